@@ -1,0 +1,32 @@
+// Conversion between the program's UTF-8 texts and the UTF-16 texts of system calls.
+//
+// Both converters write into the caller's buffer when one is given, and otherwise allocate the result, which
+// the caller releases with freeString. Neither is told the size of a caller's buffer: size it by the rules
+// below. Neither keeps state between calls; both may run on any thread.
+#pragma once
+
+#include <cstddef>
+
+namespace Core {
+
+// [any thread] The UTF-16 form of text. length is -1 for a text that ends at its zero byte, or the number of
+// bytes to convert, zero bytes included (then no terminator is added beyond what the bytes contain, unless the
+// text holds bytes of 0x80 or above). Returns out, or a new buffer when out is null (null only when memory runs
+// out). A caller's buffer must hold one unit per input byte plus one: the result never has more units than the
+// input has bytes.
+// Malformed UTF-8 never makes the conversion read past the text or write past that size: a stray byte
+// (0x80-0xBF not followed by a lead byte, 0xF8-0xFF) and a sequence cut short each become U+FFFD.
+char16_t* utf8ToWide(const char* text, char16_t* out, int length);
+
+// [any thread] The UTF-8 form of text up to and including its terminating zero unit; an unpaired surrogate
+// becomes U+FFFD. Returns out, or a new buffer when out is null (null only when memory runs out). A caller's
+// buffer must hold the whole result with its terminator (at most three bytes per unit plus one).
+char* wideToUtf8(const char16_t* text, char* out);
+
+// [any thread] Releases a buffer that utf8ToWide or wideToUtf8 allocated; null does nothing.
+void freeString(void* buffer);
+
+// Number of units before the terminating zero unit.
+size_t wideLength(const char16_t* text);
+
+} // namespace Core

@@ -1,0 +1,391 @@
+#include "framework/CProperty.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace Norix {
+
+namespace {
+
+const char* unitTextOfType(int type)
+{
+    switch (type) {
+    case CProperty::kTypeMilliseconds:
+        return "ms";
+    case CProperty::kTypePercent:
+    case CProperty::kTypePercentRaw:
+        return "%";
+    case CProperty::kTypeGainDb:
+    case CProperty::kTypeDb:
+        return "dB";
+    case CProperty::kTypeHertz:
+        return "Hz";
+    default:
+        return "";
+    }
+}
+
+// Bounded, always terminated copy.
+void copyBounded(const char* text, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    size_t n = 0;
+    if (text != nullptr)
+        while (n + 1 < capacity && text[n] != '\0')
+            ++n;
+    if (n > 0)
+        std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+} // namespace
+
+CProperty::CProperty()
+{
+    unit_.set(unitTextOfType(type_));
+}
+
+CProperty::~CProperty() = default;
+
+Core::CStringSink* CProperty::getKeyString()
+{
+    return &key_;
+}
+
+Core::CStringSink* CProperty::getNameString()
+{
+    return &name_;
+}
+
+Core::CStringSink* CProperty::getUnitString()
+{
+    return &unit_;
+}
+
+void CProperty::setName(const char* text)
+{
+    if (text != nullptr)
+        name_.set(text);
+}
+
+const char* CProperty::getName() const
+{
+    return name_.get();
+}
+
+void CProperty::setShortName(const char* text)
+{
+    if (text != nullptr)
+        shortName_.set(text);
+}
+
+const char* CProperty::getShortName() const
+{
+    return shortName_.get();
+}
+
+void CProperty::setKey(const char* text)
+{
+    if (text != nullptr)
+        key_.set(text);
+}
+
+const char* CProperty::getKey() const
+{
+    return key_.get();
+}
+
+const char* CProperty::getUnit() const
+{
+    return unit_.get();
+}
+
+void CProperty::copyName(char* out, size_t capacity) const
+{
+    copyBounded(name_.get(), out, capacity);
+}
+
+void CProperty::copyShortName(char* out, size_t capacity) const
+{
+    copyBounded(shortName_.get(), out, capacity);
+}
+
+void CProperty::copyUnit(char* out, size_t capacity) const
+{
+    copyBounded(unit_.get(), out, capacity);
+}
+
+void CProperty::setType(int type)
+{
+    type_ = type;
+    unit_.set(unitTextOfType(type));
+}
+
+int CProperty::getType() const
+{
+    return type_;
+}
+
+float CProperty::getMin() const
+{
+    return min_;
+}
+
+float CProperty::getMax() const
+{
+    return max_;
+}
+
+void CProperty::setMin(float x) noexcept
+{
+    if (x == min_)
+        return;
+    min_ = x;
+    const float current = value_.load(std::memory_order_relaxed);
+    const float clamped = clampToRange(current);
+    if (clamped != current)
+        setValue(clamped);
+}
+
+void CProperty::setMax(float x) noexcept
+{
+    if (x == max_)
+        return;
+    max_ = x;
+    const float current = value_.load(std::memory_order_relaxed);
+    const float clamped = clampToRange(current);
+    if (clamped != current)
+        setValue(clamped);
+}
+
+bool CProperty::isInRange(float x) const
+{
+    return min_ < x && x < max_;
+}
+
+float CProperty::clampToRange(float x) const noexcept
+{
+    if (x != x) // NaN falls to the lower bound
+        return std::min(min_, max_);
+    if (min_ > max_) {
+        if (x < max_)
+            return max_;
+        if (x > min_)
+            return min_;
+        return x;
+    }
+    if (x < min_)
+        return min_;
+    if (x > max_)
+        return max_;
+    return x;
+}
+
+double CProperty::toNormalized(double plain) const noexcept
+{
+    const float range = max_ - min_;
+    if (range == 0.0f)
+        return 0.0;
+    const float a = (static_cast<float>(plain) - min_) / range;
+    const float c = curve_;
+    if (c > 0.0f)
+        return (1.0f + c) * a / (1.0f + c * a);
+    return 1.0f - (1.0f - c) * (1.0f - a) / (1.0f - c * (1.0f - a));
+}
+
+double CProperty::toPlain(double normalized) const noexcept
+{
+    const float x = static_cast<float>(normalized);
+    const float c = curve_;
+    float y;
+    if (c < 0.0f)
+        y = (1.0f - c) * x / (1.0f - c * x);
+    else
+        y = 1.0f - (1.0f + c) * (1.0f - x) / (1.0f + c * (1.0f - x));
+    return min_ + (max_ - min_) * y;
+}
+
+void CProperty::setCurve(float curve) noexcept
+{
+    curve_ = curve;
+    if (getNotify())
+        notifyListeners(nullptr);
+}
+
+float CProperty::getCurve() const
+{
+    return curve_;
+}
+
+void CProperty::addListener(ParameterChangeListener* listener, bool notifyNow)
+{
+    if (listener == nullptr)
+        return;
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+    if (notifyNow)
+        listener->parameterChanged(this);
+}
+
+void CProperty::removeListener(ParameterChangeListener* listener)
+{
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void CProperty::notifyListeners(ParameterChangeListener* origin) noexcept
+{
+    const size_t n = listeners_.size();
+    for (size_t i = n; i-- > 0;) {
+        ParameterChangeListener* listener = listeners_[i];
+        if (listener != nullptr && listener != origin)
+            listener->parameterChanged(this);
+    }
+}
+
+void CProperty::setValue(float x) noexcept
+{
+    storeValue(clampToRange(x));
+    if (getNotify())
+        notifyListeners(nullptr);
+}
+
+void CProperty::setValueFrom(ParameterChangeListener* origin, float x) noexcept
+{
+    storeValue(clampToRange(x));
+    if (getNotify())
+        notifyListeners(origin);
+}
+
+void CProperty::setNormalizedValue(float x) noexcept
+{
+    setNormalizedFrom(nullptr, x);
+}
+
+void CProperty::setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept
+{
+    if (!(x >= 0.0f)) // also NaN
+        x = 0.0f;
+    else if (x > 1.0f)
+        x = 1.0f;
+    storeValue(static_cast<float>(toPlain(x)));
+    if (getNotify())
+        notifyListeners(origin);
+}
+
+void CProperty::setNormalized(double x) noexcept
+{
+    setNormalizedFrom(nullptr, static_cast<float>(x));
+}
+
+void CProperty::resetToDefault() noexcept
+{
+    setValue(defaultValue_);
+}
+
+float CProperty::getValue() const noexcept
+{
+    return value_.load(std::memory_order_relaxed);
+}
+
+double CProperty::getNormalized() const noexcept
+{
+    return toNormalized(value_.load(std::memory_order_relaxed));
+}
+
+float CProperty::getNormalizedValue() const noexcept
+{
+    return static_cast<float>(toNormalized(getValue()));
+}
+
+int CProperty::getIntValue() const noexcept
+{
+    double v = getValue();
+    v = v >= 0.0 ? v + 0.02 : v - 0.02;
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+bool CProperty::getBoolValue() const noexcept
+{
+    return getValue() >= 0.5f;
+}
+
+void CProperty::setDefault(float x) noexcept
+{
+    defaultValue_ = clampToRange(x);
+}
+
+float CProperty::getDefault() const noexcept
+{
+    return defaultValue_;
+}
+
+float CProperty::getDefaultNormalized() const noexcept
+{
+    return static_cast<float>(toNormalized(defaultValue_));
+}
+
+double CProperty::getDefaultNormalizedValue() const noexcept
+{
+    return getDefaultNormalized();
+}
+
+void CProperty::setAutomatable(bool on)
+{
+    automatable_ = on;
+}
+
+bool CProperty::isAutomatable() const
+{
+    return automatable_;
+}
+
+void CProperty::initFromDescriptor(const CPropertyDescriptor& row)
+{
+    id_ = row.id;
+    key_.set(row.key.c_str());
+    name_.set(row.name.c_str());
+    shortName_.set(row.shortName.c_str());
+    max_ = row.max;
+    min_ = row.min;
+    setType(row.type);
+    curve_ = row.curve;
+    automatable_ = row.automatable;
+    defaultValue_ = row.defaultValue;
+    setValue(row.initialValue);
+}
+
+void CProperty::assign(const CProperty& other)
+{
+    if (&other == this)
+        return;
+    id_ = other.id_;
+    key_.set(other.key_.get());
+    name_.set(other.name_.get());
+    shortName_.set(other.shortName_.get());
+    min_ = other.min_;
+    max_ = other.max_;
+    setType(other.getType());
+    curve_ = other.curve_;
+    automatable_ = other.automatable_;
+    defaultValue_ = other.defaultValue_;
+    setValue(other.getValue());
+}
+
+void* CProperty::getUserData() const
+{
+    return userData_;
+}
+
+void CProperty::setUserData(void* data, size_t textCapacity)
+{
+    userData_ = data;
+    userDataCapacity_ = data != nullptr ? textCapacity : 0;
+}
+
+} // namespace Norix

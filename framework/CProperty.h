@@ -1,0 +1,213 @@
+// A parameter: one named, ranged float value with a display type, a curve that maps it to and from 0..1, a
+// default, an automatable flag and the listeners it tells about every change.
+//
+// A property has no lock. Its setters run on whatever thread calls them (host, audio thread through the change
+// queue, UI) and notify the listeners synchronously on that thread, last added first. The value itself is an
+// atomic, so a reader on another thread always sees a whole value. Listeners must not add or remove listeners of
+// the same property from inside parameterChanged, and must not outlive the property.
+#pragma once
+
+#include "CORE/CStringSink.h"
+#include "framework/CPropertyDescriptor.h"
+#include "framework/ParameterChangeListener.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Norix {
+
+class CProperty;
+
+// Custom value-text hooks (tried in this order before the display type's text). Each writes a terminated text of
+// at most capacity - 1 bytes into text; withUnit is 1 when the caller wants the unit appended.
+using ValueFormatter = void (*)(float value, char* text, size_t capacity, bool withUnit);
+using ContextValueFormatter = void (*)(CProperty* property, float value, char* text, size_t capacity, int withUnit,
+                                       void* userData);
+
+class IValueFormatter {
+public:
+    virtual void formatValue(float value, char* text, size_t capacity, int withUnit) = 0;
+
+protected:
+    ~IValueFormatter() = default;
+};
+
+class CProperty {
+public:
+    // Display types: select the unit text and the value text.
+    enum DisplayType : int32_t {
+        kTypeMilliseconds = 0,
+        kTypePercent = 1,       // value / max as a percentage
+        kTypePercentRaw = 2,
+        kTypeGainDb = 3,        // a gain factor shown in dB
+        kTypeDb = 4,
+        kTypeHertz = 5,
+        kTypeSignedPercent = 6,
+        kTypeSemitones = 7,
+        kTypeOnOff = 8,
+        kTypePan = 9,
+        kTypePlain = 10,
+        kTypeText = 11,         // the text lives in the user-data buffer
+        kTypeNoteName = 12,
+        kTypeInteger = 13,
+        kTypeRatio = 14,
+    };
+
+    // Flags of formatValue.
+    enum FormatFlags : int { kAppendUnit = 1, kNamePrefix = 2, kNoDecimals = 4 };
+
+    // Text capacities, terminator included.
+    static constexpr int kKeyCapacity = 64;
+    static constexpr int kNameCapacity = 128;
+    static constexpr int kShortNameCapacity = 64;
+    static constexpr int kUnitCapacity = 64;
+    // A buffer of this size holds every text formatValue writes without a hook: name, ": ", value and unit.
+    static constexpr size_t kValueTextCapacity = 256;
+
+    CProperty();
+    virtual ~CProperty();
+    CProperty(const CProperty&) = delete;
+    CProperty& operator=(const CProperty&) = delete;
+
+    // Text holders and texts.
+    virtual Core::CStringSink* getKeyString();
+    virtual Core::CStringSink* getNameString();
+    virtual Core::CStringSink* getUnitString();
+    virtual void setName(const char* text);             // cut to 127 characters; null ignored
+    virtual const char* getName() const;
+    virtual void setShortName(const char* text);        // cut to 63
+    virtual const char* getShortName() const;
+    virtual void setKey(const char* text);              // cut to 63
+    virtual const char* getKey() const;
+    virtual const char* getUnit() const;
+    // Copy the text into out, cut to capacity - 1 bytes and always terminated; nothing for capacity 0.
+    virtual void copyName(char* out, size_t capacity) const;
+    virtual void copyShortName(char* out, size_t capacity) const;
+    virtual void copyUnit(char* out, size_t capacity) const;
+
+    // Display type; setType also sets the unit text of the type.
+    virtual void setType(int type);
+    virtual int getType() const;
+
+    // Range. setMin/setMax re-clamp the value and notify only when that changes it.
+    virtual float getMin() const;
+    virtual float getMax() const;
+    virtual void setMin(float x) noexcept;
+    virtual void setMax(float x) noexcept;
+    bool isInRange(float x) const; // min < x < max, strict
+
+    // Curve mapping between plain and normalized values; neither clamps.
+    virtual double toNormalized(double plain) const noexcept;
+    virtual double toPlain(double normalized) const noexcept;
+    virtual void setCurve(float curve) noexcept; // notifies; the value is not changed
+    virtual float getCurve() const;
+
+    // Listeners (not owned).
+    // [main/UI thread] Appends listener unless present; with notifyNow calls it at once (regardless of the
+    // notify flag).
+    virtual void addListener(ParameterChangeListener* listener, bool notifyNow);
+    // [main/UI thread] Removes every occurrence.
+    virtual void removeListener(ParameterChangeListener* listener);
+
+    // Setting the value. [any thread] Each clamps into the range and, while notify is on, notifies every
+    // listener (except origin) -- also when the value did not change.
+    virtual void setValue(float x) noexcept;
+    virtual void setValueFrom(ParameterChangeListener* origin, float x) noexcept;
+    virtual void setNormalizedValue(float x) noexcept; // x clamped to 0..1, through the curve
+    virtual void setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept;
+    virtual void setNormalized(double x) noexcept;
+    virtual void resetToDefault() noexcept;
+    // [main/UI thread] Parses text by the display type and sets the value (see the value-text rules).
+    virtual void setValueFromText(const char* text);
+
+    // Reading the value. [any thread]
+    virtual float getValue() const noexcept;
+    virtual double getNormalized() const noexcept;
+    virtual float getNormalizedValue() const noexcept;
+    virtual int getIntValue() const noexcept;   // moved 0.02 away from zero, then truncated
+    virtual bool getBoolValue() const noexcept; // value >= 0.5
+
+    // Default.
+    virtual void setDefault(float x) noexcept; // clamped; no notification
+    virtual float getDefault() const noexcept;
+    virtual float getDefaultNormalized() const noexcept;
+    virtual double getDefaultNormalizedValue() const noexcept;
+
+    virtual void setAutomatable(bool on);
+    virtual bool isAutomatable() const;
+
+    // [main thread] id, texts, range, type, curve, automatable, default (unclamped), then setValue(initial).
+    virtual void initFromDescriptor(const CPropertyDescriptor& row);
+    // [main thread] Copies id, texts, range, type, curve, automatable and default, then setValue(other's value);
+    // listeners, host index, user data, hooks and the notify flag stay.
+    void assign(const CProperty& other);
+
+    // Value texts. [any thread but audio] Every text written is terminated and at most capacity - 1 bytes.
+    virtual void formatValue(float value, char* text, size_t capacity, int flags);
+    virtual void valueToString(float value, Core::CStringSink* out);
+
+    // Client data. For a text property (type 11) data is its text buffer of textCapacity bytes, which
+    // setValueFromText fills (cut and terminated); a capacity of 0 makes the buffer read-only to the property.
+    virtual void* getUserData() const;
+    void setUserData(void* data, size_t textCapacity = 0);
+    size_t getUserDataCapacity() const { return userDataCapacity_; }
+
+    void setFormatter(ValueFormatter formatter) { formatter_ = formatter; }
+    void setContextFormatter(ContextValueFormatter formatter) { contextFormatter_ = formatter; }
+    void setFormatterObject(IValueFormatter* formatter) { formatterObject_ = formatter; }
+
+    int32_t getId() const { return id_; }
+    void setId(int32_t id) { id_ = id; }
+    // Position in the effect's list of host-visible parameters; -1 when not host-visible.
+    int32_t getHostIndex() const { return hostIndex_; }
+    void setHostIndex(int32_t index) { hostIndex_ = index; }
+    // While off, value changes do not notify listeners (a state load switches it off and on).
+    bool getNotify() const { return notify_.load(std::memory_order_relaxed); }
+    void setNotify(bool on) { notify_.store(on, std::memory_order_relaxed); }
+    // [any thread] Calls every listener but origin, last added first (also when notify is off).
+    void notifyListeners(ParameterChangeListener* origin) noexcept;
+    int getListenerCount() const { return static_cast<int>(listeners_.size()); }
+
+protected:
+    float clampToRange(float x) const noexcept;
+    void storeValue(float x) noexcept { value_.store(x, std::memory_order_relaxed); }
+    // The display type's value text (no hook, no name, no unit).
+    void formatTypeText(float value, char* text, size_t capacity, bool decimals) const;
+
+private:
+    int32_t id_ = 0;
+    int32_t hostIndex_ = -1;
+    ValueFormatter formatter_ = nullptr;
+    ContextValueFormatter contextFormatter_ = nullptr;
+    IValueFormatter* formatterObject_ = nullptr;
+    Core::CFixedStringSink<kKeyCapacity> key_;
+    Core::CFixedStringSink<kNameCapacity> name_;
+    Core::CFixedStringSink<kShortNameCapacity> shortName_;
+    Core::CFixedStringSink<kUnitCapacity> unit_;
+    int32_t type_ = kTypePercent;
+    float min_ = 0.0f;
+    float max_ = 1.0f;
+    float defaultValue_ = 0.0f;
+    std::atomic<float> value_{0.0f};
+    float curve_ = 0.0f;
+    std::vector<ParameterChangeListener*> listeners_;
+    bool automatable_ = true;
+    void* userData_ = nullptr;
+    size_t userDataCapacity_ = 0;
+    std::atomic<bool> notify_{true};
+};
+
+// Value texts for hosts and displays; nothing is written for a null property. Every text is bounded by capacity.
+// [main/UI thread] The text of value: the name and ": " first unless noNamePrefix, the unit after it when
+// appendUnit, decimals when withDecimals.
+void formatPropertyValue(CProperty* property, float value, char* text, size_t capacity, bool noNamePrefix,
+                         bool appendUnit, bool withDecimals);
+// [main/UI thread] The same for the property's current value.
+void formatPropertyDisplay(CProperty* property, char* text, size_t capacity, bool noNamePrefix, bool appendUnit,
+                           bool withDecimals);
+// [main/UI thread] "name: value unit" of first, " / " and the same of second (either may be null).
+void formatPropertyReadout(CProperty* first, CProperty* second, char* text, size_t capacity);
+
+} // namespace Norix

@@ -1,0 +1,176 @@
+// The plug-in base class: the one virtual interface through which every host-format adapter drives an effect.
+// Every operation has a working default, so a bare NorixOS is a complete, silent plug-in. It keeps the timing
+// state the host sets, the bypass state, the bus counts, the program number, the editor and the host services,
+// and it owns the tempo-quantised parameter-change queue.
+#pragma once
+
+#include "framework/CParameterChangeInbox.h"
+#include "framework/CProcessContext.h"
+#include "framework/CMidiEvent.h"
+#include "framework/CTransportInfo.h"
+#include "framework/ParameterChangeListener.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Norix {
+
+class CProperty;
+class IPluginEditor;
+class NorixCallback;
+
+// One pending change of the block's parameter-change queue.
+struct CQueuedParameterChange {
+    int32_t delay = 0;            // frames from the start of the current sub-block until it is due; <= 0: now
+    float plainValue = 0.0f;
+    float normalizedValue = 0.0f;
+    CProperty* property = nullptr; // null once applied
+};
+
+class NorixOS : public ParameterChangeListener {
+public:
+    // Changes the queue holds per block, and changes that may wait in the hand-over between two blocks.
+    static constexpr int kQueueCapacity = 1024;
+    // Quantise modes: -1 off, 0 a 1/32 note, 1 a 1/16 note, 2 a 1/8 note, 3 a whole note of four beats.
+    static constexpr int kQuantizeOff = -1;
+    static constexpr int kQuantizeMax = 3;
+
+    // [main thread] host may be null; it must outlive the plug-in.
+    explicit NorixOS(NorixCallback* host);
+    // [main thread] Deletes the editor, then releases the rest.
+    ~NorixOS() override;
+    NorixOS(const NorixOS&) = delete;
+    NorixOS& operator=(const NorixOS&) = delete;
+
+    // [any thread] A property this plug-in listens to changed.
+    void parameterChanged(CProperty* property) noexcept override;
+
+    // Programs. [main thread] Names are written into buffers of at least 64 bytes.
+    virtual void setProgramName(char* name);
+    virtual int getProgramName(char* name);
+    virtual bool getProgramNameIndexed(int index, char* text);
+
+    // Parameters. [any thread] Lookups return null when nothing matches.
+    virtual CProperty* getParameterByKey(const char* key);
+    virtual CProperty* getParameter(int index);      // index into all parameters
+    virtual CProperty* getParameterById(int id);
+    virtual CProperty* getHostParameter(int index);  // index into the host-visible parameters
+    virtual int getParameterIndex(CProperty* property); // host-visible index by id; -1 when none
+    virtual int getParameterCount();
+    virtual int getHostParameterCount();
+
+    // [audio thread] Processes context->frames frames from the input views into the output views.
+    virtual void process(CProcessContext* context) noexcept;
+    // [main thread] Timing.
+    virtual void setSampleRate(float rate);
+    virtual float getSampleRate();
+    virtual void setBlockSize(int frames);
+    virtual int getBlockSize();
+
+    // [audio thread] Events. processEvents decodes every event in place (no allocation), then hands each to
+    // processEvent in list order.
+    virtual void processEvent(CMidiEvent* event) noexcept;
+    virtual void processEvents(std::vector<CMidiEvent>* events) noexcept;
+
+    // [main thread] State. *data stays owned by the plug-in until the next call.
+    virtual int getChunk(void** data);
+    virtual void setChunk(const void* data, int size);
+    virtual int getBankChunk(void** data);
+    virtual void setBankChunk(const void* data, int size);
+    virtual void setProgram(int index);
+    virtual int getProgram();
+
+    // [main thread] Latency: stores it and reports it to the host; the host's answer (0 without a host).
+    virtual int setInitialDelay(int samples);
+    virtual int getInitialDelay();
+    virtual int reservedSlot();
+
+    // [main thread] Lifecycle.
+    virtual void resume();
+    virtual void suspend();
+    virtual void reset(); // suspend, then resume
+
+    // [UI thread] Edits of a property; they reach the host only for automatable properties.
+    virtual void beginParameterEdit(CProperty* property);
+    virtual void beginEdit(int hostIndex);
+    virtual void endParameterEdit(CProperty* property);
+    virtual void endEdit(int hostIndex);
+    virtual void automateParameter(CProperty* property);
+    virtual void setParameterAutomated(int hostIndex, float normalized);
+
+    // [main thread] Brackets a state load.
+    virtual void beginLoad();
+    virtual void endLoad();
+
+    // [main thread] setBypass(true) suspends and setBypass(false) resumes, on every call.
+    virtual void setBypass(bool on);
+    virtual bool getBypass();
+    // [main thread] Stereo bus counts (clamped to 0..24); the host is told the same stereo bus count.
+    virtual void setNumInputs(int busses);
+    virtual void setNumOutputs(int busses);
+    virtual int getNumInputs();
+    virtual int getNumOutputs();
+
+    virtual void masterIdle();                 // [main thread]
+    virtual float getTempo();                  // [any thread] 10.0 without a host
+    virtual int getMaxSubBlockSize();          // [any thread] -1: no limit
+    // [any thread] "-", "VST2", "VST3", "RTAS", "AU", "AAX" or "Norix" for host codes 0 to 6; "" for other codes;
+    // "NO_CALLBACK" without a host. The texts are static.
+    virtual const char* getHostInterfaceName();
+    // [audio thread] Called by the change queue before it sets a due change itself; true when handled here.
+    virtual bool applyParameterChange(int hostIndex, float normalized, CProperty* property) noexcept;
+    // [any thread] The process-wide quantise mode (shared by every instance). Values outside -1..3 are ignored.
+    virtual void setQuantizeMode(int mode);
+    virtual int getQuantizeMode();
+
+    // The parameter-change queue, in the order an adapter drives it for one host block: queue the block's
+    // changes, scheduleQueuedChanges, then per sub-block processQueuedChanges and process, then
+    // clearQueuedChanges.
+    //
+    // [any thread] Hands a change over to the audio thread, never blocking. Returns whether quantising is on
+    // (the queue then takes charge of the change); false also when the hand-over is full, in which case the
+    // caller applies the change itself.
+    bool queueParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept;
+    // [audio thread] Before the first sub-block of a block of frames frames: takes over the changes handed in
+    // since the last block (one entry per property, the latest winning) and schedules them. A block of no frames
+    // leaves them waiting for the next block.
+    void scheduleQueuedChanges(const CTransportInfo* transport, int frames) noexcept;
+    // [audio thread] Before each sub-block: *frames comes in as the size asked for and goes out as the size to
+    // process now (ending at the next pending change, never below 1); the changes due now are applied.
+    void processQueuedChanges(int* frames) noexcept;
+    // [audio thread] After the last sub-block: empties the block's queue.
+    void clearQueuedChanges() noexcept;
+    // [audio thread] Entries in the block's queue (pending and applied).
+    int getQueuedChangeCount() const noexcept { return queueCount_; }
+    const CQueuedParameterChange* getQueuedChange(int index) const noexcept;
+
+    IPluginEditor* getEditor() const { return editor_; }
+    NorixCallback* getHost() const { return host_; }
+
+protected:
+    // [main thread] Takes ownership of the editor (deleting one set before).
+    void setEditor(IPluginEditor* editor);
+
+    // An embedded context the framework never fills; adapters build their own for each block.
+    CProcessContext context_;
+
+private:
+    void takeOverHandedInChanges() noexcept;
+
+    int32_t initialDelay_ = 0;
+    int32_t blockSize_ = 0;
+    float sampleRate_ = 44100.0f;
+    IPluginEditor* editor_ = nullptr;
+    int32_t program_ = 0;
+    NorixCallback* host_ = nullptr;
+    bool bypass_ = false;
+    int32_t numInputs_ = 1;
+    int32_t numOutputs_ = 1;
+    // The block's change queue (audio thread only) and the hand-over that fills it from any thread.
+    std::unique_ptr<CQueuedParameterChange[]> queue_;
+    int queueCount_ = 0;
+    CParameterChangeInbox inbox_;
+};
+
+} // namespace Norix

@@ -1,0 +1,177 @@
+#include "dsp/CGainSmoother.h"
+
+#include "framework/CStereoBuffer.h"
+#include "platform/plat_vector.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+
+constexpr double kSettleDistance = 1e-4;
+constexpr double kRate = 0.005;
+// A gain this close to 0 is 0: keeps a ramp toward 0 out of the denormal range even in very long blocks.
+constexpr float kFlushBelow = 1e-20f;
+
+// One sample of the ramp: the distance in single precision, scaled and added in double precision.
+inline float step(float g, float t) noexcept
+{
+    g = static_cast<float>(static_cast<double>(g) + static_cast<double>(t - g) * kRate);
+    return std::fabs(g) < kFlushBelow ? 0.0f : g;
+}
+
+inline int frameCount(unsigned count) noexcept
+{
+    return static_cast<int>(std::min<unsigned>(count, INT_MAX));
+}
+
+inline float sanitizeGain(float gain) noexcept
+{
+    return std::fabs(gain) < kFlushBelow ? 0.0f : gain;
+}
+
+} // namespace
+
+void CGainSmoother::setTarget(float gain) noexcept
+{
+    if (!std::isfinite(gain))
+        return;
+    target_.store(sanitizeGain(gain), std::memory_order_relaxed);
+}
+
+void CGainSmoother::setTargetDb(float dB) noexcept
+{
+    if (std::isnan(dB))
+        return;
+    const float gain = std::pow(10.0f, dB * 0.05f);
+    if (std::isinf(gain))
+        return;
+    target_.store(sanitizeGain(gain), std::memory_order_relaxed);
+}
+
+bool CGainSmoother::isMoving(float target, float current) noexcept
+{
+    return std::fabs(static_cast<double>(target) - 1e-19 - static_cast<double>(current)) >= kSettleDistance;
+}
+
+void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept
+{
+    float* left = io.left();
+    float* right = io.right();
+    const int n = frameCount(count);
+    if (left == nullptr || right == nullptr || n == 0)
+        return;
+    const float t = getTarget();
+    float g = current_;
+    if (isMoving(t, g)) {
+        for (int i = 0; i < n; ++i) {
+            g = step(g, t);
+            left[i] *= g;
+            right[i] *= g;
+        }
+        current_ = g;
+    } else {
+        platVecMulConstInPlace(t, left, n);
+        platVecMulConstInPlace(t, right, n);
+    }
+}
+
+void CGainSmoother::processStereoMetered(Norix::CStereoBuffer& io, unsigned count) noexcept
+{
+    float* left = io.left();
+    float* right = io.right();
+    const int n = frameCount(count);
+    if (left == nullptr || right == nullptr || n == 0)
+        return;
+    const float t = getTarget();
+    float g = current_;
+    if (isMoving(t, g)) {
+        for (int i = 0; i < n; ++i) {
+            g = step(g, t);
+            left[i] *= g;
+            right[i] *= g;
+            minL_ = std::min(left[i], minL_);
+            maxL_ = std::max(left[i], maxL_);
+            minR_ = std::min(right[i], minR_);
+            maxR_ = std::max(right[i], maxR_);
+        }
+        current_ = g;
+    } else {
+        platVecMulConstInPlace(t, left, n);
+        platVecMulConstInPlace(t, right, n);
+        meterBlock(left, right, n);
+    }
+}
+
+void CGainSmoother::meterBlock(const float* left, const float* right, int count) noexcept
+{
+    float lo = minL_, hi = maxL_;
+    platVecMin(left, count, &lo);
+    platVecMax(left, count, &hi);
+    minL_ = std::min(lo, minL_);
+    maxL_ = std::max(hi, maxL_);
+    lo = minR_;
+    hi = maxR_;
+    platVecMin(right, count, &lo);
+    platVecMax(right, count, &hi);
+    minR_ = std::min(lo, minR_);
+    maxR_ = std::max(hi, maxR_);
+}
+
+void CGainSmoother::processMono(float* values, int count) noexcept
+{
+    if (values == nullptr || count <= 0)
+        return;
+    const float t = getTarget();
+    float g = current_;
+    if (isMoving(t, g)) {
+        for (int i = 0; i < count; ++i) {
+            g = step(g, t);
+            values[i] *= g;
+        }
+        current_ = g;
+    } else {
+        platVecMulConstInPlace(t, values, count);
+    }
+}
+
+void CGainSmoother::processStereoPair(Norix::CStereoBuffer& a, Norix::CStereoBuffer& b, unsigned count) noexcept
+{
+    float* channels[4] = {a.left(), a.right(), b.left(), b.right()};
+    const int n = frameCount(count);
+    if (n == 0)
+        return;
+    for (float* channel : channels)
+        if (channel == nullptr)
+            return;
+    const float t = getTarget();
+    float g = current_;
+    if (isMoving(t, g)) {
+        for (int i = 0; i < n; ++i) {
+            g = step(g, t);
+            for (float* channel : channels)
+                channel[i] *= g;
+        }
+        current_ = g;
+    } else if (t != 1.0f) {
+        for (float* channel : channels)
+            platVecMulConstInPlace(t, channel, n);
+    }
+}
+
+void CGainSmoother::getPeak(float* out) const noexcept
+{
+    if (out == nullptr)
+        return;
+    *out = std::max(std::max(std::fabs(minL_), std::fabs(maxL_)), std::max(std::fabs(minR_), std::fabs(maxR_)));
+}
+
+void CGainSmoother::resetPeak() noexcept
+{
+    minL_ = maxL_ = minR_ = maxR_ = 0.0f;
+}
+
+} // namespace DSP

@@ -1,0 +1,43 @@
+// Whole-file helpers, file tests, folder creation and file copies.
+// Paths are UTF-8 texts, never formats: a '%' in a path is an ordinary character. '\\' is read as '/'.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace Core {
+
+// Writes size bytes as the whole file: a temporary file beside it is written, every write checked, and only the
+// complete file is renamed over path. True when every byte reached the file; on false the old file (if any) is
+// as it was.
+bool writeFile(const char* path, const void* data, int size);
+
+// Reads a whole file into a new malloc'd buffer (no terminator; the caller frees it). True with *data and *size
+// set when the file opened and every byte was read; false with both untouched otherwise (also for files of 2 GiB
+// or more).
+bool readWholeFile(const char* path, void** data, int* size);
+
+// Bytes from the stream's current position to its end; the position is left as it was.
+unsigned getStreamLength(FILE* file);
+
+// True when the path names anything that exists.
+bool fileExists(const char* path);
+
+// Wide-character formatting into out, writing at most min(count, 4) characters including the terminator. The
+// number of characters written, or -1 when they do not fit.
+int formatWide(wchar_t* out, int count, const wchar_t* format, ...);
+
+// Creates every folder of path, the last one included; folders that exist already are fine. Paths longer than
+// 1024 characters are cut.
+void createFolderPath(const char* path);
+
+// Progress of copyFile: percent done, the caller's user pointer, and 1 when the copy failed.
+using ProgressCallback = void (*)(float percent, void* user, int failed);
+
+// Copies source to target in blocks of 65,535 bytes, reporting progress after each block. The target is written
+// beside itself and renamed into place once complete, so a failed copy leaves an existing target as it was.
+// A failure (source unreadable, short read, failed write) reports progress(-1, user, 1) and returns false.
+// Copying a file onto itself (same text) does nothing and returns true. mode is not used.
+bool copyFile(const char* source, const char* target, int mode, void* user, ProgressCallback progress);
+
+}  // namespace Core

@@ -1,0 +1,92 @@
+// Path text helpers: splitting a path into drive, folder, name and extension, converting separators and
+// cleaning folder paths. Nothing here touches a file.
+//
+// Paths are UTF-8; '/' and '\\' are both folder separators. How a path is split:
+//  1. Drive: when the second character is ':', the first two characters are the drive.
+//  2. The searched part runs from after the drive to the first further ':' or the end.
+//  3. Scanning the searched part backwards, a '.' met before any separator starts the extension.
+//  4. Extension: that '.' and everything after it to the end of the whole text; without a '.', when the searched
+//     part ended at a ':', that ':' and everything after it; otherwise empty.
+//  5. Name: after the last separator of the searched part up to the extension's '.' (or the searched part's end).
+//  6. Folder: from the start of the searched part up to and including its last separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Core {
+
+// ---- Splitters with a buffer of their own --------------------------------------------------------------------
+// Each returns a buffer of its own (one per thread) that the next call of the same function on the same thread
+// overwrites. Parts longer than 255 characters are cut to 255.
+
+const char* getPathBaseName(const char* path);   // name without folder and extension
+const char* getPathExtension(const char* path);  // extension with its '.', "" when none
+const char* getPathFolder(const char* path);     // drive and folder, ending with the separator, "" when none
+
+// ---- Splitters into the caller's buffers ---------------------------------------------------------------------
+// Without a capacity, each output must hold at least strlen(path) + 1 bytes. With a capacity, the part is cut to
+// fit (capacity - 1 characters and a terminator). Null outputs of splitPath are skipped.
+
+void splitPath(const char* path, char* drive, char* folder, char* name, char* extension);
+char* copyPathFolder(const char* path, char* out);
+char* copyPathFolder(const char* path, char* out, size_t capacity);
+char* copyPathBaseName(const char* path, char* out);
+char* copyPathBaseName(const char* path, char* out, size_t capacity);
+char* copyPathExtension(const char* path, char* out);
+char* copyPathExtension(const char* path, char* out, size_t capacity);
+std::string getPathFolderString(const char* path);     // drive + folder
+std::string getPathExtensionString(const char* path);  // extension with its '.'
+std::string getFileNameString(const char* path);       // name and extension of the last component
+
+// True when the path's extension is one of the '|'-separated items of list. Items and extension compare without
+// one leading '.' and without regard to the case of A to Z; an empty item matches a path without extension.
+bool matchesExtensionList(const char* path, const char* list);
+
+// ---- Separators -----------------------------------------------------------------------------------------------
+
+// Copy of path with separators converted: mode 2 turns '\\' into '/', every other mode '/' into '\\'.
+// Without out, the copy goes to a buffer of 2048 bytes (one per thread; longer paths are cut to 2047 bytes).
+// Null for a null path.
+char* convertPathSlashes(int mode, const char* path, char* out);
+char* convertPathSlashes(int mode, const char* path, char* out, size_t capacity);
+// The same in place on a string, cut to 2047 bytes; returns its character data, or null for a null string.
+const char* convertPathSlashesInString(int mode, std::string* path);
+// Every '/' becomes '\\' in place; a null path is ignored.
+void toBackslashes(char* path);
+
+// '/' appended unless the text ends with '/' or '\\' (the empty text becomes "/"). The buffer form needs room for
+// one more character.
+void ensureTrailingSlash(char* path);
+void ensureTrailingSlashString(std::string& path);
+
+// ---- File names -----------------------------------------------------------------------------------------------
+
+// False for the characters that may not appear in a file name: ^ : * . " , / \ [ ] ; | = < >
+bool isFileNameCharAllowed(char c);
+std::string removeForbiddenFileNameChars(const char* text);
+
+// path without its leading base folder (separators compared as '/'), pointing into path; path itself when it does
+// not begin with base.
+const char* stripBasePath(const char* base, const char* path);
+
+// Cleans a folder path in place: '\\' to '/', "//" to "/", "x/.." removed, a final separator added, then every
+// '/' turned into '\\'. Example: "C:/a//b/../c" becomes "C:\\a\\c\\". An empty path stays empty.
+void normalizeFolderPath(std::string& path);
+
+// A path cut into its components in place: one leading separator is skipped, every separator becomes a zero
+// byte. first points at the first component; last at the text after the last separator (the last component, an
+// empty text when the path ends with a separator, or first when there is no separator).
+// Paths longer than 1028 characters are cut.
+class CPathComponents {
+public:
+    explicit CPathComponents(const char* path);
+    CPathComponents(const CPathComponents&) = delete;
+    CPathComponents& operator=(const CPathComponents&) = delete;
+
+    char text[1032];
+    char* last;
+    char* first;
+};
+
+}  // namespace Core

@@ -1,0 +1,59 @@
+#include "framework/CFileFormat.h"
+
+#include <cstdlib>
+
+#include "CORE/CoreFiles.h"
+
+namespace Norix {
+
+namespace {
+
+class CPlainFileFormat final : public CFileFormat {};
+
+}  // namespace
+
+int CFileFormat::readFile(const char* path, void** data, int* size)
+{
+    if (data == nullptr || size == nullptr) {
+        return 0;
+    }
+    return Core::readWholeFile(path, data, size) ? 1 : 0;
+}
+
+int CFileFormat::writeFile(const char* path, const void* data, int size)
+{
+    return Core::writeFile(path, data, size) ? 1 : 0;
+}
+
+const char* CFileFormat::getExtension()
+{
+    return ".none";
+}
+
+void CFileFormat::freeBuffer(const void* data)
+{
+    free(const_cast<void*>(data));
+}
+
+int CFileFormatCppHeader::readFile(const char*, void**, int*)
+{
+    return 0;
+}
+
+int CFileFormatCppHeader::writeFile(const char*, const void*, int)
+{
+    return 0;
+}
+
+const char* CFileFormatCppHeader::getExtension()
+{
+    return ".h";
+}
+
+CFileFormat* getPlainFileFormat()
+{
+    static CPlainFileFormat format;
+    return &format;
+}
+
+}  // namespace Norix

@@ -1,0 +1,34 @@
+#include "framework/CPresetFormatFXP.h"
+
+#include "framework/VstChunkFile.h"
+
+namespace Norix {
+
+namespace {
+
+const VstChunkFileLayout kProgramLayout = {"FPCh", 60, true};
+
+}  // namespace
+
+int CPresetFormatFXP::readFile(const char* path, void** data, int* size)
+{
+    return readVstChunkFile(kProgramLayout, getPluginId(), path, data, size);
+}
+
+int CPresetFormatFXP::writeFile(const char* path, const void* data, int size)
+{
+    return writeVstChunkFile(kProgramLayout, getPluginId(), path, data, size);
+}
+
+const char* CPresetFormatFXP::getExtension()
+{
+    return ".fxp";
+}
+
+CPresetFormatFXP* getPresetFormatFXP()
+{
+    static CPresetFormatFXP format(0);
+    return &format;
+}
+
+}  // namespace Norix

@@ -1,0 +1,122 @@
+#include "framework/ChunkTransforms.h"
+
+#include <climits>
+#include <cstring>
+#include <zlib.h>
+
+namespace Norix {
+
+namespace {
+
+constexpr uint8_t kMaskEven = 0x5A;
+constexpr uint8_t kMaskOdd = 0xC3;
+
+void reverseFour(uint8_t* p)
+{
+    uint8_t a = p[0];
+    uint8_t b = p[1];
+    p[0] = p[3];
+    p[1] = p[2];
+    p[2] = b;
+    p[3] = a;
+}
+
+}  // namespace
+
+int32_t readLE32(const void* at)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+void writeLE32(void* at, int32_t value)
+{
+    uint8_t* p = static_cast<uint8_t*>(at);
+    uint32_t v = static_cast<uint32_t>(value);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+int32_t readBE32(const void* at)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(at);
+    uint32_t v = uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+void writeBE32(void* at, int32_t value)
+{
+    uint8_t* p = static_cast<uint8_t*>(at);
+    uint32_t v = static_cast<uint32_t>(value);
+    p[3] = uint8_t(v);
+    p[2] = uint8_t(v >> 8);
+    p[1] = uint8_t(v >> 16);
+    p[0] = uint8_t(v >> 24);
+}
+
+void wordSwapForWriting(uint8_t* data, size_t size)
+{
+    size_t span = (size / 2) * 2;
+    for (size_t offset = 0; offset + 4 <= span; offset += 2) {
+        reverseFour(data + offset);
+    }
+}
+
+void wordSwapForReading(uint8_t* data, size_t size)
+{
+    size_t span = (size / 2) * 2;
+    if (span < 4) {
+        return;
+    }
+    for (size_t offset = span - 4;; offset -= 2) {
+        reverseFour(data + offset);
+        if (offset == 0) {
+            break;
+        }
+    }
+}
+
+void applyArchiveMask(uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        data[i] ^= (i & 1) ? kMaskOdd : kMaskEven;
+    }
+}
+
+bool compressLevel9(const void* data, size_t size, void* out, size_t capacity, size_t* outLength)
+{
+    if (size > UINT_MAX || capacity > UINT_MAX) {
+        return false;
+    }
+    uLongf length = static_cast<uLongf>(capacity);
+    int result = compress2(static_cast<Bytef*>(out), &length, static_cast<const Bytef*>(data),
+                           static_cast<uLong>(size), 9);
+    if (result != Z_OK) {
+        return false;
+    }
+    *outLength = static_cast<size_t>(length);
+    return true;
+}
+
+bool inflateOneShot(const void* data, size_t size, void* out, size_t capacity, size_t* outLength)
+{
+    if (size > UINT_MAX || capacity > UINT_MAX) {
+        return false;
+    }
+    uLongf length = static_cast<uLongf>(capacity);
+    uLong sourceLength = static_cast<uLong>(size);
+    // uncompress2 never reads past sourceLength; an empty output buffer still needs a valid pointer.
+    Bytef dummy = 0;
+    Bytef* target = capacity > 0 ? static_cast<Bytef*>(out) : &dummy;
+    int result = uncompress2(target, &length, static_cast<const Bytef*>(data), &sourceLength);
+    if (result != Z_OK) {
+        return false;
+    }
+    *outLength = static_cast<size_t>(length);
+    return true;
+}
+
+}  // namespace Norix

@@ -1,0 +1,85 @@
+#include "framework/VstChunkFile.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CORE/CoreFastFile.h"
+#include "CORE/CorePath.h"
+#include "CORE/CoreSafeFileWriter.h"
+#include "framework/ChunkTransforms.h"
+
+namespace Norix {
+
+namespace {
+
+constexpr int kMaxHeaderSize = 160;
+constexpr int kProgramNameOffset = 28;
+constexpr int kProgramNameSize = 28;
+
+}  // namespace
+
+int readVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, void** data, int* size)
+{
+    if (path == nullptr || data == nullptr || size == nullptr || layout.headerSize > kMaxHeaderSize) {
+        return 0;
+    }
+    Core::CFastFile file;
+    if (!file.open("%s", Core::kFastFileShareRead, path)) {
+        return 0;
+    }
+    const uint64_t fileSize = file.getSize();
+    const uint64_t headerSize = static_cast<uint64_t>(layout.headerSize);
+    uint8_t header[kMaxHeaderSize];
+    if (fileSize < headerSize || file.read(header, headerSize) != headerSize) {
+        return 0;
+    }
+    if (memcmp(header, "CcnK", 4) != 0 || memcmp(header + 8, layout.formatMagic, 4) != 0 ||
+        readBE32(header + 16) != pluginId) {
+        return 0;
+    }
+    int32_t chunkSize = readBE32(header + headerSize - 4);
+    if (chunkSize < 0 || static_cast<uint64_t>(chunkSize) > fileSize - headerSize) {
+        return 0;
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(chunkSize > 0 ? static_cast<size_t>(chunkSize) : 1));
+    if (buffer == nullptr) {
+        return 0;
+    }
+    buffer[0] = 0;
+    if (file.read(buffer, static_cast<uint64_t>(chunkSize)) != static_cast<uint64_t>(chunkSize)) {
+        free(buffer);
+        return 0;
+    }
+    *data = buffer;
+    *size = chunkSize;
+    return 1;
+}
+
+int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
+                      int size)
+{
+    if (path == nullptr || size < 0 || size > INT32_MAX - kMaxHeaderSize || (data == nullptr && size > 0) ||
+        layout.headerSize > kMaxHeaderSize ||
+        Core::isFolder(path)) {
+        return 0;
+    }
+    uint8_t header[kMaxHeaderSize] = {};
+    memcpy(header, "CcnK", 4);
+    writeBE32(header + 4, size + layout.headerSize - 8);
+    memcpy(header + 8, layout.formatMagic, 4);
+    writeBE32(header + 12, 1);
+    writeBE32(header + 16, pluginId);
+    writeBE32(header + 20, 1);
+    writeBE32(header + 24, 0);
+    if (layout.hasProgramName) {
+        Core::copyPathBaseName(path, reinterpret_cast<char*>(header + kProgramNameOffset), kProgramNameSize);
+    }
+    writeBE32(header + layout.headerSize - 4, size);
+
+    Core::CSafeFileWriter writer;
+    bool ok = writer.begin(path) && writer.write(header, static_cast<uint64_t>(layout.headerSize)) &&
+              writer.write(data, static_cast<uint64_t>(size)) && writer.commit();
+    return ok ? 1 : 0;
+}
+
+}  // namespace Norix

@@ -1,0 +1,22 @@
+// The VST 2 program and bank file layouts with an opaque chunk, shared by the FXP and FXB formats.
+// Fields are big-endian 32-bit integers; magics are four ASCII letters in file order.
+#pragma once
+
+#include <cstdint>
+
+namespace Norix {
+
+struct VstChunkFileLayout {
+    const char* formatMagic;  // "FPCh" or "FBCh"
+    int headerSize;           // 60 or 160; the chunk size is the header's last field
+    bool hasProgramName;      // a 28-byte program name at offset 28 (program files)
+};
+
+// Reads the chunk of a file of that layout and plug-in id. The chunk size must be what the file holds after the
+// header (a short file is unreadable). 1 with *data (malloc'd) and *size set; 0 with both untouched otherwise.
+int readVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, void** data, int* size);
+// Writes a file of that layout through a temporary file renamed into place. 1 when complete, 0 otherwise.
+int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
+                      int size);
+
+}  // namespace Norix

@@ -1,0 +1,56 @@
+// Files and folders: a narrow layer over POSIX for the core file helpers.
+//
+// Paths are UTF-8. Callers may hand in paths whose separators were turned into '\\' (the program's own habit
+// before a file-system call); every function here maps '\\' back to '/' before it reaches the system, so no file
+// name ever contains a backslash. There are no drive letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct PlatFile;
+
+// How plat_file_open opens a file.
+enum PlatFileMode {
+    kPlatFileRead = 0,          // existing file, read only
+    kPlatFileWriteTruncate = 1, // created when missing, cut to length zero when present, write only
+    kPlatFileWriteKeep = 2,     // created when missing, keeps its bytes, writing starts at byte 0
+};
+
+// Longest native path the layer handles (bytes, terminator included).
+constexpr size_t kPlatMaxPath = 4096;
+
+// Copies path into out with every '\\' turned into '/'. False (out empty) when it does not fit or path is null.
+bool plat_native_path(const char* path, char* out, size_t capacity);
+
+// Opens a file. Null when it cannot be opened (missing, a folder, no permission, path too long).
+PlatFile* plat_file_open(const char* path, PlatFileMode mode);
+// Bytes read (0 at the end or on error). Retries interrupted and partial reads until count or the end.
+uint64_t plat_file_read(PlatFile* file, void* buffer, uint64_t count);
+// Bytes written. Retries partial writes; a result below count means the write failed (disk full, size limit).
+uint64_t plat_file_write(PlatFile* file, const void* data, uint64_t count);
+// Moves the position; origin 0 = start, 1 = current, 2 = end. False on failure. *position (optional) = new one.
+bool plat_file_seek(PlatFile* file, int64_t offset, int origin, uint64_t* position);
+// The file's size in bytes, or -1.
+int64_t plat_file_size(PlatFile* file);
+// Flushes written bytes to the device. False on failure.
+bool plat_file_sync(PlatFile* file);
+// Closes and frees the file. False when the system reports an error on close (for a written file: data lost).
+bool plat_file_close(PlatFile* file);
+
+// Creates a new, empty file beside target (same folder, unique name) for writing; its path goes to tempPath.
+// Null when it cannot be created.
+PlatFile* plat_file_create_temp_beside(const char* target, char* tempPath, size_t capacity);
+// Atomically replaces target by source (both on the same file system). False on failure.
+bool plat_file_rename_replace(const char* source, const char* target);
+// Removes a file. False on failure.
+bool plat_file_remove(const char* path);
+
+// True when the path names anything that exists.
+bool plat_path_exists(const char* path);
+// True when the path names an existing folder.
+bool plat_path_is_folder(const char* path);
+// Size of a file from the file system, without opening it. False when it cannot be measured.
+bool plat_path_file_size(const char* path, uint64_t* size);
+// Creates one folder (mode 0777 before the umask). True when it was created or already exists as a folder.
+bool plat_make_folder(const char* path);

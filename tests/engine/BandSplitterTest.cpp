@@ -1,0 +1,265 @@
+#include "engine/CBandSplitter.h"
+#include "framework/CProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using DSP::CBandSplitter;
+
+// Four band buffers and a noise input.
+struct Buffers {
+    explicit Buffers(int n) : in(n), band(4, std::vector<float>(n, 0.0f))
+    {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        for (float& s : in)
+            s = u(rng);
+        for (int b = 0; b < 4; ++b)
+            ptr[b] = band[b].data();
+    }
+    std::vector<float> in;
+    std::vector<std::vector<float>> band;
+    float* ptr[4];
+};
+
+class BandSplitterCountTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(BandSplitterCountTest, BandsAddUpToTheInput)
+{
+    const int bands = GetParam();
+    CBandSplitter s;
+    s.setSampleRate(48000.0f);
+    s.setFrequency(0, 120.0f);
+    s.setFrequency(1, 900.0f);
+    s.setFrequency(2, 6000.0f);
+    s.setBandCount(bands);
+    Buffers b(4096);
+    for (auto& band : b.band)
+        band.assign(4096, 9.0f);
+    s.process(b.in.data(), b.ptr, 4096);
+    for (int j = 0; j < 4096; ++j) {
+        const float sum = b.band[0][j] + b.band[1][j] + b.band[2][j] + b.band[3][j];
+        if (bands == 1) {
+            ASSERT_EQ(b.band[0][j], b.in[j]);
+        }
+        ASSERT_NEAR(sum, b.in[j], 1e-5f) << j;
+        for (int k = bands; k < 4; ++k)
+            ASSERT_EQ(b.band[k][j], 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BandSplitterCountTest, ::testing::Values(1, 2, 3, 4));
+
+TEST(BandSplitterTest, BandCountOutsideTheRangeWritesNothing)
+{
+    CBandSplitter s;
+    s.setBandCount(5);
+    Buffers b(16);
+    b.band[0].assign(16, 3.0f);
+    s.process(b.in.data(), b.ptr, 16);
+    EXPECT_EQ(b.band[0][5], 3.0f);
+}
+
+TEST(BandSplitterTest, DesignFrequencyLimitsAndRefusals)
+{
+    CBandSplitter s, ref;
+    Buffers b(8);
+    s.setFrequency(0, 5.0f);
+    s.setFrequency(1, 30000.0f);
+    ref.setFrequency(0, 10.0f);
+    ref.setFrequency(1, 22000.0f);
+    s.process(b.in.data(), b.ptr, 0);
+    ref.process(b.in.data(), b.ptr, 0);
+    EXPECT_EQ(s.getFrequency(0), 5.0f);
+    EXPECT_EQ(s.getFrequency(1), 30000.0f);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(s.getLowpassCoefficients(i).b0, ref.getLowpassCoefficients(i).b0);
+        EXPECT_EQ(s.getLowpassCoefficients(i).a1, ref.getLowpassCoefficients(i).a1);
+    }
+    // The fourth lowpass starts at the top of the design range (22000 Hz at 44.1 kHz).
+    EXPECT_EQ(s.getLowpassCoefficients(3).a2, ref.getLowpassCoefficients(1).a2);
+
+    const auto before = s.getLowpassCoefficients(2);
+    s.setFrequency(4, 1000.0f);
+    s.setFrequency(-1, 1000.0f);
+    s.setFrequency(2, 0.0f);
+    s.setFrequency(2, -50.0f);
+    s.setFrequency(2, std::nanf(""));
+    s.setSampleRate(0.0f);
+    s.setSampleRate(std::nanf(""));
+    s.process(b.in.data(), b.ptr, 0);
+    EXPECT_EQ(s.getFrequency(2), 350.0f);
+    EXPECT_EQ(s.getSampleRate(), 44100.0f);
+    EXPECT_EQ(s.getLowpassCoefficients(2).b0, before.b0);
+    EXPECT_EQ(s.getLowpassCoefficients(2).a1, before.a1);
+}
+
+TEST(BandSplitterTest, NewCoefficientsReachTheAudioThreadAtABlockStart)
+{
+    CBandSplitter s;
+    const auto before = s.getLowpassCoefficients(0);
+    s.setFrequency(0, 2000.0f); // a parameter thread: nothing the audio thread reads is written
+    EXPECT_EQ(s.getLowpassCoefficients(0).a1, before.a1);
+    Buffers b(8);
+    s.process(b.in.data(), b.ptr, 8);
+    EXPECT_NE(s.getLowpassCoefficients(0).a1, before.a1);
+}
+
+TEST(BandSplitterTest, StoredOnlyOperations)
+{
+    CBandSplitter s;
+    s.setBandGain(2, 0.5f);
+    s.setBandGain(7, 0.5f);
+    EXPECT_EQ(s.getBandGain(2), 0.5f);
+    s.soloBand(1);
+    EXPECT_EQ(s.getBandEnable(0), 0.0f);
+    EXPECT_EQ(s.getBandEnable(1), 1.0f);
+    EXPECT_EQ(s.getBandEnable(3), 0.0f);
+    s.enableBand(3);
+    s.setBandEnabled(1, false);
+    EXPECT_EQ(s.getBandEnable(3), 1.0f);
+    EXPECT_EQ(s.getBandEnable(1), 0.0f);
+    s.setPresetIndex(10);
+    EXPECT_EQ(s.getPresetIndex(), 0);
+    s.setPresetIndex(9);
+    EXPECT_EQ(s.getPresetIndex(), 9);
+    EXPECT_EQ(DSP::getCrossoverPreset(10), nullptr);
+    EXPECT_STREQ(DSP::getCrossoverPreset(8)->name, "4 Band Hifi");
+
+    float a[2] = {1, 2}, b2[2] = {3, 4}, c[2] = {5, 6}, d[2] = {7, 8}, out[2];
+    float* bands[4] = {a, b2, c, d};
+    DSP::sumBands(out, bands, 2);
+    EXPECT_EQ(out[1], 20.0f);
+}
+
+// The effect's eight crossover parameters, linked to a splitter; a reaction forwards split changes as the effect
+// does (frequency to the splitter, then a limits update), and counts the updates that got through.
+class SplitterProperties : public ::testing::Test, public Norix::ParameterChangeListener {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 8; ++i) {
+            props[i] = std::make_unique<Norix::CProperty>();
+            splitter.setLinkedProperty(i, props[i].get());
+        }
+        props[0]->setMax(4.0f);
+        props[0]->setMin(1.0f);
+        props[0]->setValue(4.0f);
+        for (int i = 1; i <= 3; ++i) {
+            props[i]->setMax(22050.0f);
+            props[i]->setMin(10.0f);
+            props[i]->setValue(350.0f);
+            props[i]->addListener(this, false);
+        }
+        props[0]->addListener(this, false);
+    }
+
+    void parameterChanged(Norix::CProperty* p) noexcept override
+    {
+        if (p == props[0].get()) {
+            splitter.setBandCount(p->getIntValue());
+            return;
+        }
+        for (int i = 1; i <= 3; ++i)
+            if (p == props[i].get())
+                splitter.setFrequency(i - 1, p->getValue());
+        splitter.updateFrequencyLimits();
+    }
+
+    void expectRange(int i, float lo, float hi)
+    {
+        EXPECT_FLOAT_EQ(props[i]->getMin(), lo) << i;
+        EXPECT_FLOAT_EQ(props[i]->getMax(), hi) << i;
+    }
+
+    CBandSplitter splitter;
+    std::unique_ptr<Norix::CProperty> props[8];
+};
+
+TEST_F(SplitterProperties, PresetsSetTheLimits)
+{
+    splitter.applyPreset(6); // 4 bands at 124, 744, 4027
+    EXPECT_EQ(splitter.getPresetIndex(), 6);
+    EXPECT_EQ(splitter.getBandCount(), 4);
+    EXPECT_EQ(splitter.getFrequency(1), 744.0f);
+    expectRange(1, 50.0f, 558.0f);
+    expectRange(2, 165.3333f, 3020.25f);
+    expectRange(3, 991.99976f, 14000.0f);
+
+    splitter.applyPreset(3); // 3 bands at 125, 3935
+    EXPECT_EQ(splitter.getBandCount(), 3);
+    EXPECT_EQ(props[3]->getValue(), 22050.0f);
+    expectRange(1, 50.0f, 2951.25f);
+    expectRange(2, 166.66666f, 14000.0f);
+
+    splitter.applyPreset(1); // 2 bands: the low split may range over 50..14000
+    EXPECT_EQ(splitter.getBandCount(), 2);
+    expectRange(1, 50.0f, 14000.0f);
+    EXPECT_FALSE(splitter.limitsOpened);
+
+    splitter.applyPreset(0); // "- Select -": one band, no frequency
+    EXPECT_EQ(splitter.getPresetIndex(), 0);
+    EXPECT_EQ(splitter.getBandCount(), 1);
+}
+
+TEST_F(SplitterProperties, BandCountParksUnusedSplits)
+{
+    splitter.applyPreset(6);
+    splitter.setBandCount(2);
+    EXPECT_EQ(props[3]->getValue(), 22050.0f);
+    EXPECT_EQ(props[2]->getMax(), 18000.0f);
+    EXPECT_EQ(props[2]->getMin(), 10.0f);
+    splitter.setBandCount(1);
+    EXPECT_EQ(props[1]->getValue(), 22050.0f);
+    expectRange(1, 10.0f, 22050.0f);
+    expectRange(2, 10.0f, 22050.0f);
+}
+
+TEST_F(SplitterProperties, OpenLimitsHoldUntilClosed)
+{
+    splitter.applyPreset(6);
+    splitter.openFrequencyLimits();
+    expectRange(2, 10.0f, 22050.0f);
+    // Values arrive one by one from a state load, the band count among them: none is clamped against the old
+    // neighbours, and the band count's own limits update waits for the close.
+    props[1]->setValue(2000.0f);
+    props[0]->setValue(3.0f);
+    props[0]->setValue(4.0f);
+    props[2]->setValue(8000.0f);
+    props[3]->setValue(12000.0f);
+    splitter.updateFrequencyLimits();
+    expectRange(2, 10.0f, 22050.0f);
+    EXPECT_EQ(props[1]->getValue(), 2000.0f);
+    EXPECT_EQ(props[2]->getValue(), 8000.0f);
+    splitter.limitsOpened = false;
+    splitter.updateFrequencyLimits();
+    expectRange(1, 50.0f, 6000.0f);
+    expectRange(2, 2666.666f, 9000.0f);
+    expectRange(3, 10666.664f, 14000.0f);
+    EXPECT_EQ(splitter.getFrequency(2), 12000.0f);
+}
+
+// A limit that moves a value notifies, and the reaction asks for another update: it is turned away while the
+// first one runs, so the first update never re-reads moved values.
+TEST_F(SplitterProperties, MovedValuesDoNotStartASecondUpdate)
+{
+    splitter.applyPreset(6);
+    splitter.openFrequencyLimits();
+    props[2]->setValue(10000.0f); // mid far above what the high split allows
+    splitter.limitsOpened = false;
+    splitter.updateFrequencyLimits();
+    // Computed from the values read before any change: L 124, M 10000, H 4027.
+    expectRange(1, 50.0f, 7500.0f);
+    expectRange(2, 165.3333f, 3020.25f);
+    expectRange(3, 13333.33f, 14000.0f);
+    EXPECT_EQ(props[2]->getValue(), 3020.25f);
+    EXPECT_EQ(props[3]->getValue(), 13333.33f);
+}
+
+} // namespace

@@ -13,12 +13,6 @@ namespace {
 constexpr char kSubChunkTag[5] = {'K', 'C', 'n', 'k', 0};
 constexpr char kPresetNameChunk[] = "PresetName";
 
-// Largest output a zlib stream of n bytes can inflate to (deflate tops out near 1032:1), with slack.
-uint64_t maxInflatedSize(uint64_t storedSize)
-{
-    return storedSize * 1040 + 1024;
-}
-
 // Walks an unpacked body and lists its sub-chunks; the first malformed one ends the walk.
 std::vector<CPresetChunk::Entry> walkBody(const uint8_t* body, int64_t size)
 {
@@ -186,43 +180,15 @@ int CPresetChunk::load(const void* data, int size)
                                                           kIdentLength) != 0) {
         return kLoadBadHeader;
     }
-    int64_t headerSize = readLE32(block + 24);
-    int64_t version = readLE32(block + 28);
-    int32_t compressed = readLE32(block + 32);
-    int64_t storedSize = readLE32(block + 36);
-    int64_t unpackedSize = readLE32(block + 40);
-    if (headerSize < 0 || storedSize < 0 || unpackedSize < 0 || headerSize + storedSize > size ||
-        version > kVersion) {
-        return kLoadBadHeader;
-    }
-
-    // Undo the transform on a copy: the caller's bytes stay as they are.
-    uint8_t* payload = static_cast<uint8_t*>(malloc(storedSize > 0 ? static_cast<size_t>(storedSize) : 1));
-    if (payload == nullptr) {
-        return kLoadBadPayload;
-    }
-    memcpy(payload, block + headerSize, static_cast<size_t>(storedSize));
-    wordSwapForReading(payload, static_cast<size_t>(storedSize));
-
     uint8_t* body = nullptr;
     size_t obtained = 0;
-    if (compressed != 0) {
-        if (static_cast<uint64_t>(unpackedSize) <= maxInflatedSize(static_cast<uint64_t>(storedSize))) {
-            body = static_cast<uint8_t*>(malloc(unpackedSize > 0 ? static_cast<size_t>(unpackedSize) : 1));
-        }
-        if (body != nullptr && !inflateOneShot(payload, static_cast<size_t>(storedSize), body,
-                                               static_cast<size_t>(unpackedSize), &obtained)) {
-            free(body);
-            body = nullptr;
-        }
-        free(payload);
-    } else {
-        // A raw payload is the body; bytes beyond the unpacked size are not part of it.
-        body = payload;
-        obtained = static_cast<size_t>(storedSize < unpackedSize ? storedSize : unpackedSize);
-    }
-    if (body == nullptr) {
+    switch (unpackBody(block, size, 24, kVersion, false, &body, &obtained)) {
+    case UnpackResult::BadHeader:
+        return kLoadBadHeader;
+    case UnpackResult::BadPayload:
         return kLoadBadPayload;
+    case UnpackResult::Ok:
+        break;
     }
 
     std::vector<Entry> entries = walkBody(body, static_cast<int64_t>(obtained));

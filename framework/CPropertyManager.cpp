@@ -36,11 +36,6 @@ void writeFloatLE(uint8_t* at, float value)
     writeLE32(at, bits);
 }
 
-uint64_t maxInflatedSize(uint64_t storedSize)
-{
-    return storedSize * 1040 + 1024;
-}
-
 }  // namespace
 
 CPropertyManager::CPropertyManager()

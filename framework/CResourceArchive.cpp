@@ -13,11 +13,6 @@ namespace {
 constexpr char kIdent[10] = {'r', 'e', 's', 'o', 'u', 'r', 'c', 'e', 0, 0};
 constexpr char kEntryTag[5] = {'R', 'c', 'n', 'k', 0};
 
-uint64_t maxInflatedSize(uint64_t storedSize)
-{
-    return storedSize * 1040 + 1024;
-}
-
 // Lists the entries of a body; the first malformed entry ends the walk.
 std::vector<CResourceItem> walkBody(const uint8_t* body, int64_t size)
 {
@@ -80,41 +75,15 @@ int CResourceArchive::load(const void* data, int size)
     if (block == nullptr || size < kHeaderSize || strncmp(reinterpret_cast<const char*>(block), ident_, 10) != 0) {
         return kLoadBadHeader;
     }
-    int64_t headerSize = readLE32(block + 12);
-    int64_t version = readLE32(block + 16);
-    int32_t compressed = readLE32(block + 20);
-    int64_t storedSize = readLE32(block + 24);
-    int64_t unpackedSize = readLE32(block + 28);
-    if (headerSize < 0 || storedSize < 0 || unpackedSize < 0 || storedSize + headerSize > size ||
-        version > kVersion) {
-        return kLoadBadHeader;
-    }
-    uint8_t* payload = static_cast<uint8_t*>(malloc(storedSize > 0 ? static_cast<size_t>(storedSize) : 1));
-    if (payload == nullptr) {
-        return kLoadBadPayload;
-    }
-    memcpy(payload, block + headerSize, static_cast<size_t>(storedSize));
-    applyArchiveMask(payload, static_cast<size_t>(storedSize));
-    wordSwapForReading(payload, static_cast<size_t>(storedSize));
-
     uint8_t* body = nullptr;
     size_t obtained = 0;
-    if (compressed != 0) {
-        if (static_cast<uint64_t>(unpackedSize) <= maxInflatedSize(static_cast<uint64_t>(storedSize))) {
-            body = static_cast<uint8_t*>(malloc(unpackedSize > 0 ? static_cast<size_t>(unpackedSize) : 1));
-        }
-        if (body != nullptr && !inflateOneShot(payload, static_cast<size_t>(storedSize), body,
-                                               static_cast<size_t>(unpackedSize), &obtained)) {
-            free(body);
-            body = nullptr;
-        }
-        free(payload);
-    } else {
-        body = payload;
-        obtained = static_cast<size_t>(storedSize < unpackedSize ? storedSize : unpackedSize);
-    }
-    if (body == nullptr) {
+    switch (unpackBody(block, size, 12, kVersion, true, &body, &obtained)) {
+    case UnpackResult::BadHeader:
+        return kLoadBadHeader;
+    case UnpackResult::BadPayload:
         return kLoadBadPayload;
+    case UnpackResult::Ok:
+        break;
     }
     std::vector<CResourceItem> items = walkBody(body, static_cast<int64_t>(obtained));
     free(body_);

@@ -21,11 +21,6 @@ constexpr int kValuesPerLine = 15;
 // No archive this system builds comes near these; they bound what a damaged directory can ask for.
 constexpr int64_t kMaxEntries = 1 << 20;
 
-uint64_t maxInflatedSize(uint64_t storedSize)
-{
-    return storedSize * 1040 + 1024;
-}
-
 }  // namespace
 
 CResourceArchive2::CResourceArchive2(const void* blob, int size)

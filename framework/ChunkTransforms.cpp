@@ -1,5 +1,8 @@
 #include "framework/ChunkTransforms.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <climits>
 #include <cstring>
 #include <zlib.h>
@@ -117,6 +120,62 @@ bool inflateOneShot(const void* data, size_t size, void* out, size_t capacity, s
     }
     *outLength = static_cast<size_t>(length);
     return true;
+}
+
+uint64_t maxInflatedSize(uint64_t storedSize)
+{
+    return storedSize * 1040 + 1024;
+}
+
+UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int maxVersion, bool archiveMask,
+                        uint8_t** body, size_t* bodyLength)
+{
+    *body = nullptr;
+    *bodyLength = 0;
+    const int64_t headerSize = readLE32(block + fieldsOffset);
+    const int64_t version = readLE32(block + fieldsOffset + 4);
+    const int32_t compressed = readLE32(block + fieldsOffset + 8);
+    const int64_t storedSize = readLE32(block + fieldsOffset + 12);
+    const int64_t unpackedSize = readLE32(block + fieldsOffset + 16);
+    if (headerSize < 0 || storedSize < 0 || unpackedSize < 0 || headerSize + storedSize > size ||
+        version > maxVersion) {
+        return UnpackResult::BadHeader;
+    }
+
+    // Undo the transforms on a copy: the caller's bytes stay as they are.
+    uint8_t* payload = static_cast<uint8_t*>(malloc(storedSize > 0 ? static_cast<size_t>(storedSize) : 1));
+    if (payload == nullptr) {
+        return UnpackResult::BadPayload;
+    }
+    memcpy(payload, block + headerSize, static_cast<size_t>(storedSize));
+    if (archiveMask) {
+        applyArchiveMask(payload, static_cast<size_t>(storedSize));
+    }
+    wordSwapForReading(payload, static_cast<size_t>(storedSize));
+
+    if (compressed == 0) {
+        // A raw payload is the body; bytes beyond the unpacked size are not part of it.
+        *body = payload;
+        *bodyLength = static_cast<size_t>(storedSize < unpackedSize ? storedSize : unpackedSize);
+        return UnpackResult::Ok;
+    }
+    uint8_t* inflated = nullptr;
+    size_t obtained = 0;
+    if (static_cast<uint64_t>(unpackedSize) <= maxInflatedSize(static_cast<uint64_t>(storedSize))) {
+        inflated = static_cast<uint8_t*>(malloc(unpackedSize > 0 ? static_cast<size_t>(unpackedSize) : 1));
+    }
+    if (inflated != nullptr && !inflateOneShot(payload, static_cast<size_t>(storedSize), inflated,
+                                               static_cast<size_t>(unpackedSize), &obtained)) {
+        free(inflated);
+        inflated = nullptr;
+    }
+    free(payload);
+    if (inflated == nullptr) {
+        return UnpackResult::BadPayload;
+    }
+    *body = inflated;
+    *bodyLength = obtained;
+    return UnpackResult::Ok;
 }
 
 }  // namespace Norix

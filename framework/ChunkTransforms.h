@@ -30,4 +30,17 @@ void applyArchiveMask(uint8_t* data, size_t size);
 bool compressLevel9(const void* data, size_t size, void* out, size_t capacity, size_t* outLength);
 bool inflateOneShot(const void* data, size_t size, void* out, size_t capacity, size_t* outLength);
 
+// Largest output a zlib stream of storedSize bytes can inflate to (deflate tops out near 1032:1), with slack: an
+// unpacked size above it is a damaged size field, never an allocation to make.
+uint64_t maxInflatedSize(uint64_t storedSize);
+
+// The packed body of the chunk container and of the version-1 resource archive. Their headers carry five
+// little-endian fields at fieldsOffset: header size, version, compressed flag, stored size and unpacked size.
+// unpackBody checks them against the size bytes of block, undoes the archive mask (when asked) and the word swap on
+// a copy, and inflates a compressed body. The caller's bytes are never changed.
+enum class UnpackResult { Ok, BadHeader, BadPayload };
+// On Ok, *body is a malloc'ed block of *bodyLength bytes that the caller frees.
+UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int maxVersion, bool archiveMask,
+                        uint8_t** body, size_t* bodyLength);
+
 }  // namespace Norix

@@ -1,0 +1,47 @@
+#include "framework/PresetFolderSetting.h"
+
+#include "CORE/CoreRegistry.h"
+#include "CORE/CoreSpecialFolders.h"
+
+namespace Norix {
+
+namespace {
+
+constexpr const char* kMaker = "BRACKMOOR";
+constexpr const char* kValueName = "PresetFolder";
+
+}  // namespace
+
+std::string* readPresetFolder(std::string* out, const char* product, const char* defaultFolder)
+{
+    if (out == nullptr) {
+        return nullptr;
+    }
+    char key[Core::kRegistryKeyPathCapacity];
+    Core::makeRegistryKeyPath(key, kMaker, product);
+
+    std::string builtDefault;
+    if (defaultFolder == nullptr) {
+        char common[Core::kSpecialFolderPathCapacity];
+        Core::getSpecialFolderPath(common, sizeof(common), Core::kSpecialFolderCommonFiles, nullptr);
+        // Without the shared folder there is no sound default: a relative one would be stored for good.
+        if (common[0] != '\0' && product != nullptr) {
+            builtDefault = std::string(common) + "Brackmoor" + "/" + product;
+        }
+        defaultFolder = builtDefault.c_str();
+    }
+
+    char folder[Core::kRegistryTextCapacity];
+    Core::readRegistryString(key, kValueName, folder, sizeof(folder), defaultFolder);
+    out->assign(folder);
+    return out;
+}
+
+int writePresetFolder(const char* product, const char* folder)
+{
+    char key[Core::kRegistryKeyPathCapacity];
+    Core::makeRegistryKeyPath(key, kMaker, product);
+    return Core::writeRegistryString(key, kValueName, folder) ? 1 : 0;
+}
+
+}  // namespace Norix

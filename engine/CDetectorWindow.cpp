@@ -1,0 +1,95 @@
+#include "engine/CDetectorWindow.h"
+
+#include "dsp/vector/DspVector.h"
+#include "platform/plat_vector.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+constexpr float kSilence = 1e-12f;
+}
+
+CDetectorWindow::~CDetectorWindow()
+{
+    DSP::freeBuffer(ring_);
+}
+
+bool CDetectorWindow::reserve(int maxLength)
+{
+    maxLength = std::max(maxLength, 1);
+    if (maxLength <= capacity_)
+        return true;
+    float* fresh = DSP::allocBuffer(maxLength);
+    if (fresh == nullptr)
+        return false;
+    if (ring_ != nullptr)
+        platVecCopy(ring_, fresh, slots_);
+    DSP::freeBuffer(ring_);
+    ring_ = fresh;
+    capacity_ = maxLength;
+    return true;
+}
+
+void CDetectorWindow::restart(int n) noexcept
+{
+    length_ = std::clamp(n, 0, capacity_);
+    slots_ = std::max(length_, 1);
+    writePos_ = 0;
+    platVecZero(ring_, slots_);
+}
+
+void CDetectorWindow::clearRing() noexcept
+{
+    platVecZero(ring_, slots_);
+}
+
+float CDetectorWindow::ringMaximum() const noexcept
+{
+    return ring_ != nullptr ? DSP::vectorMax(ring_, slots_) : 0.0f;
+}
+
+void CDetectorWindow::process(const float* left, const float* right, float* out, int count) noexcept
+{
+    if (count <= 0 || out == nullptr)
+        return;
+    if (ring_ == nullptr || left == nullptr || right == nullptr) {
+        platVecZero(out, count);
+        return;
+    }
+    if (DSP::vectorPeak(left, count) < kSilence && DSP::vectorPeak(right, count) < kSilence &&
+        ringMaximum() < kSilence) {
+        platVecZero(out, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        ring_[writePos_] = v;
+        if (++writePos_ >= slots_)
+            writePos_ = 0;
+        if (--countdown_ <= 0) {
+            maximum_ = ringMaximum();
+            countdown_ = length_;
+        }
+        out[i] = maximum_;
+        if (v > maximum_) {
+            maximum_ = v;
+            countdown_ = length_;
+        }
+    }
+}
+
+void CDetectorWindow::feed(const float* left, const float* right, int count) noexcept
+{
+    if (ring_ == nullptr || left == nullptr || right == nullptr)
+        return;
+    for (int i = 0; i < count; ++i) {
+        ring_[writePos_] = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        if (++writePos_ >= slots_)
+            writePos_ = 0;
+    }
+}
+
+} // namespace DSP

@@ -1,0 +1,56 @@
+// The lookahead peak detector shared by the band compressor and the peak limiter: a ring of the last n sample
+// peaks (the larger magnitude of the two channels) and its maximum, kept incrementally. A new peak above the
+// maximum takes over at once; the maximum is recomputed from the whole ring only when it has been held for n
+// samples, so it may be held longer than the window but is never lower than any peak in it.
+//
+// A single peak entering at sample j is in the output on samples j + 1 to j + n - 1. With n = 0 the output is the
+// current sample's peak.
+#pragma once
+
+namespace DSP {
+
+class CDetectorWindow {
+public:
+    CDetectorWindow() = default;
+    ~CDetectorWindow();
+    CDetectorWindow(const CDetectorWindow&) = delete;
+    CDetectorWindow& operator=(const CDetectorWindow&) = delete;
+
+    // [main thread, processing stopped] Memory for windows of up to maxLength samples; it only grows. The window
+    // length stays (clamped to the memory). False when memory ran out; the old ring then stays.
+    bool reserve(int maxLength);
+    int getCapacity() const noexcept { return capacity_; }
+
+    // [audio thread] A window of n samples (clamped to 0..capacity) over a zeroed ring, written from its start.
+    // The maximum and its countdown stay as they are.
+    void restart(int n) noexcept;
+    // [audio thread] Zeroes the ring; the length stays.
+    void clearRing() noexcept;
+    int getLength() const noexcept { return length_; }
+
+    // [audio thread] Writes the detector output of count samples into out. When both channels and the whole ring
+    // are below 1e-12 the output is zero and the ring is left alone.
+    void process(const float* left, const float* right, float* out, int count) noexcept;
+    // [audio thread] Keeps the ring current without producing output: the peaks go into the ring, the maximum and
+    // its countdown stand still.
+    void feed(const float* left, const float* right, int count) noexcept;
+
+    float getMaximum() const noexcept { return maximum_; }
+    void clearMaximum() noexcept { maximum_ = 0.0f; }
+
+private:
+    float ringMaximum() const noexcept;
+
+    // Memory.
+    float* ring_ = nullptr;
+    int capacity_ = 0;
+
+    // Running state.
+    int length_ = 0;      // n
+    int slots_ = 1;       // ring positions in use: n, at least 1
+    int writePos_ = 0;
+    float maximum_ = 0.0f;
+    int countdown_ = -1;  // samples until the maximum expires
+};
+
+} // namespace DSP

@@ -1,0 +1,265 @@
+#include "engine/CPeakLimiter.h"
+
+#include "dsp/vector/DspVector.h"
+#include "framework/CStereoBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+
+constexpr float kDefaultRate = 44100.0f;
+constexpr float kAutoReleaseLimitMs = 1.0f;
+constexpr double kDenormalOffset = 1e-19;
+constexpr double kFollowerOffset = 1e-24;
+constexpr double kFollowerRelease = 0.0001; // share of the distance a safety follower falls per sample
+constexpr float kDecibelsPerNeper = 8.685889638065037f;
+
+// One channel's safety stage: the follower jumps to a larger magnitude and falls slowly; a follower above 1.0
+// divides the sample, which therefore never leaves above 1.0.
+inline float safety(float sample, float& follower) noexcept
+{
+    const float a = std::fabs(sample);
+    if (a > follower)
+        follower = a;
+    else
+        follower = static_cast<float>(follower + kFollowerOffset +
+                                      (static_cast<double>(a) - follower) * kFollowerRelease);
+    return follower > 1.0f ? sample / follower : sample;
+}
+
+} // namespace
+
+CPeakLimiter::CPeakLimiter()
+{
+    kneeConstant_ = std::pow(kThreshold, 1.0f - kRatioRecip);
+    makeupGain_ = (1.0f / kneeConstant_ + 1.0f) * 0.5f;
+    autoReleaseFall_.store(autoReleaseFallFactor(kDefaultRate), std::memory_order_relaxed);
+    updateTimeCoefficients();
+
+    const int capacity = lookaheadSamplesFor(kMaxLookaheadMs, kDefaultRate);
+    detector_.reserve(capacity);
+    wetDelay_.setMaxLength(capacity);
+    dryDelay_.setMaxLength(capacity);
+    lookaheadCapacity_.store(std::min({detector_.getCapacity(), wetDelay_.getCapacity(), dryDelay_.getCapacity()}),
+                             std::memory_order_relaxed);
+    resizeBuffers(kDefaultBlockSize);
+
+    // The construction lookahead (5 ms, 221 samples) is in place before the first block.
+    const int n = std::min(lookaheadSamplesFor(lookaheadMs_.load(std::memory_order_relaxed), kDefaultRate),
+                           lookaheadCapacity_.load(std::memory_order_relaxed));
+    requestedSamples_.store(n, std::memory_order_relaxed);
+    detector_.restart(n);
+    wetDelay_.setLength(n);
+    dryDelay_.setLength(n);
+}
+
+CPeakLimiter::~CPeakLimiter()
+{
+    DSP::freeBuffer(detectorOut_);
+}
+
+int CPeakLimiter::lookaheadSamplesFor(float ms, float fs) const noexcept
+{
+    return static_cast<int>(ms * 0.001 * fs + 1.0);
+}
+
+void CPeakLimiter::updateTimeCoefficients() noexcept
+{
+    const float fs = getSampleRate();
+    attackCoef_.store(attackCoefficient(kAttackMs, fs), std::memory_order_relaxed);
+    releaseCoef_.store(releaseCoefficient(releaseMs_.load(std::memory_order_relaxed), fs),
+                       std::memory_order_relaxed);
+}
+
+void CPeakLimiter::setSampleRate(float fs)
+{
+    if (!isValidSampleRate(fs))
+        return;
+    CDynamicsProcessor::setSampleRate(fs);
+    const int capacity = lookaheadSamplesFor(kMaxLookaheadMs, fs);
+    detector_.reserve(capacity);
+    wetDelay_.setMaxLength(capacity);
+    dryDelay_.setMaxLength(capacity);
+    lookaheadCapacity_.store(std::min({detector_.getCapacity(), wetDelay_.getCapacity(), dryDelay_.getCapacity()}),
+                             std::memory_order_relaxed);
+    autoReleaseFall_.store(autoReleaseFallFactor(fs), std::memory_order_relaxed);
+    updateTimeCoefficients();
+    setLookahead(lookaheadMs_.load(std::memory_order_relaxed));
+}
+
+void CPeakLimiter::setBypass(bool on) noexcept
+{
+    bypassed_.store(on, std::memory_order_relaxed);
+}
+
+void CPeakLimiter::reset() noexcept
+{
+    currentGain_.store(1.0f, std::memory_order_relaxed);
+    resetRequests_.fetch_add(1, std::memory_order_release);
+}
+
+bool CPeakLimiter::resizeBuffers(int blockSize)
+{
+    if (blockSize < 1)
+        return false;
+    float* fresh = DSP::allocBuffer(blockSize);
+    if (fresh == nullptr)
+        return false;
+    DSP::freeBuffer(detectorOut_);
+    detectorOut_ = fresh;
+    blockCapacity_ = blockSize;
+    wetDelay_.setMaxBlockSize(blockSize);
+    dryDelay_.setMaxBlockSize(blockSize);
+    detector_.clearMaximum();
+    return true;
+}
+
+bool CPeakLimiter::setParameter(int code, float value) noexcept
+{
+    if (!std::isfinite(value))
+        return false;
+    switch (code) {
+    case kRelease:
+        if (value < 0.0f)
+            return false;
+        releaseMs_.store(value, std::memory_order_relaxed);
+        break;
+    case kOutputGain:
+        if (value < 0.0f)
+            return false;
+        outputGain_.store(value, std::memory_order_relaxed);
+        break;
+    case kBypass: {
+        const bool on = value >= 0.5f;
+        bypassed_.store(on, std::memory_order_relaxed);
+        if (on)
+            currentGain_.store(1.0f, std::memory_order_relaxed);
+        break;
+    }
+    default:
+        return false;
+    }
+    updateTimeCoefficients();
+    return true;
+}
+
+bool CPeakLimiter::setLookahead(float ms) noexcept
+{
+    if (!std::isfinite(ms) || ms < 0.0f)
+        return false;
+    ms = std::min(ms, kMaxLookaheadMs);
+    const int n =
+        std::min(lookaheadSamplesFor(ms, getSampleRate()), lookaheadCapacity_.load(std::memory_order_relaxed));
+    lookaheadMs_.store(ms, std::memory_order_relaxed);
+    requestedSamples_.store(n, std::memory_order_relaxed);
+    lookaheadRequests_.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+void CPeakLimiter::applyRequests() noexcept
+{
+    const unsigned lookahead = lookaheadRequests_.load(std::memory_order_acquire);
+    if (lookahead != appliedLookahead_) {
+        appliedLookahead_ = lookahead;
+        const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
+        detector_.restart(n);
+        wetDelay_.setLength(n);
+        dryDelay_.setLength(n);
+    }
+    const unsigned resets = resetRequests_.load(std::memory_order_acquire);
+    if (resets != appliedResets_) {
+        appliedResets_ = resets;
+        wetDelay_.clear();
+        dryDelay_.clear();
+        detector_.clearRing();
+        envelope_ = 1.0f;
+    }
+}
+
+void CPeakLimiter::process(float* left, float* right, float* dryL, float* dryR, int count) noexcept
+{
+    if (count <= 0 || left == nullptr || right == nullptr)
+        return;
+    applyRequests();
+    if (detectorOut_ == nullptr || blockCapacity_ <= 0)
+        return;
+    const bool withDry = dryL != nullptr && dryR != nullptr;
+    for (int done = 0; done < count; done += blockCapacity_) {
+        const int piece = std::min(blockCapacity_, count - done);
+        processPiece(left + done, right + done, withDry ? dryL + done : nullptr, withDry ? dryR + done : nullptr,
+                     piece);
+    }
+}
+
+void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept
+{
+    const float outputGain = outputGain_.load(std::memory_order_relaxed) * makeupGain_;
+    const bool autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
+
+    Norix::CStereoBuffer wet;
+    wet.borrow(left, right, count);
+    if (dryL != nullptr) {
+        Norix::CStereoBuffer dry;
+        dry.borrow(dryL, dryR, count);
+        dryDelay_.process(dry, static_cast<unsigned>(count));
+    }
+
+    if (bypassed_.load(std::memory_order_relaxed)) {
+        detector_.feed(left, right, count);
+        wetDelay_.process(wet, static_cast<unsigned>(count));
+        detector_.clearMaximum();
+        currentGain_.store(1.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    detector_.process(left, right, detectorOut_, count);
+    wetDelay_.process(wet, static_cast<unsigned>(count));
+
+    const float fs = getSampleRate();
+    const float fall = autoReleaseFall_.load(std::memory_order_relaxed);
+    const double attack = attackCoef_.load(std::memory_order_relaxed);
+    float release = releaseCoef_.load(std::memory_order_relaxed);
+    float releaseAtStart = release;
+    const float exponent = kRatioRecip - 1.0f;
+
+    float envelope = envelope_;
+    float autoReleaseTime = autoReleaseTime_;
+    float followerLeft = followerLeft_;
+    float followerRight = followerRight_;
+    float g = 1.0f;
+    for (int i = 0; i < count; ++i) {
+        const float x = detectorOut_[i];
+        if (x > envelope)
+            envelope = static_cast<float>(envelope + (x - envelope) * attack + kDenormalOffset);
+        else
+            envelope = static_cast<float>(x + static_cast<double>(envelope - x) * release + kDenormalOffset);
+
+        g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
+
+        if (autoRelease && g != 0.0f) {
+            const float reduction = kDecibelsPerNeper * std::log(g);
+            const float q = std::clamp(reduction / -24.0f, 0.0f, 1.0f);
+            const float p = 1.0f - q;
+            const float target = 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
+            const float step = target > autoReleaseTime ? kAutoReleaseRise : fall;
+            autoReleaseTime = static_cast<float>(
+                autoReleaseTime + static_cast<double>(target - autoReleaseTime) * step + kDenormalOffset);
+            release = releaseCoefficient(autoReleaseTime, fs);
+        }
+
+        left[i] = safety(left[i] * g, followerLeft) * outputGain;
+        right[i] = safety(right[i] * g, followerRight) * outputGain;
+    }
+    envelope_ = envelope;
+    autoReleaseTime_ = autoReleaseTime;
+    followerLeft_ = followerLeft;
+    followerRight_ = followerRight;
+    currentGain_.store(g, std::memory_order_relaxed);
+    if (autoRelease)
+        releaseCoef_.compare_exchange_strong(releaseAtStart, release, std::memory_order_relaxed);
+}
+
+} // namespace DSP

@@ -12,14 +12,14 @@ struct CPluginDescriptor {
     const char* name = nullptr;
     const char* suiteName = nullptr;
     const char* vendorName = nullptr;
-    int32_t reserved1 = 1;
-    int32_t numBusses = 1;
-    int32_t reserved2 = 1;
+    int32_t inputBusCount = 1;         // stereo inputs
+    int32_t outputBusCount = 1;        // stereo outputs; the first is the main output
+    int32_t programCount = 1;
     const char* versionText = nullptr;
     int32_t pluginType = kPluginEffect;
-    bool sidechain = false;
-    int32_t versionNumber = 0;         // 0x10206 for "1.2.6"
-    int32_t reserved3 = 1;
+    bool hasSidechain = false;         // takes one more (side-chain) input
+    int32_t versionNumber = 0;         // major * 65536 + minor * 256 + patch: 0x10206 for "1.2.6"
+    int32_t midiChannelCount = 1;      // MIDI channels of MIDI-driven effects and instruments
 };
 
 } // namespace Norix

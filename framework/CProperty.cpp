@@ -167,28 +167,31 @@ bool CProperty::isInRange(float x) const
 
 float CProperty::clampToRange(float x) const noexcept
 {
+    const float lo = min_;
+    const float hi = max_;
     if (x != x) // NaN falls to the lower bound
-        return std::min(min_, max_);
-    if (min_ > max_) {
-        if (x < max_)
-            return max_;
-        if (x > min_)
-            return min_;
+        return std::min(lo, hi);
+    if (lo > hi) {
+        if (x < hi)
+            return hi;
+        if (x > lo)
+            return lo;
         return x;
     }
-    if (x < min_)
-        return min_;
-    if (x > max_)
-        return max_;
+    if (x < lo)
+        return lo;
+    if (x > hi)
+        return hi;
     return x;
 }
 
 double CProperty::toNormalized(double plain) const noexcept
 {
-    const float range = max_ - min_;
+    const float lo = min_;
+    const float range = max_ - lo;
     if (range == 0.0f)
         return 0.0;
-    const float a = (static_cast<float>(plain) - min_) / range;
+    const float a = (static_cast<float>(plain) - lo) / range;
     const float c = curve_;
     if (c > 0.0f)
         return (1.0f + c) * a / (1.0f + c * a);
@@ -204,7 +207,8 @@ double CProperty::toPlain(double normalized) const noexcept
         y = (1.0f - c) * x / (1.0f - c * x);
     else
         y = 1.0f - (1.0f + c) * (1.0f - x) / (1.0f + c * (1.0f - x));
-    return min_ + (max_ - min_) * y;
+    const float lo = min_;
+    return lo + (max_ - lo) * y;
 }
 
 void CProperty::setCurve(float curve) noexcept
@@ -368,8 +372,8 @@ void CProperty::assign(const CProperty& other)
     key_.set(other.key_.get());
     name_.set(other.name_.get());
     shortName_.set(other.shortName_.get());
-    min_ = other.min_;
-    max_ = other.max_;
+    min_ = other.min_.load();
+    max_ = other.max_.load();
     setType(other.getType());
     curve_ = other.curve_;
     automatable_ = other.automatable_;

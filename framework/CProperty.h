@@ -187,8 +187,9 @@ private:
     Core::CFixedStringSink<kShortNameCapacity> shortName_;
     Core::CFixedStringSink<kUnitCapacity> unit_;
     int32_t type_ = kTypePercent;
-    float min_ = 0.0f;
-    float max_ = 1.0f;
+    // The range moves on whatever thread a reaction runs (split-frequency limits) while others read it.
+    std::atomic<float> min_{0.0f};
+    std::atomic<float> max_{1.0f};
     float defaultValue_ = 0.0f;
     std::atomic<float> value_{0.0f};
     float curve_ = 0.0f;

@@ -38,7 +38,27 @@ bool callerOwnsStore()
     return s.owned && s.owner == std::this_thread::get_id();
 }
 
+// The archive a final binary registered (constant-initialised, so registration at static initialisation is safe).
+const unsigned char* g_embeddedData = nullptr;
+unsigned g_embeddedSize = 0;
+
 }  // namespace
+
+void registerEmbeddedResourceData(const unsigned char* data, unsigned size)
+{
+    g_embeddedData = data;
+    g_embeddedSize = data != nullptr ? size : 0;
+}
+
+const unsigned char* getEmbeddedResourceData()
+{
+    return g_embeddedData;
+}
+
+unsigned getEmbeddedResourceSize()
+{
+    return g_embeddedSize;
+}
 
 void openResourceArchive(const void* blob, int size)
 {

@@ -1,0 +1,38 @@
+// What the library's host interfaces share: the product description and the one plug-in factory. Every wrapper
+// reads the description, creates the effect through the factory and then drives it only as a Norix::NorixOS.
+#pragma once
+
+#include <cstdint>
+
+namespace Norix {
+class CPluginDescriptorList;
+class NorixCallback;
+class NorixOS;
+} // namespace Norix
+
+// The product's identity.
+constexpr int32_t kProductUniqueId = 0x4F585242; // 'OXRB'
+constexpr const char* kProductName = "OXR Multiband Compressor";
+constexpr const char* kProductSuiteName = "Brackmoor Mastering Suite";
+constexpr const char* kProductVendorName = "Brackmoor";
+constexpr const char* kProductVersionText = "1.2.6";
+constexpr int32_t kProductVersionNumber = 1 * 65536 + 2 * 256 + 6;
+
+// [any thread] Sets the program-file format's plug-in id to the product's id, then empties list and appends the
+// product's one descriptor. Returns list (null for a null list). When the record cannot be appended the list is
+// left empty.
+Norix::CPluginDescriptorList* describePlugins(Norix::CPluginDescriptorList* list);
+
+// [any thread] A new effect on host for the descriptor with uniqueId pluginId (with one product in the library
+// the id is not looked at). The caller owns it and deletes it through its virtual destructor; host must outlive
+// it. Null when it cannot be made.
+Norix::NorixOS* createPluginInstance(Norix::NorixCallback* host, int32_t pluginId);
+
+// [main thread] Loads a program (isPreset) or bank chunk into an effect that createPluginInstance made. True when
+// the effect took it; false when it refused it (a foreign or corrupt chunk), its state then unchanged. Effects
+// that cannot tell take every chunk.
+bool loadEffectState(Norix::NorixOS* effect, const void* data, int size, bool isPreset);
+
+// For tests only: makes createPluginInstance build its effects with hook (null restores the product's effect).
+using PluginFactoryHook = Norix::NorixOS* (*)(Norix::NorixCallback* host, int32_t pluginId);
+void setPluginFactoryHookForTests(PluginFactoryHook hook);

@@ -1,0 +1,753 @@
+#include "adapters/vst2/NorixVST.h"
+
+#include "adapters/PluginFactory.h"
+#include "framework/CProcessContext.h"
+#include "framework/CProperty.h"
+#include "framework/IPluginEditor.h"
+#include "framework/NorixOS.h"
+#include "framework/TempoTiming.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kTimeInfoEverything = 0xFFFF;
+// Wheel requests that hosts send through vendorSpecific, and the request that resets the effect.
+constexpr int32_t kWheelIndexUpper = vstFourCC('s', 't', 'C', 'A');
+constexpr int32_t kWheelIndexLower = vstFourCC('s', 't', 'C', 'a');
+constexpr intptr_t kWheelValue = vstFourCC('W', 'h', 'e', 'e');
+constexpr int32_t kResetIndex = vstFourCC('d', 'A', 'u', 'd');
+constexpr intptr_t kResetValue = vstFourCC('k', 'R', 'S', 'T');
+
+// Copies at most maxLength characters of source and the terminator into text (maxLength + 1 bytes at most), as
+// the interface's text sizes allow.
+void copyText(char* text, const char* source, size_t maxLength)
+{
+    if (text == nullptr)
+        return;
+    const size_t length = source != nullptr ? strnlen(source, maxLength) : 0;
+    if (length > 0)
+        std::memcpy(text, source, length);
+    text[length] = '\0';
+}
+
+void resetTimeInfo(VstTimeInfo& ti)
+{
+    ti = VstTimeInfo{};
+    ti.sampleRate = 44100.0;
+    ti.tempo = 120.0;
+}
+
+int clampChannels(int count)
+{
+    return std::clamp(count, 0, NorixVST::kMaxChannels);
+}
+
+// Non-finite samples become silence, so that they never reach the effect's filters.
+void scrubNonFinite(float* samples, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+}
+
+bool allFinite(const float* samples, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+        if (!std::isfinite(samples[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
+{
+    // Fields; the channel counts start at 2 and 2.
+    resetTimeInfo(defaultTimeInfo_);
+    events_.reserve(kEventCapacity);
+
+    // The product description; entry 0 is the default descriptor.
+    describePlugins(&descriptors_);
+    if (descriptors_.count() == 0)
+        return;
+    descriptor_ = *descriptors_.get(0);
+    shellIndex_ = 0;
+
+    int32_t wanted = getCurrentUniqueId();
+    if (descriptors_.count() > 1) {
+        // A shell: the host asks for one of the descriptors by its unique id, or enumerates them (wanted 0).
+        setUniqueID(0);
+        shellIndex_ = 0;
+        if (canHostDo("shellCategory") != 1)
+            wanted = descriptors_.get(0)->uniqueId;
+        category_ = wanted == 0 ? kPlugCategShell : kPlugCategUnknown;
+        effect_ = createPluginInstance(this, wanted);
+        for (int i = 0; i < descriptors_.count(); ++i)
+            if (descriptors_.get(i)->uniqueId == wanted)
+                descriptor_ = *descriptors_.get(i);
+    } else {
+        wanted = descriptors_.get(0)->uniqueId;
+        effect_ = createPluginInstance(this, wanted);
+    }
+    if (effect_ == nullptr || wanted == 0)
+        return; // no effect, or a shell being enumerated
+    applyDescriptor(descriptor_, descriptors_.count() > 1);
+}
+
+NorixVST::~NorixVST()
+{
+    setEditor(nullptr);
+    delete effect_;
+    effect_ = nullptr;
+}
+
+void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool shellMember)
+{
+    descriptor_ = descriptor;
+    category_ = kPlugCategUnknown;
+    setInitialDelay(effect_->getInitialDelay());
+
+    const int hostCount = effect_->getHostParameterCount();
+    for (int i = 0; i < hostCount; ++i)
+        if (Norix::CProperty* p = effect_->getHostParameter(i))
+            p->addListener(this, false);
+
+    setUniqueID(descriptor_.uniqueId);
+    inputBusCount_ = descriptor_.inputBusCount;
+    outputBusCount_ = descriptor_.outputBusCount;
+    if (descriptor_.hasSidechain) {
+        // One more input bus, except for Cubase before version 7000.
+        char product[64] = {};
+        getHostProductString(product);
+        for (char& c : product)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::strcmp(product, "cubase") != 0 || getHostVendorVersion() >= 7000)
+            ++inputBusCount_;
+    }
+    inputChannelCount_ = clampChannels(2 * inputBusCount_);
+    outputChannelCount_ = clampChannels(2 * outputBusCount_);
+    AudioEffect::setNumInputs(inputChannelCount_.load());
+    AudioEffect::setNumOutputs(outputChannelCount_.load());
+
+    if (descriptor_.pluginType == Norix::kPluginInstrument && !shellMember) {
+        isSynth(true);
+        category_ = kPlugCategSynth;
+    }
+    programsAreChunks(true);
+    canDoubleReplacing(false);
+    setNumParams(hostCount);
+    setNumPrograms(descriptor_.programCount);
+    resetTimeInfo(defaultTimeInfo_);
+    // No editor window yet: the host is told there is none.
+    setEditor(nullptr);
+
+    effect_->setSampleRate(getSampleRate());
+    effect_->setBlockSize(getBlockSize());
+    allocateBuffers();
+}
+
+void NorixVST::allocateBuffers()
+{
+    const int frames = std::max<int>(getBlockSize(), 1);
+    const int inputs = std::max({2 * inputBusCount_, inputChannelCount_.load(), 2});
+    const int outputs = std::max({2 * outputBusCount_, outputChannelCount_.load(), 2});
+    inputBuffers_.allocate(static_cast<size_t>(frames), static_cast<size_t>(clampChannels(inputs)));
+    outputBuffers_.allocate(static_cast<size_t>(frames), static_cast<size_t>(clampChannels(outputs)));
+}
+
+Norix::CProperty* NorixVST::hostParameter(int32_t index) const
+{
+    if (effect_ == nullptr || index < 0 || index >= effect_->getHostParameterCount())
+        return nullptr;
+    return effect_->getHostParameter(index);
+}
+
+bool NorixVST::isMidiDriven() const
+{
+    return descriptor_.pluginType == Norix::kPluginMidiEffect || descriptor_.pluginType == Norix::kPluginInstrument;
+}
+
+// ---- Lifecycle and timing ----
+
+void NorixVST::idle()
+{
+    if (effect_ != nullptr)
+        if (Norix::IPluginEditor* editor = effect_->getEditor())
+            editor->idle();
+}
+
+void NorixVST::suspend()
+{
+    if (effect_ == nullptr)
+        return;
+    CProcessGate::ControlScope scope(gate_);
+    effect_->reset();
+}
+
+void NorixVST::resume()
+{
+    if (effect_ == nullptr)
+        return;
+    {
+        CProcessGate::ControlScope scope(gate_);
+        effect_->reset();
+    }
+    AudioEffectX::resume();
+}
+
+void NorixVST::setSampleRate(float rate)
+{
+    if (effect_ == nullptr || !(rate > 0.0f) || !std::isfinite(rate))
+        return;
+    CProcessGate::ControlScope scope(gate_);
+    AudioEffect::setSampleRate(rate);
+    effect_->setSampleRate(rate);
+}
+
+void NorixVST::setBlockSize(int32_t frames)
+{
+    if (effect_ == nullptr || frames <= 0)
+        return;
+    CProcessGate::ControlScope scope(gate_);
+    AudioEffect::setBlockSize(frames);
+    effect_->setBlockSize(frames);
+    allocateBuffers();
+}
+
+bool NorixVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output)
+{
+    if (effect_ == nullptr)
+        return false;
+    CProcessGate::ControlScope scope(gate_);
+    if (input != nullptr)
+        inputChannelCount_ = clampChannels(input->numChannels);
+    if (output != nullptr)
+        outputChannelCount_ = clampChannels(output->numChannels);
+    allocateBuffers();
+    return true;
+}
+
+bool NorixVST::setBypass(bool on)
+{
+    if (effect_ == nullptr)
+        return false;
+    CProcessGate::ControlScope scope(gate_);
+    effect_->reset();
+    effect_->setBypass(on);
+    return true;
+}
+
+// ---- Audio ----
+
+int32_t NorixVST::processEvents(VstEvents* events) noexcept
+{
+    if (events == nullptr || effect_ == nullptr)
+        return 1;
+    for (int32_t i = 0; i < events->numEvents; ++i) {
+        const VstEvent* e = events->events[i];
+        if (e == nullptr || e->type != kVstMidiType)
+            continue;
+        if (events_.size() >= events_.capacity())
+            break; // the reserved room is full: no allocation on the audio thread
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
+        Norix::CMidiEvent m{};
+        m.sampleOffset = midi->deltaFrames;
+        m.status = static_cast<uint8_t>(midi->midiData[0]);
+        m.data1 = static_cast<uint8_t>(midi->midiData[1]);
+        m.data2 = static_cast<uint8_t>(midi->midiData[2]);
+        m.type = m.status & 0xF0;
+        m.velocity = static_cast<float>(m.data2 & 0x7F) / 127.0f;
+        events_.push_back(m);
+    }
+    return 1;
+}
+
+void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames) noexcept
+{
+    if (frames <= 0)
+        return;
+    if (effect_ == nullptr || !gate_.tryEnterAudio()) {
+        // No effect, or a host request is rebuilding its state right now: this block is silent.
+        if (outputs != nullptr)
+            for (int c = 0; c < outputChannelCount_; ++c)
+                if (outputs[c] != nullptr)
+                    std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
+    if (resetPending_.exchange(false, std::memory_order_acq_rel))
+        effect_->reset();
+
+    if (!events_.empty()) {
+        effect_->processEvents(&events_);
+        events_.clear(); // the storage stays
+    }
+
+    // Transport from the host's time info, or the default one.
+    const VstTimeInfo* ti = getTimeInfo(kTimeInfoEverything);
+    if (ti == nullptr)
+        ti = &defaultTimeInfo_;
+    const float rate = getSampleRate();
+    transport_ = Norix::CTransportInfo{};
+    transport_.samplePos = ti->samplePos;
+    transport_.ppqPos = ti->ppqPos;
+    transport_.barStartPos = ti->barStartPos;
+    transport_.tempo = static_cast<float>(ti->tempo);
+    transport_.samplesToNextBeat = Norix::samplesToNextBeat(ti->tempo, ti->ppqPos, rate);
+    transport_.transportChanged = (ti->flags & kVstTransportChanged) != 0;
+    transport_.playing = (ti->flags & kVstTransportPlaying) != 0;
+    transport_.cycleActive = (ti->flags & kVstTransportCycleActive) != 0;
+    transport_.recording = (ti->flags & kVstTransportRecording) != 0;
+    transport_.automationWriting = (ti->flags & kVstAutomationWriting) != 0;
+    transport_.automationReading = (ti->flags & kVstAutomationReading) != 0;
+    transport_.timeSigNumerator = ti->timeSigNumerator;
+    transport_.timeSigDenominator = ti->timeSigDenominator;
+
+    if (!hostSetInProgress_.load(std::memory_order_acquire))
+        effect_->scheduleQueuedChanges(&transport_, frames);
+
+    int limit = effect_->getMaxSubBlockSize();
+    if (limit <= 0 || limit > frames)
+        limit = frames;
+    const double tempo = transport_.tempo > 0.0f ? transport_.tempo : 120.0;
+    const double beatsPerSample = rate > 0.0f ? tempo / (60.0 * rate) : 0.0;
+
+    // Slices no longer than the buffers, so that a block longer than the announced block size needs no memory.
+    const int capacity = static_cast<int>(std::min(inputBuffers_.frames(), outputBuffers_.frames()));
+    if (capacity > 0) {
+        for (int offset = 0; offset < frames;) {
+            const int slice = std::min(frames - offset, capacity);
+            processSlice(inputs, outputs, offset, slice, limit, beatsPerSample);
+            offset += slice;
+        }
+    } else if (outputs != nullptr) {
+        for (int c = 0; c < outputChannelCount_; ++c)
+            if (outputs[c] != nullptr)
+                std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
+    }
+
+    effect_->clearQueuedChanges();
+    gate_.leaveAudio();
+}
+
+void NorixVST::processSlice(float** inputs, float** outputs, int offset, int frames, int limit,
+                            double beatsPerSample) noexcept
+{
+    float* hostInputs[kMaxChannels] = {};
+    float* hostOutputs[kMaxChannels] = {};
+    const int numIn = inputs != nullptr ? inputChannelCount_.load() : 0;
+    const int numOut = outputs != nullptr ? outputChannelCount_.load() : 0;
+    for (int c = 0; c < numIn; ++c)
+        hostInputs[c] = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
+    for (int c = 0; c < numOut; ++c)
+        hostOutputs[c] = outputs[c] != nullptr ? outputs[c] + offset : nullptr;
+
+    // Inputs: the host's channels, silence where it has none, a mono input on both channels; non-finite samples
+    // are silenced.
+    inputBuffers_.clear(static_cast<size_t>(frames));
+    inputBuffers_.copyIn(hostInputs, static_cast<size_t>(numIn), frames);
+    if (inputChannelCount_ < 2 && inputBuffers_.count() >= 2)
+        std::memcpy(inputBuffers_.channel(1), inputBuffers_.channel(0), sizeof(float) * static_cast<size_t>(frames));
+    for (size_t c = 0; c < inputBuffers_.count(); ++c)
+        scrubNonFinite(inputBuffers_.channel(c), frames);
+
+    Norix::CProcessContext context(inputBuffers_.channels(), static_cast<int>(inputBuffers_.count() / 2),
+                                   outputBuffers_.channels(), static_cast<int>(outputBuffers_.count() / 2), frames);
+    context.transport = transport_;
+
+    for (int remaining = frames; remaining > 0;) {
+        context.frames = std::min(remaining, limit);
+        if (effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff &&
+            !hostSetInProgress_.load(std::memory_order_acquire)) {
+            applyingHostChange_.store(true, std::memory_order_release);
+            effect_->processQueuedChanges(&context.frames);
+            applyingHostChange_.store(false, std::memory_order_release);
+        }
+        const int sub = std::clamp(context.frames, 1, remaining);
+        context.frames = sub;
+        effect_->process(&context);
+        context.advanceInputs(sub);
+        context.advanceOutputs(sub);
+        context.transport.samplesToNextBeat -= sub;
+        context.transport.samplePos += sub;
+        context.transport.ppqPos += sub * beatsPerSample;
+        remaining -= sub;
+    }
+    transport_ = context.transport;
+
+    // An output that is no longer finite is silenced, and the effect is reset before the next block.
+    bool finite = true;
+    for (size_t c = 0; c < outputBuffers_.count(); ++c)
+        finite = finite && allFinite(outputBuffers_.channel(c), frames);
+    if (!finite) {
+        outputBuffers_.clear(static_cast<size_t>(frames));
+        resetPending_.store(true, std::memory_order_release);
+    }
+    outputBuffers_.copyOut(hostOutputs, static_cast<size_t>(numOut), frames);
+}
+
+// ---- Parameters ----
+
+void NorixVST::setParameter(int32_t index, float value)
+{
+    if (effect_ == nullptr)
+        return;
+    hostSetInProgress_.store(true, std::memory_order_release);
+    Norix::CProperty* p = hostParameter(index);
+    bool take = p != nullptr;
+    if (take && sendingToHost_.load(std::memory_order_acquire)) {
+        // The host calls back during our own automation report: only a change being applied goes on.
+        if (!applyingHostChange_.load(std::memory_order_acquire))
+            take = false;
+        else
+            sendingToHost_.store(false, std::memory_order_release);
+    }
+    if (take) {
+        // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
+        // handed to the audio thread (it would only be dropped there).
+        applyingHostChange_.store(true, std::memory_order_release);
+        const bool quantising = effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
+        if (!quantising || !effect_->queueParameterChange(p, value, 0))
+            p->setNormalizedValue(value);
+        applyingHostChange_.store(false, std::memory_order_release);
+    }
+    hostSetInProgress_.store(false, std::memory_order_release);
+}
+
+float NorixVST::getParameter(int32_t index)
+{
+    Norix::CProperty* p = hostParameter(index);
+    return p != nullptr ? p->getNormalizedValue() : 0.0f;
+}
+
+void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
+{
+    if (property == nullptr)
+        return;
+    if (applyingHostChange_.load(std::memory_order_acquire)) {
+        if (!sendingToHost_.load(std::memory_order_acquire))
+            return; // the host made this change: no echo
+        applyingHostChange_.store(false, std::memory_order_release);
+    }
+    if (!property->isAutomatable() || property->getHostIndex() < 0)
+        return;
+    if (getAudioMaster() != nullptr) {
+        sendingToHost_.store(true, std::memory_order_release);
+        callHost(audioMasterAutomate, property->getHostIndex(), 0, nullptr, property->getNormalizedValue());
+    }
+    sendingToHost_.store(false, std::memory_order_release);
+}
+
+bool NorixVST::canParameterBeAutomated(int32_t index)
+{
+    Norix::CProperty* p = hostParameter(index);
+    return p != nullptr && p->isAutomatable();
+}
+
+void NorixVST::getParameterLabel(int32_t index, char* text)
+{
+    char unit[Norix::CProperty::kUnitCapacity] = {};
+    if (Norix::CProperty* p = hostParameter(index))
+        p->copyUnit(unit, sizeof(unit));
+    copyText(text, unit, kVstMaxParamStrLen);
+}
+
+void NorixVST::getParameterDisplay(int32_t index, char* text)
+{
+    char display[Norix::CProperty::kValueTextCapacity] = {};
+    if (Norix::CProperty* p = hostParameter(index))
+        Norix::formatPropertyDisplay(p, display, sizeof(display), true, false, true);
+    copyText(text, display, kVstMaxParamStrLen);
+}
+
+void NorixVST::getParameterName(int32_t index, char* text)
+{
+    char name[Norix::CProperty::kShortNameCapacity] = {};
+    if (Norix::CProperty* p = hostParameter(index))
+        p->copyShortName(name, sizeof(name));
+    copyText(text, name, kVstMaxParamStrLen);
+}
+
+bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* properties)
+{
+    if (effect_ == nullptr || properties == nullptr)
+        return false;
+    std::memset(properties, 0, sizeof(*properties));
+    Norix::CProperty* p = hostParameter(index);
+    if (p == nullptr)
+        return false;
+    char name[Norix::CProperty::kNameCapacity] = {};
+    p->copyName(name, sizeof(name));
+    copyText(properties->label, name, kVstMaxLabelLen - 1);
+    copyText(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
+    return true;
+}
+
+// ---- Programs and chunks ----
+
+int32_t NorixVST::getProgram()
+{
+    return effect_ != nullptr ? effect_->getProgram() : 0;
+}
+
+void NorixVST::setProgram(int32_t program)
+{
+    if (effect_ != nullptr)
+        effect_->setProgram(program);
+}
+
+void NorixVST::setProgramName(char* name)
+{
+    if (effect_ == nullptr || name == nullptr)
+        return;
+    char bounded[kVstMaxProgNameLen + 1];
+    copyText(bounded, name, kVstMaxProgNameLen);
+    effect_->setProgramName(bounded);
+}
+
+void NorixVST::getProgramName(char* name)
+{
+    char text[256] = {};
+    if (effect_ != nullptr)
+        effect_->getProgramName(text);
+    text[sizeof(text) - 1] = '\0';
+    copyText(name, text, kVstMaxProgNameLen);
+}
+
+bool NorixVST::getProgramNameIndexed(int32_t, int32_t index, char* text)
+{
+    char name[256] = {};
+    const bool found = effect_ != nullptr && effect_->getProgramNameIndexed(index, name);
+    if (found) {
+        name[sizeof(name) - 1] = '\0';
+        copyText(text, name, kVstMaxProgNameLen);
+    }
+    return found;
+}
+
+int32_t NorixVST::getChunk(void** data, bool isPreset)
+{
+    if (data == nullptr)
+        return 0;
+    *data = nullptr;
+    if (effect_ == nullptr)
+        return 0;
+    const int size = isPreset ? effect_->getChunk(data) : effect_->getBankChunk(data);
+    if (size <= 0 || *data == nullptr) {
+        *data = nullptr;
+        return 0;
+    }
+    return size;
+}
+
+int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
+{
+    if (effect_ == nullptr || data == nullptr || size <= 0)
+        return 0;
+    bool loaded = false;
+    {
+        CProcessGate::ControlScope scope(gate_);
+        effect_->clearQueuedChanges();
+        loaded = loadEffectState(effect_, data, size, isPreset);
+    }
+    if (!loaded)
+        return 0; // refused: the effect keeps its state
+    updateDisplay();
+    return size;
+}
+
+// ---- Busses, identity and capabilities ----
+
+bool NorixVST::getInputProperties(int32_t index, VstPinProperties* pin)
+{
+    if (effect_ == nullptr || pin == nullptr || index < 0 || index >= 2 * inputBusCount_)
+        return false;
+    pin->flags = kVstPinIsActive | kVstPinIsStereo;
+    pin->arrangementType = kSpeakerArrStereo;
+    return true;
+}
+
+bool NorixVST::getOutputProperties(int32_t index, VstPinProperties* pin)
+{
+    if (effect_ == nullptr || pin == nullptr || index < 0 || index >= 2 * outputBusCount_)
+        return false;
+    copyText(pin->label, descriptor_.name, kVstMaxLabelLen - 1);
+    pin->flags = kVstPinIsActive | kVstPinIsStereo;
+    pin->arrangementType = kSpeakerArrStereo;
+    return true;
+}
+
+int32_t NorixVST::getNumMidiInputChannels()
+{
+    return isMidiDriven() ? descriptor_.midiChannelCount : 0;
+}
+
+int32_t NorixVST::getNumMidiOutputChannels()
+{
+    return isMidiDriven() ? descriptor_.midiChannelCount : 0;
+}
+
+bool NorixVST::getEffectName(char* text)
+{
+    copyText(text, descriptor_.name, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool NorixVST::getVendorString(char* text)
+{
+    copyText(text, descriptor_.vendorName, kVstMaxVendorStrLen - 1);
+    return true;
+}
+
+bool NorixVST::getProductString(char* text)
+{
+    copyText(text, descriptor_.suiteName, kVstMaxProductStrLen - 1);
+    return true;
+}
+
+int32_t NorixVST::getVendorVersion()
+{
+    return descriptor_.versionNumber;
+}
+
+intptr_t NorixVST::vendorSpecific(int32_t index, intptr_t value, void*, float)
+{
+    if (effect_ == nullptr)
+        return 0;
+    if (value == kWheelValue && (index == kWheelIndexUpper || index == kWheelIndexLower))
+        return 0; // no editor window yet that could take the wheel
+    if (value == kResetValue && index == kResetIndex) {
+        CProcessGate::ControlScope scope(gate_);
+        effect_->reset();
+        return 1;
+    }
+    return 0;
+}
+
+intptr_t NorixVST::canDo(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    if (std::strcmp(text, "receiveVstMidiEvent") == 0 || std::strcmp(text, "sendVstMidiEvent") == 0 ||
+        std::strcmp(text, "receiveVstEvents") == 0) {
+        if (isMidiDriven())
+            return 1;
+    }
+    if (std::strcmp(text, "receiveVstTimeInfo") == 0 || std::strcmp(text, "bypass") == 0)
+        return 1;
+    return 0;
+}
+
+int32_t NorixVST::getPlugCategory()
+{
+    return isSynthFlagSet() ? kPlugCategSynth : category_;
+}
+
+int32_t NorixVST::getNextShellPlugin(char* text)
+{
+    category_ = kPlugCategUnknown;
+    if (shellIndex_ >= descriptors_.count()) {
+        shellIndex_ = 0;
+        if (text != nullptr)
+            text[0] = '\0';
+        return 0;
+    }
+    const Norix::CPluginDescriptor* d = descriptors_.get(shellIndex_++);
+    copyText(text, d->name, kVstMaxNameLen - 1);
+    return d->uniqueId;
+}
+
+// ---- Host services for the effect ----
+
+void NorixVST::masterIdle()
+{
+    AudioEffect::masterIdle();
+}
+
+bool NorixVST::getHostVendorString(char* text)
+{
+    return AudioEffectX::getHostVendorString(text);
+}
+
+bool NorixVST::getHostProductString(char* text)
+{
+    return AudioEffectX::getHostProductString(text);
+}
+
+int NorixVST::getHostVendorVersion()
+{
+    return AudioEffectX::getHostVendorVersion();
+}
+
+bool NorixVST::updateDisplay()
+{
+    return AudioEffectX::updateDisplay();
+}
+
+bool NorixVST::ioChanged()
+{
+    return AudioEffectX::ioChanged();
+}
+
+bool NorixVST::setNumInputs(int busses)
+{
+    inputBusCount_ = busses;
+    AudioEffect::setNumInputs(clampChannels(2 * busses));
+    return ioChanged();
+}
+
+bool NorixVST::setNumOutputs(int busses)
+{
+    outputBusCount_ = busses;
+    AudioEffect::setNumOutputs(clampChannels(2 * busses));
+    return ioChanged();
+}
+
+int NorixVST::setLatency(int samples)
+{
+    setInitialDelay(samples);
+    return ioChanged() ? 1 : 0;
+}
+
+bool NorixVST::beginEdit(int hostIndex)
+{
+    if (hostIndex >= 0)
+        AudioEffectX::beginEdit(hostIndex);
+    return true;
+}
+
+bool NorixVST::endEdit(int hostIndex)
+{
+    if (hostIndex >= 0)
+        AudioEffectX::endEdit(hostIndex);
+    return true;
+}
+
+void NorixVST::setParameterAutomated(int hostIndex, float normalized)
+{
+    if (getAudioMaster() != nullptr && hostIndex >= 0) {
+        sendingToHost_.store(true, std::memory_order_release);
+        callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
+    }
+    sendingToHost_.store(false, std::memory_order_release);
+}
+
+float NorixVST::getTempo()
+{
+    const VstTimeInfo* ti = getTimeInfo(kVstTempoValid);
+    return static_cast<float>(ti != nullptr ? ti->tempo : defaultTimeInfo_.tempo);
+}
+
+int NorixVST::getHostInterface()
+{
+    return Norix::kHostInterfaceVst2;
+}
+
+void NorixVST::parametersChanged()
+{
+    updateDisplay();
+    ioChanged();
+}

@@ -1,0 +1,139 @@
+// Presents one framework plug-in (a Norix::NorixOS) to a VST 2.4 host. Made by the library's VST 2.4 entry point
+// on the host callback; it reads the product description, creates the effect through the plug-in factory,
+// declares busses, parameters and programs, and translates every host request into the framework interface. It
+// also serves the effect's host services (Norix::NorixCallback) with VST 2.4 host calls.
+//
+// Audio always runs through the wrapper's own buffers, so hosts that pass the same buffers as input and output are
+// served correctly, and a host block longer than the announced block size is processed in slices of it.
+// Requests that reset or rebuild the effect's state are kept apart from a running block by a process gate.
+#pragma once
+
+#include "adapters/vst2/CProcessGate.h"
+#include "framework/CChannelBufferSet.h"
+#include "framework/CMidiEvent.h"
+#include "framework/CPluginDescriptorList.h"
+#include "framework/CTransportInfo.h"
+#include "framework/NorixCallback.h"
+#include "framework/ParameterChangeListener.h"
+#include "platform/vst2/AudioEffectX.h"
+
+#include <atomic>
+#include <vector>
+
+namespace Norix {
+class CProperty;
+class NorixOS;
+} // namespace Norix
+
+class NorixVST : public AudioEffectX, public Norix::ParameterChangeListener, public Norix::NorixCallback {
+public:
+    // Channels each way the wrapper serves at most (the framework's 24 stereo busses).
+    static constexpr int kMaxChannels = 48;
+    // MIDI events kept between two blocks; later ones in the same block are dropped.
+    static constexpr size_t kEventCapacity = 1024;
+
+    // [main thread] Creates the effect and completes the effect record (see hasEffect()).
+    explicit NorixVST(audioMasterCallback host);
+    // [main thread] Deletes the effect, then releases the buffers.
+    ~NorixVST() override;
+
+    // False when the factory made no effect; such a wrapper answers every request with nothing.
+    bool hasEffect() const { return effect_ != nullptr; }
+    Norix::NorixOS* getEffect() const { return effect_; }
+
+    // ---- AudioEffect / AudioEffectX ----
+    void idle() override;                                                           // [main thread]
+    void suspend() override;                                                        // [main thread]
+    void resume() override;                                                         // [main thread]
+    void setSampleRate(float rate) override;                                        // [main thread]
+    void setBlockSize(int32_t frames) override;                                     // [main thread]
+    void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override; // [audio thread]
+    int32_t processEvents(VstEvents* events) noexcept override;                     // [audio thread]
+    void setParameter(int32_t index, float value) override;                         // [any thread]
+    float getParameter(int32_t index) override;                                     // [any thread]
+    // [main thread] The rest.
+    int32_t getProgram() override;
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(int32_t index, char* text) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t size, bool isPreset) override;
+    bool canParameterBeAutomated(int32_t index) override;
+    bool getParameterProperties(int32_t index, VstParameterProperties* properties) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool getInputProperties(int32_t index, VstPinProperties* pin) override;
+    bool getOutputProperties(int32_t index, VstPinProperties* pin) override;
+    bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    bool setBypass(bool on) override;
+    int32_t getNumMidiInputChannels() override;
+    int32_t getNumMidiOutputChannels() override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override;
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    intptr_t canDo(const char* text) override;
+    int32_t getPlugCategory() override;
+    int32_t getNextShellPlugin(char* text) override;
+
+    // ---- Norix::ParameterChangeListener ----
+    // [any thread] Reports a change of a host-visible property to the host, unless the host itself made it.
+    void parameterChanged(Norix::CProperty* property) noexcept override;
+
+    // ---- Norix::NorixCallback ----
+    void masterIdle() override;                               // [main thread]
+    bool getHostVendorString(char* text) override;            // [main thread]
+    bool getHostProductString(char* text) override;           // [main thread]
+    int getHostVendorVersion() override;                      // [main thread]
+    bool updateDisplay() override;                            // [main thread]
+    bool ioChanged() override;                                // [main thread]
+    bool setNumInputs(int busses) override;                   // [main thread]
+    bool setNumOutputs(int busses) override;                  // [main thread]
+    int setLatency(int samples) override;                     // [main thread]
+    bool beginEdit(int hostIndex) override;                   // [UI thread]
+    bool endEdit(int hostIndex) override;                     // [UI thread]
+    void setParameterAutomated(int hostIndex, float normalized) override; // [any thread]
+    float getTempo() override;                                // [any thread]
+    int getHostInterface() override;                          // [any thread]
+    void parametersChanged() override;                        // [main thread]
+
+    // For tests: the channel counts of the wrapper's buffers and their frames.
+    size_t inputBufferChannels() const { return inputBuffers_.count(); }
+    size_t outputBufferChannels() const { return outputBuffers_.count(); }
+    size_t bufferFrames() const { return inputBuffers_.frames(); }
+
+private:
+    // [main thread] Steps of construction after the effect exists, for the chosen descriptor.
+    void applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool shellMember);
+    // [main thread] Both buffer sets for the block size and the bus and channel counts; call inside the gate.
+    void allocateBuffers();
+    Norix::CProperty* hostParameter(int32_t index) const;
+    bool isMidiDriven() const;
+    // [audio thread] One slice of a host block: at most the buffers' frames, starting at frame offset.
+    void processSlice(float** inputs, float** outputs, int offset, int frames, int limit,
+                      double beatsPerSample) noexcept;
+
+    Norix::NorixOS* effect_ = nullptr;                  // owned
+    std::atomic<bool> applyingHostChange_{false};       // a host value is being applied
+    std::atomic<bool> sendingToHost_{false};            // an automation report to the host is under way
+    VstTimeInfo defaultTimeInfo_{};                     // used when the host gives no time info
+    std::atomic<bool> hostSetInProgress_{false};        // the host's setParameter runs
+    int inputBusCount_ = 1;
+    int outputBusCount_ = 1;
+    int shellIndex_ = 0;
+    int category_ = kPlugCategShell;
+    Norix::CPluginDescriptor descriptor_;
+    Norix::CPluginDescriptorList descriptors_;
+    std::vector<Norix::CMidiEvent> events_;              // reserved up front; filled between blocks
+    // Channels the host declared by speaker arrangement; the silent path reads them outside the gate.
+    std::atomic<int> inputChannelCount_{2};
+    std::atomic<int> outputChannelCount_{2};
+    Norix::CChannelBufferSet inputBuffers_;
+    Norix::CChannelBufferSet outputBuffers_;
+    CProcessGate gate_;
+    Norix::CTransportInfo transport_;                   // the running block's transport (audio thread)
+    std::atomic<bool> resetPending_{false};             // the audio thread resets the effect before its next block
+};

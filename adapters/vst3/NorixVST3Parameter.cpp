@@ -1,0 +1,168 @@
+#include "adapters/vst3/NorixVST3Parameter.h"
+
+#include "CORE/CoreUnicode.h"
+#include "framework/CProperty.h"
+#include "platform/vst3/vst3_string.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+void utf8To16(const char* text, TChar* out)
+{
+    char16_t wide[Norix::CProperty::kValueTextCapacity + 1];
+    Core::utf8ToWide(text, wide, -1);
+    copyString16(wide, out, 128);
+}
+
+bool startsWithWord(const char* text, const char* word)
+{
+    return strncasecmp(text, word, std::strlen(word)) == 0;
+}
+
+// Whether text holds a value the property's value text could have shown: a number, or one of the words the
+// display types write.
+bool isValueText(const char* text, int type)
+{
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    char* end = nullptr;
+    const double number = std::strtod(text, &end);
+    if (end != text && std::isfinite(number))
+        return true;
+    switch (type) {
+    case Norix::CProperty::kTypeGainDb:
+        return startsWithWord(text, "-oo") || startsWithWord(text, "-inf");
+    case Norix::CProperty::kTypePan:
+        return startsWithWord(text, "Center") || startsWithWord(text, "Left") || startsWithWord(text, "Right");
+    case Norix::CProperty::kTypeRatio:
+        return std::strchr(text, ':') != nullptr;
+    case Norix::CProperty::kTypeNoteName:
+        return (text[0] >= 'A' && text[0] <= 'G') || (text[0] >= 'a' && text[0] <= 'g');
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+NorixVST3Parameter::NorixVST3Parameter(Norix::CProperty* property, ParamID id, bool programChange, int32 stepCount,
+                                       bool bypass)
+    : property_(property)
+{
+    info_.id = id;
+    info_.stepCount = stepCount;
+    info_.unitId = kRootUnitId;
+    if (property_ != nullptr) {
+        utf8To16(property_->getName(), info_.title);
+        utf8To16(property_->getShortName(), info_.shortTitle);
+    }
+    info_.defaultNormalizedValue =
+        programChange || bypass || property_ == nullptr ? 0.0 : property_->getDefaultNormalized();
+    int32 flags = property_ != nullptr && property_->isAutomatable() ? ParameterInfo::kCanAutomate : 0;
+    if (programChange)
+        flags = ParameterInfo::kIsProgramChange | ParameterInfo::kIsList;
+    if (bypass)
+        flags |= ParameterInfo::kIsBypass;
+    info_.flags = flags;
+    storeNormalized(info_.defaultNormalizedValue);
+    if (property_ != nullptr)
+        property_->addListener(this, true);
+}
+
+NorixVST3Parameter::~NorixVST3Parameter()
+{
+    detach();
+}
+
+void NorixVST3Parameter::detach()
+{
+    if (property_ != nullptr) {
+        property_->removeListener(this);
+        property_ = nullptr;
+    }
+}
+
+bool NorixVST3Parameter::setNormalized(ParamValue v)
+{
+    if (isBeingEdited())
+        return true;
+    if (!(v >= 0.0))
+        v = 0.0;
+    else if (v > 1.0)
+        v = 1.0;
+    if (property_ != nullptr)
+        property_->setNormalizedFrom(this, static_cast<float>(v));
+    storeNormalized(v);
+    return true;
+}
+
+void NorixVST3Parameter::toString(ParamValue valueNormalized, String128 string) const
+{
+    char text[Norix::CProperty::kValueTextCapacity] = {};
+    if (property_ != nullptr)
+        Norix::formatPropertyValue(property_, static_cast<float>(toPlain(valueNormalized)), text, sizeof text,
+                                   true, true, true);
+    utf8To16(text, string);
+}
+
+bool NorixVST3Parameter::fromString(const TChar* string, ParamValue& valueNormalized) const
+{
+    if (property_ == nullptr || string == nullptr)
+        return false;
+    char text[Norix::CProperty::kValueTextCapacity];
+    string16ToUtf8(string, 128, text, sizeof text);
+    const int type = property_->getType();
+    if (type == Norix::CProperty::kTypeOnOff) {
+        const char* t = text;
+        while (*t == ' ')
+            ++t;
+        if (startsWithWord(t, "On") && !startsWithWord(t, "Off")) {
+            valueNormalized = toNormalized(property_->getMax());
+            return true;
+        }
+        if (startsWithWord(t, "Off")) {
+            valueNormalized = toNormalized(property_->getMin());
+            return true;
+        }
+    }
+    if (!isValueText(text, type))
+        return false;
+    // The property's own reading of typed text, on a copy that nobody listens to.
+    Norix::CProperty reader;
+    reader.assign(*property_);
+    reader.setValueFromText(text);
+    const double normalized = toNormalized(reader.getValue());
+    valueNormalized = normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
+    return true;
+}
+
+ParamValue NorixVST3Parameter::toPlain(ParamValue valueNormalized) const
+{
+    if (property_ == nullptr)
+        return valueNormalized;
+    if (property_->getMax() == property_->getMin())
+        return property_->getMin();
+    return static_cast<float>(property_->toPlain(valueNormalized));
+}
+
+ParamValue NorixVST3Parameter::toNormalized(ParamValue plainValue) const
+{
+    if (property_ == nullptr)
+        return plainValue;
+    if (property_->getMax() == property_->getMin())
+        return 0.0;
+    return static_cast<float>(property_->toNormalized(plainValue));
+}
+
+void NorixVST3Parameter::parameterChanged(Norix::CProperty* property) noexcept
+{
+    if (property != nullptr && property == property_)
+        storeNormalized(property->getNormalizedValue());
+}

@@ -1,0 +1,55 @@
+// A VST 3 parameter bound to one property of the effect. It converts through the property's range and curve,
+// writes host values into the property without being told about them again, and follows every other change of
+// the property as its listener.
+#pragma once
+
+#include "framework/ParameterChangeListener.h"
+#include "platform/vst3/Parameter.h"
+
+#include <atomic>
+
+namespace Norix {
+class CProperty;
+}
+
+class NorixVST3Parameter : public Steinberg::Vst::Parameter, public Norix::ParameterChangeListener {
+public:
+    // [main thread] Title and short title from the property; default 0 for a program-change or bypass parameter,
+    // else the property's; flags kCanAutomate when the property is automatable, exactly kIsProgramChange +
+    // kIsList for a program change, plus kIsBypass for a bypass. Listens to the property and takes its value.
+    NorixVST3Parameter(Norix::CProperty* property, Steinberg::Vst::ParamID id, bool programChange,
+                       Steinberg::int32 stepCount, bool bypass);
+    // Leaves the property's listeners unless detach() was called first.
+    ~NorixVST3Parameter() override;
+
+    // [main thread] Leaves the property's listeners and forgets the property (before the property dies).
+    void detach();
+    Norix::CProperty* getProperty() const { return property_; }
+
+    // [UI thread] Set between the editor's begin and end of an edit: host values are ignored meanwhile.
+    void setBeingEdited(bool on) { beingEdited_.store(on, std::memory_order_relaxed); }
+    bool isBeingEdited() const { return beingEdited_.load(std::memory_order_relaxed); }
+    // [audio thread] Takes a host value that was handed to the property by other means (the change queue).
+    void mirrorNormalized(Steinberg::Vst::ParamValue v) noexcept { storeNormalized(v); }
+
+    // [any thread] Ignored while being edited; otherwise the property takes v (without telling this parameter)
+    // and so does this parameter. Always true.
+    bool setNormalized(Steinberg::Vst::ParamValue v) override;
+    // [main thread] The property's value text (unit and decimals) of a normalized value.
+    void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
+    // [main thread] Reads text the way toString shows it (dB as dB, percent as percent, "On"/"Off" ...) and
+    // gives the normalized value it stands for, clamped to the range. The property is not changed. False for a
+    // text without a number (or one of the words the value texts use).
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+    // [any thread] Through the property's range and curve, in single precision; neither clamps. A property
+    // whose range is empty maps every value to 0 (normalized) and to its minimum (plain).
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
+    Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
+
+    // [any thread] Follows the bound property's value.
+    void parameterChanged(Norix::CProperty* property) noexcept override;
+
+private:
+    Norix::CProperty* property_; // not owned
+    std::atomic<bool> beingEdited_{false};
+};

@@ -1,0 +1,182 @@
+// The VST 3 face of one framework plug-in: a single-component effect (component, audio processor and edit
+// controller in one object) that owns the effect, declares its busses, shows its host-visible properties as VST 3
+// parameters, keeps its state in the host's stream and offers it the host's services.
+#pragma once
+
+#include "adapters/vst2/CProcessGate.h"
+#include "framework/CMidiEvent.h"
+#include "framework/CPluginDescriptor.h"
+#include "framework/CProperty.h"
+#include "framework/CStereoBuffer.h"
+#include "framework/NorixCallback.h"
+#include "framework/ParameterChangeListener.h"
+#include "platform/vst3/SingleComponentEffect.h"
+#include "platform/vst3/Unit.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Norix {
+class NorixOS;
+}
+class NorixVST3Parameter;
+
+class Norix_VST3 : public Steinberg::Vst::SingleComponentEffect,
+                   public Norix::NorixCallback,
+                   public Norix::ParameterChangeListener,
+                   public Steinberg::Vst::IUnitInfo,
+                   public Steinberg::Vst::IProgramListData,
+                   public Steinberg::Vst::IMidiMapping {
+public:
+    using tresult = Steinberg::tresult;
+    using int32 = Steinberg::int32;
+    using uint32 = Steinberg::uint32;
+    using TBool = Steinberg::TBool;
+    using TChar = Steinberg::TChar;
+    using ParamID = Steinberg::Vst::ParamID;
+    using ParamValue = Steinberg::Vst::ParamValue;
+
+    // Ids of the wrapper's own parameters and of its program list.
+    static constexpr ParamID kProgramParamId = 0x506C7374;     // 'Plst'
+    static constexpr ParamID kBypassParamId = 0x4D427970;      // 'MByp', when the effect has no bypass property
+    static constexpr ParamID kMidiControllerBase = 0x43303030; // 'C000'
+    static constexpr int32 kMidiControllersPerChannel = 130;   // 0..127, channel pressure, pitch bend
+    static constexpr int32 kMidiChannels = 16;
+    static constexpr int32 kMidiControllerIds = kMidiChannels * kMidiControllersPerChannel;
+    static constexpr int32 kScratchFrames = 4096;
+    static constexpr int32 kEventRoom = 4096; // events held per block; more are dropped
+    static constexpr int32 kTailSamples = 44100;
+    // A state chunk larger than this is taken for a damaged stream.
+    static constexpr int32 kMaxStateChunk = 256 * 1024 * 1024;
+
+    // [main thread] A wrapper for descriptor (a copy is kept), the descriptorIndex-th of the product. The effect
+    // is made by createEffect (or by initialize).
+    Norix_VST3(const Norix::CPluginDescriptor& descriptor, int descriptorIndex);
+    ~Norix_VST3() override;
+
+    // [main thread] Makes the effect through the plug-in factory when there is none; false when none could be
+    // made.
+    bool createEffect();
+    Norix::NorixOS* getEffect() const { return effect_; }
+    const Norix::CPluginDescriptor& getDescriptor() const { return descriptor_; }
+    int getDescriptorIndex() const { return descriptorIndex_; }
+    ParamID getBypassParamId() const { return bypassParamId_; }
+
+    // FUnknown [any thread]: also the unit, program-list and MIDI-mapping interfaces.
+    tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    uint32 addRef() override { return SingleComponentEffect::addRef(); }
+    uint32 release() override { return SingleComponentEffect::release(); }
+
+    // IPluginBase [main thread]. initialize answers kInternalError when no effect can be made and kOutOfMemory
+    // when memory runs out.
+    tresult initialize(Steinberg::FUnknown* context) override;
+    tresult terminate() override;
+
+    // IComponent [main thread]
+    tresult setActive(TBool state) override;
+    // Stream: size (int32), program (int32), then size bytes of effect chunk. A short or damaged stream gives
+    // kResultFalse and changes nothing.
+    tresult setState(Steinberg::IBStream* state) override;
+    tresult getState(Steinberg::IBStream* state) override;
+
+    // IAudioProcessor
+    // [main thread] Accepts only the arrangements of the declared busses (stereo each).
+    tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                               Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+    uint32 getLatencySamples() override;
+    tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    tresult process(Steinberg::Vst::ProcessData& data) noexcept override; // [audio thread]
+    uint32 getTailSamples() override;
+
+    // IEditController [main thread]
+    // The component's state is already applied by setState (this object is the component): nothing more.
+    tresult setComponentState(Steinberg::IBStream* state) override;
+    // Only the program parameter takes host values here.
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    // No editor view yet.
+    Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+
+    // Norix::NorixCallback
+    bool updateDisplay() override;                          // [main thread]
+    bool ioChanged() override;                              // [main thread]
+    bool setNumInputs(int busses) override;                 // [main thread]
+    bool setNumOutputs(int busses) override;                // [main thread]
+    // [main thread] Stores the latency. A change is reported to the host (kLatencyChanged) at once while active,
+    // else when the component is activated again.
+    int setLatency(int samples) override;
+    bool beginEdit(int hostIndex) override;                 // [UI thread]
+    bool endEdit(int hostIndex) override;                   // [UI thread]
+    void setParameterAutomated(int hostIndex, float normalized) override; // [UI thread]
+    float getTempo() override;                              // [any thread]
+    int getHostInterface() override;                        // [any thread]
+    void parametersChanged() override;                      // [main thread]
+
+    // Norix::ParameterChangeListener [any thread]: nothing to do.
+    void parameterChanged(Norix::CProperty* property) noexcept override;
+
+    // IUnitInfo [main thread]
+    int32 getUnitCount() override;
+    tresult getUnitInfo(int32 unitIndex, Steinberg::Vst::UnitInfo& info) override;
+    int32 getProgramListCount() override;
+    tresult getProgramListInfo(int32 listIndex, Steinberg::Vst::ProgramListInfo& info) override;
+    tresult getProgramName(Steinberg::Vst::ProgramListID listId, int32 programIndex, TChar* name) override;
+    tresult getProgramInfo(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::CString attributeId,
+                           TChar* attributeValue) override;
+    tresult hasProgramPitchNames(Steinberg::Vst::ProgramListID listId, int32 programIndex) override;
+    tresult getProgramPitchName(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::int16 midiPitch,
+                                TChar* name) override;
+    Steinberg::Vst::UnitID getSelectedUnit() override;
+    tresult selectUnit(Steinberg::Vst::UnitID unitId) override;
+    tresult getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 busIndex,
+                         int32 channel, Steinberg::Vst::UnitID& unitId) override;
+    tresult setUnitProgramData(int32 listOrUnitId, int32 programIndex, Steinberg::IBStream* data) override;
+
+    // IProgramListData [main thread]
+    tresult programDataSupported(Steinberg::Vst::ProgramListID listId) override;
+    tresult getProgramData(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                           Steinberg::IBStream* data) override;
+    tresult setProgramData(Steinberg::Vst::ProgramListID listId, int32 programIndex,
+                           Steinberg::IBStream* data) override;
+
+    // IMidiMapping [main thread]
+    tresult getMidiControllerAssignment(int32 busIndex, Steinberg::int16 channel,
+                                        Steinberg::Vst::CtrlNumber midiControllerNumber, ParamID& id) override;
+
+private:
+    void addParameters();
+    void detachParameters();
+    void syncParameters();
+    NorixVST3Parameter* findBoundParameter(ParamID id) const;
+    // [audio thread] The host's parameter changes of one block: MIDI-controller ids become events, the others
+    // are queued for the sub-blocks (applyNow: set at once, for blocks that process no audio).
+    void takeParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool applyNow) noexcept;
+    void takeEvents(Steinberg::Vst::IEventList* events) noexcept;
+    void pushEvent(const Norix::CMidiEvent& event) noexcept;
+    void silenceOutputs(Steinberg::Vst::ProcessData& data) noexcept;
+    // [main thread, gate held] Sizes the clean input copies for the declared inputs and frames.
+    void allocateCleanInputs(int frames);
+    tresult activate(bool on);
+    void declareBussesAndParameters();
+    tresult setupProcessingGated(Steinberg::Vst::ProcessSetup& setup);
+
+    Norix::NorixOS* effect_ = nullptr;              // owned
+    Norix::CPluginDescriptor descriptor_;
+    std::vector<Norix::CMidiEvent> eventQueue_;     // capacity kEventRoom, kept
+    int descriptorIndex_;
+    Norix::CProperty programProperty_;              // "VST3PrgChange", 0 .. program count - 1
+    ParamID bypassParamId_ = kBypassParamId;
+    std::vector<std::unique_ptr<Steinberg::Vst::Unit>> units_;
+    Steinberg::Vst::UnitID selectedUnit_ = Steinberg::Vst::kRootUnitId;
+    std::atomic<int32> latency_{0};
+    int32 reportedLatency_ = -1; // the latency at the last activation or report; -1 before the first activation
+    int32 midiControllerIds_[kMidiControllerIds];
+    Norix::CStereoBuffer scratch_;                  // left: outputs with no host channel; right: mono copies
+    // Copies of input busses whose samples are not all finite, scrubbed to silence (one per declared input).
+    std::vector<std::unique_ptr<Norix::CStereoBuffer>> cleanInputs_;
+    bool resetPending_ = false;                     // [audio thread] an output went non-finite: reset first
+    std::atomic<float> tempo_{10.0f};
+    std::atomic<bool> active_{false};
+    // Keeps state loads, (de)activation and set-up from overlapping a block.
+    CProcessGate gate_;
+};

@@ -1,0 +1,347 @@
+// The audio path of Norix_VST3: one VST 3 block becomes events, queued parameter changes and sub-blocks of the
+// framework's process call.
+#include "adapters/vst3/Norix_VST3.h"
+
+#include "adapters/vst3/NorixVST3Parameter.h"
+#include "framework/CProcessContext.h"
+#include "framework/NorixOS.h"
+#include "framework/TempoTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr double kPitchBendScale = 16383.0;
+constexpr double kMidiScale = 127.0;
+constexpr double kDefaultSampleRate = 44100.0;
+constexpr double kDefaultTempo = 1.0;
+
+// Leaves the process gate when the block ends.
+class AudioGateScope {
+public:
+    explicit AudioGateScope(CProcessGate& gate) noexcept : gate_(gate), entered_(gate.tryEnterAudio()) {}
+    ~AudioGateScope()
+    {
+        if (entered_)
+            gate_.leaveAudio();
+    }
+    AudioGateScope(const AudioGateScope&) = delete;
+    AudioGateScope& operator=(const AudioGateScope&) = delete;
+    bool entered() const noexcept { return entered_; }
+
+private:
+    CProcessGate& gate_;
+    bool entered_;
+};
+
+bool allFinite(const float* samples, int frames) noexcept
+{
+    float sum = 0.0f;
+    for (int i = 0; i < frames; ++i)
+        sum += samples[i] * 0.0f; // NaN as soon as one sample is NaN or infinite
+    return sum == 0.0f;
+}
+
+void copyFinite(const float* from, float* to, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+        to[i] = std::isfinite(from[i]) ? from[i] : 0.0f;
+}
+
+} // namespace
+
+void Norix_VST3::pushEvent(const Norix::CMidiEvent& event) noexcept
+{
+    if (eventQueue_.size() < eventQueue_.capacity())
+        eventQueue_.push_back(event); // never grows: the room was reserved at construction
+}
+
+void Norix_VST3::silenceOutputs(ProcessData& data) noexcept
+{
+    if (data.outputs == nullptr || data.numSamples <= 0)
+        return;
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        if (bus.channelBuffers32 == nullptr)
+            continue;
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            if (bus.channelBuffers32[c] != nullptr)
+                std::memset(bus.channelBuffers32[c], 0, sizeof(float) * static_cast<size_t>(data.numSamples));
+    }
+}
+
+void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow) noexcept
+{
+    if (changes == nullptr)
+        return;
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (queue == nullptr)
+            continue;
+        const int32 points = queue->getPointCount();
+        if (points <= 0)
+            continue;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(points - 1, offset, value) != kResultOk)
+            continue;
+        if (!(value >= 0.0))
+            value = 0.0; // NaN too
+        else if (value > 1.0)
+            value = 1.0;
+        const ParamID id = queue->getParameterId();
+
+        if (id >= kMidiControllerBase && id < kMidiControllerBase + static_cast<ParamID>(kMidiControllerIds)) {
+            const int32 k = static_cast<int32>(id - kMidiControllerBase);
+            const int32 channel = k / kMidiControllersPerChannel;
+            const int32 controller = k % kMidiControllersPerChannel;
+            Norix::CMidiEvent event{};
+            event.sampleOffset = offset;
+            event.channel = static_cast<uint8_t>(channel);
+            if (controller == 129) {
+                const int v = static_cast<int>(value * kPitchBendScale);
+                event.status = static_cast<uint8_t>(0xE0 + (channel & 15));
+                event.data1 = static_cast<uint8_t>(v & 0x7F);
+                event.data2 = static_cast<uint8_t>((v >> 7) & 0x7F);
+            } else if (controller < 128) {
+                event.status = static_cast<uint8_t>(0xB0 + (channel & 15));
+                event.data1 = static_cast<uint8_t>(controller);
+                event.data2 = static_cast<uint8_t>(static_cast<int>(value * kMidiScale));
+            }
+            pushEvent(event);
+            continue;
+        }
+
+        if (id == kBypassParamId && bypassParamId_ == kBypassParamId) {
+            if (Parameter* bypass = parameters.getParameter(id)) {
+                if (bypass->setNormalized(value))
+                    activate(value == 0.0); // on suspends, off resumes and resets
+            }
+            continue;
+        }
+
+        NorixVST3Parameter* parameter = findBoundParameter(id);
+        if (parameter == nullptr || parameter->isBeingEdited() || id == kProgramParamId)
+            continue;
+        Norix::CProperty* property = parameter->getProperty();
+        if (property == nullptr || static_cast<double>(property->getNormalizedValue()) == value)
+            continue;
+        if (applyNow) {
+            property->setNormalizedFrom(parameter, static_cast<float>(value));
+            // What the property took (its reactions may have bounded it).
+            parameter->mirrorNormalized(property->getNormalizedValue());
+        } else {
+            effect_->queueParameterChange(property, static_cast<float>(value), offset);
+            parameter->mirrorNormalized(value);
+        }
+    }
+}
+
+void Norix_VST3::takeEvents(IEventList* events) noexcept
+{
+    if (events == nullptr)
+        return;
+    const int32 count = events->getEventCount();
+    for (int32 i = 0; i < count; ++i) {
+        Event e;
+        std::memset(&e, 0, sizeof e);
+        if (events->getEvent(i, e) != kResultOk)
+            continue;
+        Norix::CMidiEvent event{};
+        event.sampleOffset = e.sampleOffset;
+        switch (e.type) {
+        case Event::kNoteOnEvent:
+            event.status = static_cast<uint8_t>(0x90 | (e.noteOn.channel & 15));
+            event.data1 = static_cast<uint8_t>(e.noteOn.pitch & 0x7F);
+            event.data2 = static_cast<uint8_t>(static_cast<int>(e.noteOn.velocity * kMidiScale) & 0x7F);
+            event.note = e.noteOn.pitch;
+            event.type = Norix::kMidiNoteOn;
+            event.velocity = e.noteOn.velocity;
+            event.channel = static_cast<uint8_t>(e.noteOn.channel);
+            break;
+        case Event::kNoteOffEvent:
+            event.status = static_cast<uint8_t>(0x80 | (e.noteOff.channel & 15));
+            event.data1 = static_cast<uint8_t>(e.noteOff.pitch & 0x7F);
+            event.note = e.noteOff.pitch;
+            event.type = Norix::kMidiNoteOff;
+            event.channel = static_cast<uint8_t>(e.noteOff.channel);
+            break;
+        case Event::kDataEvent: {
+            if (e.data.size == 0 || e.data.bytes == nullptr)
+                continue;
+            const uint32 n = std::min<uint32>(e.data.size, 4);
+            uint8_t bytes[4] = {0, 0, 0, 0};
+            std::memcpy(bytes, e.data.bytes, n);
+            event.status = bytes[0];
+            event.data1 = bytes[1];
+            event.data2 = bytes[2];
+            event.data3 = bytes[3];
+            event.type = bytes[0] & 0xF0;
+            break;
+        }
+        default:
+            continue;
+        }
+        pushEvent(event);
+    }
+}
+
+tresult Norix_VST3::process(ProcessData& data) noexcept
+{
+    AudioGateScope gate(gate_);
+    if (!gate.entered() || effect_ == nullptr || scratch_.left() == nullptr) {
+        // A state load or re-configuration holds the effect: this block stays silent.
+        silenceOutputs(data);
+        return kResultOk;
+    }
+
+    if (resetPending_) {
+        // The last block's output went non-finite: start again from clean filters and envelopes.
+        effect_->reset();
+        resetPending_ = false;
+    }
+
+    const int32 frames = data.numSamples;
+    const bool missingInput = data.numInputs <= 0 && descriptor_.inputBusCount > 0;
+    const bool missingOutput = data.numOutputs <= 0;
+    const bool tooLong = frames > processSetup.maxSamplesPerBlock;
+    // Changes of a block that processes no audio (a flush) are applied at once rather than left waiting.
+    const bool applyNow = frames <= 0 || missingInput || missingOutput || tooLong;
+
+    // 1. Parameter changes.
+    takeParameterChanges(data.inputParameterChanges, applyNow);
+
+    // 2. Nothing to process into.
+    if (missingInput || missingOutput)
+        return kResultOk;
+
+    // 3. Channel pointers; what the host leaves out is the scratch buffer.
+    float* const dump = scratch_.left();
+    float* const monoCopy = scratch_.right();
+    const int32 scratchFrames = scratch_.frames();
+    float* inputs[2 * Norix::CProcessContext::kMaxBusses];
+    float* outputs[2 * Norix::CProcessContext::kMaxBusses];
+    for (int k = 0; k < 2 * Norix::CProcessContext::kMaxBusses; ++k)
+        inputs[k] = outputs[k] = dump;
+    const int32 numIns = std::min<int32>(data.numInputs, Norix::CProcessContext::kMaxBusses);
+    const int32 numOuts = std::min<int32>(data.numOutputs, Norix::CProcessContext::kMaxBusses);
+    for (int32 b = 0; b < numIns && data.inputs != nullptr; ++b) {
+        const AudioBusBuffers& bus = data.inputs[b];
+        if (bus.channelBuffers32 == nullptr)
+            continue;
+        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
+            inputs[2 * b] = bus.channelBuffers32[0];
+        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr) {
+            inputs[2 * b + 1] = bus.channelBuffers32[1];
+        } else {
+            inputs[2 * b + 1] = monoCopy;
+            const int32 n = std::min(std::max(frames, 0), scratchFrames);
+            if (n > 0 && inputs[2 * b] != monoCopy)
+                std::memmove(monoCopy, inputs[2 * b], sizeof(float) * static_cast<size_t>(n));
+        }
+    }
+    // Non-finite input never reaches the effect's filters: such a bus is read from a scrubbed copy.
+    for (int32 b = 0; b < numIns && frames > 0 && !tooLong; ++b) {
+        if (allFinite(inputs[2 * b], frames) && allFinite(inputs[2 * b + 1], frames))
+            continue;
+        Norix::CStereoBuffer* clean =
+            b < static_cast<int32>(cleanInputs_.size()) ? cleanInputs_[static_cast<size_t>(b)].get() : nullptr;
+        if (clean == nullptr || clean->left() == nullptr || clean->frames() < frames) {
+            inputs[2 * b] = inputs[2 * b + 1] = dump;
+            continue;
+        }
+        copyFinite(inputs[2 * b], clean->left(), frames);
+        copyFinite(inputs[2 * b + 1], clean->right(), frames);
+        inputs[2 * b] = clean->left();
+        inputs[2 * b + 1] = clean->right();
+    }
+    for (int32 b = 0; b < numOuts && data.outputs != nullptr; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        if (bus.channelBuffers32 == nullptr)
+            continue;
+        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
+            outputs[2 * b] = bus.channelBuffers32[0];
+        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr)
+            outputs[2 * b + 1] = bus.channelBuffers32[1];
+    }
+
+    // 4. The context.
+    Norix::CProcessContext context(inputs, numIns, outputs, numOuts, std::max(frames, 0));
+
+    // 5, 6. Events.
+    takeEvents(data.inputEvents);
+    if (!eventQueue_.empty()) {
+        effect_->processEvents(&eventQueue_);
+        eventQueue_.clear();
+    }
+
+    // 7. Transport.
+    Norix::CTransportInfo& t = context.transport;
+    double rate = kDefaultSampleRate;
+    if (const ProcessContext* pc = data.processContext) {
+        t.samplePos = static_cast<double>(pc->projectTimeSamples);
+        t.ppqPos = pc->projectTimeMusic;
+        t.barStartPos = pc->barPositionMusic;
+        t.tempo = static_cast<float>(pc->tempo);
+        t.playing = (pc->state & ProcessContext::kPlaying) != 0;
+        t.cycleActive = (pc->state & ProcessContext::kCycleActive) != 0;
+        t.recording = (pc->state & ProcessContext::kRecording) != 0;
+        if ((pc->state & ProcessContext::kTimeSigValid) != 0) {
+            t.timeSigNumerator = pc->timeSigNumerator;
+            t.timeSigDenominator = pc->timeSigDenominator;
+        }
+        if (pc->sampleRate > 0.0)
+            rate = pc->sampleRate;
+    } else {
+        t.tempo = static_cast<float>(kDefaultTempo);
+    }
+    t.transportChanged = true;
+    t.automationWriting = true;
+    t.automationReading = true;
+    t.samplesToNextBeat = Norix::samplesToNextBeat(t.tempo, t.ppqPos, processSetup.sampleRate);
+    tempo_.store(t.tempo, std::memory_order_relaxed);
+    context.frames = std::max(frames, 0);
+
+    // 8. Longer than promised.
+    if (tooLong)
+        return kResultFalse;
+
+    // 9. Sub-blocks, cut at pending changes.
+    int32 limit = effect_->getMaxSubBlockSize();
+    if (limit <= 0 || limit > frames)
+        limit = frames;
+    const double beatsPerSample = t.tempo > 0.0f ? 1.0 / (60.0 / static_cast<double>(t.tempo) * rate) : 0.0;
+    effect_->scheduleQueuedChanges(&t, frames);
+    int32 remaining = frames;
+    while (remaining > 0) {
+        context.frames = std::min(remaining, limit);
+        effect_->processQueuedChanges(&context.frames);
+        const int32 done = std::min(context.frames, remaining);
+        context.frames = done;
+        effect_->process(&context);
+        context.advanceInputs(done);
+        context.advanceOutputs(done);
+        t.samplesToNextBeat -= done;
+        t.samplePos += done;
+        t.ppqPos += done * beatsPerSample;
+        remaining -= done;
+    }
+
+    // An output that is not finite is silenced, and the effect is reset before the next block.
+    for (int32 k = 0; k < 2 * numOuts; ++k) {
+        if (outputs[k] == dump || allFinite(outputs[k], frames))
+            continue;
+        std::memset(outputs[k], 0, sizeof(float) * static_cast<size_t>(frames));
+        resetPending_ = true;
+    }
+
+    // 10.
+    effect_->clearQueuedChanges();
+    return kResultOk;
+}

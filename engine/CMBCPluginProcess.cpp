@@ -1,0 +1,327 @@
+// The audio process of the effect.
+#include "engine/CMBCPlugin.h"
+
+#include "engine/IMBCEditor.h"
+#include "framework/IPluginEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#define MBC_HAVE_MXCSR 1
+#endif
+
+namespace {
+
+// Flush-to-zero and denormals-are-zero for the duration of a process call; the caller's mode is restored.
+class DenormalGuard {
+public:
+    DenormalGuard() noexcept
+    {
+#ifdef MBC_HAVE_MXCSR
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | 0x8040u);
+#endif
+    }
+    ~DenormalGuard()
+    {
+#ifdef MBC_HAVE_MXCSR
+        _mm_setcsr(saved_);
+#endif
+    }
+    DenormalGuard(const DenormalGuard&) = delete;
+    DenormalGuard& operator=(const DenormalGuard&) = delete;
+
+private:
+    unsigned saved_ = 0;
+};
+
+void multiply(float* x, const float* gain, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        x[i] *= gain[i];
+}
+
+void average(float* out, const float* a, const float* b, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = (a[i] + b[i]) * 0.5f;
+}
+
+void add(float* out, const float* a, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] += a[i];
+}
+
+float largestSquare(float start, const float* x, int count) noexcept
+{
+    float m = start;
+    for (int i = 0; i < count; ++i)
+        m = std::max(m, x[i] * x[i]);
+    return m;
+}
+
+void copyOrZero(float* out, const float* in, int count) noexcept
+{
+    if (in != nullptr)
+        memcpy(out, in, sizeof(float) * static_cast<size_t>(count));
+    else
+        memset(out, 0, sizeof(float) * static_cast<size_t>(count));
+}
+
+} // namespace
+
+void CMBCPlugin::process(Norix::CProcessContext* context) noexcept
+{
+    if (context == nullptr || context->frames <= 0 || context->numOutputs < 1)
+        return;
+    Norix::CStereoBuffer& output = context->outputs[0];
+    if (output.left() == nullptr || output.right() == nullptr)
+        return;
+    DenormalGuard denormals;
+    takeRequests();
+
+    // A block longer than the block buffers runs as sub-blocks: nothing is allocated here.
+    const int capacity = Norix::NorixOS::getBlockSize();
+    const int frames = context->frames;
+    if (capacity < 1) {
+        memset(output.left(), 0, sizeof(float) * static_cast<size_t>(frames));
+        memset(output.right(), 0, sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
+    for (int offset = 0; offset < frames; offset += capacity)
+        processSubBlock(context, offset, std::min(capacity, frames - offset));
+}
+
+void CMBCPlugin::takeRequests() noexcept
+{
+    const unsigned clears = clearRequests_.load(std::memory_order_acquire);
+    if (clears != appliedClears_) {
+        appliedClears_ = clears;
+        displayDelay.reset();
+        compensationDelay.reset();
+        latencyDelay.reset();
+        inputDisplay.clear(0);
+        outputDisplay.clear(0);
+    }
+    for (CMBCBand& band : bands)
+        band.takeResetRequest();
+}
+
+void CMBCPlugin::processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept
+{
+    const float rate = Norix::NorixOS::getSampleRate();
+    const unsigned count = static_cast<unsigned>(frames);
+    float* outL = context->outputs[0].left() + offset;
+    float* outR = context->outputs[0].right() + offset;
+    const bool haveInput = context->numInputs >= 1 && context->inputs[0].left() != nullptr &&
+                           context->inputs[0].right() != nullptr;
+    const float* inL = haveInput ? context->inputs[0].left() + offset : nullptr;
+    const float* inR = haveInput ? context->inputs[0].right() + offset : nullptr;
+
+    // The input is copied first (the host's output may share its memory): once for processing, once delayed by
+    // the latency for the bypass path, which always runs so that switching bypass never starts from silence.
+    copyOrZero(work_.left(), inL, frames);
+    copyOrZero(work_.right(), inR, frames);
+    copyOrZero(bypassSignal_.left(), inL, frames);
+    copyOrZero(bypassSignal_.right(), inR, frames);
+    latencyDelay.processInPlace(bypassSignal_, count);
+
+    // Transport of this sub-block.
+    const Norix::CTransportInfo& transport = context->transport;
+    transportPlaying = transport.playing;
+    const double samplePos = transport.samplePos + offset;
+    const double ppqPos = transport.ppqPos + offset * static_cast<double>(transport.tempo) / 60.0 / rate;
+    processDpc(frames, samplePos, ppqPos, transport.tempo);
+
+    // Input stage, then the split into the four band buffers.
+    inputStage.process(work_, frames);
+    for (CMBCBand& band : bands)
+        band.buffer.clear(frames);
+    if (splitterType.load(std::memory_order_relaxed) <= 4) {
+        const float* in[2] = {work_.left(), work_.right()};
+        float* pairs[2 * kBandCount];
+        for (int k = 0; k < kBandCount; ++k) {
+            pairs[2 * k] = bandLeft[k];
+            pairs[2 * k + 1] = bandRight[k];
+        }
+        smoothSplitter.processStereo(in, pairs, frames);
+    } else {
+        splitterLeft.process(work_.left(), bandLeft, frames);
+        splitterRight.process(work_.right(), bandRight, frames);
+    }
+
+    // Input display: the audible bands' split signals, aligned with the output.
+    if (isEditorOpen()) {
+        inputDisplay.clear(frames);
+        for (CMBCBand& band : bands) {
+            if (band.audible.load(std::memory_order_relaxed)) {
+                average(band.inputScope, band.buffer.left(), band.buffer.right(), frames);
+                band.meterDelay.processInPlace(band.inputScope, count);
+                add(inputDisplay.left(), band.buffer.left(), frames);
+                add(inputDisplay.right(), band.buffer.right(), frames);
+            } else {
+                memset(band.inputScope, 0, sizeof(float) * count);
+            }
+        }
+        displayDelay.processInPlace(inputDisplay, count);
+    }
+
+    processBands(frames, isEditorOpen());
+    finishOutput(outL, outR, frames);
+
+    lastBlockFrames.store(frames, std::memory_order_relaxed);
+    if (isEditorOpen()) {
+        if (bypass_.load(std::memory_order_relaxed)) {
+            // Bypassed, both displays show what passes: the input (here as delayed as the output).
+            for (Norix::CStereoBuffer* display : {&inputDisplay, &outputDisplay}) {
+                memcpy(display->left(), bypassSignal_.left(), sizeof(float) * count);
+                memcpy(display->right(), bypassSignal_.right(), sizeof(float) * count);
+            }
+        }
+        editor->feedDisplays();
+        editor->updateMeters(frames, rate);
+    }
+}
+
+void CMBCPlugin::processDpc(int frames, double samplePos, double ppqPos, float tempo) noexcept
+{
+    for (CMBCBand& band : bands) {
+        if (transportPlaying) {
+            band.dpc.setMultiplier(band.dpcMultiplier.load(std::memory_order_relaxed));
+            band.dpc.setStrength(band.dpcStrength.load(std::memory_order_relaxed));
+            band.dpc.setFlip(band.dpcFlip.load(std::memory_order_relaxed));
+            band.dpc.setTempo(tempo);
+            band.dpc.process(band.dpcGain, frames, samplePos, ppqPos);
+            band.dpcDelay.processInPlace(band.dpcGain, static_cast<unsigned>(frames));
+        } else {
+            band.dpc.resetPosition();
+            std::fill(band.dpcGain, band.dpcGain + frames, 1.0f);
+        }
+    }
+}
+
+void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
+{
+    const unsigned count = static_cast<unsigned>(frames);
+    const size_t bytes = sizeof(float) * count;
+    for (CMBCBand& band : bands) {
+        float* left = band.buffer.left();
+        float* right = band.buffer.right();
+        float* dryL = band.dry.left();
+        float* dryR = band.dry.right();
+
+        band.volume.processStereo(band.buffer, count);
+        memcpy(dryL, left, bytes);
+        memcpy(dryR, right, bytes);
+        band.compressor.process(left, right, dryL, dryR, frames);
+
+        // DPC before or after the limiter.
+        const bool dpcOn = band.dpcOn.load(std::memory_order_relaxed);
+        const bool preLimiter = band.dpcPreLimiter.load(std::memory_order_relaxed);
+        if (dpcOn && preLimiter) {
+            multiply(left, band.dpcGain, frames);
+            multiply(right, band.dpcGain, frames);
+        }
+        band.limiter.process(left, right, dryL, dryR, frames);
+        if (dpcOn && !preLimiter) {
+            multiply(left, band.dpcGain, frames);
+            multiply(right, band.dpcGain, frames);
+        }
+
+        // The band gain acts only while the limiter is on; the mute ramp (target 0) always.
+        if (!band.limiterOff.load(std::memory_order_relaxed) || band.gain.getTarget() == 0.0f)
+            band.gain.processStereo(band.buffer, count);
+        if (band.audibility.isMoving())
+            band.audibility.processStereo(band.dry, count);
+        else if (band.audibility.getTarget() == 0.0f)
+            band.dry.clear(frames);
+        band.mix.mix(band.buffer, band.dry, count);
+
+        if (displaysOpen) {
+            if (band.audible.load(std::memory_order_relaxed))
+                average(band.outputScope, left, right, frames);
+            else
+                memset(band.outputScope, 0, bytes);
+            band.outPeakLeft = largestSquare(band.outPeakLeft, left, frames);
+            band.outPeakRight = largestSquare(band.outPeakRight, right, frames);
+            band.inPeakLeft = largestSquare(band.inPeakLeft, dryL, frames);
+            band.inPeakRight = largestSquare(band.inPeakRight, dryR, frames);
+        } else {
+            band.outPeakLeft = 0.0f;
+            band.outPeakRight = 0.0f;
+        }
+    }
+}
+
+void CMBCPlugin::finishOutput(float* outL, float* outR, int frames) noexcept
+{
+    const unsigned count = static_cast<unsigned>(frames);
+    // Sum of the bands.
+    for (int i = 0; i < frames; ++i) {
+        outL[i] = bandLeft[0][i] + bandLeft[1][i] + bandLeft[2][i] + bandLeft[3][i];
+        outR[i] = bandRight[0][i] + bandRight[1][i] + bandRight[2][i] + bandRight[3][i];
+    }
+
+    // Master dry/wet against the sum of the aligned dry band signals.
+    const float dryTarget = masterDryTarget.load(std::memory_order_relaxed);
+    const float* dl[kBandCount] = {bands[0].dry.left(), bands[1].dry.left(), bands[2].dry.left(), bands[3].dry.left()};
+    const float* dr[kBandCount] = {bands[0].dry.right(), bands[1].dry.right(), bands[2].dry.right(),
+                                   bands[3].dry.right()};
+    if (std::fabs(masterDryCurrent - dryTarget) > 1e-4f) {
+        for (int i = 0; i < frames; ++i) {
+            masterDryCurrent = static_cast<float>(masterDryCurrent + 1e-19 +
+                                                  (static_cast<double>(dryTarget) - masterDryCurrent) * 0.005);
+            const float a = masterDryCurrent;
+            outL[i] = (dl[0][i] + dl[1][i] + dl[2][i] + dl[3][i]) * a + outL[i] * (1.0f - a);
+            outR[i] = (dr[0][i] + dr[1][i] + dr[2][i] + dr[3][i]) * a + outR[i] * (1.0f - a);
+        }
+    } else if (dryTarget != 0.0f) {
+        const float a = dryTarget;
+        for (int i = 0; i < frames; ++i) {
+            outL[i] = (dl[0][i] + dl[1][i] + dl[2][i] + dl[3][i]) * a + outL[i] * (1.0f - a);
+            outR[i] = (dr[0][i] + dr[1][i] + dr[2][i] + dr[3][i]) * a + outR[i] * (1.0f - a);
+        }
+    }
+
+    Norix::CStereoBuffer out;
+    out.borrow(outL, outR, frames);
+    outputStage.process(out, frames);
+    masterLimiter.process(outL, outR, nullptr, nullptr, frames);
+    if (isEditorOpen()) {
+        memcpy(outputDisplay.left(), outL, sizeof(float) * count);
+        memcpy(outputDisplay.right(), outR, sizeof(float) * count);
+    }
+    absoluteGain.processStereoMetered(out, count);
+    compensationDelay.processInPlace(out, count);
+
+    // Bypass: a short linear crossfade toward the input delayed by the same latency.
+    const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+    const float* byL = bypassSignal_.left();
+    const float* byR = bypassSignal_.right();
+    if (bypassMix_ == target) {
+        if (target == 1.0f) {
+            memcpy(outL, byL, sizeof(float) * count);
+            memcpy(outR, byR, sizeof(float) * count);
+        }
+        return;
+    }
+    const float step = 1.0f / std::max(1.0f, kBypassFadeMs * 0.001f * Norix::NorixOS::getSampleRate());
+    for (int i = 0; i < frames; ++i) {
+        if (bypassMix_ < target)
+            bypassMix_ = std::min(target, bypassMix_ + step);
+        else if (bypassMix_ > target)
+            bypassMix_ = std::max(target, bypassMix_ - step);
+        outL[i] = outL[i] * (1.0f - bypassMix_) + byL[i] * bypassMix_;
+        outR[i] = outR[i] * (1.0f - bypassMix_) + byR[i] * bypassMix_;
+    }
+}
+
+bool CMBCPlugin::isEditorOpen() const noexcept
+{
+    const Norix::IPluginEditor* view = editor != nullptr ? getEditor() : nullptr;
+    return view != nullptr && view->isOpen();
+}

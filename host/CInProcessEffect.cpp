@@ -1,0 +1,156 @@
+#include "host/CInProcessEffect.h"
+
+#include "framework/CPresetChunk.h"
+#include "framework/CPresetFormatFXP.h"
+#include "framework/CProcessContext.h"
+#include "framework/CProperty.h"
+#include "framework/NorixOS.h"
+#include "framework/TempoTiming.h"
+#include "host/HostMessages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+namespace Host {
+
+CInProcessEffect::CInProcessEffect(const Factory& create, const InProcessTraits& traits)
+    : plugin_(create(&callback_)), traits_(traits)
+{
+}
+
+CInProcessEffect::~CInProcessEffect()
+{
+    if (plugin_)
+        plugin_->suspend();
+}
+
+bool CInProcessEffect::prepare(double sampleRate, int maxBlockFrames, std::string& error)
+{
+    if (!plugin_) {
+        error = Messages::effectNotCreated();
+        return false;
+    }
+    if (!(sampleRate > 0.0) || maxBlockFrames < 1) {
+        error = Messages::badPrepare(sampleRate, maxBlockFrames);
+        return false;
+    }
+    sampleRate_ = sampleRate;
+    maxBlock_ = maxBlockFrames;
+    plugin_->suspend();
+    plugin_->setSampleRate(static_cast<float>(sampleRate));
+    plugin_->setBlockSize(maxBlockFrames);
+    plugin_->resume();
+    return true;
+}
+
+int CInProcessEffect::latencySamples()
+{
+    return plugin_->getInitialDelay();
+}
+
+int CInProcessEffect::parameterCount()
+{
+    return plugin_->getParameterCount();
+}
+
+bool CInProcessEffect::parameterInfo(int index, ParameterInfo& info)
+{
+    Norix::CProperty* property = plugin_->getParameter(index);
+    if (property == nullptr)
+        return false;
+    info.key = property->getKey();
+    info.name = property->getName();
+    info.min = property->getMin();
+    info.max = property->getMax();
+    info.value = property->getValue();
+    return true;
+}
+
+bool CInProcessEffect::setParameter(int index, float plainValue)
+{
+    Norix::CProperty* property = plugin_->getParameter(index);
+    if (property == nullptr)
+        return false;
+    property->setValue(plainValue);
+    return true;
+}
+
+bool CInProcessEffect::loadPreset(const std::string& path, std::string& error)
+{
+    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
+        std::fclose(file);
+    else {
+        error = Messages::cannotOpen("preset", path, errno);
+        return false;
+    }
+
+    Norix::CPresetFormatFXP format(traits_.uniqueId);
+    void* data = nullptr;
+    int size = 0;
+    if (format.readFile(path.c_str(), &data, &size) == 0 || data == nullptr) {
+        error = Messages::notAPreset(path, traits_.uniqueId);
+        return false;
+    }
+    if (traits_.chunkIdent != nullptr) {
+        Norix::CPresetChunk check;
+        check.setIdent(traits_.chunkIdent);
+        if (check.load(data, size) != Norix::CPresetChunk::kLoadOk) {
+            format.freeBuffer(data);
+            error = Messages::corruptPreset(path);
+            return false;
+        }
+    }
+    plugin_->setChunk(data, size);
+    format.freeBuffer(data);
+    return true;
+}
+
+void CInProcessEffect::reset()
+{
+    plugin_->suspend();
+    plugin_->resume();
+}
+
+void CInProcessEffect::process(float* const* inputs, float* const* outputs, int frames,
+                               const HostTransport& transport) noexcept
+{
+    if (frames <= 0)
+        return;
+    callback_.setTempo(static_cast<float>(transport.tempo));
+
+    Norix::CProcessContext context(inputs, 1, outputs, 1, frames);
+    Norix::CTransportInfo& info = context.transport;
+    info.samplePos = transport.samplePos;
+    info.ppqPos = transport.ppqPos;
+    info.barStartPos = std::floor(transport.ppqPos / 4.0) * 4.0;
+    info.tempo = static_cast<float>(transport.tempo);
+    info.samplesToNextBeat = Norix::samplesToNextBeat(transport.tempo, transport.ppqPos, sampleRate_);
+    info.playing = transport.playing;
+    info.timeSigNumerator = 4;
+    info.timeSigDenominator = 4;
+
+    // Sub-blocks no longer than the prepared block and the effect's own limit.
+    int limit = maxBlock_;
+    const int pluginLimit = plugin_->getMaxSubBlockSize();
+    if (pluginLimit > 0)
+        limit = std::min(limit, pluginLimit);
+    const double ppqPerFrame = transport.tempo / (60.0 * sampleRate_);
+    int remaining = frames;
+    while (remaining > 0) {
+        const int n = std::min(remaining, limit);
+        context.frames = n;
+        plugin_->process(&context);
+        context.advanceInputs(n);
+        context.advanceOutputs(n);
+        remaining -= n;
+        if (remaining > 0 && transport.playing) {
+            info.samplePos += n;
+            info.ppqPos += n * ppqPerFrame;
+            info.samplesToNextBeat -= n;
+        }
+    }
+}
+
+} // namespace Host

@@ -1,0 +1,45 @@
+#include "host/CInProcessMBCEffect.h"
+
+#include "engine/CMBCPlugin.h"
+
+namespace Host {
+
+namespace {
+
+std::unique_ptr<Norix::NorixOS> createEffect(Norix::NorixCallback* callback)
+{
+    return std::make_unique<CMBCPlugin>(callback);
+}
+
+InProcessTraits traits()
+{
+    InProcessTraits t;
+    t.uniqueId = CInProcessMBCEffect::kUniqueId;
+    t.chunkIdent = "OXR-MBC-Preset";
+    return t;
+}
+
+} // namespace
+
+CInProcessMBCEffect::CInProcessMBCEffect() : CInProcessEffect(createEffect, traits())
+{
+}
+
+int CInProcessMBCEffect::bandCount() noexcept
+{
+    return CMBCPlugin::kBandCount;
+}
+
+BandGains CInProcessMBCEffect::bandGains(int band) noexcept
+{
+    if (band < 0 || band >= CMBCPlugin::kBandCount)
+        return {};
+    return {effect().getBandCompressorGain(band), effect().getBandLimiterGain(band)};
+}
+
+CMBCPlugin& CInProcessMBCEffect::effect()
+{
+    return static_cast<CMBCPlugin&>(plugin());
+}
+
+} // namespace Host

@@ -1,0 +1,25 @@
+// The OXR multiband compressor (CMBCPlugin) linked into the host, with its per-band gain readings. No editor
+// factory is registered in the host, so the effect runs with its editor closed.
+#pragma once
+
+#include "host/CInProcessEffect.h"
+
+class CMBCPlugin;
+
+namespace Host {
+
+class CInProcessMBCEffect : public CInProcessEffect {
+public:
+    // The effect's four-character unique id 'OXRB', carried by its preset files.
+    static constexpr int32_t kUniqueId = 0x4F585242;
+
+    CInProcessMBCEffect();
+
+    int bandCount() noexcept override;
+    BandGains bandGains(int band) noexcept override;
+
+    // [main thread] The effect itself, for what has no parameter (the DPC patterns' steps).
+    CMBCPlugin& effect();
+};
+
+} // namespace Host

@@ -1,0 +1,176 @@
+#include "host/CommandLine.h"
+
+#include "host/HostMessages.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace Host {
+
+namespace {
+
+std::string trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+bool parseNumber(const std::string& text, double& value)
+{
+    const std::string t = trim(text);
+    if (t.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error)
+{
+    options = HostOptions{};
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i] != nullptr ? argv[i] : "";
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            if (!options.input.empty()) {
+                error = Messages::extraInput(arg);
+                return false;
+            }
+            if (arg.empty()) {
+                error = Messages::unreadableAudio(arg, "the file name is empty");
+                return false;
+            }
+            options.input = arg;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+
+        // Options with a value: "--name VALUE", "--name=VALUE" or "-x VALUE".
+        std::string name = arg;
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            hasValue = true;
+        }
+        const bool known = name == "-o" || name == "--out" || name == "-p" || name == "--preset" || name == "-s" ||
+                           name == "--set" || name == "--tempo" || name == "--block" || name == "--format";
+        if (!known) {
+            error = Messages::unknownOption(arg);
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                error = Messages::missingValue(name);
+                return false;
+            }
+            value = argv[++i];
+        }
+
+        if (name == "-o" || name == "--out") {
+            if (value.empty()) {
+                error = Messages::missingValue(name);
+                return false;
+            }
+            options.output = value;
+        } else if (name == "-p" || name == "--preset") {
+            if (value.empty()) {
+                error = Messages::missingValue(name);
+                return false;
+            }
+            options.preset = value;
+        } else if (name == "-s" || name == "--set") {
+            ParameterAssignment assignment;
+            if (!parseAssignment(value, assignment, error))
+                return false;
+            options.settings.push_back(assignment);
+        } else if (name == "--tempo") {
+            double tempo = 0.0;
+            if (!parseNumber(value, tempo) || tempo < kMinTempo || tempo > kMaxTempo) {
+                error = Messages::badNumber(name, value, "a tempo from 10 to 1000 BPM");
+                return false;
+            }
+            options.tempo = tempo;
+        } else if (name == "--block") {
+            double frames = 0.0;
+            if (!parseNumber(value, frames) || frames != std::floor(frames) || frames < 1 ||
+                frames > kMaxBlockFrames) {
+                error = Messages::badNumber(name, value, "a whole number of frames from 1 to 16384");
+                return false;
+            }
+            options.blockFrames = static_cast<int>(frames);
+        } else if (name == "--format") {
+            if (value == "inproc")
+                options.format = EffectFormat::InProcess;
+            else if (value == "vst2")
+                options.format = EffectFormat::Vst2;
+            else if (value == "vst3")
+                options.format = EffectFormat::Vst3;
+            else {
+                error = Messages::unknownFormat(value);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool parseAssignment(const std::string& text, ParameterAssignment& assignment, std::string& error)
+{
+    const size_t equals = text.rfind('=');
+    if (equals == std::string::npos) {
+        error = Messages::badAssignment(text);
+        return false;
+    }
+    assignment.key = trim(text.substr(0, equals));
+    assignment.value = trim(text.substr(equals + 1));
+    if (assignment.key.empty() || assignment.value.empty()) {
+        error = Messages::badAssignment(text);
+        return false;
+    }
+    return true;
+}
+
+std::string defaultOutputPath(const std::string& input)
+{
+    if (input.empty())
+        return "oxr-demo-out.wav";
+    const size_t slash = input.find_last_of('/');
+    const size_t dot = input.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExtension ? input.substr(0, dot) : input) + "-oxr.wav";
+}
+
+const char* formatName(EffectFormat format)
+{
+    switch (format) {
+    case EffectFormat::Vst2:
+        return "vst2";
+    case EffectFormat::Vst3:
+        return "vst3";
+    case EffectFormat::InProcess:
+        break;
+    }
+    return "inproc";
+}
+
+} // namespace Host

@@ -1,0 +1,48 @@
+// The command line of oxr-render, parsed into options. Parsing checks the form of every argument; whether a
+// parameter key exists is checked later, against the effect.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Host {
+
+enum class EffectFormat { InProcess, Vst2, Vst3 };
+
+// One --set argument, split at its last '=' and trimmed.
+struct ParameterAssignment {
+    std::string key;
+    std::string value;
+};
+
+struct HostOptions {
+    std::string input;  // empty: the demo signal
+    std::string output; // empty: the default name
+    std::string preset; // empty: none
+    std::vector<ParameterAssignment> settings;
+    double tempo = 120.0;
+    int blockFrames = 512;
+    EffectFormat format = EffectFormat::Vst3;
+    bool help = false;
+};
+
+constexpr double kMinTempo = 10.0;
+constexpr double kMaxTempo = 1000.0;
+constexpr int kMaxBlockFrames = 16384;
+
+// False with a message for an unknown option, a missing or malformed value, or a second input file.
+bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error);
+
+// "KEY=VALUE" into its parts; false with a message when there is no '=' or the key or the value is empty.
+bool parseAssignment(const std::string& text, ParameterAssignment& assignment, std::string& error);
+
+// A whole decimal number (surrounding blanks allowed), finite; false otherwise.
+bool parseNumber(const std::string& text, double& value);
+
+// The output file used when none is given: INPUT's path with its extension replaced by "-oxr.wav", or
+// "oxr-demo-out.wav" for the demo signal.
+std::string defaultOutputPath(const std::string& input);
+
+const char* formatName(EffectFormat format);
+
+} // namespace Host

@@ -1,0 +1,67 @@
+// The effect as the command-line host sees it, whatever way it is loaded: prepared at a sample rate and block
+// size, it reports its latency, exposes its parameters by key and name with plain values, loads a preset file,
+// processes stereo blocks with a transport, and (when it has bands) reads each band's gain reduction.
+//
+// The in-process implementation drives a Norix::NorixOS directly; loaders for built plug-in libraries sit behind
+// the same interface.
+#pragma once
+
+#include <string>
+
+namespace Host {
+
+// The transport at the first frame of a block.
+struct HostTransport {
+    double samplePos = 0.0; // project position in samples
+    double ppqPos = 0.0;    // project position in quarter notes
+    double tempo = 120.0;   // beats per minute
+    bool playing = false;
+};
+
+struct ParameterInfo {
+    std::string key;  // the text presets store the value under
+    std::string name; // display name
+    float min = 0.0f;
+    float max = 1.0f;
+    float value = 0.0f;
+};
+
+// A band's current gain factors (1.0: no gain reduction).
+struct BandGains {
+    float compressor = 1.0f;
+    float limiter = 1.0f;
+};
+
+class IHostedEffect {
+public:
+    virtual ~IHostedEffect() = default;
+
+    // [main thread] Sets the sample rate and the largest block, and starts the effect. False with a message
+    // when the effect refuses.
+    virtual bool prepare(double sampleRate, int maxBlockFrames, std::string& error) = 0;
+    // [main thread] The latency the effect reports, in samples.
+    virtual int latencySamples() = 0;
+
+    // [main thread] Parameters, index 0 to parameterCount() - 1, with plain (not normalized) values.
+    virtual int parameterCount() = 0;
+    virtual bool parameterInfo(int index, ParameterInfo& info) = 0;
+    virtual bool setParameter(int index, float plainValue) = 0;
+
+    // [main thread] Loads a preset file (.fxp). False with a message for an unreadable, foreign or corrupt file;
+    // the effect's settings are then unchanged.
+    virtual bool loadPreset(const std::string& path, std::string& error) = 0;
+
+    // [main thread] Clears the effect's running state (delays, envelopes, filters), keeping its settings.
+    virtual void reset() = 0;
+
+    // [audio thread] Processes frames (at most the prepared block size) from two input channels into two output
+    // channels. The effect may overwrite the inputs. Allocates nothing.
+    virtual void process(float* const* inputs, float* const* outputs, int frames,
+                         const HostTransport& transport) noexcept = 0;
+
+    // [audio thread, between blocks] Bands with gain readings (0 when the effect has none) and their gains.
+    virtual int bandCount() noexcept = 0;
+    virtual BandGains bandGains(int band) noexcept = 0;
+};
+
+} // namespace Host

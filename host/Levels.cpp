@@ -1,0 +1,31 @@
+#include "host/Levels.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Host {
+
+Levels measureLevels(const AudioBuffer& audio)
+{
+    Levels levels;
+    double sum = 0.0;
+    size_t count = 0;
+    for (int c = 0; c < audio.channelCount; ++c) {
+        for (float x : audio.channels[c]) {
+            const double magnitude = std::fabs(static_cast<double>(x));
+            if (magnitude > levels.peak)
+                levels.peak = magnitude;
+            sum += magnitude * magnitude;
+        }
+        count += audio.channels[c].size();
+    }
+    levels.rms = count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+    return levels;
+}
+
+double toDb(double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
+}
+
+} // namespace Host

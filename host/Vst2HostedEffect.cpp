@@ -1,0 +1,176 @@
+#include "host/Vst2HostedEffect.h"
+
+#include "host/HostMessages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <unistd.h>
+
+namespace Host {
+
+namespace {
+
+constexpr size_t kFxpHeaderSize = 60;
+constexpr size_t kMaxPresetFile = size_t(64) << 20;
+
+int32_t readBigEndian(const uint8_t* p)
+{
+    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                                uint32_t(p[3]));
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > kMaxPresetFile) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+CVst2HostedEffect::CVst2HostedEffect(std::unique_ptr<Vst2Plugin> plugin) : plugin_(std::move(plugin)) {}
+
+bool CVst2HostedEffect::prepare(double sampleRate, int maxBlockFrames, std::string& error)
+{
+    if (!(sampleRate > 0.0) || maxBlockFrames < 1) {
+        error = Messages::badPrepare(sampleRate, maxBlockFrames);
+        return false;
+    }
+    AEffect* effect = plugin_->effect();
+    if (effect->numInputs < 2 || effect->numOutputs < 2) {
+        error = "the VST 2.4 plug-in has " + std::to_string(effect->numInputs) + " inputs and " +
+                std::to_string(effect->numOutputs) + " outputs; a stereo effect is needed";
+        return false;
+    }
+    sampleRate_ = sampleRate;
+    plugin_->suspend();
+    plugin_->setSampleRate(static_cast<float>(sampleRate));
+    plugin_->setBlockSize(maxBlockFrames);
+    plugin_->resume();
+    return true;
+}
+
+int CVst2HostedEffect::latencySamples()
+{
+    return plugin_->latency();
+}
+
+int CVst2HostedEffect::parameterCount()
+{
+    return plugin_->effect()->numParams;
+}
+
+bool CVst2HostedEffect::parameterInfo(int index, ParameterInfo& info)
+{
+    if (index < 0 || index >= parameterCount())
+        return false;
+    VstParameterProperties properties{};
+    if (plugin_->dispatch(effGetParameterProperties, index, 0, &properties) != 0) {
+        properties.label[sizeof(properties.label) - 1] = '\0';
+        info.name = properties.label;
+    } else {
+        info.name = plugin_->parameterName(index);
+    }
+    info.key = info.name;
+    info.min = 0.0f;
+    info.max = 1.0f;
+    info.value = plugin_->getParameter(index);
+    return true;
+}
+
+bool CVst2HostedEffect::setParameter(int index, float plainValue)
+{
+    if (index < 0 || index >= parameterCount())
+        return false;
+    plugin_->setParameter(index, plainValue);
+    return true;
+}
+
+bool CVst2HostedEffect::loadPreset(const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    errno = 0;
+    if (!readFile(path, bytes)) {
+        error = Messages::cannotOpen("preset", path, errno);
+        return false;
+    }
+    // A program file of chunk type: "CcnK", size, "FPCh", version, plug-in id, plug-in version, program count,
+    // name (28 bytes), chunk size, then the chunk; numbers big-endian.
+    const int32_t id = plugin_->uniqueId();
+    if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "FPCh", 4) != 0 || readBigEndian(bytes.data() + 16) != id) {
+        error = Messages::notAPreset(path, id);
+        return false;
+    }
+    const int32_t chunkSize = readBigEndian(bytes.data() + 56);
+    if (chunkSize <= 0 || static_cast<size_t>(chunkSize) > bytes.size() - kFxpHeaderSize) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    const std::vector<uint8_t> chunk(bytes.begin() + kFxpHeaderSize, bytes.begin() + kFxpHeaderSize + chunkSize);
+    if (plugin_->setChunk(chunk, true) == 0) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    return true;
+}
+
+void CVst2HostedEffect::reset()
+{
+    plugin_->suspend();
+    plugin_->resume();
+}
+
+void CVst2HostedEffect::process(float* const* inputs, float* const* outputs, int frames,
+                                const HostTransport& transport) noexcept
+{
+    if (frames <= 0)
+        return;
+    VstTimeInfo& ti = plugin_->timeInfo();
+    ti.samplePos = transport.samplePos;
+    ti.sampleRate = sampleRate_;
+    ti.ppqPos = transport.ppqPos;
+    ti.tempo = transport.tempo;
+    ti.barStartPos = static_cast<double>(static_cast<int64_t>(transport.ppqPos / 4.0)) * 4.0;
+    ti.timeSigNumerator = 4;
+    ti.timeSigDenominator = 4;
+    ti.flags = kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid |
+               (transport.playing ? kVstTransportPlaying : 0);
+    plugin_->process(const_cast<float**>(inputs), const_cast<float**>(outputs), frames);
+}
+
+std::unique_ptr<IHostedEffect> loadVst2Effect(const std::string& path, std::string& error)
+{
+    std::unique_ptr<Vst2Plugin> plugin = Vst2Plugin::load(path, error);
+    if (!plugin)
+        return nullptr;
+    return std::make_unique<CVst2HostedEffect>(std::move(plugin));
+}
+
+std::string builtPluginPath()
+{
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    const size_t slash = folder.rfind('/');
+    folder = slash != std::string::npos ? folder.substr(0, slash) : std::string(".");
+    return folder + "/../plugin/OXRMultibandCompressor.so";
+}
+
+} // namespace Host

@@ -1,0 +1,45 @@
+// The effect loaded from the built plug-in library through its VST 2.4 entry point, as the command-line host sees
+// it. VST 2.4 publishes only the host-visible parameters, with normalized values: each is offered under its full
+// name (key and name alike) with the range 0 to 1.
+#pragma once
+
+#include "host/IHostedEffect.h"
+#include "host/Vst2Loader.h"
+
+#include <memory>
+#include <string>
+
+namespace Host {
+
+class CVst2HostedEffect : public IHostedEffect {
+public:
+    // [main thread] Takes over a loaded plug-in.
+    explicit CVst2HostedEffect(std::unique_ptr<Vst2Plugin> plugin);
+
+    bool prepare(double sampleRate, int maxBlockFrames, std::string& error) override;
+    int latencySamples() override;
+    int parameterCount() override;
+    bool parameterInfo(int index, ParameterInfo& info) override;
+    bool setParameter(int index, float plainValue) override;
+    bool loadPreset(const std::string& path, std::string& error) override;
+    void reset() override;
+    void process(float* const* inputs, float* const* outputs, int frames,
+                 const HostTransport& transport) noexcept override;
+    int bandCount() noexcept override { return 0; }
+    BandGains bandGains(int) noexcept override { return {}; }
+
+    Vst2Plugin& plugin() { return *plugin_; }
+
+private:
+    std::unique_ptr<Vst2Plugin> plugin_;
+    double sampleRate_ = 44100.0;
+};
+
+// [main thread] Loads the library at path as a VST 2.4 plug-in; null with a message when it cannot.
+std::unique_ptr<IHostedEffect> loadVst2Effect(const std::string& path, std::string& error);
+
+// [main thread] Where the build puts the plug-in library, seen from this program:
+// <build>/plugin/OXRMultibandCompressor.so beside <build>/host/.
+std::string builtPluginPath();
+
+} // namespace Host

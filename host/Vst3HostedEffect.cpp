@@ -1,0 +1,260 @@
+#include "host/Vst3HostedEffect.h"
+
+#include "host/HostMessages.h"
+#include "host/Vst2HostedEffect.h"
+#include "engine/MBCParamTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace Host {
+
+namespace {
+
+constexpr size_t kFxpHeaderSize = 60;
+constexpr size_t kMaxPresetFile = size_t(64) << 20;
+constexpr size_t kPendingRoom = 1024;
+
+uint32_t readBigEndian(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t buffer[65536];
+    size_t n = 0;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > kMaxPresetFile) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
+} // namespace
+
+CVst3HostedEffect::CVst3HostedEffect(std::unique_ptr<Vst3Module> module, std::unique_ptr<Vst3Plugin> plugin)
+    : module_(std::move(module)), plugin_(std::move(plugin))
+{
+    const int count = plugin_->parameterCount();
+    for (int i = 0; i < count; ++i) {
+        Vst::ParameterInfo info{};
+        if (plugin_->parameterInfo(i, info) && (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0) {
+            ids_.push_back(info.id);
+            titles_.push_back(vst3String(info.title));
+        }
+    }
+    // The product's host-visible rows, in host order: their keys, when the titles match them one for one.
+    std::vector<const Norix::CPropertyDescriptor*> rows;
+    for (int r = 0; r < kMBCParamCount; ++r)
+        if (MBCParamTable[r].automatable)
+            rows.push_back(&MBCParamTable[r]);
+    bool product = rows.size() == ids_.size();
+    for (size_t j = 0; product && j < rows.size(); ++j)
+        product = ids_[j] == static_cast<ParamID>(j) && titles_[j] == rows[j]->name.substr(0, 127);
+    keys_ = titles_;
+    if (product)
+        for (size_t j = 0; j < rows.size(); ++j)
+            keys_[j] = rows[j]->key.substr(0, 63);
+    pending_.reserve(kPendingRoom);
+}
+
+CVst3HostedEffect::~CVst3HostedEffect()
+{
+    plugin_.reset(); // before the module unloads
+}
+
+bool CVst3HostedEffect::prepare(double sampleRate, int maxBlockFrames, std::string& error)
+{
+    if (!(sampleRate > 0.0) || maxBlockFrames < 1) {
+        error = Messages::badPrepare(sampleRate, maxBlockFrames);
+        return false;
+    }
+    if (running_) {
+        plugin_->setProcessing(false);
+        plugin_->setActive(false);
+        running_ = false;
+    }
+    if (!plugin_->setupProcessing(sampleRate, maxBlockFrames, error))
+        return false;
+    if (plugin_->component()->getBusCount(kAudio, kOutput) < 1) {
+        error = "the VST 3 plug-in has no audio output";
+        return false;
+    }
+    sampleRate_ = sampleRate;
+    plugin_->setActive(true);
+    plugin_->setProcessing(true);
+    running_ = true;
+    return true;
+}
+
+int CVst3HostedEffect::latencySamples()
+{
+    return static_cast<int>(plugin_->processor()->getLatencySamples());
+}
+
+int CVst3HostedEffect::parameterCount()
+{
+    return static_cast<int>(ids_.size());
+}
+
+bool CVst3HostedEffect::parameterInfo(int index, ParameterInfo& info)
+{
+    if (index < 0 || index >= parameterCount())
+        return false;
+    IEditController* controller = plugin_->controller();
+    const ParamID id = ids_[static_cast<size_t>(index)];
+    info.name = titles_[static_cast<size_t>(index)];
+    info.key = keys_[static_cast<size_t>(index)];
+    double normalized = controller->getParamNormalized(id);
+    for (const Pending& p : pending_)
+        if (p.id == id)
+            normalized = p.normalized;
+    const double a = controller->normalizedParamToPlain(id, 0.0);
+    const double b = controller->normalizedParamToPlain(id, 1.0);
+    info.min = static_cast<float>(std::min(a, b));
+    info.max = static_cast<float>(std::max(a, b));
+    info.value = static_cast<float>(controller->normalizedParamToPlain(id, normalized));
+    return true;
+}
+
+bool CVst3HostedEffect::setParameter(int index, float plainValue)
+{
+    if (index < 0 || index >= parameterCount() || pending_.size() >= kPendingRoom)
+        return false;
+    const ParamID id = ids_[static_cast<size_t>(index)];
+    double normalized = plugin_->controller()->plainParamToNormalized(id, plainValue);
+    normalized = std::clamp(normalized, 0.0, 1.0);
+    if (running_) {
+        // Between blocks on the host's thread: delivered at once, in a block of no samples.
+        changes_.clear();
+        changes_.add(id, 0, normalized);
+        plugin_->process(nullptr, 0, nullptr, 0, 0, &changes_, nullptr, nullptr);
+        changes_.clear();
+        return true;
+    }
+    for (Pending& p : pending_)
+        if (p.id == id) {
+            p.normalized = normalized;
+            return true;
+        }
+    pending_.push_back({id, normalized});
+    return true;
+}
+
+bool CVst3HostedEffect::loadPreset(const std::string& path, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    errno = 0;
+    if (!readFile(path, bytes)) {
+        error = Messages::cannotOpen("preset", path, errno);
+        return false;
+    }
+    // A program file of chunk type: "CcnK", size, "FPCh", version, plug-in id, plug-in version, program count,
+    // name (28 bytes), chunk size, then the chunk; numbers big-endian. The plug-in id is the last four bytes of
+    // the class id.
+    PClassInfo2 info{};
+    module_->classInfo(0, info);
+    const uint32_t id = readBigEndian(reinterpret_cast<const uint8_t*>(info.cid) + 12);
+    if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "FPCh", 4) != 0 || readBigEndian(bytes.data() + 16) != id) {
+        error = Messages::notAPreset(path, static_cast<int32_t>(id));
+        return false;
+    }
+    const uint32_t chunkSize = readBigEndian(bytes.data() + 56);
+    if (chunkSize == 0 || chunkSize > bytes.size() - kFxpHeaderSize || chunkSize > 0x7FFFFFF0u) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    // The host state stream: chunk size, program 0, then the chunk (integers in the machine's order).
+    std::vector<uint8_t> state(8 + chunkSize);
+    const int32_t header[2] = {static_cast<int32_t>(chunkSize), 0};
+    std::memcpy(state.data(), header, 8);
+    std::memcpy(state.data() + 8, bytes.data() + kFxpHeaderSize, chunkSize);
+    if (plugin_->setState(state) != kResultOk) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    return true;
+}
+
+void CVst3HostedEffect::reset()
+{
+    if (!running_)
+        return;
+    plugin_->setProcessing(false);
+    plugin_->setActive(false);
+    plugin_->setActive(true);
+    plugin_->setProcessing(true);
+}
+
+void CVst3HostedEffect::process(float* const* inputs, float* const* outputs, int frames,
+                                const HostTransport& transport) noexcept
+{
+    if (frames <= 0)
+        return;
+    changes_.clear();
+    for (const Pending& p : pending_)
+        changes_.add(p.id, 0, p.normalized);
+    pending_.clear();
+
+    ProcessContext context{};
+    context.state = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid |
+                    (transport.playing ? static_cast<uint32_t>(ProcessContext::kPlaying) : 0u);
+    context.sampleRate = sampleRate_;
+    context.projectTimeSamples = static_cast<TSamples>(transport.samplePos);
+    context.projectTimeMusic = transport.ppqPos;
+    context.barPositionMusic = static_cast<double>(static_cast<int64_t>(transport.ppqPos / 4.0)) * 4.0;
+    context.tempo = transport.tempo;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+
+    float* ins[2] = {inputs[0], inputs[1]};
+    float* outs[2] = {outputs[0], outputs[1]};
+    const int numIns = plugin_->component()->getBusCount(kAudio, kInput) > 0 ? 1 : 0;
+    plugin_->process(ins, numIns, outs, 1, frames, &changes_, nullptr, &context);
+}
+
+std::unique_ptr<IHostedEffect> loadVst3Effect(const std::string& path, std::string& error)
+{
+    std::unique_ptr<Vst3Module> module = Vst3Module::load(path, error);
+    if (module == nullptr)
+        return nullptr;
+    if (module->classCount() < 1) {
+        error = "the VST 3 module " + path + " offers no class";
+        return nullptr;
+    }
+    std::unique_ptr<Vst3Plugin> plugin = module->createPlugin(0, error);
+    if (plugin == nullptr || !plugin->initialize(error))
+        return nullptr;
+    if (plugin->controller() == nullptr) {
+        error = "the VST 3 plug-in has no edit controller";
+        return nullptr;
+    }
+    return std::make_unique<CVst3HostedEffect>(std::move(module), std::move(plugin));
+}
+
+std::string builtVst3BundlePath()
+{
+    std::string path = builtPluginPath();
+    const size_t dot = path.rfind(".so");
+    if (dot != std::string::npos)
+        path.resize(dot);
+    return path + ".vst3";
+}
+
+} // namespace Host

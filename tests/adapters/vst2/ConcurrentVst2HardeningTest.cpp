@@ -1,0 +1,160 @@
+// The built library under a hostile host: random automation from a second thread while audio runs, chunks saved
+// and restored mid-stream, sample-rate and block-size changes between suspend and resume, bypass toggles, silence
+// and non-finite input. The output stays finite and the effect recovers. Runs under the sanitizers.
+#include "host/Vst2Loader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum class Input { Tones, Silence, NonFinite };
+
+struct AudioRun {
+    std::vector<float> in[2], out[2];
+    long frames = 0;
+    bool allFinite = true;
+
+    // Processes one block of n frames (n at most the buffers' size) of the given input; the peak of the output.
+    float block(Host::Vst2Plugin& plugin, int n, Input input)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i) {
+                const double t = static_cast<double>(frames + i) / 48000.0;
+                float x = 0.0f;
+                if (input == Input::Tones)
+                    x = static_cast<float>(0.4 * std::sin(2 * M_PI * 110 * t) + 0.3 * std::sin(2 * M_PI * 3100 * t));
+                else if (input == Input::NonFinite)
+                    x = (i % 3 == 0)   ? std::numeric_limits<float>::quiet_NaN()
+                        : (i % 3 == 1) ? std::numeric_limits<float>::infinity()
+                                       : -std::numeric_limits<float>::infinity();
+                in[ch][i] = x;
+            }
+        float* ins[2] = {in[0].data(), in[1].data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        plugin.timeInfo().samplePos = static_cast<double>(frames);
+        plugin.timeInfo().ppqPos = static_cast<double>(frames) * 2.0 / 48000.0;
+        plugin.process(ins, outs, n);
+        frames += n;
+        float peak = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i) {
+                if (!std::isfinite(out[ch][i]))
+                    allFinite = false;
+                else
+                    peak = std::max(peak, std::fabs(out[ch][i]));
+            }
+        return peak;
+    }
+};
+
+TEST(ConcurrentVst2Hardening, SurvivesAHostileHost)
+{
+    std::string error;
+    auto plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+    ASSERT_TRUE(plugin) << error;
+    plugin->timeInfo().flags |= kVstTransportPlaying;
+    plugin->setSampleRate(48000.0f);
+    plugin->setBlockSize(512);
+    plugin->resume();
+    const int params = plugin->effect()->numParams;
+
+    const std::vector<uint8_t> initial = plugin->getChunk(true);
+    ASSERT_FALSE(initial.empty());
+
+    AudioRun run;
+    for (int ch = 0; ch < 2; ++ch) {
+        run.in[ch].resize(8192);
+        run.out[ch].resize(8192);
+    }
+
+    // Random automation from a second thread for as long as audio runs.
+    std::atomic<bool> stop{false};
+    std::atomic<long> automated{0};
+    std::thread automation([&] {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> index(0, params - 1);
+        std::uniform_real_distribution<float> value(0.0f, 1.0f);
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int i = index(random);
+            if (i == 83)
+                continue; // the effect's bypass is toggled on purpose below
+            plugin->setParameter(i, value(random));
+            automated.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    // Audio on a thread of its own; this thread plays the host's main thread.
+    std::atomic<int> phase{0}; // 0 tones, 1 silence, 2 non-finite
+    std::atomic<bool> audioStop{false};
+    std::atomic<long> blocks{0};
+    std::thread audio([&] {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> size(1, 2048); // also longer than the announced block size
+        while (!audioStop.load(std::memory_order_relaxed)) {
+            const Input input = static_cast<Input>(phase.load(std::memory_order_relaxed));
+            run.block(*plugin, size(random), input);
+            blocks.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    auto waitBlocks = [&](long count) {
+        const long target = blocks.load() + count;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    };
+
+    std::vector<uint8_t> saved;
+    const float rates[] = {44100.0f, 96000.0f, 48000.0f, 22050.0f, 192000.0f};
+    const int sizes[] = {64, 4096, 1, 333, 512};
+    for (int round = 0; round < 5; ++round) {
+        waitBlocks(20);
+        saved = plugin->getChunk(true);
+        ASSERT_FALSE(saved.empty());
+        waitBlocks(10);
+        EXPECT_EQ(plugin->setChunk(saved, true), static_cast<intptr_t>(saved.size()));
+        EXPECT_EQ(plugin->setChunk(saved, false), static_cast<intptr_t>(saved.size()));
+        plugin->dispatch(effSetBypass, 0, round & 1);
+        waitBlocks(10);
+        plugin->suspend();
+        plugin->setSampleRate(rates[round]);
+        plugin->setBlockSize(sizes[round]);
+        plugin->resume();
+        phase.store(round % 3);
+        waitBlocks(10);
+        phase.store(0);
+    }
+    plugin->dispatch(effSetBypass, 0, 0);
+    waitBlocks(10);
+    audioStop.store(true);
+    audio.join();
+    stop.store(true);
+    automation.join();
+    EXPECT_GT(automated.load(), 0);
+    EXPECT_TRUE(run.allFinite);
+
+    // After non-finite input the effect recovers: tones come out again, finite (with the settings it started
+    // with, since random automation may have silenced it).
+    plugin->suspend();
+    plugin->setSampleRate(48000.0f);
+    plugin->setBlockSize(512);
+    plugin->resume();
+    ASSERT_EQ(plugin->setChunk(initial, true), static_cast<intptr_t>(initial.size()));
+    for (int i = 0; i < 20; ++i)
+        run.block(*plugin, 512, Input::NonFinite);
+    for (int i = 0; i < 5; ++i)
+        run.block(*plugin, 512, Input::Silence);
+    float peak = 0.0f;
+    for (int i = 0; i < 40; ++i)
+        peak = std::max(peak, run.block(*plugin, 512, Input::Tones));
+    EXPECT_TRUE(run.allFinite);
+    EXPECT_GT(peak, 0.01f);
+}
+
+} // namespace

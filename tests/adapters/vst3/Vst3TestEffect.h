@@ -1,0 +1,75 @@
+// The test plug-in behind the VST 3 wrapper in tests: the framework's test plug-in with a state chunk, optionally
+// a "kBypass" property, and a factory hook that makes it.
+#pragma once
+
+#include "framework/CProperty.h"
+#include "tests/host/TestPlugin.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace Vst3Test {
+
+class StateTestPlugin : public TestHost::TestPlugin {
+public:
+    StateTestPlugin(Norix::NorixCallback* host, bool withBypass) : TestHost::TestPlugin(host), withBypass_(withBypass)
+    {
+        bypass_.setKey("kBypass");
+        bypass_.setName("Bypass");
+        bypass_.setShortName("Byp");
+        bypass_.setType(Norix::CProperty::kTypeOnOff);
+        bypass_.setHostIndex(TestPlugin::getHostParameterCount());
+    }
+
+    Norix::CProperty* getHostParameter(int index) override
+    {
+        if (withBypass_ && index == TestPlugin::getHostParameterCount())
+            return &bypass_;
+        return TestPlugin::getHostParameter(index);
+    }
+    int getHostParameterCount() override { return TestPlugin::getHostParameterCount() + (withBypass_ ? 1 : 0); }
+
+    // The chunk: "TSTC" and the values of gain, mute and mix.
+    int getChunk(void** data) override
+    {
+        chunk_.assign(16, 0);
+        std::memcpy(chunk_.data(), "TSTC", 4);
+        for (int i = 0; i < 3; ++i) {
+            const float v = getParameter(i)->getValue();
+            std::memcpy(chunk_.data() + 4 + 4 * i, &v, 4);
+        }
+        *data = chunk_.data();
+        return static_cast<int>(chunk_.size());
+    }
+    void setChunk(const void* data, int size) override
+    {
+        ++setChunkCalls;
+        if (data == nullptr || size != 16 || std::memcmp(data, "TSTC", 4) != 0)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            float v = 0.0f;
+            std::memcpy(&v, static_cast<const char*>(data) + 4 + 4 * i, 4);
+            getParameter(i)->setValue(v);
+        }
+    }
+
+    std::atomic<int> setChunkCalls{0};
+
+private:
+    bool withBypass_;
+    Norix::CProperty bypass_;
+    std::vector<char> chunk_;
+};
+
+// The factory hook's settings and its last effect.
+inline bool g_withBypass = false;
+inline StateTestPlugin* g_lastEffect = nullptr;
+
+inline Norix::NorixOS* makeTestEffect(Norix::NorixCallback* host, int32_t)
+{
+    g_lastEffect = new StateTestPlugin(host, g_withBypass);
+    return g_lastEffect;
+}
+
+} // namespace Vst3Test

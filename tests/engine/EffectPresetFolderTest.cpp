@@ -1,0 +1,81 @@
+// The built-in init preset and the content root of the preset browser.
+#include "engine/CMBCPlugin.h"
+#include "engine/MBCParamTable.h"
+#include "framework/ResourceStore.h"
+#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/engine/EffectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+using EffectTest::param;
+using EffectTest::setParam;
+using EffectTest::valueBits;
+
+// The archive carries the init preset as an FXP program of this plug-in, and it holds the constructed defaults.
+TEST(EffectInitPreset, ArchiveCarriesTheConstructedDefaults)
+{
+    Norix::openEmbeddedResourceArchive();
+    unsigned size = 0;
+    void* data = Norix::getResource("presets/Presets/Init Preset.fxp", &size);
+    ASSERT_NE(data, nullptr);
+    ASSERT_GT(size, 60u);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    EXPECT_EQ(memcmp(bytes, "CcnK", 4), 0);
+    EXPECT_EQ(memcmp(bytes + 8, "FPCh", 4), 0);
+    EXPECT_EQ(memcmp(bytes + 16, "OXRB", 4), 0);
+    Norix::releaseResource(data);
+    Norix::closeResourceArchive();
+
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    EXPECT_STREQ(effect->presetName, "Init Preset");
+    for (int id = 0; id < 104; ++id) {
+        if (id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit)
+            continue; // the default crossover's split frequencies
+        const Norix::CProperty* p = effect->getParameter(id);
+        const float initial = std::min(std::max(MBCParamTable[id].initialValue, p->getMin()), p->getMax());
+        EXPECT_EQ(p->getValue(), initial) << "id " << id;
+    }
+    const std::vector<uint32_t> constructed = valueBits(*effect);
+    // Loading it again, after changes, gives the same values every time.
+    for (int round = 0; round < 2; ++round) {
+        setParam(*effect, MBCParam::kInputGain, 2.0f);
+        setParam(*effect, MBCParam::bandId(2, MBCParam::kRatio), 7.0f);
+        setParam(*effect, MBCParam::kLowSplit, 200.0f);
+        ASSERT_TRUE(effect->loadInitPreset());
+        EXPECT_EQ(valueBits(*effect), constructed);
+    }
+}
+
+TEST(EffectPresetFolder, NewUserGetsTheDefaultAndKeepsIt)
+{
+    TestSupport::RegistrySandbox sandbox;
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const std::string root = effect->getPresetFolder();
+    EXPECT_NE(root.find("dAudio\\OXR Compressor\\MBC\\"), std::string::npos) << root;
+    EXPECT_EQ(root.back(), '\\');
+    EXPECT_EQ(root.find('/'), std::string::npos);
+    // Written for the user: a second effect reads the same text from the registry.
+    auto second = std::make_unique<CMBCPlugin>(nullptr);
+    EXPECT_EQ(std::string(second->getPresetFolder()), root);
+}
+
+TEST(EffectPresetFolder, StoredFoldersAreNormalisedAndCached)
+{
+    TestSupport::RegistrySandbox sandbox;
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    effect->setPresetFolder("/home/me/presets");
+    EXPECT_STREQ(effect->getPresetFolder(), "\\home\\me\\presets\\");
+    const char* cached = effect->getPresetFolder();
+    EXPECT_EQ(effect->getPresetFolder(), cached);
+
+    // The registry holds the text unchanged; another effect normalises it on reading.
+    auto other = std::make_unique<CMBCPlugin>(nullptr);
+    EXPECT_STREQ(other->getPresetFolder(), "\\home\\me\\presets\\");
+    auto third = std::make_unique<CMBCPlugin>(nullptr);
+    third->setPresetFolder("\\already\\right\\");
+    EXPECT_STREQ(third->getPresetFolder(), "\\already\\right\\");
+}

@@ -1,0 +1,399 @@
+// The effect's state and preset chunks: host round trip, partial presets, names, and refused chunks.
+#include "engine/CMBCPlugin.h"
+#include "engine/MBCParamTable.h"
+#include "framework/CPresetChunk.h"
+#include "framework/CPropertyManager.h"
+#include "tests/engine/EffectTestSupport.h"
+#include "tests/support/Mutator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using EffectTest::hostState;
+using EffectTest::param;
+using EffectTest::presetChunk;
+using EffectTest::setParam;
+using EffectTest::valueBits;
+
+namespace {
+
+// Every parameter at a random value (through the host's normalized range), names, patterns and the crossover
+// preset index changed.
+void randomise(CMBCPlugin& effect, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int id = 0; id < effect.getParameterCount(); ++id)
+        effect.getParameter(id)->setNormalizedValue(unit(random));
+    effect.setPresetName("My Preset");
+    for (int b = 0; b < 4; ++b) {
+        effect.setBandCompPresetName(b, ("Comp " + std::to_string(b)).c_str());
+        effect.setBandDpcPresetName(b, ("Dpc " + std::to_string(b)).c_str());
+        for (int s = 0; s < 4; ++s)
+            effect.bands[b].dpc.setStep(s, unit(random) * 2 - 1, unit(random) - 0.5f, unit(random));
+        effect.bands[b].dpcSpeedProperty.setValue(static_cast<float>(random() % 3));
+    }
+    effect.splitterLeft.setPresetIndex(random() % 10);
+}
+
+// The chunk rebuilt from its sub-chunks, with edit applied to the list first (names and payloads).
+using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+std::vector<uint8_t> rebuild(const std::vector<uint8_t>& chunkBytes, const std::function<void(Entries&)>& edit)
+{
+    Norix::CPresetChunk in;
+    in.setIdent("OXR-MBC-Preset");
+    EXPECT_EQ(in.load(chunkBytes.data(), static_cast<int>(chunkBytes.size())), Norix::CPresetChunk::kLoadOk);
+    Entries entries;
+    for (int i = 0; i < in.getEntryCount(); ++i) {
+        const Norix::CPresetChunk::Entry* e = in.getEntry(i);
+        if (std::string(e->name) != "PresetName")
+            entries.push_back({e->name, std::vector<uint8_t>(e->data, e->data + e->size)});
+    }
+    edit(entries);
+    Norix::CPresetChunk out;
+    out.setIdent("OXR-MBC-Preset");
+    for (auto& [name, data] : entries)
+        out.addChunk(name.c_str(), data.data(), static_cast<int>(data.size()));
+    void* packed = nullptr;
+    const int size = out.build(&packed);
+    return std::vector<uint8_t>(static_cast<uint8_t*>(packed), static_cast<uint8_t*>(packed) + size);
+}
+
+std::vector<std::string> subChunkNames(const std::vector<uint8_t>& chunkBytes)
+{
+    Norix::CPresetChunk in;
+    in.setIdent("OXR-MBC-Preset");
+    std::vector<std::string> names;
+    if (in.load(chunkBytes.data(), static_cast<int>(chunkBytes.size())) == Norix::CPresetChunk::kLoadOk)
+        for (int i = 0; i < in.getEntryCount(); ++i)
+            names.push_back(in.getEntry(i)->name);
+    return names;
+}
+
+void apply(CMBCPlugin& effect, const std::vector<uint8_t>& bytes)
+{
+    effect.setChunk(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+} // namespace
+
+// A host state written and read back restores every parameter but "RatioSTEPS" and "kBypass", every name, the
+// crossover preset index and the patterns; the restored effect writes the same bytes again.
+TEST(EffectState, HostStateRoundTripIsByteIdentical)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        auto source = std::make_unique<CMBCPlugin>(nullptr);
+        randomise(*source, seed);
+        const std::vector<uint8_t> state = hostState(*source);
+        ASSERT_FALSE(state.empty());
+        EXPECT_EQ(subChunkNames(state),
+                  (std::vector<std::string>{"COMP1NAME", "COMP2NAME", "COMP3NAME", "COMP4NAME", "DPC1NAME",
+                                            "DPC2NAME", "DPC3NAME", "DPC4NAME", "Multiband", "SystemData",
+                                            "AddComp1", "AddComp2", "AddComp3", "AddComp4", "MultibandPreset",
+                                            "Comp1", "Comp2", "Comp3", "Comp4", "DPC1Patt", "DPC2Patt", "DPC3Patt",
+                                            "DPC4Patt", "DPC1", "DPC2", "DPC3", "DPC4", "PresetName"}));
+
+        auto target = std::make_unique<CMBCPlugin>(nullptr);
+        randomise(*target, seed + 100);
+        const float ratioSteps = param(*target, MBCParam::kRatioSteps);
+        apply(*target, state);
+        std::vector<uint32_t> expected = valueBits(*source);
+        std::vector<uint32_t> restored = valueBits(*target);
+        for (int id = 0; id < 104; ++id) {
+            if (id == MBCParam::kRatioSteps || id == MBCParam::kBypass)
+                continue;
+            EXPECT_EQ(restored[static_cast<size_t>(id)], expected[static_cast<size_t>(id)]) << "id " << id;
+        }
+        EXPECT_EQ(param(*target, MBCParam::kRatioSteps), ratioSteps); // not stored
+        EXPECT_STREQ(target->presetName, "My Preset");
+        for (int b = 0; b < 4; ++b) {
+            EXPECT_STREQ(target->bands[b].compPresetName, source->bands[b].compPresetName);
+            EXPECT_STREQ(target->bands[b].dpcPresetName, source->bands[b].dpcPresetName);
+            EXPECT_EQ(target->bands[b].dpcSpeedProperty.getValue(), source->bands[b].dpcSpeedProperty.getValue());
+            for (int s = 0; s < 4; ++s) {
+                EXPECT_EQ(target->bands[b].dpc.getStep(s).level, source->bands[b].dpc.getStep(s).level);
+                EXPECT_EQ(target->bands[b].dpc.getStep(s).end, source->bands[b].dpc.getStep(s).end);
+            }
+        }
+        EXPECT_EQ(target->splitterLeft.getPresetIndex(), source->splitterLeft.getPresetIndex());
+        target->getParameter(MBCParam::kBypass)->setValue(param(*source, MBCParam::kBypass));
+        target->getParameter(MBCParam::kRatioSteps)->setValue(param(*source, MBCParam::kRatioSteps));
+        EXPECT_EQ(hostState(*target), state) << "seed " << seed;
+    }
+}
+
+// Chunks that must change nothing: the effect's state stays byte for byte.
+TEST(EffectState, RefusedChunksChangeNothing)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*source, 7);
+    const std::vector<uint8_t> good = hostState(*source);
+
+    auto withDamagedGroup = rebuild(good, [](Entries& e) {
+        for (auto& [name, data] : e)
+            if (name == "Comp3")
+                data[data.size() / 2] ^= 0x5A; // inside the packed records
+    });
+    auto withEmptyCrossoverPreset = rebuild(good, [](Entries& e) {
+        for (auto& [name, data] : e)
+            if (name == "MultibandPreset")
+                data.clear();
+    });
+    std::vector<uint8_t> wrongIdent = good;
+    wrongIdent[3] ^= 0x20;
+    std::vector<uint8_t> newerVersion = good;
+    newerVersion[28] = 0x01; // version field beyond 4096
+    newerVersion[29] = 0x20;
+    std::vector<uint8_t> damagedBody = good;
+    damagedBody[good.size() - 7] ^= 0xFF;
+    const std::vector<uint8_t> cases[] = {
+        wrongIdent,
+        newerVersion,
+        damagedBody,
+        std::vector<uint8_t>(good.begin(), good.begin() + 43),
+        std::vector<uint8_t>(good.begin(), good.end() - 10),
+        withDamagedGroup,
+        withEmptyCrossoverPreset,
+        {},
+    };
+    int index = 0;
+    for (const std::vector<uint8_t>& bad : cases) {
+        auto target = std::make_unique<CMBCPlugin>(nullptr);
+        randomise(*target, 8);
+        const std::vector<uint8_t> before = hostState(*target);
+        const std::vector<uint32_t> values = valueBits(*target);
+        target->setChunk(bad.empty() ? nullptr : bad.data(), static_cast<int>(bad.size()));
+        EXPECT_EQ(valueBits(*target), values) << "case " << index;
+        EXPECT_EQ(hostState(*target), before) << "case " << index;
+        EXPECT_FALSE(target->setChunkFor(2, bad.data(), static_cast<int>(bad.size()))) << "case " << index;
+        EXPECT_EQ(hostState(*target), before) << "case " << index;
+        ++index;
+    }
+}
+
+// Random damage: never a crash or a read outside the chunk (AddressSanitizer), and the effect ends either as it
+// was or as the undamaged chunk would leave it.
+TEST(EffectState, MutatedChunksLeaveTheOldStateOrTheIntendedOne)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*source, 11);
+    const std::vector<uint8_t> good = hostState(*source);
+    auto target = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*target, 12);
+    const std::vector<uint8_t> before = hostState(*target);
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*reference, 12);
+    apply(*reference, good);
+    const std::vector<uint8_t> intended = hostState(*reference);
+
+    TestSupport::Mutator mutator(1234);
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<uint8_t> bad = mutator.mutate(good, 44);
+        apply(*target, bad);
+        const std::vector<uint8_t> now = hostState(*target);
+        ASSERT_TRUE(now == before || now == intended) << "mutation " << i;
+        if (now != before)
+            apply(*target, before);
+    }
+}
+
+// A host save running while the editor saves a band preset still stores the whole state.
+TEST(ConcurrentEffectState, HostSaveDuringEditorPresetSaveStoresTheWholeState)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    std::atomic<bool> go{false};
+    std::thread editor([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_FALSE(presetChunk(*effect, CMBCPlugin::kChunkBandComp, 2).empty());
+            EXPECT_FALSE(presetChunk(*effect, CMBCPlugin::kChunkBandDpc, 3).empty());
+        }
+    });
+    go = true;
+    for (int i = 0; i < 100; ++i) {
+        const std::vector<std::string> names = subChunkNames(hostState(*effect));
+        EXPECT_EQ(names.size(), 28u) << "save " << i;
+        EXPECT_TRUE(names.size() > 9 && names[9] == "SystemData") << "save " << i;
+    }
+    editor.join();
+}
+
+TEST(EffectState, ChunkWithoutANameDoesNotKeepAStaleName)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    effect->setPresetName("Earlier");
+    const std::vector<uint8_t> named = hostState(*effect); // the container now holds "Earlier"
+    apply(*effect, named);
+    EXPECT_STREQ(effect->presetName, "Earlier");
+    const std::vector<uint8_t> nameless = rebuild(named, [](Entries&) {});
+    apply(*effect, nameless);
+    EXPECT_STREQ(effect->presetName, " - Select -");
+
+    // Band presets too: a nameless band compressor preset does not take the name of an earlier one.
+    effect->setBandCompPresetName(1, "Punchy");
+    const std::vector<uint8_t> bandPreset = presetChunk(*effect, CMBCPlugin::kChunkBandComp, 2);
+    ASSERT_TRUE(effect->setChunkFor(3, bandPreset.data(), static_cast<int>(bandPreset.size())));
+    EXPECT_STREQ(effect->bands[2].compPresetName, "Punchy");
+    const std::vector<uint8_t> namelessBand = rebuild(bandPreset, [](Entries&) {});
+    ASSERT_TRUE(effect->setChunkFor(4, namelessBand.data(), static_cast<int>(namelessBand.size())));
+    EXPECT_STREQ(effect->bands[3].compPresetName, " - Select -");
+}
+
+TEST(EffectState, LongNamesAreCut)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const std::string longName(100, 'x');
+    effect->setPresetName(longName.c_str());
+    EXPECT_EQ(strlen(effect->presetName), 39u);
+    effect->setBandDpcPresetName(7, "ignored"); // outside 0..3: nothing happens
+    effect->setPresetName(nullptr);               // keeps the text
+    EXPECT_EQ(strlen(effect->presetName), 39u);
+}
+
+// A band compressor preset saved from band 2 loads into band 3 only.
+TEST(EffectState, BandCompressorPresetMovesBetweenBands)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kThreshold), -20.0f);
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kRatio), 3.0f);
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kDryWet), 0.25f);
+    effect->setBandCompPresetName(1, "Glue");
+    const std::vector<uint8_t> preset = presetChunk(*effect, CMBCPlugin::kChunkBandComp, 2);
+    EXPECT_EQ(subChunkNames(preset), (std::vector<std::string>{"Comp2", "PresetName"}));
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kThreshold), -5.0f);
+    const std::vector<uint32_t> before = valueBits(*effect);
+
+    ASSERT_TRUE(effect->setChunkFor(3, preset.data(), static_cast<int>(preset.size())));
+    EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kThreshold)), -20.0f);
+    EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kRatio)), 3.0f);
+    EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kDryWet)), 0.25f);
+    EXPECT_STREQ(effect->bands[2].compPresetName, "Glue");
+    const std::vector<uint32_t> after = valueBits(*effect);
+    for (int id = 0; id < 104; ++id)
+        if (id < MBCParam::bandId(2, 0) || id > MBCParam::bandId(2, MBCParam::kDryWet)) {
+            EXPECT_EQ(after[static_cast<size_t>(id)], before[static_cast<size_t>(id)]) << "id " << id;
+        }
+}
+
+TEST(EffectState, BandDpcPresetCarriesRowsPatternAndSpeed)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    source->bands[0].dpc.setStep(2, 0.75f, 0.1f, -0.5f);
+    source->bands[0].dpcSpeedProperty.setValue(2.0f);
+    setParam(*source, MBCParam::bandId(0, MBCParam::kDpcStrength), 0.6f);
+    source->setBandDpcPresetName(0, "Pump");
+    const std::vector<uint8_t> preset = presetChunk(*source, CMBCPlugin::kChunkBandDpc, 1);
+    EXPECT_EQ(subChunkNames(preset), (std::vector<std::string>{"DPC1Patt", "DPC1", "PresetName"}));
+
+    auto target = std::make_unique<CMBCPlugin>(nullptr);
+    ASSERT_TRUE(target->setChunkFor(4, preset.data(), static_cast<int>(preset.size())));
+    EXPECT_EQ(target->bands[3].dpc.getStep(2).level, 0.75f);
+    EXPECT_EQ(target->bands[3].dpcSpeedProperty.getValue(), 2.0f);
+    EXPECT_EQ(target->bands[3].dpc.getNoteLength(), 2);
+    EXPECT_FLOAT_EQ(param(*target, MBCParam::bandId(3, MBCParam::kDpcStrength)), 0.6f);
+    EXPECT_STREQ(target->bands[3].dpcPresetName, "Pump");
+    EXPECT_EQ(target->bands[0].dpc.getStep(2).level, 0.0f);
+}
+
+// A whole preset (no system data) leaves the master DPC strength, the display options and the scope rows.
+TEST(EffectState, WholePresetLeavesSystemDataAlone)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*source, 21);
+    const std::vector<uint8_t> preset = presetChunk(*source, CMBCPlugin::kChunkWholePreset, -1);
+    auto target = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*target, 22);
+    const std::vector<uint32_t> before = valueBits(*target);
+    ASSERT_TRUE(target->setChunkFor(-1, preset.data(), static_cast<int>(preset.size())));
+    const std::vector<uint32_t> after = valueBits(*target);
+    std::vector<int> kept = {MBCParam::kMasterDpcStrength};
+    for (int id = 96; id <= 103; ++id)
+        kept.push_back(id);
+    for (int b = 0; b < 4; ++b) {
+        kept.push_back(MBCParam::bandId(b, MBCParam::kDisplayTime));
+        kept.push_back(MBCParam::bandId(b, MBCParam::kDisplayType));
+    }
+    for (int id : kept)
+        EXPECT_EQ(after[static_cast<size_t>(id)], before[static_cast<size_t>(id)]) << "id " << id;
+    EXPECT_EQ(param(*target, MBCParam::kInputGain), param(*source, MBCParam::kInputGain));
+}
+
+// A whole load of a chunk with only "Multiband": every band and band compressor on, crossover preset index 0.
+TEST(EffectState, MissingGroupsTurnBandsOnAndResetTheCrossoverPreset)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> onlyMultiband = rebuild(hostState(*source), [](Entries& e) {
+        Entries kept;
+        for (auto& entry : e)
+            if (entry.first == "Multiband")
+                kept.push_back(entry);
+        e = kept;
+    });
+    auto target = std::make_unique<CMBCPlugin>(nullptr);
+    for (int b = 0; b < 4; ++b) {
+        setParam(*target, MBCParam::bandId(b, MBCParam::kBandOn), 0.0f);
+        setParam(*target, MBCParam::bandId(b, MBCParam::kCompOn), 0.0f);
+    }
+    target->splitterLeft.setPresetIndex(5);
+    apply(*target, onlyMultiband);
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(param(*target, MBCParam::bandId(b, MBCParam::kBandOn)), 1.0f);
+        EXPECT_EQ(param(*target, MBCParam::bandId(b, MBCParam::kCompOn)), 1.0f);
+        EXPECT_FALSE(target->bands[b].bandOff.load());
+    }
+    EXPECT_EQ(target->splitterLeft.getPresetIndex(), 0);
+
+    // A crossover preset byte outside 0..9 leaves the index as it was.
+    target->splitterLeft.setPresetIndex(5);
+    const std::vector<uint8_t> outOfRange = rebuild(hostState(*source), [](Entries& e) {
+        for (auto& [name, data] : e)
+            if (name == "MultibandPreset")
+                data[0] = 0xF0;
+    });
+    apply(*target, outOfRange);
+    EXPECT_EQ(target->splitterLeft.getPresetIndex(), 5);
+}
+
+TEST(EffectState, OtherModesAndBandsGiveTheirGroups)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    // All four bands' groups, under the container name of its previous use (none yet).
+    EXPECT_EQ(subChunkNames(presetChunk(*effect, CMBCPlugin::kChunkBandComp, -1)),
+              (std::vector<std::string>{"Comp1", "Comp2", "Comp3", "Comp4"}));
+    EXPECT_EQ(subChunkNames(presetChunk(*effect, CMBCPlugin::kChunkWholePreset, 2)),
+              (std::vector<std::string>{"COMP1NAME", "COMP2NAME", "COMP3NAME", "COMP4NAME", "DPC1NAME", "DPC2NAME",
+                                        "DPC3NAME", "DPC4NAME", "Multiband", "MultibandPreset", "Comp2", "DPC2Patt",
+                                        "DPC2", "PresetName"}));
+    void* data = reinterpret_cast<void*>(1);
+    EXPECT_EQ(effect->getChunkFor(9, -1, &data), static_cast<int>(presetChunk(*effect, 9, -1).size()));
+    EXPECT_EQ(effect->getChunkFor(2, 5, &data), 0); // no such band
+    EXPECT_EQ(data, nullptr);
+}
+
+// A block handed to the host stays valid (and unchanged) while chunks are loaded, until the host asks again.
+TEST(EffectState, HandedOutBlockSurvivesLoads)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> other = hostState(*effect);
+    void* block = nullptr;
+    const int size = effect->getChunk(&block);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> copy(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+    void* editorBlock = nullptr;
+    const int editorSize = effect->getChunkFor(CMBCPlugin::kChunkBandComp, 1, &editorBlock);
+    const std::vector<uint8_t> editorCopy(static_cast<uint8_t*>(editorBlock),
+                                          static_cast<uint8_t*>(editorBlock) + editorSize);
+    ASSERT_TRUE(effect->setChunkFor(-1, other.data(), static_cast<int>(other.size())));
+    effect->setChunk(other.data(), static_cast<int>(other.size()));
+    EXPECT_EQ(memcmp(block, copy.data(), copy.size()), 0);
+    EXPECT_EQ(memcmp(editorBlock, editorCopy.data(), editorCopy.size()), 0);
+}

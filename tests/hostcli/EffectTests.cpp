@@ -1,0 +1,193 @@
+// The host driving the real effect: presets, latency verification, band readings and a render loop that does not
+// allocate.
+#include "host/AudioFile.h"
+#include "host/CInProcessMBCEffect.h"
+#include "host/EffectLoader.h"
+#include "host/HostApp.h"
+#include "host/Levels.h"
+#include "tests/hostcli/HostTestSupport.h"
+#include "host/CRenderer.h"
+#include "host/DemoSignal.h"
+#include "host/LatencyProbe.h"
+#include "host/ParameterSettings.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TempFolder.h"
+
+#include "engine/CMBCPlugin.h"
+#include "framework/CPresetFormatFXP.h"
+#include "framework/CProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using Host::CInProcessMBCEffect;
+using TestSupport::TempFolder;
+
+int indexOf(Host::IHostedEffect& effect, const std::string& key)
+{
+    Host::ParameterInfo info;
+    for (int i = 0; i < effect.parameterCount(); ++i)
+        if (effect.parameterInfo(i, info) && info.key == key)
+            return i;
+    return -1;
+}
+
+float valueOf(Host::IHostedEffect& effect, const std::string& key)
+{
+    Host::ParameterInfo info;
+    effect.parameterInfo(indexOf(effect, key), info);
+    return info.value;
+}
+
+void set(Host::IHostedEffect& effect, const std::vector<Host::ParameterAssignment>& assignments)
+{
+    std::vector<Host::ResolvedSetting> resolved;
+    std::string error;
+    ASSERT_TRUE(Host::resolveSettings(effect, assignments, resolved, error)) << error;
+    Host::applySettings(effect, resolved);
+}
+
+// Every band compresses hard and drives its limiter.
+const std::vector<Host::ParameterAssignment> kHeavySettings = {
+    {"B1 Treshold", "-30"}, {"B1 Ratio", "6"}, {"B1 Boost", "3.5"}, {"B2 Treshold", "-30"}, {"B2 Ratio", "6"},
+    {"B2 Boost", "3.5"},    {"B3 Treshold", "-30"}, {"B3 Ratio", "6"}, {"B3 Boost", "3.5"}, {"B4 Treshold", "-30"},
+    {"B4 Ratio", "6"},      {"B4 Boost", "3.5"},    {"Master Limter", "1"},
+};
+
+TEST(HostEffect, LoadsPresetsOfTheEffectAndRefusesCorruptOnes)
+{
+    TempFolder folder;
+    // A preset saved from an effect with its own settings.
+    {
+        CMBCPlugin source(nullptr);
+        source.getParameterByKey("B1 Ratio")->setValue(7.0f);
+        source.getParameterByKey("B2 Treshold")->setValue(-12.0f);
+        void* chunk = nullptr;
+        const int size = source.getChunk(&chunk);
+        ASSERT_GT(size, 0);
+        ASSERT_EQ(Norix::CPresetFormatFXP(CInProcessMBCEffect::kUniqueId)
+                      .writeFile(folder.file("good.fxp").c_str(), chunk, size),
+                  1);
+        // The same file with its settings damaged but its header intact.
+        std::vector<unsigned char> damaged = TestSupport::readBytes(folder.file("good.fxp"));
+        for (size_t i = 60 + 30; i < damaged.size(); ++i)
+            damaged[i] ^= 0x5A;
+        TestSupport::writeBytes(folder.file("damaged.fxp"), damaged);
+    }
+
+    CInProcessMBCEffect effect;
+    std::string error;
+    ASSERT_TRUE(effect.prepare(48000.0, 256, error)) << error;
+    EXPECT_FALSE(effect.loadPreset(folder.file("damaged.fxp"), error));
+    EXPECT_NE(error.find("is corrupt"), std::string::npos) << error;
+    EXPECT_EQ(valueOf(effect, "B1 Ratio"), 1.0f);
+
+    ASSERT_TRUE(effect.loadPreset(folder.file("good.fxp"), error)) << error;
+    EXPECT_EQ(valueOf(effect, "B1 Ratio"), 7.0f);
+    EXPECT_EQ(valueOf(effect, "B2 Treshold"), -12.0f);
+}
+
+TEST(HostEffect, MeasuredLatencyEqualsTheReportedOneAtEveryRateAndLookahead)
+{
+    for (double rate : {44100.0, 48000.0, 88200.0, 96000.0}) {
+        for (const char* lookahead : {"7.5", "0.5", "3.3"}) {
+            CInProcessMBCEffect effect;
+            std::string error;
+            ASSERT_TRUE(effect.prepare(rate, 512, error)) << error;
+            set(effect, {{"LHRESPONE", lookahead}});
+            const int reported = effect.latencySamples();
+            EXPECT_EQ(reported, static_cast<int>(rate * 12.5 / 1000.0)) << rate;
+            EXPECT_EQ(Host::measureLatency(effect, rate, 512, reported), reported)
+                << rate << " Hz, lookahead " << lookahead;
+        }
+    }
+}
+
+TEST(HostEffect, RenderFollowsEachBandsGainReductionWithoutAllocating)
+{
+    const Host::AudioBuffer demo = Host::makeDemoSignal(44100.0);
+    for (bool heavy : {false, true}) {
+        CInProcessMBCEffect effect;
+        std::string error;
+        ASSERT_TRUE(effect.prepare(44100.0, 512, error)) << error;
+        if (heavy)
+            set(effect, kHeavySettings);
+        Host::CRenderer renderer;
+        ASSERT_TRUE(renderer.prepare(effect, demo, {512, 120.0}, effect.latencySamples(), error)) << error;
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(renderer.renderBlock());
+        {
+            AllocationCounter counter;
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE(renderer.renderBlock());
+            EXPECT_EQ(counter.count(), 0u);
+        }
+        renderer.run();
+
+        const Host::CBandGainTracker& gains = renderer.bandGains();
+        ASSERT_EQ(gains.bandCount(), 4);
+        for (int band = 0; band < 4; ++band) {
+            if (heavy) {
+                EXPECT_LT(gains.lowest(band).compressor, 0.5f) << band; // more than 6 dB
+                EXPECT_LT(gains.lowest(band).limiter, 1.0f) << band;
+            } else {
+                EXPECT_EQ(gains.lowest(band).compressor, 1.0f) << band;
+            }
+        }
+    }
+}
+
+TEST(HostEffect, DpcPatternsPlayInStepWithTheHostsTransport)
+{
+    TempFolder folder;
+    // A preset whose bands all duck by half on steps 1 and 3 of their sixteenth-note pattern.
+    {
+        CMBCPlugin source(nullptr);
+        for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
+            for (int step = 0; step < 4; ++step)
+                source.bands[band].dpc.setStep(step, step % 2 == 0 ? -1.0f : 0.0f, 0.0f, step % 2 == 0 ? -1.0f : 0.0f);
+            char strength[32];
+            std::snprintf(strength, sizeof strength, "B%d Mod Gain", band + 1);
+            source.getParameterByKey(strength)->setValue(1.0f);
+        }
+        void* chunk = nullptr;
+        const int size = source.getChunk(&chunk);
+        ASSERT_EQ(Norix::CPresetFormatFXP(CInProcessMBCEffect::kUniqueId)
+                      .writeFile(folder.file("duck.fxp").c_str(), chunk, size),
+                  1);
+    }
+    Host::AudioBuffer sine;
+    sine.resize(2, 44100, 44100.0);
+    for (size_t i = 0; i < sine.frames(); ++i)
+        sine.channels[0][i] = sine.channels[1][i] = 0.25f * std::sin(6.2831853f * 440.0f * i / 44100.0f);
+    std::string error;
+    ASSERT_TRUE(Host::writeWavFile(folder.file("sine.wav"), sine, error)) << error;
+
+    const auto result = HostTests::runRender(
+        {folder.file("sine.wav"), "-p", folder.file("duck.fxp"), "-o", folder.file("out.wav")}, Host::loadEffect);
+    ASSERT_EQ(result.status, Host::kExitOk) << result.err;
+    Host::AudioBuffer out;
+    ASSERT_TRUE(Host::readAudioFile(folder.file("out.wav"), out, error)) << error;
+
+    // A sixteenth note at 120 BPM lasts 5512.5 samples; away from the step edges the level alternates.
+    const double step = 44100.0 * 60.0 / 120.0 / 4.0;
+    double rms[7];
+    for (int k = 0; k < 7; ++k) {
+        Host::AudioBuffer window;
+        window.resize(1, 4000, 44100.0);
+        const size_t start = static_cast<size_t>(k * step + 750);
+        std::copy_n(out.channels[0].begin() + start, 4000, window.channels[0].begin());
+        rms[k] = Host::measureLevels(window).rms;
+    }
+    for (int k = 1; k < 7; k += 2) {
+        EXPECT_NEAR(rms[k] / rms[k - 1], 2.0, 0.1) << k;
+        EXPECT_NEAR(rms[k] / rms[k + 1], 2.0, 0.1) << k;
+    }
+}
+
+} // namespace

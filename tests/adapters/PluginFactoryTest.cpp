@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,7 +24,13 @@ TEST(PluginFactory, DescribesTheOneProduct)
     describePlugins(&second);
     ASSERT_EQ(first.count(), 1);
     ASSERT_EQ(second.count(), 1);
-    EXPECT_EQ(std::memcmp(first.get(0), second.get(0), sizeof(Norix::CPluginDescriptor)), 0);
+    // The same record every time (field by field: the record has padding bytes, which carry no value).
+    auto fields = [](const Norix::CPluginDescriptor& r) {
+        return std::make_tuple(r.uniqueId, r.name, r.suiteName, r.vendorName, r.inputBusCount, r.outputBusCount,
+                               r.programCount, r.versionText, r.pluginType, r.hasSidechain, r.versionNumber,
+                               r.midiChannelCount);
+    };
+    EXPECT_EQ(fields(*first.get(0)), fields(*second.get(0)));
 
     const Norix::CPluginDescriptor& d = *first.get(0);
     EXPECT_EQ(d.uniqueId, ('O' << 24) | ('X' << 16) | ('R' << 8) | 'B');

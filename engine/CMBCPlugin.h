@@ -124,6 +124,10 @@ public:
     void setPresetFolder(const char* folder);
     // [UI thread] Applies the built-in init preset; false (nothing changed) when the library carries none.
     bool loadInitPreset();
+    // [UI thread] Writes the support file (settings, system and host) to the desktop and confirms it in a message
+    // box; a failed write is reported in the box instead and gives false. An empty desktop path gives false and
+    // no box.
+    bool writeSupportFile();
 
     // [any thread] The lookahead of the band compressors in ms (0.5 to 7.5); with force the layout is recomputed
     // even for an unchanged value. Only lengths within reserved memory change; the audio thread takes them up at

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,6 +145,23 @@ int64_t plat_file_size(PlatFile* file)
 bool plat_file_sync(PlatFile* file)
 {
     return file != nullptr && fsync(file->fd) == 0;
+}
+
+bool plat_file_lock(PlatFile* file, bool exclusive)
+{
+    if (file == nullptr) {
+        return false;
+    }
+    int result;
+    do {
+        result = flock(file->fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+bool plat_file_truncate(PlatFile* file)
+{
+    return file != nullptr && ftruncate(file->fd, 0) == 0;
 }
 
 bool plat_file_close(PlatFile* file)

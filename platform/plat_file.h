@@ -35,6 +35,11 @@ bool plat_file_seek(PlatFile* file, int64_t offset, int origin, uint64_t* positi
 int64_t plat_file_size(PlatFile* file);
 // Flushes written bytes to the device. False on failure.
 bool plat_file_sync(PlatFile* file);
+// Takes an advisory lock on the whole file among cooperating openers, without waiting: shared (several holders)
+// or exclusive (one holder). False only when another holder conflicts; a file system without locks grants it.
+bool plat_file_lock(PlatFile* file, bool exclusive);
+// Cuts the file to length zero. False on failure.
+bool plat_file_truncate(PlatFile* file);
 // Closes and frees the file. False when the system reports an error on close (for a written file: data lost).
 bool plat_file_close(PlatFile* file);
 

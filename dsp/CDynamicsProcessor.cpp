@@ -1,4 +1,4 @@
-#include "engine/CDynamicsProcessor.h"
+#include "dsp/CDynamicsProcessor.h"
 
 #include <cmath>
 

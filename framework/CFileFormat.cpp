@@ -56,4 +56,21 @@ CFileFormat* getPlainFileFormat()
     return &format;
 }
 
+int loadFileThrough(CFileFormat* format, const char* path, int notRead,
+                    int (*load)(void* context, const void* data, int size), void* context)
+{
+    if (format == nullptr) {
+        return notRead;
+    }
+    void* data = nullptr;
+    int size = 0;
+    format->readFile(path, &data, &size);
+    if (data == nullptr) {
+        return notRead;
+    }
+    int result = load(context, data, size);
+    format->freeBuffer(data);
+    return result;
+}
+
 }  // namespace Norix

@@ -31,4 +31,9 @@ public:
 // The plain form as an object, for callers that want whole files.
 CFileFormat* getPlainFileFormat();
 
+// Reads path through format and hands the bytes to load(context, data, size), releasing them afterwards.
+// Returns load's result, or notRead when there is no format or nothing was read.
+int loadFileThrough(CFileFormat* format, const char* path, int notRead,
+                    int (*load)(void* context, const void* data, int size), void* context);
+
 }  // namespace Norix

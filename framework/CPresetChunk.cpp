@@ -277,18 +277,9 @@ int CPresetChunk::saveToFile(const char* path, CFileFormat* format)
 
 int CPresetChunk::loadFromFile(const char* path, CFileFormat* format)
 {
-    if (format == nullptr) {
-        return kLoadBadHeader;
-    }
-    void* data = nullptr;
-    int size = 0;
-    format->readFile(path, &data, &size);
-    if (data == nullptr) {
-        return kLoadBadHeader;
-    }
-    int result = load(data, size);
-    format->freeBuffer(data);
-    return result;
+    return loadFileThrough(format, path, kLoadBadHeader, [](void* self, const void* data, int size) {
+        return static_cast<CPresetChunk*>(self)->load(data, size);
+    }, this);
 }
 
 const CPresetChunk::Entry* CPresetChunk::getEntry(int index) const

@@ -187,18 +187,9 @@ int CResourceArchive::saveToFile(const char* path, CFileFormat* format)
 
 int CResourceArchive::loadFromFile(const char* path, CFileFormat* format)
 {
-    if (format == nullptr) {
-        return kLoadBadHeader;
-    }
-    void* data = nullptr;
-    int size = 0;
-    format->readFile(path, &data, &size);
-    if (data == nullptr) {
-        return kLoadBadHeader;
-    }
-    int result = load(data, size);
-    format->freeBuffer(data);
-    return result;
+    return loadFileThrough(format, path, kLoadBadHeader, [](void* self, const void* data, int size) {
+        return static_cast<CResourceArchive*>(self)->load(data, size);
+    }, this);
 }
 
 }  // namespace Norix

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "canvas/VectorCanvas.h"
+TEST(CanvasState, Placeholder) { VectorCanvas c; }

@@ -198,7 +198,7 @@ TEST(CanvasText, LcdTextReachesTheLastColumnOfTheClip)
 TEST(CanvasText, GlyphModesDrawByTheirRules)
 {
     // Mono: every inked pixel is fully the fill colour.
-    const DrawnText mono = draw(0, 0, 0, 20, 50, "Mono", 20);
+    const DrawnText mono = draw(0, 0, 0, 20, 50, "Mo no", 20);  // a blank between: nothing to render, an advance
     ASSERT_FALSE(mono.box.empty());
     for (uint32_t w : mono.pixels.words) {
         ASSERT_TRUE(w == 0 || w == 0xFFFFFFFF);

@@ -18,6 +18,7 @@
 
 class CFrame;
 class CPngBitmap;
+struct Vesto_ObjectConstructorInfoBase;
 
 namespace Norix {
 class CProperty;
@@ -77,6 +78,10 @@ public:
     virtual CFrame* newFrame(const CViewRect& size, void* systemWindow, CVestopiaEditor* editor);
     // [any] True while open (from the end of open to the start of close).
     bool isOpen() const override { return systemWindow.load(std::memory_order_acquire) != nullptr; }
+
+    // [UI] Builds the view a construction record describes (by its kind), adds it to parent (to the frame when
+    // parent is null) and writes it into the record's result. The record's frame is filled in when null.
+    void createView(Vesto_ObjectConstructorInfoBase* info, CViewContainer* parent);
 
     // The effect's tempo, 0 without an effect.
     float getTempo();

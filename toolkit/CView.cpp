@@ -111,11 +111,16 @@ void CView::setDirty(bool value)
         return;
     if (!isUIThread()) {
         // Another thread (a meter feed, the host's automation): leave a mark for the UI thread and go.
-        markedDirty.store(true, std::memory_order_relaxed);
-        g_dirtyMarks.fetch_add(1, std::memory_order_acq_rel);
+        markDirty();
         return;
     }
     queueVisibleArea();
+}
+
+void CView::markDirty()
+{
+    markedDirty.store(true, std::memory_order_release);
+    g_dirtyMarks.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void CView::queueVisibleArea()

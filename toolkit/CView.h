@@ -150,6 +150,12 @@ public:
 
     // [UI] Takes the mark another thread's setDirty left (false when none).
     bool takeDirtyMark() { return markedDirty.exchange(false, std::memory_order_acq_rel); }
+    // [any] Leaves a mark for the UI thread's next idle pass (as setDirty(true) does off the UI thread) without
+    // touching the view's dirty flag or anything else.
+    void markDirty();
+    // [UI] The idle pass calls this when it takes the view's mark, before it queues the view's area: a view that
+    // stored values on another thread applies them here (a control re-reads its parameters). Nothing here.
+    virtual void applyMarkedChanges() {}
     // [UI] Queues the visible rectangle with the frame (setDirty's own step, without touching the flag).
     void queueVisibleArea();
     // [any] The count of marks ever set by other threads; a frame walks its views when it changed.

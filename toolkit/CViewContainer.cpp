@@ -212,16 +212,23 @@ bool CViewContainer::invalidateMarks(bool covered)
     // Marks are taken everywhere, so none lingers; only visible views are queued, and nothing inside a container
     // already queued.
     bool marked = takeDirtyMark();
+    if (marked)
+        applyMarkedChanges();
     if (marked && !covered && visible && isVisibleInHierarchy()) {
         queueVisibleArea();
         covered = true;
     }
-    for (CView* child : children) {
+    // By index: applying a view's changes may change the tree.
+    for (size_t i = 0; i < children.size(); ++i) {
+        CView* child = children[i];
         if (isContainer(child)) {
             static_cast<CViewContainer*>(child)->invalidateMarks(covered);
             continue;
         }
-        if (child->takeDirtyMark() && !covered && child->isVisibleInHierarchy())
+        if (!child->takeDirtyMark())
+            continue;
+        child->applyMarkedChanges();
+        if (!covered && child->isVisibleInHierarchy())
             child->queueVisibleArea();
     }
     return true;

@@ -86,6 +86,14 @@ protected:
         return view;
     }
 
+    // Keeps a property alive until the editor and its views are gone.
+    Norix::CProperty* keep(std::unique_ptr<Norix::CProperty> p)
+    {
+        properties.push_back(std::move(p));
+        return properties.back().get();
+    }
+
+    std::vector<std::unique_ptr<Norix::CProperty>> properties; // destroyed after TearDown closed the editor
     SteppedClock clock;
     Log log;
     LoggingEffect effect{log};

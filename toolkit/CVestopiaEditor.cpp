@@ -139,7 +139,7 @@ int CVestopiaEditor::onWheel(float distance)
     return frame->onWheel(point, distance, buttons) ? 1 : 0;
 }
 
-void CVestopiaEditor::updateMeters(int, float) {}
+void CVestopiaEditor::updateMeters(int, float) noexcept {}
 
 void CVestopiaEditor::beginEdit(Norix::CProperty* property)
 {

@@ -63,7 +63,7 @@ public:
     virtual int onWheel(float distance);
     virtual void afterIdle() {}
     // [audio] The effect hands meter readings here after its blocks; nothing in the base.
-    virtual void updateMeters(int frames, float sampleRate);
+    virtual void updateMeters(int frames, float sampleRate) noexcept;
     // [UI] The controls' edit gestures, forwarded to the effect.
     virtual void beginEdit(Norix::CProperty* property);
     virtual void endEdit(Norix::CProperty* property);

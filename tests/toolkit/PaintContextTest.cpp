@@ -219,12 +219,13 @@ TEST(PaintContextTest, TextAlignmentByMeasures)
         ASSERT_GE(first, 0) << align;
         const double inkWidth = last - first + 1;
         EXPECT_NEAR(inkWidth, width, 3.0) << align;
-        if (align == 0)
+        if (align == 0) {
             EXPECT_NEAR(first, 100, 2);
-        if (align == 2)
+        } else if (align == 2) {
             EXPECT_NEAR(last + 1, 300, 2);
-        if (align == 1)
+        } else {
             EXPECT_NEAR((first + last + 1) / 2.0, 200, 2);
+        }
         const auto bands = inkBands(context, 0, top, 400, bottom);
         ASSERT_EQ(bands.size(), 1u);
         // The capital letters sit centred on the rectangle's middle row.

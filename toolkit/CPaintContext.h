@@ -122,6 +122,7 @@ public:
 
 private:
     void applyStyle(int style);
+    void selectCanvasFont();
     void setCanvasClip(const CViewRect& r);
     CViewRect frameSize() const;
     void freeOwnCanvas();

@@ -109,10 +109,7 @@ bool CVestopiaEditor::onKeyDown(CKeyCode& key)
 {
     if (frame == nullptr)
         return false;
-    CKeyCode record;
-    record.character = key.character;
-    record.virt = key.virt;
-    record.modifier = key.modifier;
+    CKeyCode record = key; // the frame gets a record of its own
     return frame->onKeyDown(record) > 0;
 }
 
@@ -120,10 +117,7 @@ bool CVestopiaEditor::onKeyUp(CKeyCode& key)
 {
     if (frame == nullptr)
         return false;
-    CKeyCode record;
-    record.character = key.character;
-    record.virt = key.virt;
-    record.modifier = key.modifier;
+    CKeyCode record = key;
     return frame->onKeyUp(record) > 0;
 }
 

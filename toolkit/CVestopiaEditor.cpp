@@ -42,6 +42,9 @@ bool CVestopiaEditor::getRect(CViewRect** out)
 
 bool CVestopiaEditor::open(void* window)
 {
+    // A host that opens an open editor again gets a fresh one, not a second frame beside the first.
+    if (frame != nullptr)
+        close();
     frame = newFrame(editorRect, window, this);
     buildGUI(frame);
     openTick = static_cast<uint64_t>(plat_timer_now());

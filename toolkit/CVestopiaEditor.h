@@ -46,7 +46,7 @@ public:
     // [UI] The editor rectangle times the zoom factor, in a copy the host may keep; true.
     virtual bool getRect(CViewRect** out);
     // [UI] Makes the frame inside systemWindow (newFrame), builds the views (buildGUI), runs one idle pass, then
-    // counts as open and registers with the idle list. True.
+    // counts as open and registers with the idle list. An open editor is closed first. True.
     virtual bool open(void* systemWindow);
     // [UI] Under the editor lock: leaves the idle list, no longer open, removes and forgets every view and
     // forgets the frame.

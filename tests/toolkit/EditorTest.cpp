@@ -150,6 +150,8 @@ TEST_F(EditorTest, ReopeningBuildsAFreshFrame)
     editor->close();
     editor->open(hostWindow());
     EXPECT_EQ(builds, 2);
+    editor->open(hostWindow()); // opened again while open: the first frame goes (ASan sees no leak)
+    EXPECT_EQ(builds, 3);
     ASSERT_NE(frame(), nullptr);
     EXPECT_EQ(frame()->getNbViews(), 1);
     pumpUi();

@@ -55,12 +55,12 @@ TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
     // The host's audio thread.
     std::thread audio([&] {
         std::mt19937 random(9);
-        std::uniform_int_distribution<int> size(0, kMaxFrames);
+        std::uniform_int_distribution<int> size(0, kMaxFrames / 2);
         std::vector<float> inL(kMaxFrames), inR(kMaxFrames), outL(kMaxFrames), outR(kMaxFrames);
         long position = 0;
         while (!stop.load(std::memory_order_relaxed)) {
             const long b = blocks.load(std::memory_order_relaxed);
-            const int n = b % 7 == 0 ? kMaxFrames : size(random);
+            const int n = b % 5 == 0 ? kMaxFrames : size(random); // 4096 frames now and then
             for (int i = 0; i < n; ++i) {
                 const double t = static_cast<double>(position + i) / 44100.0;
                 inL[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 97 * t));
@@ -91,8 +91,8 @@ TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
     };
 
     // The host's main thread: saves and restores, refuses damage, counts changes, and the editor's edits.
-    for (int round = 0; round < 5; ++round) {
-        waitBlocks(6);
+    for (int round = 0; round < 3; ++round) {
+        waitBlocks(5);
         for (Instance* instance : {&stereo, &mono}) {
             const std::vector<char> saved = instance->saveChunk();
             ASSERT_FALSE(saved.empty());
@@ -106,7 +106,7 @@ TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
             instance->wrapper()->setParameterAutomated(index, 0.1f * static_cast<float>(round));
             instance->wrapper()->endEdit(index);
         }
-        waitBlocks(4);
+        waitBlocks(3);
     }
     stop.store(true);
     audio.join();

@@ -31,24 +31,6 @@ int32_t stemOf(bool mono)
     return mono ? AAX_eStemFormat_Mono : AAX_eStemFormat_Stereo;
 }
 
-// Leaves the process gate when the block ends.
-class AudioGateScope {
-public:
-    explicit AudioGateScope(CProcessGate& gate) noexcept : gate_(gate), entered_(gate.tryEnterAudio()) {}
-    ~AudioGateScope()
-    {
-        if (entered_)
-            gate_.leaveAudio();
-    }
-    AudioGateScope(const AudioGateScope&) = delete;
-    AudioGateScope& operator=(const AudioGateScope&) = delete;
-    bool entered() const noexcept { return entered_; }
-
-private:
-    CProcessGate& gate_;
-    bool entered_;
-};
-
 void renderBatch(void* const instancesBegin[], const void* instancesEnd, NorixAAXLayout layout) noexcept
 {
     if (instancesBegin == nullptr)
@@ -119,7 +101,7 @@ void Norix_AAX_Wrapper::renderInstance(const NorixAAXContext& context, NorixAAXL
         events_.clear();
         return; // no effect: the outputs stay the host's
     }
-    AudioGateScope gate(gate_);
+    CProcessGate::AudioScope gate(gate_);
     if (!gate.entered() || context.inputs == nullptr || context.outputs == nullptr) {
         // A state load holds the effect (or the host gave no channels): this call renders silence.
         events_.clear();

@@ -4,6 +4,7 @@
 #include "framework/CPluginDescriptorList.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
+#include "platform/aax/AAX_ChunkRecord.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,15 +224,7 @@ AAX_Result Norix_AAX_Wrapper::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk, 
         return AAX_ERROR_NULL_OBJECT;
     if (!haveChunk_ || chunkCopy_.empty())
         return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    const int64_t room = static_cast<int64_t>(recordBytes) - AAX_kChunkHeaderSize;
-    if (room < static_cast<int64_t>(chunkCopy_.size()))
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    chunk->fSize = static_cast<int32_t>(chunkCopy_.size());
-    chunk->fVersion = kChunkVersion;
-    std::memset(chunk->fName, 0, sizeof chunk->fName);
-    std::memcpy(chunk->fName, kChunkName, std::strlen(kChunkName));
-    std::memcpy(chunk->fData, chunkCopy_.data(), chunkCopy_.size());
-    return AAX_SUCCESS;
+    return AAX_WriteChunkRecord(chunk, recordBytes, kChunkVersion, kChunkName, chunkCopy_.data(), chunkCopy_.size());
 }
 
 AAX_Result Norix_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk, int32_t recordBytes)
@@ -240,13 +233,14 @@ AAX_Result Norix_AAX_Wrapper::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
         return AAX_CEffectParameters::SetChunk(id, chunk, recordBytes);
     if (chunk == nullptr || plugin_ == nullptr)
         return AAX_ERROR_NULL_OBJECT;
-    if (recordBytes < AAX_kChunkHeaderSize || chunk->fSize < 0 ||
-        chunk->fSize > recordBytes - AAX_kChunkHeaderSize)
+    int32_t size = 0;
+    const char* data = AAX_ChunkRecordData(chunk, recordBytes, &size);
+    if (data == nullptr)
         return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     bool loaded = false;
     {
         CProcessGate::ControlScope scope(gate_);
-        loaded = loadEffectState(plugin_, chunk->fData, chunk->fSize, true);
+        loaded = loadEffectState(plugin_, data, size, true);
     }
     if (!loaded)
         return AAX_ERROR_CHUNK_REFUSED;

@@ -21,24 +21,6 @@ constexpr double kMidiScale = 127.0;
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr double kDefaultTempo = 1.0;
 
-// Leaves the process gate when the block ends.
-class AudioGateScope {
-public:
-    explicit AudioGateScope(CProcessGate& gate) noexcept : gate_(gate), entered_(gate.tryEnterAudio()) {}
-    ~AudioGateScope()
-    {
-        if (entered_)
-            gate_.leaveAudio();
-    }
-    AudioGateScope(const AudioGateScope&) = delete;
-    AudioGateScope& operator=(const AudioGateScope&) = delete;
-    bool entered() const noexcept { return entered_; }
-
-private:
-    CProcessGate& gate_;
-    bool entered_;
-};
-
 bool allFinite(const float* samples, int frames) noexcept
 {
     float sum = 0.0f;
@@ -194,7 +176,7 @@ void Norix_VST3::takeEvents(IEventList* events) noexcept
 
 tresult Norix_VST3::process(ProcessData& data) noexcept
 {
-    AudioGateScope gate(gate_);
+    CProcessGate::AudioScope gate(gate_);
     if (!gate.entered() || effect_ == nullptr || scratch_.left() == nullptr) {
         // A state load or re-configuration holds the effect: this block stays silent.
         silenceOutputs(data);

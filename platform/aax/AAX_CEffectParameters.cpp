@@ -1,5 +1,7 @@
 #include "platform/aax/AAX_CEffectParameters.h"
 
+#include "platform/aax/AAX_ChunkRecord.h"
+
 #include <cstring>
 
 namespace {
@@ -11,24 +13,6 @@ void putBytes(std::vector<char>& out, const void* data, size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
     out.insert(out.end(), bytes, bytes + size);
-}
-
-// The chunk's data, when the record really holds fSize bytes of it; null otherwise.
-const char* chunkData(const AAX_SPlugInChunk* chunk, int32_t recordBytes, int32_t* size)
-{
-    if (chunk == nullptr || recordBytes < AAX_kChunkHeaderSize)
-        return nullptr;
-    const int32_t claimed = chunk->fSize;
-    if (claimed < 0 || claimed > recordBytes - AAX_kChunkHeaderSize)
-        return nullptr;
-    *size = claimed;
-    return chunk->fData;
-}
-
-void writeChunkName(AAX_SPlugInChunk* chunk, const char* name)
-{
-    std::memset(chunk->fName, 0, sizeof chunk->fName);
-    std::strncpy(chunk->fName, name, sizeof chunk->fName - 1);
 }
 
 } // namespace
@@ -264,14 +248,8 @@ AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chu
     if (id != AAX_CONTROLS_CHUNK_ID)
         return AAX_ERROR_INVALID_CHUNK_ID;
     const std::vector<char> data = controlsChunkData();
-    if (recordBytes < AAX_kChunkHeaderSize ||
-        static_cast<int64_t>(data.size()) > static_cast<int64_t>(recordBytes) - AAX_kChunkHeaderSize)
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
-    chunk->fSize = static_cast<int32_t>(data.size());
-    chunk->fVersion = kControlsChunkVersion;
-    writeChunkName(chunk, kControlsChunkName);
-    std::memcpy(chunk->fData, data.data(), data.size());
-    return AAX_SUCCESS;
+    return AAX_WriteChunkRecord(chunk, recordBytes, kControlsChunkVersion, kControlsChunkName, data.data(),
+                                data.size());
 }
 
 AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk, int32_t recordBytes)
@@ -281,7 +259,7 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChun
     if (id != AAX_CONTROLS_CHUNK_ID)
         return AAX_ERROR_INVALID_CHUNK_ID;
     int32_t size = 0;
-    const char* data = chunkData(chunk, recordBytes, &size);
+    const char* data = AAX_ChunkRecordData(chunk, recordBytes, &size);
     if (data == nullptr)
         return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
@@ -326,7 +304,7 @@ AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chu
     if (chunk->fChunkID != AAX_CONTROLS_CHUNK_ID)
         return AAX_SUCCESS;
     int32_t size = 0;
-    const char* data = chunkData(chunk, recordBytes, &size);
+    const char* data = AAX_ChunkRecordData(chunk, recordBytes, &size);
     if (data == nullptr)
         return AAX_SUCCESS;
     const std::vector<char> now = controlsChunkData();

@@ -452,7 +452,7 @@ void NorixVST::getParameterLabel(int32_t index, char* text)
     char unit[Norix::CProperty::kUnitCapacity] = {};
     if (Norix::CProperty* p = hostParameter(index))
         p->copyUnit(unit, sizeof(unit));
-    copyText(text, unit, kVstMaxParamStrLen);
+    copyText(text, unit, kParamNameLength);
 }
 
 void NorixVST::getParameterDisplay(int32_t index, char* text)
@@ -465,10 +465,10 @@ void NorixVST::getParameterDisplay(int32_t index, char* text)
 
 void NorixVST::getParameterName(int32_t index, char* text)
 {
-    char name[Norix::CProperty::kShortNameCapacity] = {};
-    if (Norix::CProperty* p = hostParameter(index))
-        p->copyShortName(name, sizeof(name));
-    copyText(text, name, kVstMaxParamStrLen);
+    // The title no other parameter shares (band rows name their band).
+    char name[Norix::CProperty::kNameCapacity] = {};
+    copyHostParameterTitle(effect_, hostParameter(index), name, sizeof(name));
+    copyText(text, name, kParamNameLength);
 }
 
 bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* properties)
@@ -480,8 +480,9 @@ bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* pro
     if (p == nullptr)
         return false;
     char name[Norix::CProperty::kNameCapacity] = {};
-    p->copyName(name, sizeof(name));
+    copyHostParameterTitle(effect_, p, name, sizeof(name));
     copyText(properties->label, name, kVstMaxLabelLen - 1);
+    p->copyName(name, sizeof(name));
     copyText(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
     return true;
 }

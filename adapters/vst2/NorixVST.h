@@ -29,6 +29,9 @@ class NorixVST : public AudioEffectX, public Norix::ParameterChangeListener, pub
 public:
     // Channels each way the wrapper serves at most (the framework's 24 stereo busses).
     static constexpr int kMaxChannels = 48;
+    // Parameter names and labels: hosts take up to 31 characters and the terminator (the interface's 8 is a
+    // historic minimum that would cut names into duplicates). Value texts keep to the interface's 8.
+    static constexpr size_t kParamNameLength = 31;
     // MIDI events kept between two blocks; later ones in the same block are dropped.
     static constexpr size_t kEventCapacity = 1024;
 

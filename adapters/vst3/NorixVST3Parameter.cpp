@@ -53,14 +53,14 @@ bool isValueText(const char* text, int type)
 } // namespace
 
 NorixVST3Parameter::NorixVST3Parameter(Norix::CProperty* property, ParamID id, bool programChange, int32 stepCount,
-                                       bool bypass)
+                                       bool bypass, const char* title)
     : property_(property)
 {
     info_.id = id;
     info_.stepCount = stepCount;
     info_.unitId = kRootUnitId;
     if (property_ != nullptr) {
-        utf8To16(property_->getName(), info_.title);
+        utf8To16(title != nullptr ? title : property_->getName(), info_.title);
         utf8To16(property_->getShortName(), info_.shortTitle);
     }
     info_.defaultNormalizedValue =

@@ -14,11 +14,12 @@ class CProperty;
 
 class NorixVST3Parameter : public Steinberg::Vst::Parameter, public Norix::ParameterChangeListener {
 public:
-    // [main thread] Title and short title from the property; default 0 for a program-change or bypass parameter,
-    // else the property's; flags kCanAutomate when the property is automatable, exactly kIsProgramChange +
-    // kIsList for a program change, plus kIsBypass for a bypass. Listens to the property and takes its value.
+    // [main thread] Title (the property's name when null) and short title (the property's short name); default 0
+    // for a program-change or bypass parameter, else the property's; flags kCanAutomate when the property is
+    // automatable, exactly kIsProgramChange + kIsList for a program change, plus kIsBypass for a bypass. Listens
+    // to the property and takes its value.
     NorixVST3Parameter(Norix::CProperty* property, Steinberg::Vst::ParamID id, bool programChange,
-                       Steinberg::int32 stepCount, bool bypass);
+                       Steinberg::int32 stepCount, bool bypass, const char* title = nullptr);
     // Leaves the property's listeners unless detach() was called first.
     ~NorixVST3Parameter() override;
 

@@ -181,7 +181,10 @@ void Norix_VST3::addParameters()
             haveBypass = true;
             bypassParamId_ = static_cast<ParamID>(j);
         }
-        parameters.addParameter(new NorixVST3Parameter(p, static_cast<ParamID>(j), false, bypass ? 1 : 0, bypass));
+        char title[Norix::CProperty::kNameCapacity];
+        copyHostParameterTitle(effect_, p, title, sizeof title);
+        parameters.addParameter(
+            new NorixVST3Parameter(p, static_cast<ParamID>(j), false, bypass ? 1 : 0, bypass, title));
         p->addListener(this, false);
     }
     if (!haveBypass) {

@@ -72,6 +72,7 @@ NorixVST3Parameter::NorixVST3Parameter(Norix::CProperty* property, ParamID id, b
         flags |= ParameterInfo::kIsBypass;
     info_.flags = flags;
     storeNormalized(info_.defaultNormalizedValue);
+    hostKnown_.store(static_cast<float>(info_.defaultNormalizedValue), std::memory_order_relaxed);
     if (property_ != nullptr)
         property_->addListener(this, true);
 }

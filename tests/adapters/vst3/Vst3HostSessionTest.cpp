@@ -1,0 +1,203 @@
+// The built VST 3 bundle in the sequences real hosts drive it through: Ardour 7's creation of an instance and its
+// reload of a saved session, and the VST 3 validator's bypass persistence check.
+#include "engine/CMBCPlugin.h"
+#include "engine/MBCParamTable.h"
+#include "tests/adapters/vst3/Vst3BundleSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr int kHostParameters = 84;
+
+// A host that keeps a copy of every parameter value of its own, as Ardour 7 does with a VST 3 plug-in: seeded from
+// the declared defaults, read again from the plug-in when it asks for that (kParamValuesChanged), and updated from
+// the plug-in's output parameter changes after every block. The copy is what the host shows, what a session stores
+// and what it sends the plug-in again when the session is loaded.
+class CopyKeepingHost {
+public:
+    // Ardour's sequence on creating an instance: initialize, setComponentHandler, getParameterInfo for every
+    // parameter (the copy takes the declared defaults), getState, setComponentState with that state, then
+    // setActive(1). It does not ask for the values (getParamNormalized) here.
+    void create()
+    {
+        std::string error;
+        module_ = Host::Vst3Module::load(Vst3Test::bundlePath(), error);
+        ASSERT_NE(module_, nullptr) << error;
+        plugin_ = module_->createPlugin(0, error);
+        ASSERT_NE(plugin_, nullptr) << error;
+        ASSERT_TRUE(plugin_->initialize(error)) << error; // initialize, then setComponentHandler
+        copy_.assign(kHostParameters, 0.0);
+        for (int j = 0; j < kHostParameters; ++j) {
+            ParameterInfo info{};
+            ASSERT_TRUE(plugin_->parameterInfo(j, info));
+            ASSERT_EQ(info.id, static_cast<ParamID>(j));
+            copy_[static_cast<size_t>(j)] = info.defaultNormalizedValue;
+        }
+        std::vector<uint8_t> state;
+        ASSERT_TRUE(plugin_->getState(state));
+        plugin_->setControllerComponentState(state);
+        answerRestarts();
+        ASSERT_TRUE(plugin_->setupProcessing(48000.0, kFrames, error)) << error;
+        plugin_->setActive(true);
+        plugin_->setProcessing(true);
+        answerRestarts();
+        for (auto* channel : {&inL_, &inR_, &outL_, &outR_})
+            channel->assign(kFrames, 0.0f);
+    }
+
+    // An automation value (or a value of a loaded session): the host's own, sent with the next block.
+    void send(ParamID id, double normalized)
+    {
+        copy_[id] = normalized;
+        changes_.add(id, 0, normalized);
+    }
+
+    // One block of a quiet tone; the host takes the plug-in's output parameter changes into its copy.
+    void block()
+    {
+        for (int i = 0; i < kFrames; ++i) {
+            inL_[static_cast<size_t>(i)] = 0.25f * std::sin(0.05f * static_cast<float>(position_ + i));
+            inR_[static_cast<size_t>(i)] = inL_[static_cast<size_t>(i)];
+        }
+        float* ins[2] = {inL_.data(), inR_.data()};
+        float* outs[2] = {outL_.data(), outR_.data()};
+        ProcessContext context{};
+        context.sampleRate = 48000.0;
+        context.tempo = 120.0;
+        context.state = ProcessContext::kTempoValid;
+        context.projectTimeSamples = position_;
+        ASSERT_EQ(plugin_->process(ins, 1, outs, 1, kFrames, &changes_, nullptr, &context, &outputs_), kResultOk);
+        position_ += kFrames;
+        changes_.clear();
+        for (int32 q = 0; q < outputs_.getParameterCount(); ++q) {
+            IParamValueQueue* queue = outputs_.getParameterData(q);
+            int32 offset = 0;
+            double value = 0.0;
+            const int32 points = queue->getPointCount();
+            ASSERT_GT(points, 0);
+            ASSERT_EQ(queue->getPoint(points - 1, offset, value), kResultOk);
+            ASSERT_LT(queue->getParameterId(), static_cast<ParamID>(kHostParameters));
+            copy_[queue->getParameterId()] = value;
+
+        }
+        outputs_.clear();
+    }
+
+    // Ardour's sequence on loading a session into the instance: the stored values are queued for the next
+    // block, then setState, setComponentState, setState again, then getParamNormalized for every parameter.
+    void reload(const std::vector<double>& storedValues, const std::vector<uint8_t>& storedState)
+    {
+        for (int j = 0; j < kHostParameters; ++j)
+            send(static_cast<ParamID>(j), storedValues[static_cast<size_t>(j)]);
+        EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
+        EXPECT_EQ(plugin_->setControllerComponentState(storedState), kResultOk);
+        EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
+        answerRestarts();
+        readEveryValue();
+    }
+
+    // The plug-in's own idea of every value.
+    std::vector<double> pluginValues() const
+    {
+        std::vector<double> values;
+        for (int j = 0; j < kHostParameters; ++j)
+            values.push_back(plugin_->controller()->getParamNormalized(static_cast<ParamID>(j)));
+        return values;
+    }
+    const std::vector<double>& copy() const { return copy_; }
+    Host::Vst3Plugin& plugin() { return *plugin_; }
+
+    ~CopyKeepingHost() { plugin_.reset(); } // before the module
+
+private:
+    static constexpr int kFrames = 256;
+
+    void readEveryValue() { copy_ = pluginValues(); }
+    // The host reads every value again for each restart request with kParamValuesChanged since the last look.
+    void answerRestarts()
+    {
+        const std::vector<int32> restarts = plugin_->handler().restarts();
+        for (size_t i = restartsSeen_; i < restarts.size(); ++i)
+            if ((restarts[i] & kParamValuesChanged) != 0)
+                readEveryValue();
+        restartsSeen_ = restarts.size();
+    }
+
+    std::unique_ptr<Host::Vst3Module> module_;
+    std::unique_ptr<Host::Vst3Plugin> plugin_;
+    std::vector<double> copy_;
+    size_t restartsSeen_ = 0;
+    Host::Vst3ParameterChanges changes_;
+    Host::Vst3ParameterChanges outputs_;
+    std::vector<float> inL_, inR_, outL_, outR_;
+    int64 position_ = 0;
+};
+
+// Every value within the single-precision round trip of the expected one; the titles of those that are not.
+void expectValues(const std::vector<double>& actual, const std::vector<double>& expected, const char* what)
+{
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    int wrong = 0;
+    for (int j = 0; j < kHostParameters; ++j)
+        if (!(std::fabs(actual[static_cast<size_t>(j)] - expected[static_cast<size_t>(j)]) <= 1e-5)) {
+            ++wrong;
+            ADD_FAILURE() << what << ": " << reference->getHostParameter(j)->getName() << " (id " << j << ") is "
+                          << actual[static_cast<size_t>(j)] << ", expected " << expected[static_cast<size_t>(j)];
+        }
+    EXPECT_EQ(wrong, 0) << what;
+}
+
+ParamID hostIndexOf(int id)
+{
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    return static_cast<ParamID>(reference->getParameterById(id)->getHostIndex());
+}
+
+TEST(Vst3HostSession, ArdourShowsSavesAndRestoresEveryValue)
+{
+    // Creating an instance: the host's copy holds the effect's values, not the declared defaults.
+    CopyKeepingHost first;
+    ASSERT_NO_FATAL_FAILURE(first.create());
+    expectValues(first.copy(), first.pluginValues(), "after creation");
+
+    // The user moves things. The mid split frequency moves the ranges of its neighbours, whose normalized values
+    // change inside the effect; the host hears of them in the output parameter changes.
+    first.send(hostIndexOf(MBCParam::kMidSplit), 0.15);
+    first.send(hostIndexOf(MBCParam::bandId(1, MBCParam::kAttack)), 0.8);
+    first.send(hostIndexOf(MBCParam::bandId(2, MBCParam::kLimiterOn)), 0.0);
+    first.send(hostIndexOf(MBCParam::bandId(3, MBCParam::kDpcPreLimiter)), 1.0);
+    ASSERT_NO_FATAL_FAILURE(first.block());
+    first.send(hostIndexOf(MBCParam::kHighSplit), 0.05);
+    ASSERT_NO_FATAL_FAILURE(first.block());
+    ASSERT_NO_FATAL_FAILURE(first.block());
+    expectValues(first.copy(), first.pluginValues(), "while playing");
+
+    // Saving the session: the host's copy and the plug-in's state.
+    const std::vector<double> storedValues = first.copy();
+    const std::vector<double> truth = first.pluginValues();
+    std::vector<uint8_t> storedState;
+    ASSERT_TRUE(first.plugin().getState(storedState));
+
+    // Loading it into a new instance.
+    CopyKeepingHost second;
+    ASSERT_NO_FATAL_FAILURE(second.create());
+    second.reload(storedValues, storedState);
+    expectValues(second.pluginValues(), truth, "after the state loads");
+    ASSERT_NO_FATAL_FAILURE(second.block()); // the queued session values arrive
+    ASSERT_NO_FATAL_FAILURE(second.block());
+    expectValues(second.pluginValues(), truth, "after the session values");
+    expectValues(second.copy(), truth, "the host's copy");
+    std::vector<uint8_t> restoredState;
+    ASSERT_TRUE(second.plugin().getState(restoredState));
+    EXPECT_EQ(restoredState, storedState);
+}
+
+} // namespace

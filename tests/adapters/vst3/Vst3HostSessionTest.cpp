@@ -200,4 +200,57 @@ TEST(Vst3HostSession, ArdourShowsSavesAndRestoresEveryValue)
     EXPECT_EQ(restoredState, storedState);
 }
 
+// The VST 3 validator's "Parameter Bypass persistence": the bypass set through the bypass parameter, a block
+// processed, the state saved, the bypass cleared, the state loaded: the bypass is back, in the controller and in
+// the audio.
+TEST(Vst3HostSession, BypassSurvivesAStateRoundTrip)
+{
+    Vst3Test::BundlePlugin p;
+    ASSERT_TRUE(p.open(44100.0, 512));
+    ParamID bypass = 0;
+    int found = 0;
+    for (int i = 0; i < p.plugin->parameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_TRUE(p.plugin->parameterInfo(i, info));
+        if ((info.flags & ParameterInfo::kIsBypass) != 0) {
+            bypass = info.id;
+            ++found;
+        }
+    }
+    ASSERT_EQ(found, 1);
+    IEditController* controller = p.plugin->controller();
+
+    p.changes.add(bypass, 0, 1.0);
+    ASSERT_EQ(p.block(512), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(bypass), 1.0);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(p.plugin->getState(saved));
+    p.changes.add(bypass, 0, 0.0);
+    ASSERT_EQ(p.block(512), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(bypass), 0.0);
+
+    ASSERT_EQ(p.plugin->setComponentOnlyState(saved), kResultOk);
+    ASSERT_EQ(p.plugin->setControllerComponentState(saved), kResultOk);
+    EXPECT_EQ(controller->getParamNormalized(bypass), 1.0);
+
+    // Bypassed: after the crossfade, the output is the input delayed by the reported latency.
+    const int latency = static_cast<int>(p.plugin->processor()->getLatencySamples());
+    std::vector<float> input;
+    for (int b = 0; b < 8; ++b) {
+        for (int i = 0; i < 512; ++i) {
+            const float x = 0.2f * std::sin(0.03f * static_cast<float>(b * 512 + i));
+            p.inL[static_cast<size_t>(i)] = p.inR[static_cast<size_t>(i)] = x;
+            input.push_back(x);
+        }
+        ASSERT_EQ(p.block(512), kResultOk);
+        for (int i = 0; i < 512; ++i) {
+            const int at = b * 512 + i;
+            if (at >= latency + 1024) {
+                ASSERT_NEAR(p.outL[static_cast<size_t>(i)], input[static_cast<size_t>(at - latency)], 1e-6)
+                    << "frame " << at;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -200,6 +200,82 @@ TEST(Vst3HostSession, ArdourShowsSavesAndRestoresEveryValue)
     EXPECT_EQ(restoredState, storedState);
 }
 
+// What the plug-in reports after a block in its output parameter changes: id and value of each.
+std::vector<std::pair<ParamID, double>> reportedBy(Host::Vst3Plugin& plugin, Vst3Test::BundlePlugin& p, int frames,
+                                                   int busses)
+{
+    Host::Vst3ParameterChanges outputs;
+    float* ins[2] = {p.inL.data(), p.inR.data()};
+    float* outs[2] = {p.outL.data(), p.outR.data()};
+    const tresult result = plugin.process(ins, busses, outs, busses, frames, &p.changes, nullptr, &p.context, &outputs);
+    EXPECT_EQ(result, frames > plugin.maxBlockFrames() ? kResultFalse : kResultOk);
+    p.changes.clear();
+    std::vector<std::pair<ParamID, double>> reported;
+    for (int32 q = 0; q < outputs.getParameterCount(); ++q) {
+        IParamValueQueue* queue = outputs.getParameterData(q);
+        int32 offset = 0;
+        double value = 0.0;
+        if (queue->getPointCount() > 0 && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
+            reported.push_back({queue->getParameterId(), value});
+    }
+    return reported;
+}
+
+bool wasReported(const std::vector<std::pair<ParamID, double>>& reported, ParamID id)
+{
+    for (const auto& [reportedId, value] : reported)
+        if (reportedId == id)
+            return true;
+    return false;
+}
+
+// After every block, flush blocks and refused blocks included, the plug-in reports the values that moved inside
+// it, and never sends back what the host sent in the block.
+TEST(Vst3HostSession, ValuesThatMoveInsideTheEffectAreReportedAfterEveryBlock)
+{
+    Vst3Test::BundlePlugin p;
+    ASSERT_TRUE(p.open(44100.0, 512));
+    Host::Vst3Plugin& plugin = *p.plugin;
+    IEditController* controller = plugin.controller();
+
+    // A host that never called setComponentState holds the declared defaults: the first block tells it every
+    // value that differs from them.
+    const auto first = reportedBy(plugin, p, 512, 1);
+    for (ParamID id = 0; id < static_cast<ParamID>(kHostParameters); ++id) {
+        ParameterInfo info{};
+        ASSERT_TRUE(plugin.parameterInfo(static_cast<int>(id), info));
+        const double value = controller->getParamNormalized(id);
+        EXPECT_EQ(wasReported(first, id), value != static_cast<double>(static_cast<float>(info.defaultNormalizedValue)))
+            << plugin.parameterTitle(static_cast<int>(id));
+    }
+    for (const auto& [id, value] : first)
+        EXPECT_EQ(value, controller->getParamNormalized(id)) << plugin.parameterTitle(static_cast<int>(id));
+    EXPECT_TRUE(reportedBy(plugin, p, 512, 1).empty()); // nothing moved since
+
+    // A flush block (no samples, no busses): the mid split moves its neighbours' ranges, and with them their
+    // normalized values. A curved parameter's value comes back a little off after the single-precision round
+    // trip: not sent back.
+    const ParamID low = hostIndexOf(MBCParam::kLowSplit), mid = hostIndexOf(MBCParam::kMidSplit),
+                  high = hostIndexOf(MBCParam::kHighSplit),
+                  attack = hostIndexOf(MBCParam::bandId(0, MBCParam::kAttack));
+    const double lowBefore = controller->getParamNormalized(low);
+    p.changes.add(mid, 0, 0.2);
+    p.changes.add(attack, 0, 0.3);
+    const auto flush = reportedBy(plugin, p, 0, 0);
+    EXPECT_TRUE(wasReported(flush, low));
+    EXPECT_TRUE(wasReported(flush, high));
+    EXPECT_FALSE(wasReported(flush, mid));
+    EXPECT_FALSE(wasReported(flush, attack));
+    EXPECT_NE(controller->getParamNormalized(low), lowBefore);
+
+    // A block longer than the set-up allows is refused, but its changes are applied and reported like those of a
+    // flush.
+    p.changes.add(high, 0, 0.9);
+    const auto refused = reportedBy(plugin, p, 513, 1);
+    EXPECT_TRUE(wasReported(refused, mid));
+    EXPECT_FALSE(wasReported(refused, high));
+}
+
 // The VST 3 validator's "Parameter Bypass persistence": the bypass set through the bypass parameter, a block
 // processed, the state saved, the bypass cleared, the state loaded: the bypass is back, in the controller and in
 // the audio.

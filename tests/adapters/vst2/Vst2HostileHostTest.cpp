@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +110,7 @@ TEST(Vst2HostileHost, AbsurdRatesAndBlockSizesKeepMemoryBounded)
     plugin->resume();
     const size_t after = TestSupport::heapBytesInUse();
     EXPECT_LT(after, before + 16 * 1024 * 1024) << "the plug-in grew by " << (after - before) << " bytes";
+    RecordProperty("heap_growth_bytes", std::to_string(static_cast<long long>(after) - static_cast<long long>(before)));
     // Blocks longer than the buffers run in slices of them.
     ASSERT_NO_FATAL_FAILURE(processWithPointers(*plugin, 2, 2, 40000));
     EXPECT_LT(TestSupport::heapBytesInUse(), before + 16 * 1024 * 1024);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -39,6 +40,7 @@ TEST(Vst3HostileHost, AbsurdSetupsAreRefusedAndMemoryStaysBounded)
     EXPECT_EQ(p.plugin->processor()->setupProcessing(huge), kResultOk);
     const size_t after = TestSupport::heapBytesInUse();
     EXPECT_LT(after, before + 16 * 1024 * 1024) << "the plug-in grew by " << (after - before) << " bytes";
+    RecordProperty("heap_growth_bytes", std::to_string(static_cast<long long>(after) - static_cast<long long>(before)));
 }
 
 TEST(Vst3HostileHost, BlocksLongerThanTheBuffersRunInPiecesWithTheReportedLatency)

@@ -50,7 +50,11 @@ AAX_Result Norix_AAX_Wrapper::EffectInit()
 {
     if (plugin_ != nullptr)
         return AAX_SUCCESS; // initialised once
-    plugin_ = createPluginInstance(this, descriptor_.uniqueId);
+    try {
+        plugin_ = createPluginInstance(this, descriptor_.uniqueId);
+    } catch (const std::bad_alloc&) {
+        plugin_ = nullptr;
+    }
     if (plugin_ == nullptr)
         return AAX_ERROR_NULL_OBJECT; // the wrapper needs an effect for everything it does
     try {
@@ -200,9 +204,12 @@ AAX_Result Norix_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size)
     haveChunk_ = false;
     chunkCopy_.clear();
     // The wrapper's own copy: an editor call in between may change or free the effect's buffer.
-    CProcessGate::ControlScope scope(gate_);
     void* data = nullptr;
-    const int bytes = plugin_->getChunk(&data);
+    int bytes = 0;
+    {
+        CProcessGate::ControlScope scope(gate_);
+        bytes = plugin_->getChunk(&data);
+    }
     if (bytes <= 0 || data == nullptr)
         return AAX_SUCCESS; // no chunk: a following GetChunk is refused
     try {

@@ -212,6 +212,7 @@ TEST(AaxWrapper, ChunkRoundTripsWithItsHeader)
 {
     Instance a;
     Norix::NorixOS& effectA = *a.plugin();
+    effectA.getParameterByKey("kBypass")->setNormalizedValue(1.0f); // the bypass travels in the state too
     for (int i = 0; i < 20; ++i)
         effectA.getHostParameter(i)->setNormalizedValue(0.05f * static_cast<float>(i));
 

@@ -22,6 +22,8 @@ constexpr Rect kOutputPlate{726, 40, 834, 302};
 constexpr double kBandPlateRight = 208.0;  // band-local; the band plates are 204 wide with 5 pixels between
 constexpr double kBandPlateBottom = 684.0; // frame
 
+#define kMinus "\xE2\x88\x92"  // U+2212
+
 // Label sizes.
 constexpr double kTitleSize = 9.0;
 constexpr double kLabelSize = 7.0;
@@ -178,8 +180,9 @@ void meterScale(LabelPlacer& labels, const Rect& meter, double x, int align)
         double db;
         const char* text;
     };
-    const Mark marks[] = {{6, "+6"}, {0, "0"}, {-6, "-6"}, {-12, "-12"}, {-18, "-18"},
-                          {-24, "-24"}, {-36, "-36"}, {-47, "-48"}};
+    // Minus signs, not hyphens: they stay legible at this size.
+    const Mark marks[] = {{6, "+6"}, {0, "0"}, {-6, kMinus "6"}, {-12, kMinus "12"}, {-18, kMinus "18"},
+                          {-24, kMinus "24"}, {-36, kMinus "36"}, {-47, kMinus "48"}};
     const int b = kLedVu.segments - 1;
     const int above = (int)(b * (1.0 - 0.8571429));
     const int below = b - above;
@@ -292,7 +295,7 @@ void drawBand(LabelPlacer& labels, int band)
         const double x = std::floor(h0 + (h1 - h0) * i / 4.0) + 0.5;
         p.line(x, meter.bottom + 7, x, meter.bottom + 9, Colors::kPaleBlue120, 1.0);
     }
-    label(kThresholdSlider.left + kThresholdHandleLeft + 1, 88, "-48", 6.0, false, Colors::kLabelDim, 0);
+    label(kThresholdSlider.left + kThresholdHandleLeft + 1, 88, kMinus "48", 6.0, false, Colors::kLabelDim, 0);
     label(kThresholdSlider.left + kThresholdHandleRight + kThresholdHandleImage.width - 1, 88, "0", 6.0, false,
           Colors::kLabelDim, 1);
     label((kThresholdSlider.left + kThresholdSlider.right) * 0.5 - 10, 88, "THRESHOLD", kSmallLabelSize, true,

@@ -40,13 +40,13 @@ void buttonFace(Painter& p, const Rect& face, double radius, bool on, CanvasColo
 void headerButton(Painter& p, const Rect& face, const char* label, bool on, bool withMenuMark)
 {
     if (on)
-        p.glow(face, 3.0, 170, false, [&](Painter& g) { g.strokeRoundRect(face, 4.0, Colors::kAmber, 2.0); });
+        p.glow(face, 1.5, 190, false, [&](Painter& g) { g.strokeRoundRect(face, 4.0, Colors::kAmber, 2.0); });
     p.plate(face, 4.0, on ? rgba(62, 58, 52) : rgba(56, 58, 68), on ? rgba(40, 36, 30) : rgba(32, 33, 40));
     if (on)
         p.strokeRoundRect({face.left + 0.5, face.top + 0.5, face.right - 0.5, face.bottom - 0.5}, 4.0,
                           rgba(250, 200, 60, 170), 1.0);
     const CanvasColor text = on ? Colors::kAmber : Colors::kLabel;
-    const double size = 9.0;
+    const double size = 8.5;
     const double width = p.textWidth(label, size, true);
     const double mark = withMenuMark ? 9.0 : 0.0;
     const double x = std::floor((face.left + face.right - width - mark) * 0.5);

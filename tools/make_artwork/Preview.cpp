@@ -193,6 +193,24 @@ ArtImage drawPreview(const Fonts& fonts, ImageSet& images)
         const Rect r = kTopBarItems[i].click.moved(d.left, d.top - 2);
         text(c, r, items[i], 12, true, i == 0 ? Colors::kAmber : i == 3 ? rgba(56, 56, 17) : rgba(188, 188, 188));
     }
+    // The Mute/Solo strip as the multiband display draws it: a translucent block per band, outlined boxes.
+    const Rect strip = kMuteSoloStrip.moved(d.left, d.top);
+    const CanvasColor bandColours[4] = {rgba(10, 20, 90, 80), rgba(60, 40, 100, 80), rgba(120, 60, 110, 80),
+                                        rgba(180, 90, 120, 80)};
+    const double bw = std::floor(strip.width() / 4);
+    for (int b = 0; b < 4; ++b) {
+        const double x = strip.left + bw * b;
+        c.p.fillRect({x, strip.top, x + bw, strip.bottom - 1}, bandColours[b]);
+        for (int box = 0; box < 2; ++box) {
+            const double bx = x + (box == 0 ? 30 : 80);
+            const Rect r{std::floor(bx) + 0.5, strip.top + 5.5, std::floor(bx + 14) - 0.5, strip.top + 18.5};
+            if (b == 2 && box == 1)
+                c.p.fillRoundRect(r, 2.0, Colors::kPaleBlue130);
+            c.p.strokeRoundRect(r, 2.0, Colors::kPaleBlue130, 0.5);
+            text(c, {r.right + 3, r.top + 1, r.right + 53, r.top + 13}, box == 0 ? "Mute" : "Solo", 10, true,
+                 Colors::kPaleBlue200, 0);
+        }
+    }
     c.knob(kMixDialImage, kMasterDryWet.x, kMasterDryWet.y, 0.5);
     text(c, kMasterDryWetValue.moved(0, -2), "50%", 9, false, rgba(0, 0, 0));
 

@@ -2,6 +2,12 @@
 // copying at a device point, and the stack blur.
 #include "canvas/CanvasImpl.h"
 
+// GCC 12 at -O2 and above reports a use after free inside AGG's span allocator (pod_vector::allocate deletes its
+// old block and takes a new one); the pointer is not used after the delete.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 #include <algorithm>
 #include <cmath>
 

@@ -36,12 +36,12 @@ typedef void (*CompOpFunc)(agg::int8u* p, agg::int8u r, agg::int8u g, agg::int8u
                            agg::cover_type cover);
 
 // The canvas's comp-op table, numbers 0..27 (CanvasCompOp), for pixels in BGRA and in RGBA byte order.
-extern const CompOpFunc kCompOpsBgra[kCompOpCount];
-extern const CompOpFunc kCompOpsRgba[kCompOpCount];
+extern const CompOpFunc* const kCompOpsBgra;
+extern const CompOpFunc* const kCompOpsRgba;
 
 // Comp-op adaptors for AGG's custom-blend pixel format over our table: the plain one multiplies the source colour
 // by its alpha first, the premultiplied one takes it as it is.
-struct CompOpAdaptorPlain {
+template <bool PremultipliedSource> struct CompOpAdaptor {
     typedef agg::rgba8 color_type;
     typedef agg::order_bgra order_type;
     typedef color_type::value_type value_type;
@@ -50,27 +50,19 @@ struct CompOpAdaptorPlain {
     static AGG_INLINE void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b,
                                      value_type a, agg::cover_type cover)
     {
-        kCompOpsBgra[op](p, color_type::multiply(r, a), color_type::multiply(g, a), color_type::multiply(b, a),
-                         a, cover);
-    }
-};
-struct CompOpAdaptorPre {
-    typedef agg::rgba8 color_type;
-    typedef agg::order_bgra order_type;
-    typedef color_type::value_type value_type;
-    typedef color_type::calc_type calc_type;
-    typedef color_type::long_type long_type;
-    static AGG_INLINE void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b,
-                                     value_type a, agg::cover_type cover)
-    {
-        kCompOpsBgra[op](p, r, g, b, a, cover);
+        if (PremultipliedSource) {
+            kCompOpsBgra[op](p, r, g, b, a, cover);
+        } else {
+            kCompOpsBgra[op](p, color_type::multiply(r, a), color_type::multiply(g, a), color_type::multiply(b, a),
+                             a, cover);
+        }
     }
 };
 
 typedef agg::pixfmt_bgra32 PixFmt;
 typedef agg::pixfmt_bgra32_pre PixFmtPre;
-typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptorPlain, agg::rendering_buffer> PixFmtComp;
-typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptorPre, agg::rendering_buffer> PixFmtCompPre;
+typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<false>, agg::rendering_buffer> PixFmtComp;
+typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> PixFmtCompPre;
 typedef agg::renderer_base<PixFmt> RenBase;
 typedef agg::renderer_base<PixFmtPre> RenBasePre;
 typedef agg::renderer_base<PixFmtComp> RenBaseComp;

@@ -56,6 +56,13 @@ uint32_t nextCode(const unsigned char*& p)
     return code;
 }
 
+// A raster glyph without coverage (a blank) has nothing to render; its storage's bounds are empty and must not be
+// offset.
+bool hasInk(const agg::glyph_cache* g)
+{
+    return g->data_type == agg::glyph_data_outline || g->bounds.x1 < g->bounds.x2;
+}
+
 }  // namespace
 
 const agg::glyph_cache* VectorCanvas::Impl::glyph(unsigned code)
@@ -260,7 +267,9 @@ void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff,
         if (g == nullptr) {
             continue;
         }
-        switch (g->data_type) {
+        // Glyphs far outside any buffer are skipped: their offsets would overflow the scanline coordinates.
+        const bool placeable = std::fabs(px) < 1e8 && std::fabs(py) < 1e8;
+        switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
         case agg::glyph_data_mono: {
             s.fontCache.init_embedded_adaptors(g, px, py);
             agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
@@ -297,7 +306,9 @@ bool VectorCanvas::renderGlyphScanlines(unsigned code, double deviceX, double de
     if (g == nullptr || (g->data_type != agg::glyph_data_mono && g->data_type != agg::glyph_data_gray8)) {
         return false;
     }
-    impl->renderGlyphWithFillPaint(g, deviceX, deviceY);
+    if (hasInk(g) && std::fabs(deviceX) < 1e8 && std::fabs(deviceY) < 1e8) {
+        impl->renderGlyphWithFillPaint(g, deviceX, deviceY);
+    }
     return true;
 }
 
@@ -307,7 +318,9 @@ bool VectorCanvas::renderLcdGlyphScanlines(unsigned code, double subpixelX, doub
     if (g == nullptr || g->data_type != agg::glyph_data_gray8) {
         return false;
     }
-    impl->renderLcdGlyph(g, subpixelX, deviceY);
+    if (hasInk(g) && std::fabs(subpixelX) < 1e8 && std::fabs(deviceY) < 1e8) {
+        impl->renderLcdGlyph(g, subpixelX, deviceY);
+    }
     return true;
 }
 

@@ -103,19 +103,7 @@ template <class O> struct Table {
 
 }  // namespace
 
-const CompOpFunc kCompOpsBgra[kCompOpCount] = {
-#define ENTRY(i) Table<agg::order_bgra>::ops[i]
-    ENTRY(0),  ENTRY(1),  ENTRY(2),  ENTRY(3),  ENTRY(4),  ENTRY(5),  ENTRY(6),  ENTRY(7),  ENTRY(8),  ENTRY(9),
-    ENTRY(10), ENTRY(11), ENTRY(12), ENTRY(13), ENTRY(14), ENTRY(15), ENTRY(16), ENTRY(17), ENTRY(18), ENTRY(19),
-    ENTRY(20), ENTRY(21), ENTRY(22), ENTRY(23), ENTRY(24), ENTRY(25), ENTRY(26), ENTRY(27),
-#undef ENTRY
-};
-const CompOpFunc kCompOpsRgba[kCompOpCount] = {
-#define ENTRY(i) Table<agg::order_rgba>::ops[i]
-    ENTRY(0),  ENTRY(1),  ENTRY(2),  ENTRY(3),  ENTRY(4),  ENTRY(5),  ENTRY(6),  ENTRY(7),  ENTRY(8),  ENTRY(9),
-    ENTRY(10), ENTRY(11), ENTRY(12), ENTRY(13), ENTRY(14), ENTRY(15), ENTRY(16), ENTRY(17), ENTRY(18), ENTRY(19),
-    ENTRY(20), ENTRY(21), ENTRY(22), ENTRY(23), ENTRY(24), ENTRY(25), ENTRY(26), ENTRY(27),
-#undef ENTRY
-};
+const CompOpFunc* const kCompOpsBgra = Table<agg::order_bgra>::ops;
+const CompOpFunc* const kCompOpsRgba = Table<agg::order_rgba>::ops;
 
 }  // namespace CanvasDetail

@@ -94,14 +94,15 @@ void GlyphEngine::rebuildSignature()
     if (currentFace == nullptr || current < 0) {
         return;
     }
-    std::string name = faces[(size_t)current].name;
-    if (currentSerial > 0) {
-        name += "#" + std::to_string(currentSerial);
-    }
     char buffer[256];
+    signature = faces[(size_t)current].name;
+    if (currentSerial > 0) {
+        snprintf(buffer, sizeof buffer, "#%u", currentSerial);
+        signature += buffer;
+    }
     snprintf(buffer, sizeof buffer, ",%u,%d,%d,%d:%dx%d,%d,%d", (unsigned)charMap, (int)faceIndex, glyphMode,
              (int)resolution, (int)charHeight, (int)charWidth, hintingMode, flipY ? 1 : 0);
-    signature = name + buffer;
+    signature += buffer;
     const double values[6] = {glyphTransform.sx, glyphTransform.shy, glyphTransform.shx,
                               glyphTransform.sy, glyphTransform.tx, glyphTransform.ty};
     signature += ",";

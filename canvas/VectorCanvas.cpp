@@ -437,41 +437,31 @@ int VectorCanvas::getGammaEntry(int i) const
     return (i < 0 || i > 255) ? 0 : (int)impl->rasterizer.apply_gamma((unsigned)i);
 }
 
-void VectorCanvas::setFillColor(CanvasColor colour)
+namespace {
+
+void setPaintColor(Paint& paint, agg::rgba8 colour)
 {
-    impl->fill.color = impl->withMasterAlpha(toAgg(colour));
-    impl->fill.gradientKind = 0;
+    paint.color = colour;
+    paint.gradientKind = 0;
 }
 
-void VectorCanvas::setFillColorRGBA(int r, int g, int b, int a)
-{
-    setFillColor(CanvasColor{(uint8_t)r, (uint8_t)g, (uint8_t)b, (uint8_t)a});
-}
+CanvasColor lowBytes(int r, int g, int b, int a) { return CanvasColor{(uint8_t)r, (uint8_t)g, (uint8_t)b, (uint8_t)a}; }
 
-void VectorCanvas::noFill()
-{
-    impl->fill.color = agg::rgba8(0, 0, 0, 0);
-    impl->fill.gradientKind = 0;
-}
+}  // namespace
+
+void VectorCanvas::setFillColor(CanvasColor colour) { setPaintColor(impl->fill, impl->withMasterAlpha(toAgg(colour))); }
+
+void VectorCanvas::setFillColorRGBA(int r, int g, int b, int a) { setFillColor(lowBytes(r, g, b, a)); }
+
+void VectorCanvas::noFill() { setPaintColor(impl->fill, agg::rgba8(0, 0, 0, 0)); }
 
 CanvasColor VectorCanvas::getFillColor() const { return fromAgg(impl->fill.color); }
 
-void VectorCanvas::setLineColor(CanvasColor colour)
-{
-    impl->line.color = impl->withMasterAlpha(toAgg(colour));
-    impl->line.gradientKind = 0;
-}
+void VectorCanvas::setLineColor(CanvasColor colour) { setPaintColor(impl->line, impl->withMasterAlpha(toAgg(colour))); }
 
-void VectorCanvas::setLineColorRGBA(int r, int g, int b, int a)
-{
-    setLineColor(CanvasColor{(uint8_t)r, (uint8_t)g, (uint8_t)b, (uint8_t)a});
-}
+void VectorCanvas::setLineColorRGBA(int r, int g, int b, int a) { setLineColor(lowBytes(r, g, b, a)); }
 
-void VectorCanvas::noLine()
-{
-    impl->line.color = agg::rgba8(0, 0, 0, 0);
-    impl->line.gradientKind = 0;
-}
+void VectorCanvas::noLine() { setPaintColor(impl->line, agg::rgba8(0, 0, 0, 0)); }
 
 CanvasColor VectorCanvas::getLineColor() const { return fromAgg(impl->line.color); }
 

@@ -127,6 +127,14 @@ TEST(ArtworkArchive, CentredStripsPointUpMidwayAndSweepFromLowerLeftToLowerRight
         EXPECT_GT(last.x, s.cx + 3) << s.spec.name;
         EXPECT_GT(last.y, s.cy) << s.spec.name;
     }
+    // The pan ring is transparent inside, where the gain knob shows through.
+    const Decoded pan = archiveImage(kPanDialImage);
+    const Strip& ring = strips[1];
+    const int inside[9][2] = {{0, 0}, {19, 0}, {-19, 0}, {0, 19}, {0, -19}, {13, 13}, {-13, 13}, {13, -13}, {-13, -13}};
+    for (int frame = 0; frame < kPanDialImage.frames; ++frame)
+        for (const auto& d : inside)
+            EXPECT_EQ(pan.alpha((int)ring.cx + d[0], frame * kPanDialImage.height + (int)ring.cy + d[1]), 0)
+                << "frame " << frame << " (" << d[0] << ", " << d[1] << ")";
 }
 
 // One meter image placed on the background: LED j lies along the image's axis from `start` over `length` pixels,

@@ -168,7 +168,8 @@ void drawHeader(LabelPlacer& labels)
     labels.label(right, 22, "MULTIBAND COMPRESSOR", 12.0, true, Colors::kLabel, 1);
     const double titleWidth = p.textWidth("MULTIBAND COMPRESSOR", 12.0, true);
     labels.label(right - titleWidth - 5, 22, "OXR", 12.0, true, Colors::kTitle, 1);
-    labels.label(right, 31, "MASTERING DYNAMICS  \xC2\xB7  FOUR BANDS  \xC2\xB7  DPC", 6.5, false, Colors::kLabelDim, 1);
+    labels.label(right, 31, "MASTERING DYNAMICS  \xC2\xB7  FOUR BANDS  \xC2\xB7  DPC", 6.5, false, Colors::kLabelDim,
+                 1);
 }
 
 // ---- Input and output sections ---------------------------------------------------------------------------
@@ -402,8 +403,9 @@ bool dpcBackImage(const Fonts& fonts, ArtImage& image, std::string& error)
     labels.view(kDpcPresetBrowser, "DPC preset browser");
     labels.view(kDpcPatternEditor, "DPC pattern editor");
     for (int i = 0; i < kDpcSwitchCount; ++i)
-        labels.view(rectAt(kDpcFirstSwitch, kDpcButtonImage.width, kDpcButtonImage.height).moved(0, kDpcSwitchPitch * i),
-                    "DPC switch");
+        labels.view(
+            rectAt(kDpcFirstSwitch, kDpcButtonImage.width, kDpcButtonImage.height).moved(0, kDpcSwitchPitch * i),
+            "DPC switch");
     labels.view(dialRect(kDpcStrengthDial, kZoomDialImage), "DPC strength");
     labels.view(rectAt(kDpcPower, kPowerButtonImage.width, kPowerButtonImage.height), "DPC power");
 
@@ -469,7 +471,8 @@ bool drawBackgrounds(const Fonts& fonts, ImageSet& images, std::string& error)
     if (!error.empty())
         return false;
     const Rect bar = kTopBar.moved(kMultibandDisplay.left, kMultibandDisplay.top);
-    images[kTopBarImage.name] = background.cropped((int)bar.left, (int)bar.top, kTopBarImage.width, kTopBarImage.height);
+    images[kTopBarImage.name] =
+        background.cropped((int)bar.left, (int)bar.top, kTopBarImage.width, kTopBarImage.height);
     images[kScopeImage.name] = scopeImage(background, fonts);
     ArtImage dpcBack;
     if (!dpcBackImage(fonts, dpcBack, error))

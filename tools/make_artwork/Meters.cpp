@@ -103,8 +103,11 @@ ArtImage litImage(const ImageSpec& spec, const Fonts& fonts, const std::vector<L
             p.fillRect(led.rect, addedLight(led));
         } else {
             p.fillRect(led.rect, led.lit);
-            p.fillRect({led.rect.left, led.rect.top, led.rect.right, led.rect.top + 1}, mix(led.lit, rgba(255, 255, 255), 0.35));
-            p.fillRect({led.rect.left, led.rect.bottom - 1, led.rect.right, led.rect.bottom}, mix(led.lit, rgba(0, 0, 0), 0.25));
+            // A lighter top row and a darker bottom row round the LED.
+            p.fillRect({led.rect.left, led.rect.top, led.rect.right, led.rect.top + 1},
+                       mix(led.lit, rgba(255, 255, 255), 0.35));
+            p.fillRect({led.rect.left, led.rect.bottom - 1, led.rect.right, led.rect.bottom},
+                       mix(led.lit, rgba(0, 0, 0), 0.25));
         }
     }
     return image;

@@ -94,8 +94,8 @@ void band(Composer& c, int band)
         bandMeter(c, kLevelMeterImage, kLevelMeterLeds, origin, levels[band][ch]);
     }
     const double threshold = 0.55 + 0.1 * band;
-    c.frame(kThresholdHandleImage, 0,
-            X + kThresholdSlider.left + kThresholdHandleLeft + (kThresholdHandleRight - kThresholdHandleLeft) * threshold,
+    const double travel = kThresholdHandleRight - kThresholdHandleLeft;
+    c.frame(kThresholdHandleImage, 0, X + kThresholdSlider.left + kThresholdHandleLeft + travel * threshold,
             Y + kThresholdSlider.top);
     if (band == 1)
         c.frame(kClipImage, 0, local(kClipLight).left, local(kClipLight).top, 255, true);

@@ -26,10 +26,12 @@ int main(int argc, char** argv)
         fprintf(stderr, "make_artwork: %s\n", error.c_str());
         return 1;
     }
-    std::error_code created;
-    std::filesystem::create_directories(argv[1], created);
-    if (created || !Artwork::writeArtwork(images, argv[1], error)) {
-        fprintf(stderr, "make_artwork: %s\n", created ? ("cannot create " + std::string(argv[1])).c_str() : error.c_str());
+    std::error_code failed;
+    std::filesystem::create_directories(argv[1], failed);
+    if (failed)
+        error = "cannot create " + std::string(argv[1]) + ": " + failed.message();
+    if (failed || !Artwork::writeArtwork(images, argv[1], error)) {
+        fprintf(stderr, "make_artwork: %s\n", error.c_str());
         return 1;
     }
     if (!Artwork::drawPreview(fonts, images).writePng(argv[2], error)) {

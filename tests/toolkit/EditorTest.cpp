@@ -102,6 +102,21 @@ TEST_F(EditorTest, KeysEditsAndBackgroundGoThroughTheEditor)
     EXPECT_EQ(view->events.back().key.character, 'x');
     view->keyAnswer = 0;
     EXPECT_FALSE(editor->onKeyDown(k)) << "only answers above 0 count";
+    // The same through the interface the host-format adapters see.
+    Norix::IPluginEditor* plugin = editor.get();
+    view->keyAnswer = 1;
+    Norix::EditorKey hostKey;
+    hostKey.character = 'q';
+    hostKey.virtualKey = Vesto::kVKeyReturn;
+    hostKey.modifiers = Vesto::kModifierShift;
+    EXPECT_TRUE(plugin->onKeyDown(hostKey));
+    EXPECT_EQ(view->events.back().key.character, 'q');
+    EXPECT_EQ(view->events.back().key.virt, Vesto::kVKeyReturn);
+    EXPECT_EQ(view->events.back().key.modifier, Vesto::kModifierShift);
+    Norix::EditorRect hostRect;
+    ASSERT_TRUE(plugin->getRect(&hostRect));
+    EXPECT_EQ(hostRect.right, 200.0);
+    EXPECT_EQ(hostRect.bottom, 150.0);
 
     Norix::CProperty property;
     property.setId(42);
@@ -128,7 +143,7 @@ TEST_F(EditorTest, ClosedEditorAnswersWithoutAFrame)
     CKeyCode k;
     EXPECT_FALSE(closed.onKeyDown(k));
     EXPECT_FALSE(closed.onKeyUp(k));
-    EXPECT_EQ(closed.onWheel(1.0f), 0);
+    EXPECT_FALSE(closed.onWheel(1.0f));
     closed.draw(nullptr);
     closed.idle();
     TestEditor noEffect(nullptr);

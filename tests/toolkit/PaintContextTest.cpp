@@ -146,6 +146,21 @@ TEST(PaintContextTest, DrawModeFourIsAdditive)
     EXPECT_EQ(contextPixel(context, 5, 5).red, 200);
 }
 
+TEST(PaintContextTest, ClipIsInclusiveForPixelsAndEndsShapesAtItsEdge)
+{
+    CPaintContext context(nullptr, nullptr, nullptr);
+    clearBlack(context);
+    context.setClipRect(rect(0, 0, 10, 10));
+    context.setFillColor(Vesto::whiteColor);
+    context.drawRect(rect(0, 0, 20, 20), 1);
+    EXPECT_EQ(contextPixel(context, 9, 9), CRgba(255, 255, 255, 255));
+    EXPECT_EQ(contextPixel(context, 10, 5), CRgba(0, 0, 0, 255)) << "the fill ends at the half-open edge";
+    context.blendPixel(10, 6, Vesto::redColor);
+    EXPECT_EQ(contextPixel(context, 10, 5), CRgba(255, 0, 0, 255)) << "a single pixel reaches column 10";
+    context.blendPixel(11, 6, Vesto::redColor);
+    EXPECT_EQ(contextPixel(context, 11, 5), CRgba(0, 0, 0, 255));
+}
+
 TEST(PaintContextTest, BlendPixelLandsOneRowUp)
 {
     CPaintContext context(nullptr, nullptr, nullptr);

@@ -25,9 +25,7 @@ CFrame::CFrame(const CViewRect& rect, void* parent, CVestopiaEditor* owner)
     offscreen = new CWin32Bitmap();
     offscreen->create(static_cast<int>(rect.getWidth()), static_cast<int>(rect.getHeight()));
     canvas = new VectorCanvas();
-    // The offscreen's rows lie bottom-up: the canvas walks them with a negative stride and sees them top-down.
-    canvas->attach(offscreen->getPixels(), static_cast<unsigned>(offscreen->getWidth()),
-                   static_cast<unsigned>(offscreen->getHeight()), -offscreen->getStride());
+    offscreen->attachCanvas(*canvas);
     seenDirtyMarks = getDirtyMarkCount();
     dirty.store(true);
 }
@@ -45,12 +43,7 @@ CFrame::~CFrame()
     if (platformFrame != nullptr)
         platformFrame->forget();
     platformFrame = nullptr;
-    delete canvas;
-    canvas = nullptr;
-    if (offscreen != nullptr)
-        offscreen->release();
-    delete offscreen;
-    offscreen = nullptr;
+    deleteOffscreen(offscreen, canvas);
     delete pendingRects;
     delete drawingRects;
     pendingRects = drawingRects = nullptr;

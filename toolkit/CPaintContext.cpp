@@ -42,8 +42,7 @@ CPaintContext::CPaintContext(CFrame* owner, PlatSurface* system, void* windowHan
         offscreen = new CWin32Bitmap();
         offscreen->create(static_cast<int>(clipRect.getWidth()), static_cast<int>(clipRect.getHeight()));
         canvas = new VectorCanvas();
-        canvas->attach(offscreen->getPixels(), static_cast<unsigned>(offscreen->getWidth()),
-                       static_cast<unsigned>(offscreen->getHeight()), -offscreen->getStride());
+        offscreen->attachCanvas(*canvas);
         ownsCanvas = true;
     }
     lineColor = whiteColor;
@@ -56,11 +55,7 @@ CPaintContext::CPaintContext(CFrame* owner, PlatSurface* system, void* windowHan
     font = defaultFont;
     font->setStyle(0);
     fontSize = font->getSize();
-    const void* data = nullptr;
-    int dataSize = 0;
-    font->getFontData(data, dataSize);
-    if (data != nullptr)
-        canvas->setFont(font->getName(), data, dataSize, fontSize, font->getGlyphCacheType(), 0.0);
+    selectCanvasFont();
     drawMode = 0;
     canvas->setBlendMode(kBlendAlpha);
 }
@@ -74,12 +69,7 @@ void CPaintContext::freeOwnCanvas()
 {
     if (!ownsCanvas)
         return;
-    if (offscreen != nullptr)
-        offscreen->release();
-    delete offscreen;
-    offscreen = nullptr;
-    delete canvas;
-    canvas = nullptr;
+    deleteOffscreen(offscreen, canvas);
     ownsCanvas = false;
 }
 
@@ -179,6 +169,12 @@ void CPaintContext::setFont(CFontDesc* newFont, const double& size, const int& s
     } else {
         fontSize = font->getSize();
     }
+    selectCanvasFont();
+}
+
+void CPaintContext::selectCanvasFont()
+{
+    // The face the font's style selects at fontSize; a face without data leaves the canvas font as it was.
     const void* data = nullptr;
     int dataSize = 0;
     font->getFontData(data, dataSize);

@@ -11,8 +11,9 @@
 // 1 centred, 2 right; text is centred vertically in its rectangle.
 //
 // Clips: clipRect is kept in canvas coordinates (offset included); the canvas takes it as an inclusive box, so a
-// clip of (0, 0, 10, 10) admits pixel column and row 10 too. Bitmaps and text pull the far edges in by one pixel
-// themselves; shapes do not.
+// clip of (0, 0, 10, 10) admits pixel column and row 10 too. Shapes end at the clip's far edge all the same (the
+// rasteriser cuts them there, so a view's fill ends with its half-open rectangle); pixel operations (single pixels,
+// images, glyphs) reach the far column and row, which is why bitmaps and text pull the far edges in by one pixel.
 //
 // [UI] A context has no lock; the frame holds its draw lock while views draw into its canvas.
 #pragma once
@@ -122,6 +123,7 @@ public:
 
 private:
     void applyStyle(int style);
+    void selectCanvasFont();
     void setCanvasClip(const CViewRect& r);
     CViewRect frameSize() const;
     void freeOwnCanvas();

@@ -56,12 +56,7 @@ CPngBitmap::~CPngBitmap()
     clear();
     drawContext.setCanvas(nullptr);
     drawContext.setOffscreen(nullptr);
-    delete canvas;
-    canvas = nullptr;
-    if (offscreen != nullptr)
-        offscreen->release();
-    delete offscreen;
-    offscreen = nullptr;
+    Vesto::deleteOffscreen(offscreen, canvas);
 }
 
 // ---- Drawing ----

@@ -40,8 +40,23 @@ bool CVestopiaEditor::getRect(CViewRect** out)
     return true;
 }
 
+bool CVestopiaEditor::getRect(Norix::EditorRect* rect)
+{
+    CViewRect* r = nullptr;
+    if (rect == nullptr || !getRect(&r))
+        return false;
+    rect->left = r->left;
+    rect->top = r->top;
+    rect->right = r->right;
+    rect->bottom = r->bottom;
+    return true;
+}
+
 bool CVestopiaEditor::open(void* window)
 {
+    // A host that opens an open editor again gets a fresh one, not a second frame beside the first.
+    if (frame != nullptr)
+        close();
     frame = newFrame(editorRect, window, this);
     buildGUI(frame);
     openTick = static_cast<uint64_t>(plat_timer_now());
@@ -109,10 +124,7 @@ bool CVestopiaEditor::onKeyDown(CKeyCode& key)
 {
     if (frame == nullptr)
         return false;
-    CKeyCode record;
-    record.character = key.character;
-    record.virt = key.virt;
-    record.modifier = key.modifier;
+    CKeyCode record = key; // the frame gets a record of its own
     return frame->onKeyDown(record) > 0;
 }
 
@@ -120,26 +132,49 @@ bool CVestopiaEditor::onKeyUp(CKeyCode& key)
 {
     if (frame == nullptr)
         return false;
-    CKeyCode record;
-    record.character = key.character;
-    record.virt = key.virt;
-    record.modifier = key.modifier;
+    CKeyCode record = key;
     return frame->onKeyUp(record) > 0;
 }
 
-int CVestopiaEditor::onWheel(float distance)
+namespace {
+
+// The host's key as the frame's key record: the three fields copied (the key code and modifiers are bytes).
+CKeyCode toKeyRecord(const Norix::EditorKey& key)
+{
+    CKeyCode record;
+    record.character = key.character;
+    record.virt = static_cast<uint8_t>(key.virtualKey);
+    record.modifier = static_cast<uint8_t>(key.modifiers);
+    return record;
+}
+
+} // namespace
+
+bool CVestopiaEditor::onKeyDown(const Norix::EditorKey& key)
+{
+    CKeyCode record = toKeyRecord(key);
+    return onKeyDown(record);
+}
+
+bool CVestopiaEditor::onKeyUp(const Norix::EditorKey& key)
+{
+    CKeyCode record = toKeyRecord(key);
+    return onKeyUp(record);
+}
+
+bool CVestopiaEditor::onWheel(float distance)
 {
     if (frame == nullptr)
-        return 0;
+        return false;
     CViewPoint point;
     frame->getCurrentMouseLocation(point);
     point.x /= zoomFactor;
     point.y /= zoomFactor;
     const int32_t buttons = frame->getCurrentMouseButtons();
-    return frame->onWheel(point, distance, buttons) ? 1 : 0;
+    return frame->onWheel(point, distance, buttons);
 }
 
-void CVestopiaEditor::updateMeters(int, float) {}
+void CVestopiaEditor::updateMeters(int, float) noexcept {}
 
 void CVestopiaEditor::beginEdit(Norix::CProperty* property)
 {

@@ -46,12 +46,14 @@ public:
     virtual void reservedHook() {}
     // [UI] The editor rectangle times the zoom factor, in a copy the host may keep; true.
     virtual bool getRect(CViewRect** out);
+    // [UI] The same rectangle for a host-format adapter.
+    bool getRect(Norix::EditorRect* rect) override;
     // [UI] Makes the frame inside systemWindow (newFrame), builds the views (buildGUI), runs one idle pass, then
-    // counts as open and registers with the idle list. True.
-    virtual bool open(void* systemWindow);
+    // counts as open and registers with the idle list. An open editor is closed first. True.
+    bool open(void* systemWindow) override;
     // [UI] Under the editor lock: leaves the idle list, no longer open, removes and forgets every view and
     // forgets the frame.
-    virtual void close();
+    void close() override;
     // [UI] Tries the editor lock (skips the pass when busy); the frame's idle; the queued message when due;
     // afterIdle.
     void idle() override;
@@ -60,11 +62,14 @@ public:
     // [UI] The host's key record passed to the frame; true when the frame answered above 0.
     virtual bool onKeyDown(CKeyCode& key);
     virtual bool onKeyUp(CKeyCode& key);
-    // [UI] The wheel at the frame's last mouse location; the frame's answer (0 without a frame).
-    virtual int onWheel(float distance);
+    // [UI] The same from a host-format adapter (character, virtual key and modifier bits as the host gives them).
+    bool onKeyDown(const Norix::EditorKey& key) override;
+    bool onKeyUp(const Norix::EditorKey& key) override;
+    // [UI] The wheel at the frame's last mouse location; the frame's answer (false without a frame).
+    bool onWheel(float distance) override;
     virtual void afterIdle() {}
     // [audio] The effect hands meter readings here after its blocks; nothing in the base.
-    virtual void updateMeters(int frames, float sampleRate);
+    virtual void updateMeters(int frames, float sampleRate) noexcept;
     // [UI] The controls' edit gestures, forwarded to the effect.
     virtual void beginEdit(Norix::CProperty* property);
     virtual void endEdit(Norix::CProperty* property);

@@ -435,28 +435,26 @@ bool CViewContainer::onDrop(CDragContainer* drag, const CViewPoint& where)
 
 // ---- Keys ----
 
-int32_t CViewContainer::onKeyDown(CKeyCode& key)
+int32_t CViewContainer::keyToChildren(CKeyCode& key, int32_t (CView::*handler)(CKeyCode&))
 {
     for (size_t i = children.size(); i-- > 0;) {
         if (i >= children.size())
             continue;
-        const int32_t r = children[i]->onKeyDown(key);
+        const int32_t r = (children[i]->*handler)(key);
         if (r != -1)
             return r;
     }
     return -1;
 }
 
+int32_t CViewContainer::onKeyDown(CKeyCode& key)
+{
+    return keyToChildren(key, &CView::onKeyDown);
+}
+
 int32_t CViewContainer::onKeyUp(CKeyCode& key)
 {
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size())
-            continue;
-        const int32_t r = children[i]->onKeyUp(key);
-        if (r != -1)
-            return r;
-    }
-    return -1;
+    return keyToChildren(key, &CView::onKeyUp);
 }
 
 // ---- Geometry ----

@@ -131,6 +131,8 @@ protected:
     // Drops the mouse-over, mouse-down and drag references to view.
     void forgetReferencesTo(CView* view);
     bool invalidateMarks(bool covered);
+    // Each child from last to first until one answers other than -1.
+    int32_t keyToChildren(CKeyCode& key, int32_t (CView::*handler)(CKeyCode&));
 
     std::vector<CView*> children;
     CView* mouseOverView = nullptr;

@@ -165,7 +165,7 @@ TEST_F(FrameEventsTest, WheelGoesToTheTopmostChildUnderTheMouseAndCapturesIt)
     EXPECT_EQ(frame()->getMouseDownView(), below);
     EXPECT_EQ(frame()->getCurrentMouseLocation(), CViewPoint(30, 30));
     // The editor's wheel uses the last mouse location.
-    EXPECT_EQ(editor->onWheel(1.0f), 1);
+    EXPECT_TRUE(editor->onWheel(1.0f));
     EXPECT_EQ(below->count("wheel"), 2);
     EXPECT_EQ(below->events.back().where, CViewPoint(30, 30));
 }

@@ -4,6 +4,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/win32/CDirtyRectHelper.h"
 #include "toolkit/win32/CWin32Bitmap.h"
+#include "toolkit/win32/ImagePixelOps.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,32 @@ TEST(DirtyRectListTest, FixedCapacityCopyAndOutOfRange)
     EXPECT_EQ(copy.getCount(), 80);
     copy.reserve(10);
     EXPECT_EQ(copy.getCount(), 80) << "a smaller reservation changes nothing";
+}
+
+TEST(ImagePixelOpsTest, GreyTintAndScaleInsideTheRectangleOnly)
+{
+    std::vector<unsigned char> pixels(4 * 4 * 3);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 30;       // blue
+        pixels[i + 1] = 60;   // green
+        pixels[i + 2] = 180;  // red
+        pixels[i + 3] = 200;  // alpha
+    }
+    const CanvasImage image = CanvasImage::make(pixels.data(), 4, 3, 16);
+    // Corners given in reverse order; cut to the image.
+    Vesto::desaturateImage(image, CViewRect(2, 2, 0, 0), 1.0f);
+    EXPECT_EQ(pixels[0], 90);
+    EXPECT_EQ(pixels[2], 90);
+    EXPECT_EQ(pixels[3], 200);
+    EXPECT_EQ(pixels[4 * 2], 30) << "column 2 is outside";
+    Vesto::desaturateImage(image, CViewRect(2, 0, 3, 1), 0.5f);
+    EXPECT_EQ(pixels[8], 60);  // 30 + (90 - 30) / 2
+    EXPECT_EQ(pixels[10], 135); // 180 + (90 - 180) / 2
+    Vesto::tintImageToGrey(image, CViewRect(3, 0, 9, 9), 1.0f, 3.0f, 3.0f, 3.0f);
+    EXPECT_EQ(pixels[12], 255) << "a weighted grey above 254 is white";
+    Vesto::scaleImage(image, CViewRect(0, 2, 4, 3), 0.5f);
+    EXPECT_EQ(pixels[32 + 3], 100);
+    EXPECT_EQ(pixels[32 + 2], 90);
+    Vesto::scaleImage(image, CViewRect(0, 2, 1, 3), 4.0f);
+    EXPECT_EQ(pixels[32 + 3], 255) << "kept within a byte";
 }

@@ -146,6 +146,21 @@ TEST(PaintContextTest, DrawModeFourIsAdditive)
     EXPECT_EQ(contextPixel(context, 5, 5).red, 200);
 }
 
+TEST(PaintContextTest, ClipIsInclusiveForPixelsAndEndsShapesAtItsEdge)
+{
+    CPaintContext context(nullptr, nullptr, nullptr);
+    clearBlack(context);
+    context.setClipRect(rect(0, 0, 10, 10));
+    context.setFillColor(Vesto::whiteColor);
+    context.drawRect(rect(0, 0, 20, 20), 1);
+    EXPECT_EQ(contextPixel(context, 9, 9), CRgba(255, 255, 255, 255));
+    EXPECT_EQ(contextPixel(context, 10, 5), CRgba(0, 0, 0, 255)) << "the fill ends at the half-open edge";
+    context.blendPixel(10, 6, Vesto::redColor);
+    EXPECT_EQ(contextPixel(context, 10, 5), CRgba(255, 0, 0, 255)) << "a single pixel reaches column 10";
+    context.blendPixel(11, 6, Vesto::redColor);
+    EXPECT_EQ(contextPixel(context, 11, 5), CRgba(0, 0, 0, 255));
+}
+
 TEST(PaintContextTest, BlendPixelLandsOneRowUp)
 {
     CPaintContext context(nullptr, nullptr, nullptr);
@@ -219,12 +234,13 @@ TEST(PaintContextTest, TextAlignmentByMeasures)
         ASSERT_GE(first, 0) << align;
         const double inkWidth = last - first + 1;
         EXPECT_NEAR(inkWidth, width, 3.0) << align;
-        if (align == 0)
+        if (align == 0) {
             EXPECT_NEAR(first, 100, 2);
-        if (align == 2)
+        } else if (align == 2) {
             EXPECT_NEAR(last + 1, 300, 2);
-        if (align == 1)
+        } else {
             EXPECT_NEAR((first + last + 1) / 2.0, 200, 2);
+        }
         const auto bands = inkBands(context, 0, top, 400, bottom);
         ASSERT_EQ(bands.size(), 1u);
         // The capital letters sit centred on the rectangle's middle row.

@@ -22,16 +22,6 @@ using namespace ToolkitTest;
 
 namespace {
 
-// PNG bytes in memory as a stream.
-class BytesStream : public PNGMemoryStream {
-public:
-    explicit BytesStream(const std::vector<unsigned char>& bytes)
-    {
-        data = bytes.data();
-        size = static_cast<uint32_t>(bytes.size());
-    }
-};
-
 // The decoded pixel (x, y): bytes blue, green, red, alpha.
 std::vector<int> bgra(const CPngBitmap& bitmap, int x, int y)
 {

@@ -7,8 +7,6 @@
 #include "toolkit/win32/CWin32Bitmap.h"
 #include "toolkit/win32/IFrame.h"
 
-#include <png.h>
-
 #include <cstring>
 
 namespace ToolkitTest {
@@ -355,61 +353,6 @@ std::string saveSurface(const PlatSurface& surface, const std::string& fileName)
     TestSupport::writePng(path, surface.pixels, static_cast<unsigned>(surface.width),
                           static_cast<unsigned>(surface.height), surface.stride, false);
     return path;
-}
-
-// ---- PNG encoding ----
-
-namespace {
-
-void appendBytes(png_structp png, png_bytep data, size_t n)
-{
-    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + n);
-}
-
-void flushNothing(png_structp) {}
-
-} // namespace
-
-std::vector<unsigned char> encodePng(const PngSpec& spec)
-{
-    std::vector<unsigned char> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
-    if (!palette.empty())
-        png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), static_cast<int>(spec.transparency.size()), nullptr);
-    png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / spec.height;
-    std::vector<png_bytep> rows;
-    for (unsigned y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.rows.data() + y * rowBytes));
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::vector<unsigned char> encodeRgba(unsigned width, unsigned height, const std::vector<unsigned char>& rgba)
-{
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = PNG_COLOR_TYPE_RGBA;
-    spec.rows = rgba;
-    return encodePng(spec);
 }
 
 } // namespace ToolkitTest

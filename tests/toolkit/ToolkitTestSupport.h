@@ -5,6 +5,7 @@
 
 #include "framework/NorixOS.h"
 #include "platform/plat_window.h"
+#include "tests/toolkit/ToolkitScene.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CVestopiaEditor.h"
@@ -96,7 +97,11 @@ class TestEditor : public Vesto::CVestopiaEditor {
 public:
     explicit TestEditor(Norix::NorixOS* effect = nullptr, int width = 200, int height = 150);
     void buildGUI(CFrame* frame) override;
-    void afterIdle() override { ++idlePasses; }
+    void afterIdle() override
+    {
+        if (idlePasses++ == 0)
+            openDuringFirstPass = isOpen();
+    }
 
     void setZoom(double zoom) { zoomFactor = zoom; }
     Core::Threads::CriticalSection& lock() { return editorLock; }
@@ -104,7 +109,8 @@ public:
 
     std::function<void(CFrame*)> build;
     int idlePasses = 0;
-    bool openDuringBuild = true; // isOpen as seen from buildGUI
+    bool openDuringBuild = true;     // isOpen as seen from buildGUI
+    bool openDuringFirstPass = true; // isOpen as seen from the first idle pass
 };
 
 // ---- Clock and pump ----
@@ -143,22 +149,6 @@ CRgba surfacePixel(const PlatSurface& surface, int x, int y);
 CRgba offscreenPixel(CFrame* frame, int x, int y);
 // Saves the surface as PNG into the test output folder; returns the path.
 std::string saveSurface(const PlatSurface& surface, const std::string& fileName);
-
-// ---- PNG encoding ----
-
-struct PngSpec {
-    unsigned width = 1;
-    unsigned height = 1;
-    int colourType = 6; // PNG_COLOR_TYPE_RGBA
-    int bitDepth = 8;
-    bool interlaced = false;
-    std::vector<unsigned char> rows;          // packed rows as libpng takes them
-    std::vector<unsigned char> palette;       // r, g, b triples (colour type 3)
-    std::vector<unsigned char> transparency;  // tRNS bytes (palette alphas), when not empty
-};
-std::vector<unsigned char> encodePng(const PngSpec& spec);
-// An 8-bit RGBA image from straight RGBA pixels.
-std::vector<unsigned char> encodeRgba(unsigned width, unsigned height, const std::vector<unsigned char>& rgba);
 
 // ---- A fixture: an editor (with a recording effect) open in a headless window, on a stepped clock ----
 

@@ -1,5 +1,6 @@
 #include "toolkit/win32/CWin32Bitmap.h"
 
+#include "canvas/VectorCanvas.h"
 #include "platform/plat_window.h"
 
 #include <algorithm>
@@ -60,6 +61,21 @@ bool CWin32Bitmap::create(int w, int h)
     header.imageSize = static_cast<uint32_t>(bytes);
     memcpy(block, &header, sizeof(header));
     return true;
+}
+
+void CWin32Bitmap::attachCanvas(VectorCanvas& canvas)
+{
+    canvas.attach(pixels, static_cast<unsigned>(width), static_cast<unsigned>(height), -stride);
+}
+
+void deleteOffscreen(CWin32Bitmap*& offscreen, VectorCanvas*& canvas)
+{
+    delete canvas;
+    canvas = nullptr;
+    if (offscreen != nullptr)
+        offscreen->destroy();
+    delete offscreen;
+    offscreen = nullptr;
 }
 
 void CWin32Bitmap::destroy()

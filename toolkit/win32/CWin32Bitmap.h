@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class VectorCanvas;
+
 namespace Vesto {
 
 // The header written in front of the pixels (the device-independent bitmap header's fields, in their order).
@@ -52,6 +54,8 @@ public:
     void blit(PlatSurface* deviceContext, const CViewRect* destination, const CViewRect* source) override;
 
     const CBitmapHeader* getHeader() const { return reinterpret_cast<const CBitmapHeader*>(block); }
+    // Attaches canvas to the pixels so that it draws top-down (a negative stride over the bottom-up rows).
+    void attachCanvas(VectorCanvas& canvas);
     // Start of image row y (top-down), no range check.
     unsigned char* imageRow(int y) const { return pixels + static_cast<intptr_t>(height - 1 - y) * stride; }
 
@@ -59,5 +63,8 @@ private:
     unsigned char* block = nullptr;  // header + pixels
     unsigned char* pixels = nullptr; // block + 40
 };
+
+// Frees an offscreen's pixels and deletes it and the canvas drawing on it; both pointers become null.
+void deleteOffscreen(CWin32Bitmap*& offscreen, VectorCanvas*& canvas);
 
 } // namespace Vesto

@@ -3,6 +3,7 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "toolkit/VestoInfoRecords.h"
+#include "toolkit/Vesto_ParamDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -430,4 +431,20 @@ TEST_F(ControlEditTest, HintThroughTheWindow)
     EXPECT_EQ(frame()->hints.back(), formatted(gain.get(), false, true, true));
     move(editor->window(), 100, 100);
     EXPECT_EQ(frame()->hints.back(), "");
+}
+
+TEST_F(ControlEditTest, DisplayWithTheMouseOffShowsNoHint)
+{
+    Vesto_TextObjectConstructorInfo info;
+    info.kind = 100;
+    info.rect = rect(10, 10, 60, 30);
+    info.parameter = gain.get();
+    editor->createView(&info, nullptr);
+    ASSERT_NE(info.result, nullptr);
+    frame()->hints.clear();
+    move(editor->window(), 20, 20);
+    info.result->onMouseEntered(CViewPoint(20, 20), 0);
+    info.result->onMouseMoved(CViewPoint(20, 20), 0);
+    EXPECT_TRUE(frame()->hints.empty());
+    frame()->removeView(info.result);
 }

@@ -186,3 +186,64 @@ TEST_F(ConcurrentControls, ParametersSetOnAnotherThreadWhileTheUiDraws)
         EXPECT_FALSE(d->isDirty()) << "drawn since";
     mute->removeListener(control);
 }
+
+namespace {
+
+// A control that counts what it is told on the UI thread.
+class CountingControl : public TestControl {
+public:
+    using TestControl::TestControl;
+    int applied = 0;
+
+protected:
+    void applyParameterChange(CProperty* changed) override
+    {
+        ++applied;
+        TestControl::applyParameterChange(changed);
+    }
+};
+
+} // namespace
+
+TEST_F(ConcurrentControls, MoreChangedPropertiesThanSlotsReReadTheBindings)
+{
+    std::vector<std::unique_ptr<CProperty>> extra;
+    auto* control = new CountingControl(CViewRect(10, 10, 40, 40));
+    frame->addView(control);
+    control->setVisibilityParameter(mix);
+    for (int i = 0; i < Vesto::CControl::kPendingSlots + 2; ++i) {
+        extra.push_back(makeProperty(100 + i, "Extra", CProperty::kTypePercent, 0, 1, 0));
+        extra.back()->addListener(control, false);
+    }
+    pumpUi();
+    control->applied = 0;
+    std::thread changes([&] {
+        for (auto& p : extra)
+            p->setValue(1.0f);
+        mix->setValue(0.0f); // beyond the slots: only the overflow carries it
+    });
+    changes.join();
+    EXPECT_TRUE(control->isVisible());
+    pumpUi();
+    EXPECT_FALSE(control->isVisible()) << "the bindings were read afresh";
+    EXPECT_EQ(control->applied, Vesto::CControl::kPendingSlots + 1) << "the slots, then the one binding";
+    for (auto& p : extra)
+        p->removeListener(control);
+    frame->removeView(control);
+}
+
+TEST_F(ConcurrentControls, ChangesWhileDetachedApplyWhenAttached)
+{
+    auto* display = new Vesto::Vesto_ParamDisplay(CViewRect(10, 10, 110, 30));
+    display->setParameter(gain);
+    display->setVisibilityParameter(mix);
+    std::thread changes([&] {
+        gain->setValue(0.125f);
+        mix->setValue(0.0f);
+    });
+    changes.join();
+    EXPECT_TRUE(display->isVisible());
+    frame->addView(display);
+    EXPECT_FALSE(display->isVisible());
+    EXPECT_EQ(std::string(display->getText()), displayText(gain));
+}

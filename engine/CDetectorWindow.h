@@ -24,6 +24,10 @@ public:
     // [audio thread] A window of n samples (clamped to 0..capacity) over a zeroed ring, written from its start.
     // The maximum and its countdown stay as they are.
     void restart(int n) noexcept;
+    // [audio thread] A window of n samples (clamped to 0..capacity) that keeps the most recent peaks of the old
+    // one (as many as both hold); older places start empty. The maximum stays and expires within n samples, so
+    // it is never lower than a peak in the window.
+    void resize(int n) noexcept;
     // [audio thread] Zeroes the ring; the length stays.
     void clearRing() noexcept;
     int getLength() const noexcept { return length_; }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,22 +18,6 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr long kLength = 3 * 16384; // about 1.1 s
-
-// Program material of sorts: the two tones, a tone in every band and a little noise, swelling.
-float testSignal(long n)
-{
-    uint32_t h = static_cast<uint32_t>(n) * 2654435761u; // a hash of n: noise that needs no state
-    h ^= h >> 15;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    const double noise = (static_cast<double>(h >> 8) / 16777216.0 - 0.5) * 0.05;
-    const double t = static_cast<double>(n) / kRate;
-    const double swell = 0.6 + 0.4 * std::sin(2.0 * 3.14159265358979 * 1.5 * t);
-    return static_cast<float>(TestSupport::twoTone(n, kRate) +
-                              swell * (0.2 * std::sin(2.0 * 3.14159265358979 * 1300.0 * t) +
-                                       0.1 * std::sin(2.0 * 3.14159265358979 * 6100.0 * t)) +
-                              noise);
-}
 
 // Renders kLength samples with the given host block. With automate, the crossovers move at block starts that
 // every block size shares (multiples of 16384).
@@ -54,7 +37,7 @@ std::vector<float> render(int block, bool automate)
         if (automate && n == 2 * 16384)
             setParam(*effect, MBCParam::kLowSplit, 90.0f);
         for (int i = 0; i < block; ++i)
-            host.input(0)[i] = host.input(1)[i] = testSignal(n + i);
+            host.input(0)[i] = host.input(1)[i] = TestSupport::programSignal(n + i, kRate);
         host.processBlock(block);
         out.insert(out.end(), host.output(0), host.output(0) + block);
     }

@@ -143,8 +143,9 @@ TEST(EffectSwitch, NoDropoutAndNoClickOnAnySwitch)
         double limitDb = kClickLimitDb;
         for (const std::vector<float>& state : states) {
             const double own = hfPeakDb(state);
-            if (!c.limits)
+            if (!c.limits) {
                 ASSERT_LT(own, -100.0);
+            }
             limitDb = std::max(limitDb, own + 1.0);
         }
         EXPECT_LT(hfPeakDb(switched), limitDb);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace TestSupport {
@@ -23,6 +24,23 @@ inline float twoTone(long n, double rate)
     const double amplitude = std::pow(10.0, -12.0 / 20.0);
     const double t = static_cast<double>(n) / rate;
     return static_cast<float>(amplitude * (std::sin(2.0 * kPi * 80.0 * t) + std::sin(2.0 * kPi * 190.0 * t)));
+}
+
+// Program material of sorts for sample n at rate: the two tones, a tone in every band and a little noise (a hash
+// of n, so no state), swelling.
+inline float programSignal(long n, double rate)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    uint32_t h = static_cast<uint32_t>(n) * 2654435761u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    const double noise = (static_cast<double>(h >> 8) / 16777216.0 - 0.5) * 0.05;
+    const double t = static_cast<double>(n) / rate;
+    const double swell = 0.6 + 0.4 * std::sin(2.0 * kPi * 1.5 * t);
+    return static_cast<float>(twoTone(n, rate) +
+                              swell * (0.2 * std::sin(2.0 * kPi * 1300.0 * t) + 0.1 * std::sin(2.0 * kPi * 6100.0 * t)) +
+                              noise);
 }
 
 // Butterworth highpass of order 8 as four biquads (bilinear transform, double precision).

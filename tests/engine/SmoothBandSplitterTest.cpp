@@ -167,6 +167,36 @@ TEST(SmoothBandSplitterTest, TwoBandsFeedOnlyTheRoot)
     EXPECT_EQ(bank.root.sections[0].frequency, parked);
 }
 
+// A new network (band count, cleared state) starts with every crossover at its split's target, the splits now
+// driving other crossovers included; only such changes count as a change of the structure, a glide does not.
+TEST(SmoothBandSplitterTest, ANewNetworkStartsAtTheTargets)
+{
+    CSmoothBandSplitter s;
+    s.setBandCount(2);
+    s.setFrequency(0, 500.0f);
+    s.setFrequency(1, 3000.0f);
+    s.setFrequency(2, 9000.0f);
+    StereoBlock b(16);
+    runBlocks(s, b, 4, 16);
+    const uint32_t version = s.getStructureVersion();
+    s.setFrequency(0, 400.0f); // glides: the same network
+    runBlocks(s, b, 4, 16);
+    EXPECT_EQ(s.getStructureVersion(), version);
+    EXPECT_NE(s.getGlidedFrequency(0), 400.0f);
+
+    s.setBandCount(4);
+    runBlocks(s, b, 1, 16);
+    EXPECT_NE(s.getStructureVersion(), version);
+    const CCrossoverBank& bank = s.getBank();
+    EXPECT_EQ(bank.lowBranch.sections[0].frequency, 400.0);
+    EXPECT_EQ(bank.root.sections[0].frequency, 3000.0);
+    EXPECT_EQ(bank.highBranch.sections[1].frequency, 9000.0);
+    const uint32_t four = s.getStructureVersion();
+    s.reset();
+    runBlocks(s, b, 1, 16);
+    EXPECT_NE(s.getStructureVersion(), four);
+}
+
 TEST(SmoothBandSplitterTest, OneBandCopiesTheInputAndLeavesTheRest)
 {
     CSmoothBandSplitter s;

@@ -102,15 +102,4 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
     }
 }
 
-void CDetectorWindow::feed(const float* left, const float* right, int count) noexcept
-{
-    if (ring_ == nullptr || left == nullptr || right == nullptr)
-        return;
-    for (int i = 0; i < count; ++i) {
-        ring_[writePos_] = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        if (++writePos_ >= slots_)
-            writePos_ = 0;
-    }
-}
-
 } // namespace DSP

@@ -35,9 +35,6 @@ public:
     // [audio thread] Writes the detector output of count samples into out. When both channels and the whole ring
     // are below 1e-12 the output is zero and the ring is left alone.
     void process(const float* left, const float* right, float* out, int count) noexcept;
-    // [audio thread] Keeps the ring current without producing output: the peaks go into the ring, the maximum and
-    // its countdown stand still.
-    void feed(const float* left, const float* right, int count) noexcept;
 
     float getMaximum() const noexcept { return maximum_; }
     void clearMaximum() noexcept { maximum_ = 0.0f; }

@@ -137,13 +137,19 @@ TEST(SmoothBandSplitterTest, GlidingOutputDoesNotDependOnTheBlocks)
         EXPECT_EQ(render(blocks), reference);
 }
 
-TEST(SmoothBandSplitterTest, TwoBandsFeedOnlyTheRoot)
+// Two bands, splits at 500, 3000 and 9000 Hz.
+void setTwoBandsAndSplits(CSmoothBandSplitter& s)
 {
-    CSmoothBandSplitter s;
     s.setBandCount(2);
     s.setFrequency(0, 500.0f);
     s.setFrequency(1, 3000.0f);
     s.setFrequency(2, 9000.0f);
+}
+
+TEST(SmoothBandSplitterTest, TwoBandsFeedOnlyTheRoot)
+{
+    CSmoothBandSplitter s;
+    setTwoBandsAndSplits(s);
     StereoBlock b(16);
     runBlocks(s, b, 60, 16);
     const CCrossoverBank& bank = s.getBank();
@@ -172,10 +178,7 @@ TEST(SmoothBandSplitterTest, TwoBandsFeedOnlyTheRoot)
 TEST(SmoothBandSplitterTest, ANewNetworkStartsAtTheTargets)
 {
     CSmoothBandSplitter s;
-    s.setBandCount(2);
-    s.setFrequency(0, 500.0f);
-    s.setFrequency(1, 3000.0f);
-    s.setFrequency(2, 9000.0f);
+    setTwoBandsAndSplits(s);
     StereoBlock b(16);
     runBlocks(s, b, 4, 16);
     const uint32_t version = s.getStructureVersion();

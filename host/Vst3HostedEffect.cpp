@@ -3,6 +3,7 @@
 #include "host/HostMessages.h"
 #include "host/Vst2HostedEffect.h"
 #include "engine/MBCParamTable.h"
+#include "engine/MBCParamTitle.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,14 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
+// The title the product shows hosts for its parameter id.
+std::string mbcTitle(int id)
+{
+    char title[kMBCTitleLength + 1];
+    copyMBCParameterTitle(id, title, sizeof title);
+    return title;
+}
+
 } // namespace
 
 CVst3HostedEffect::CVst3HostedEffect(std::unique_ptr<Vst3Module> module, std::unique_ptr<Vst3Plugin> plugin)
@@ -65,7 +74,7 @@ CVst3HostedEffect::CVst3HostedEffect(std::unique_ptr<Vst3Module> module, std::un
             rows.push_back(&MBCParamTable[r]);
     bool product = rows.size() == ids_.size();
     for (size_t j = 0; product && j < rows.size(); ++j)
-        product = ids_[j] == static_cast<ParamID>(j) && titles_[j] == rows[j]->name.substr(0, 127);
+        product = ids_[j] == static_cast<ParamID>(j) && titles_[j] == mbcTitle(rows[j]->id);
     keys_ = titles_;
     if (product)
         for (size_t j = 0; j < rows.size(); ++j)

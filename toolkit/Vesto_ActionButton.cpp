@@ -124,6 +124,7 @@ int Vesto_ActionButton::onMouseDown(const CViewPoint& where, const int32_t& butt
     if (!buttonRect.pointInside(where) || (buttons & (kLButton | kRButton)) == 0)
         return kMouseHandled;
     beginEdit();
+    editing = true;
     state = !state;
     lastTick = static_cast<int>(getTickCountMs());
     if (parameter != nullptr) {
@@ -141,6 +142,10 @@ int Vesto_ActionButton::onMouseDown(const CViewPoint& where, const int32_t& butt
 
 int Vesto_ActionButton::onMouseUp(const CViewPoint&, const int32_t&)
 {
+    // Only a press that opened the edit closes it (one outside the button opened nothing).
+    if (!editing)
+        return kMouseHandled;
+    editing = false;
     endEdit();
     setDirty(true);
     return kMouseHandled;

@@ -26,7 +26,9 @@ public:
     // The off image with the on image over it at the fade level (or, without the fade, the state's image); the
     // button stays dirty until the fade is complete. Nothing without a bitmap.
     void draw(CPaintContext* context) override;
+    // Left or right inside the button area flips the state (elsewhere: handled, nothing done).
     int onMouseDown(const CViewPoint& where, const int32_t& buttons) override;
+    // Ends the edit a press began (a press that began none ends none).
     int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
     // The hint; handled.
     int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
@@ -70,4 +72,5 @@ private:
     bool fadeEnabled = false;
     float fadeSpeed = 1.0f;
     CViewPoint imageOffset;
+    bool editing = false; // between a press that flipped the button and its release
 };

@@ -170,6 +170,9 @@ int Vesto_VectorOnOffSwitch::onMouseDown(const CViewPoint&, const int32_t& butto
 
 int Vesto_VectorOnOffSwitch::onMouseUp(const CViewPoint&, const int32_t&)
 {
+    // Only a press that opened the edit closes it (a right click opened nothing).
+    if (!pressed)
+        return kMouseHandled;
     pressed = false;
     endEdit();
     if (style == 5)

@@ -50,6 +50,7 @@ public:
     void draw(CPaintContext* context) override;
     // The left button only (others: handled, nothing done).
     int onMouseDown(const CViewPoint& where, const int32_t& buttons) override;
+    // Ends the edit a left press began (a press that began none ends none).
     int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
     bool isTypeOf(const char* name) const override;
     Vesto::CView* newCopy() const override;

@@ -121,6 +121,22 @@ TEST_F(SliderTest, ClickOnTheBarCentresTheHandleThereAndDrags)
     EXPECT_EQ(edits(), expected) << "the frame's bracket; each step performed after the write";
 }
 
+TEST_F(SliderTest, EditsGoToTheFrameAloneNotToTheListenerOrTheFocus)
+{
+    Vesto_HorizontalSlider* slider = addSlider(0.0f);
+    LoggingControlListener listener(log);
+    slider->setListener(&listener);
+    frame()->setFocusView(nullptr);
+    press(window(), 120, kY);
+    release(window(), 120, kY);
+    wheel(window(), 120, kY, 120);
+    EXPECT_EQ(frame()->getFocusView(), nullptr);
+    for (const std::string& entry : all())
+        EXPECT_TRUE(entry.rfind("listener", 0) != 0 && entry != "valueChanged") << entry;
+    const std::vector<std::string> expected = {kBegin, perform(0.5f), kEnd, kBegin, perform(0.4f), kEnd};
+    EXPECT_EQ(edits(), expected);
+}
+
 TEST_F(SliderTest, GrabbedHandleMovesWithTheMouseWithoutAJump)
 {
     Vesto_HorizontalSlider* slider = addSlider(0.25f);

@@ -26,8 +26,9 @@ Vesto_AnimKnob::Vesto_AnimKnob(const CInfo& info)
     detentWidth = info.detentWidth;
     detentValue = info.detentValue;
     zoomFactor = info.zoomFactor;
-    if (info.hitRadius != 0.0f)
-        hitRadius = static_cast<int32_t>(info.hitRadius);
+    // 0 (or no number) keeps half the view width.
+    if (info.hitRadius != 0.0f && !std::isnan(info.hitRadius))
+        hitRadius = static_cast<int32_t>(std::clamp(info.hitRadius, -1e6f, 1e6f));
     circularHitArea = info.circularHitArea;
     springToDefault = info.springToDefault;
     stepped = info.stepped;

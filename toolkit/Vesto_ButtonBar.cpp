@@ -21,7 +21,7 @@ CView* Vesto_ButtonBar::CInfo::create()
 Vesto_ButtonBar::Vesto_ButtonBar(const CInfo& info)
     : CControl(info),
       buttonCount(std::max(info.buttonCount, 1)),
-      imageHeight(static_cast<int32_t>(std::clamp(info.imageHeight, 0.0, 1e9))),
+      imageHeight(info.imageHeight > 0.0 ? static_cast<int32_t>(std::min(info.imageHeight, 1e9)) : 0),
       fadeEnabled(info.fadeEnabled)
 {
     if (info.parameter != nullptr)

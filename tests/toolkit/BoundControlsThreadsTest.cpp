@@ -135,3 +135,29 @@ TEST_F(ConcurrentBoundControls, AutomationWhileTheUiIdlesAndDraws)
     EXPECT_FALSE(slider->isDirty());
     EXPECT_FALSE(onOff->isDirty());
 }
+
+namespace {
+
+class BoundControlsRedraw : public ConcurrentBoundControls {};
+
+} // namespace
+
+TEST_F(BoundControlsRedraw, RedrawsAllocateNothing)
+{
+    drive->setValue(0.55f);
+    threshold->setValue(0.6f);
+    power->setValue(1.0f);
+    size_t allocations = 0;
+    for (int i = 0; i < 20; ++i) {
+        SteppedClock::advance(25);
+        {
+            AllocationCounter counter; // the frame's idle pass, in which the views draw
+            frame()->idle();
+            allocations += counter.count();
+        }
+        plat_window_pump();
+    }
+    EXPECT_EQ(allocations, 0u) << "knob, slider, switch and button redraws, fades and glides included";
+    EXPECT_FLOAT_EQ(slider->getShownValue(), 0.6f);
+    EXPECT_EQ(onOff->getFadeLevel(), 255.0f);
+}

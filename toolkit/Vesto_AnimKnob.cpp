@@ -78,7 +78,6 @@ Vesto_AnimKnob::Vesto_AnimKnob(const Vesto_AnimKnob& other)
 {
     if (overlayBitmap != nullptr)
         overlayBitmap->remember();
-    stripBitmap = background;
     canvas = new VectorCanvas();
     makeImage();
 }
@@ -104,7 +103,6 @@ void Vesto_AnimKnob::initialise()
 {
     inset = 0;
     hitRadius = static_cast<int32_t>(size.getWidth() * 0.5);
-    stripBitmap = background;
     canvas = new VectorCanvas();
     CView::setViewSize(size, true);
     makeImage();
@@ -363,8 +361,9 @@ void Vesto_AnimKnob::draw(CPaintContext* context)
     if (pixels != nullptr) {
         canvas->setBlendMode(kBlendAlpha);
         canvas->clearAll(0, 0, 0, 0);
-        if (stripBitmap != nullptr && subPixmaps >= 1 && heightOfOneImage > 0.0) {
-            const CanvasImage& strip = stripBitmap->getImage();
+        // The strip is the view's background (the one reference the knob holds to it).
+        if (background != nullptr && subPixmaps >= 1 && heightOfOneImage > 0.0) {
+            const CanvasImage& strip = background->getImage();
             const int right = static_cast<int>(image.width) - 1;
             double top = k * heightOfOneImage;
             canvas->blendImageRect(strip, 0, static_cast<int>(top), right,

@@ -129,7 +129,6 @@ private:
     bool springToDefault = false;
     bool tracking = false;
     CPngBitmap* overlayBitmap = nullptr;
-    CPngBitmap* stripBitmap = nullptr; // the background, not counted again
     Norix::CProperty* watchedParameter = nullptr;
     CanvasImage image;
     VectorCanvas* canvas = nullptr;

@@ -124,7 +124,8 @@ void Vesto_ButtonBar::draw(CPaintContext* context)
         fadeLevel = std::min(fadeLevel + std::max(1.0f, 100.0f * steps), 255.0f);
     context->setDrawMode(4);
     const CViewPoint previous(0.0, static_cast<double>(imageIndexFor(previousValue)) * imageHeight);
-    background->drawAlphaBlend(context, dest, previous, static_cast<unsigned char>(static_cast<int>(255.0f - fadeLevel)));
+    const int previousAlpha = static_cast<int>(255.0f - fadeLevel);
+    background->drawAlphaBlend(context, dest, previous, static_cast<unsigned char>(previousAlpha));
     if (fadeLevel != 0.0f) {
         const CViewPoint current(0.0, static_cast<double>(imageIndexFor(static_cast<float>(value))) * imageHeight);
         background->drawAlphaBlend(context, dest, current, static_cast<unsigned char>(static_cast<int>(fadeLevel)));

@@ -29,8 +29,8 @@ void fillRows(CPngBitmap* bitmap, int top, int rows, CRgba colour)
 
 CRgba frameColour(int k)
 {
-    return CRgba(static_cast<uint8_t>(40 + (k * 53) % 200), static_cast<uint8_t>(250 - k), static_cast<uint8_t>(20 + (k * 29) % 220),
-                 255);
+    return CRgba(static_cast<uint8_t>(40 + (k * 53) % 200), static_cast<uint8_t>(250 - k),
+                 static_cast<uint8_t>(20 + (k * 29) % 220), 255);
 }
 
 CPngBitmap* makeStrip(int width, int frameHeight, int frames, int extraRows, CRgba trapColour)

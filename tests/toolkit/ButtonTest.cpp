@@ -241,7 +241,8 @@ TEST_F(ButtonTest, CopiesHoldTheirOwnBitmapReferences)
         CPngBitmap* held;
     };
     const Case cases[] = {
-        {"action button", [&] { return new Vesto_ActionButton(CViewRect(20, 20, 50, 60), param, bitmap.get(), 0, true, 1.0f); },
+        {"action button",
+         [&] { return new Vesto_ActionButton(CViewRect(20, 20, 50, 60), param, bitmap.get(), 0, true, 1.0f); },
          bitmap.get()},
         {"link button",
          [&] {

@@ -239,7 +239,8 @@ TEST_F(KnobTest, MiddleClickAndControlClickResetToTheDefaultWithoutADrag)
         unsigned button;
         unsigned modifiers;
     };
-    for (const Case& c : {Case{"middle", kPlatButtonMiddle, 0}, Case{"Control-click", kPlatButtonLeft, kPlatModControl}}) {
+    const Case resets[] = {{"middle", kPlatButtonMiddle, 0}, {"Control-click", kPlatButtonLeft, kPlatModControl}};
+    for (const Case& c : resets) {
         SCOPED_TRACE(c.name);
         Vesto_AnimKnob* knob = addKnob(0.8f);
         press(window(), kCx, kCy, c.button, c.modifiers);
@@ -294,8 +295,9 @@ TEST_F(KnobTest, ArrowKeysWriteTheParameterInAnEditBracket)
         unsigned modifiers;
         float expected;
     };
-    const Case cases[] = {{kPlatKeyUp, 0, 0.6f},   {kPlatKeyRight, 0, 0.6f},           {kPlatKeyDown, 0, 0.4f},
-                          {kPlatKeyLeft, 0, 0.4f}, {kPlatKeyUp, kPlatModShift, 0.51f}, {kPlatKeyDown, kPlatModShift, 0.49f}};
+    const Case cases[] = {{kPlatKeyUp, 0, 0.6f},   {kPlatKeyRight, 0, 0.6f},
+                          {kPlatKeyDown, 0, 0.4f}, {kPlatKeyLeft, 0, 0.4f},
+                          {kPlatKeyUp, kPlatModShift, 0.51f}, {kPlatKeyDown, kPlatModShift, 0.49f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "key " << c.key);
         Vesto_AnimKnob* knob = addKnob(0.5f);

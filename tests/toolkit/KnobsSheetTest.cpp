@@ -84,29 +84,34 @@ TEST_F(KnobsSheet, WritesToolkitKnobsPng)
 
     // ---- Artwork ----
     CRef<CPngBitmap> strip = CRef<CPngBitmap>::adopt(makeKnobLookStrip(48, 64, kSheet));
-    CRef<CPngBitmap> track = CRef<CPngBitmap>::adopt(paintImages(120, 16, 1, [](VectorCanvas& c, int, double top) {
+    const auto paintTrack = [](VectorCanvas& c, int, double top) {
         face(c, 1.5, top + 6.5, 118.5, top + 9.5, CRgba(12, 13, 18, 255), CRgba(70, 74, 90, 255));
-    }));
-    CRef<CPngBitmap> handle = CRef<CPngBitmap>::adopt(paintImages(10, 16, 1, [](VectorCanvas& c, int, double top) {
+    };
+    const auto paintHandle = [](VectorCanvas& c, int, double top) {
         face(c, 0.5, top + 0.5, 9.5, top + 15.5, kAmber, CRgba(120, 90, 20, 255));
-    }));
-    CRef<CPngBitmap> barImages = CRef<CPngBitmap>::adopt(paintImages(129, 20, 3, [](VectorCanvas& c, int k, double top) {
+    };
+    const auto paintBar = [](VectorCanvas& c, int k, double top) {
         for (int b = 0; b < 3; ++b) {
             const double x = b * 43.0;
             face(c, x + 1.5, top + 1.5, x + 41.5, top + 18.5, b == k ? kAmber : CRgba(46, 50, 62, 255),
                  CRgba(90, 94, 110, 255));
         }
-    }));
-    CRef<CPngBitmap> switchImages = CRef<CPngBitmap>::adopt(paintImages(40, 20, 2, [](VectorCanvas& c, int k, double top) {
+    };
+    const auto paintSwitch = [](VectorCanvas& c, int k, double top) {
         face(c, 1.5, top + 2.5, 38.5, top + 17.5, k == 0 ? CRgba(46, 50, 62, 255) : CRgba(40, 200, 90, 255),
              CRgba(110, 114, 130, 255));
-    }));
-    CRef<CPngBitmap> buttonImages = CRef<CPngBitmap>::adopt(paintImages(24, 24, 2, [](VectorCanvas& c, int k, double top) {
+    };
+    const auto paintButton = [](VectorCanvas& c, int k, double top) {
         c.setFillColor(canvasColour(k == 0 ? CRgba(60, 64, 78, 255) : CRgba(255, 120, 40, 255)));
         c.setLineColor(canvasColour(CRgba(140, 144, 160, 255)));
         c.setLineWidth(1.5);
         c.drawEllipse(12, top + 12, 9.5, 9.5);
-    }));
+    };
+    CRef<CPngBitmap> track = CRef<CPngBitmap>::adopt(paintImages(120, 16, 1, paintTrack));
+    CRef<CPngBitmap> handle = CRef<CPngBitmap>::adopt(paintImages(10, 16, 1, paintHandle));
+    CRef<CPngBitmap> barImages = CRef<CPngBitmap>::adopt(paintImages(129, 20, 3, paintBar));
+    CRef<CPngBitmap> switchImages = CRef<CPngBitmap>::adopt(paintImages(40, 20, 2, paintSwitch));
+    CRef<CPngBitmap> buttonImages = CRef<CPngBitmap>::adopt(paintImages(24, 24, 2, paintButton));
 
     // ---- Knobs ----
     caption(10, 6, "Strip knobs at 0, 0.25, 0.5 (between two frames), 0.75 and 1; inactive at 0.5 and 1");
@@ -214,7 +219,8 @@ TEST_F(KnobsSheet, WritesToolkitKnobsPng)
     for (int i = 0; i < 3; ++i) {
         CProperty* p = i == 0 ? actionOff : i == 1 ? actionOn : actionFading;
         const double x = 10 + i * 34;
-        auto* button = add(new Vesto_ActionButton(CViewRect(x, 266, x + 24, 290), p, buttonImages.get(), 0, true, 1.0f));
+        auto* button =
+            add(new Vesto_ActionButton(CViewRect(x, 266, x + 24, 290), p, buttonImages.get(), 0, true, 1.0f));
         if (i == 2)
             fadingButton = button;
     }

@@ -549,3 +549,31 @@ TEST(KnobAngleTest, ValueMapsOntoTheArcAndBack)
     EXPECT_TRUE(knob->wantsFocus());
     knob->forget();
 }
+
+TEST_F(KnobTest, PlainKnobFollowsTheMouseAroundItsCentreWithoutJumpingTheGap)
+{
+    auto* knob = add(new Vesto::CKnob(CViewRect(100, 250, 140, 290), nullptr, 0, nullptr));
+    pumpUi();
+    // Window points on the handle's circle for a value (the knob's centre is (120, 270) there).
+    const auto pointFor = [&](float v) {
+        knob->setValue(v);
+        CViewPoint p;
+        knob->valueToPoint(p);
+        return CViewPoint(100 + p.x - 0.5, 250 + p.y - 0.5);
+    };
+    const CViewPoint start = pointFor(0.9f), later = pointFor(0.95f);
+    knob->setValue(0.9f);
+    press(window(), static_cast<int>(start.x), static_cast<int>(start.y));
+    move(window(), static_cast<int>(later.x), static_cast<int>(later.y));
+    EXPECT_NEAR(knob->getValue(), 0.95f, 0.02f);
+    move(window(), 118, 288); // just left of straight down: the start of the arc, across the gap
+    EXPECT_EQ(knob->getValue(), 1.0f) << "held at the end it came from";
+    release(window(), 118, 288);
+    // With Alt the drag is linear: up and right both raise the value, 200 px for the range.
+    knob->setValue(0.2f);
+    press(window(), kCx, kCy, kPlatButtonLeft, kPlatModAlt);
+    move(window(), kCx + 10, kCy - 30, kPlatModAlt);
+    EXPECT_NEAR(knob->getValue(), 0.4f, 1e-5);
+    release(window(), kCx + 10, kCy - 30, kPlatButtonLeft, kPlatModAlt);
+    EXPECT_TRUE(edits().empty()) << "the plain knob has no parameter";
+}

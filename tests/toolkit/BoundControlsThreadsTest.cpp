@@ -54,9 +54,11 @@ protected:
         button = add(new Vesto_ActionButton(CViewRect(80, 100, 120, 140), power, images.get(), 0, true, 2.0f));
         settle();
     }
-    // Idle passes until nothing is dirty (eased handles and fades come home).
+    // One idle pass (which applies what other threads left), then more until nothing is dirty (eased handles and
+    // fades come home).
     void settle()
     {
+        pumpUi();
         for (int i = 0; i < 40 && (knob->isDirty() || slider->isDirty() || onOff->isDirty() || button->isDirty()); ++i)
             pumpUi();
     }

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 
@@ -70,12 +74,21 @@ void CHttpGet::rearm()
     stopRequested_.store(false);
 }
 
+void CHttpGet::shutDownSocket()
+{
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (socketCopy_ >= 0)
+        shutdown(socketCopy_, SHUT_RDWR);
+}
+
 void CHttpGet::stop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     stopRequested_.store(true);
     while (running_) {
-        // Shuts the socket of a request in flight; held under the lock so that run cannot free the client.
+        // Ends a connect or a transfer at the socket, then lets the library close it; under mutex_ so that run
+        // cannot free the client meanwhile.
+        shutDownSocket();
         client_->stop();
         ended_.wait_for(lock, kStopRetry, [this] { return !running_; });
     }
@@ -93,8 +106,16 @@ HttpResult CHttpGet::run(const std::string& host, int port, const std::string& t
     setTimeout(client, &httplib::Client::set_connection_timeout, timeouts.connectMs);
     setTimeout(client, &httplib::Client::set_read_timeout, timeouts.readMs);
     setTimeout(client, &httplib::Client::set_write_timeout, timeouts.writeMs);
-    client.set_socket_options([&receiver](socket_t socket) {
+    client.set_socket_options([this, &receiver](socket_t socket) {
         httplib::default_socket_options(socket);
+        {
+            std::lock_guard<std::mutex> lock(socketMutex_);
+            if (socketCopy_ >= 0)
+                close(socketCopy_); // an earlier address of the host that failed
+            socketCopy_ = fcntl(socket, F_DUPFD_CLOEXEC, 0);
+            if (stopRequested_.load())
+                shutdown(socket, SHUT_RDWR); // a stop that came before the socket existed
+        }
         receiver.onConnecting();
     });
 
@@ -135,6 +156,12 @@ HttpResult CHttpGet::run(const std::string& host, int port, const std::string& t
     };
     httplib::Result reply = client.Get(target, requestHeaders, onResponse, onContent);
 
+    {
+        std::lock_guard<std::mutex> lock(socketMutex_);
+        if (socketCopy_ >= 0)
+            close(socketCopy_);
+        socketCopy_ = -1;
+    }
     bool stopped;
     {
         std::lock_guard<std::mutex> lock(mutex_);

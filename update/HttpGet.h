@@ -68,9 +68,9 @@ public:
     HttpResult run(const std::string& host, int port, const std::string& target, const HttpHeaderList& headers,
                    const HttpTimeouts& timeouts, IHttpReceiver& receiver);
 
-    // [any thread but the request thread] Ends a running request and returns once run has returned (within a
-    // moment for a connected server, whatever it sends or withholds; a connection still being set up is ended
-    // when it is made or has timed out). Every later run returns Stopped at once until rearm.
+    // [any thread but the request thread] Ends a running request and returns once run has returned: within a
+    // moment whether the server withholds its reply or its connection, except while the host name is being
+    // looked up (that call cannot be interrupted). Every later run returns Stopped at once until rearm.
     void stop();
     // [owner] Lets later runs go again after stop.
     void rearm();
@@ -78,11 +78,17 @@ public:
     bool stopRequested() const;
 
 private:
+    void shutDownSocket();
+
     mutable std::mutex mutex_;
     std::condition_variable ended_;
     httplib::Client* client_ = nullptr; // the running request's client, while run is inside it
     bool running_ = false;
     std::atomic<bool> stopRequested_{false};
+    // A duplicate of the running request's socket, so that stop can shut it down even while the library still
+    // connects it (it holds its own socket lock then). Its own lock: the library calls in with that lock held.
+    std::mutex socketMutex_;
+    int socketCopy_ = -1;
 };
 
 // User-Agent of every request of the update notifier.

@@ -1,5 +1,6 @@
 #include "update/UpdateSession.h"
 
+#include "CORE/CoreDirectory.h"
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
@@ -7,6 +8,7 @@
 #include "update/DownloadAddress.h"
 #include "update/KeyValueReply.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -122,9 +124,36 @@ std::string CUpdateSession::getDownloadAddress() const
 std::string CUpdateSession::getDownloadPageUrl() const
 {
     const std::string address = getDownloadAddress();
-    if (address.empty() || address.find("://") != std::string::npos)
+    for (unsigned char c : address) {
+        if (c < 0x20 || c == 0x7F)
+            return std::string();
+    }
+    if (address.compare(0, 8, "https://") == 0)
         return address;
+    if (address.empty() || address[0] == ':' || address[0] == '/')
+        return std::string();
+    // A ':' before the first '/' is a port only when digits alone follow it; otherwise it ends another scheme
+    // (file:, mailto:, ...).
+    const size_t colon = address.find(':');
+    const size_t end = std::min(address.find('/'), address.size());
+    if (colon < end) {
+        if (colon + 1 == end)
+            return std::string();
+        for (size_t i = colon + 1; i < end; ++i) {
+            if (address[i] < '0' || address[i] > '9')
+                return std::string();
+        }
+    }
     return "http://" + address;
+}
+
+bool CUpdateSession::openDownloadPage() const
+{
+    const std::string url = getDownloadPageUrl();
+    if (url.empty())
+        return false;
+    Core::openDocument(url.c_str());
+    return true;
 }
 
 bool CUpdateSession::isFinished() const { return getState() == SessionState::Finished; }

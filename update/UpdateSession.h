@@ -86,8 +86,12 @@ public:
     std::string getProductPage() const;
     std::string getDownloadAddress() const;
     // The download address as a full address for the document opener (mode 2): "http://" put back in front
-    // unless it names a scheme; "" without an address.
+    // (the check removed it); an address naming https is kept. "" without an address, and for any other scheme
+    // or a control character (nothing the server names is opened but a web page).
     std::string getDownloadPageUrl() const;
+    // [UI] Mode 2's acceptance: hands getDownloadPageUrl to the system's document opener. False (nothing
+    // opened) when it is empty.
+    bool openDownloadPage() const;
 
     // [UI, before the first idle] The update server as "host" or "host:port" (port 80 otherwise); null, empty
     // or invalid: no server, and every check ends at once without traffic. The build's setting is the default.

@@ -299,15 +299,18 @@ TEST(ConcurrentDownloaderTest, StopEndsAStalledDownloadPromptly)
         const char* name;
         std::string reply;
         bool refusePermission;
+        bool unaccepted;
     } cases[] = {
-        {"server sends nothing", "", false},
-        {"server stalls inside the body", httpReply("HTTP/1.1 200 OK", {"Content-Length: 100"}, "hello"), false},
-        {"body waits for a permission never given", okReply("hello"), true},
+        {"server sends nothing", "", false, false},
+        {"server stalls inside the body", httpReply("HTTP/1.1 200 OK", {"Content-Length: 100"}, "hello"), false, false},
+        {"body waits for a permission never given", okReply("hello"), true, false},
+        {"server never accepts the connection", "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server;
         server.push(c.reply, true);
+        UnacceptingServer unaccepting;
         EventRecorder events;
         if (c.refusePermission)
             events.refuse(-1);
@@ -315,11 +318,18 @@ TEST(ConcurrentDownloaderTest, StopEndsAStalledDownloadPromptly)
         downloader.setTimeouts(longTimeouts());
         downloader.setConfirmRetryMs(5);
         int result = -1;
+        const int port = c.unaccepted ? unaccepting.port() : server.port();
         std::thread caller([&] {
             std::vector<char> body;
-            result = downloader.download("127.0.0.1", server.port(), "/x", body, &EventRecorder::callback, &events);
+            result = downloader.download("127.0.0.1", port, "/x", body, &EventRecorder::callback, &events);
         });
-        ASSERT_TRUE(server.waitForRequests(1));
+        if (c.unaccepted) {
+            // Stopped while connecting, or even before: either way the download must end at once.
+            while (downloader.connection().state() < Orvel::LIVE_CONNECTING && !events.waitFor(Orvel::kDownloadFailed, 1, 1))
+                ;
+        } else {
+            ASSERT_TRUE(server.waitForRequests(1));
+        }
         if (c.refusePermission) {
             ASSERT_TRUE(events.waitFor(Orvel::kDownloadMayReceive, 2));
         }
@@ -337,6 +347,6 @@ TEST(ConcurrentDownloaderTest, StopEndsAStalledDownloadPromptly)
         EXPECT_EQ(downloader.download("127.0.0.1", server.port(), "/x", body, &EventRecorder::callback, &after),
                   Orvel::kDownloadFailedResult);
         EXPECT_EQ(after.events().size(), 1u);
-        EXPECT_EQ(server.connectionCount(), 1);
+        EXPECT_EQ(server.connectionCount(), c.unaccepted ? 0 : 1);
     }
 }

@@ -142,6 +142,30 @@ void ScriptedServer::handle(int connection)
     close(connection);
 }
 
+// ---- UnacceptingServer -----------------------------------------------------------------------------------------
+
+UnacceptingServer::UnacceptingServer()
+{
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    // A queue of one, filled at once and never accepted: the system drops every further connection request.
+    listen(listener_, 0);
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+}
+
+UnacceptingServer::~UnacceptingServer()
+{
+    close(filler_);
+    close(listener_);
+}
+
 // ---- HttpServer ------------------------------------------------------------------------------------------------
 
 HttpServer::HttpServer() { port_ = server_.bind_to_any_port("127.0.0.1"); }

@@ -92,6 +92,23 @@ private:
     bool released_ = false;
 };
 
+// A port on 127.0.0.1 whose accept queue is full: connection attempts stay unanswered until they time out.
+class UnacceptingServer {
+public:
+    UnacceptingServer();
+    ~UnacceptingServer();
+    UnacceptingServer(const UnacceptingServer&) = delete;
+    UnacceptingServer& operator=(const UnacceptingServer&) = delete;
+
+    int port() const { return port_; }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1;
+    int filler_ = -1;
+    int port_ = 0;
+};
+
 // The header lines of a request head (the request line left out), sorted, for comparison as a set.
 std::vector<std::string> sortedHeaderLines(const std::string& head);
 // The request line of a request head.

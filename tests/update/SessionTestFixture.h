@@ -132,7 +132,13 @@ protected:
     }
     void storeDecision(const std::string& text) { ASSERT_TRUE(Core::writeRegistryString(kKeyPath, "LastUpdateCheck", text.c_str())); }
 
-    std::string desktopFolder() const { return sandbox.temp().file("Desktop"); }
+    // The desktop of the innermost sandbox alive.
+    static std::string desktopFolder()
+    {
+        char path[Core::kSpecialFolderPathCapacity];
+        std::string folder = Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderDesktop, nullptr);
+        return folder.substr(0, folder.size() - 1);
+    }
     std::string cacheFile() const
     {
         char path[Core::kSpecialFolderPathCapacity];

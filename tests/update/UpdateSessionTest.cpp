@@ -1,3 +1,4 @@
+#include "platform/plat_process.h"
 #include "tests/support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/SessionTestFixture.h"
@@ -435,15 +436,40 @@ TEST_F(SessionTest, ReceiptIsStoredAfterTheViewsAreGone)
     EXPECT_EQ(fileSize(desktopFolder() + "/Setup.exe"), 5000);
 }
 
-TEST_F(SessionTest, DownloadPageAddressKeepsItsScheme)
+namespace {
+
+struct OpenedDocuments {
+    OpenedDocuments() { plat_process_set_starter(&OpenedDocuments::start, this); }
+    ~OpenedDocuments() { plat_process_set_starter(nullptr, nullptr); }
+    static bool start(const char* const* argv, void* user)
+    {
+        auto* self = static_cast<OpenedDocuments*>(user);
+        std::string line;
+        for (; *argv != nullptr; ++argv)
+            line += std::string(line.empty() ? "" : " ") + *argv;
+        self->started.push_back(line);
+        return true;
+    }
+    std::vector<std::string> started;
+};
+
+} // namespace
+
+TEST_F(SessionTest, UpdatePageIsOpenedWithItsScheme)
 {
     struct Case {
         const char* url;
         const char* address;
-        const char* page;
+        const char* page; // "" : nothing is opened
     } cases[] = {
         {"http://www.example.com/update", "www.example.com/update", "http://www.example.com/update"},
+        {"http://www.example.com:8080/update", "www.example.com:8080/update", "http://www.example.com:8080/update"},
         {"https://www.example.com/update", "https://www.example.com/update", "https://www.example.com/update"},
+        {"www.example.com", "www.example.com", "http://www.example.com"},
+        {"file:///etc/passwd", "file:///etc/passwd", ""},
+        {"http://file:///etc/passwd", "file:///etc/passwd", ""},
+        {"mailto:someone@example.com", "mailto:someone@example.com", ""},
+        {"http://host:/x", "host:/x", ""},
         {"", "", ""},
     };
     for (const Case& c : cases) {
@@ -456,6 +482,10 @@ TEST_F(SessionTest, DownloadPageAddressKeepsItsScheme)
         runCheck(*session, &listener);
         EXPECT_EQ(session->getDownloadAddress(), c.address);
         EXPECT_EQ(session->getDownloadPageUrl(), c.page);
+        OpenedDocuments opened;
+        EXPECT_EQ(session->openDownloadPage(), c.page[0] != '\0');
+        EXPECT_EQ(opened.started, c.page[0] ? std::vector<std::string>{std::string("xdg-open ") + c.page}
+                                            : std::vector<std::string>{});
     }
 }
 
@@ -481,15 +511,26 @@ class ConcurrentSessionTest : public SessionTest {};
 
 TEST_F(ConcurrentSessionTest, ClosingDuringAStalledCheckOrDownloadIsPrompt)
 {
-    for (bool inDownload : {false, true}) {
-        SCOPED_TRACE(inDownload ? "download" : "check");
+    struct Case {
+        const char* name;
+        bool inDownload;
+        bool unaccepted;
+    } cases[] = {
+        {"check, server sends nothing", false, false},
+        {"download, server sends nothing", true, false},
+        {"check, server never accepts", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool inDownload = c.inDownload;
         TestSupport::RegistrySandbox registry;
         ScriptedServer server;
+        UnacceptingServer unaccepting;
         if (inDownload)
             server.push(okReply(offerReply(server.address() + "/Setup.exe")));
         server.push("", true); // accepts, then sends nothing
         RecordingListener listener;
-        auto session = makeSession(server.address(), 1, 60000);
+        auto session = makeSession(c.unaccepted ? unaccepting.address() : server.address(), 1, 60000);
         session->idle(&listener);
         tick += 1001;
         session->idle(&listener);
@@ -499,7 +540,9 @@ TEST_F(ConcurrentSessionTest, ClosingDuringAStalledCheckOrDownloadIsPrompt)
             session->idle(&listener);
             session->startDownload(true, &listener);
         }
-        ASSERT_TRUE(server.waitForRequests(inDownload ? 2 : 1));
+        if (!c.unaccepted) {
+            ASSERT_TRUE(server.waitForRequests(inDownload ? 2 : 1));
+        }
         const auto start = std::chrono::steady_clock::now();
         session.reset();
         EXPECT_LT(elapsedMs(start), 5000) << "far below the 60 s time-outs";

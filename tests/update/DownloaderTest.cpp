@@ -16,25 +16,10 @@ using Orvel::CSimpleHTTPDownloader;
 
 namespace {
 
-// Time limits short enough that a stalled server fails a test quickly, should a stop not work.
-Orvel::HttpTimeouts shortTimeouts()
-{
-    Orvel::HttpTimeouts timeouts;
-    timeouts.connectMs = 2000;
-    timeouts.readMs = 300;
-    timeouts.writeMs = 2000;
-    return timeouts;
-}
-
-// Time limits so long that a test which ends quickly shows that something else than a time-out ended it.
-Orvel::HttpTimeouts longTimeouts()
-{
-    Orvel::HttpTimeouts timeouts;
-    timeouts.connectMs = 60000;
-    timeouts.readMs = 60000;
-    timeouts.writeMs = 60000;
-    return timeouts;
-}
+// Short enough that a stalled server fails a test quickly should a stop not work; long enough that a test which
+// ends quickly shows that something other than a time-out ended it.
+Orvel::HttpTimeouts shortTimeouts() { return timeoutsOf(300); }
+Orvel::HttpTimeouts longTimeouts() { return timeoutsOf(60000); }
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort()
@@ -102,14 +87,12 @@ TEST_F(DownloaderTest, InstallerLandsByteForByteBeforeItIsReportedFinished)
     EXPECT_EQ(recorder.count(Orvel::kDownloadReceived), 1);
     EXPECT_EQ(recorder.count(Orvel::kDownloadFailed), 0);
     EXPECT_GE(recorder.count(Orvel::kDownloadProgress), 1);
-    float previous = 0.0f;
+    std::vector<float> fractions;
     for (const auto& e : events) {
-        if (e.first != Orvel::kDownloadProgress)
-            continue;
-        EXPECT_GE(e.second, previous);
-        EXPECT_LE(e.second, 1.0f);
-        previous = e.second;
+        if (e.first == Orvel::kDownloadProgress)
+            fractions.push_back(e.second);
     }
+    expectRisingFractions(fractions);
     ASSERT_EQ(server.seen().size(), 1u);
     EXPECT_EQ(server.seen()[0].target, "/dir/Setup.exe");
 }

@@ -6,6 +6,7 @@
 #include "CORE/CoreSpecialFolders.h"
 #include "platform/plat_msgbox.h"
 #include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/update/UpdateTestHelpers.h"
 #include "update/UpdateSession.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +101,8 @@ protected:
         auto session = std::make_unique<Orvel::CUpdateSession>(mode);
         session->setClocks([this] { return tick.load(); }, [this] { return now.load(); });
         session->setServer(server.c_str());
-        Orvel::HttpTimeouts timeouts;
-        timeouts.connectMs = timeoutMs;
-        timeouts.readMs = timeoutMs;
-        timeouts.writeMs = timeoutMs;
-        session->setCheckTimeouts(timeouts);
-        session->downloader().setTimeouts(timeouts);
+        session->setCheckTimeouts(timeoutsOf(timeoutMs));
+        session->downloader().setTimeouts(timeoutsOf(timeoutMs));
         session->init(kProduct, "COMPRESSOR", 0x10206, nullptr);
         session->setInterfaceName("VST3");
         return session;
@@ -132,13 +129,7 @@ protected:
     }
     void storeDecision(const std::string& text) { ASSERT_TRUE(Core::writeRegistryString(kKeyPath, "LastUpdateCheck", text.c_str())); }
 
-    // The desktop of the innermost sandbox alive.
-    static std::string desktopFolder()
-    {
-        char path[Core::kSpecialFolderPathCapacity];
-        std::string folder = Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderDesktop, nullptr);
-        return folder.substr(0, folder.size() - 1);
-    }
+    static std::string desktopFolder() { return currentDesktop(); }
     std::string cacheFile() const
     {
         char path[Core::kSpecialFolderPathCapacity];

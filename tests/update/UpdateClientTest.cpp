@@ -89,19 +89,11 @@ protected:
                                                       static_cast<uint16_t>(port));
         // Each reading of the tick advances it 500 ms: the 2000 ms pause takes four steps.
         client->setClocks([this] { return ticks += 500; }, [] { return kNow; });
-        Orvel::HttpTimeouts timeouts;
-        timeouts.connectMs = timeouts.readMs = timeouts.writeMs = timeoutMs;
-        client->connection().setTimeouts(timeouts);
+        client->connection().setTimeouts(timeoutsOf(timeoutMs));
         return client;
     }
 
-    // The desktop of the innermost sandbox alive.
-    static std::string desktop()
-    {
-        char path[Core::kSpecialFolderPathCapacity];
-        std::string folder = Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderDesktop, nullptr);
-        return folder.substr(0, folder.size() - 1);
-    }
+    static std::string desktop() { return currentDesktop(); }
 
     static int answerBox(const PlatMsgBoxRequest& request, void* context)
     {

@@ -605,12 +605,7 @@ TEST_F(ConcurrentSessionTest, DownloadEventsReachTheListenerOnTheUiThreadInOrder
     EXPECT_EQ(listener.milestones(), (std::vector<std::string>{"offer", "finished"}));
     for (std::thread::id id : listener.threads())
         EXPECT_EQ(id, std::this_thread::get_id());
-    float previous = 0.0f;
-    for (float fraction : listener.fractions()) {
-        EXPECT_GE(fraction, previous);
-        EXPECT_LE(fraction, 1.0f);
-        previous = fraction;
-    }
+    expectRisingFractions(listener.fractions());
     EXPECT_EQ(listener.calls().back(), "finished");
 }
 

@@ -1,6 +1,7 @@
 // Shared pieces of the update notifier's tests: reply texts, installer bytes and a recorder of download events.
 #pragma once
 
+#include "CORE/CoreSpecialFolders.h"
 #include "update/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,33 @@ private:
     std::string watchedFile_;
     int64_t watchedSizeAtFinish_ = -2;
 };
+
+// The same limit for connecting, reading and writing.
+inline Orvel::HttpTimeouts timeoutsOf(int ms)
+{
+    Orvel::HttpTimeouts timeouts;
+    timeouts.connectMs = timeouts.readMs = timeouts.writeMs = ms;
+    return timeouts;
+}
+
+// Progress fractions never fall and stay within 0 to 1.
+inline void expectRisingFractions(const std::vector<float>& fractions)
+{
+    float previous = 0.0f;
+    for (float fraction : fractions) {
+        EXPECT_GE(fraction, previous);
+        EXPECT_LE(fraction, 1.0f);
+        previous = fraction;
+    }
+}
+
+// The desktop folder of the innermost test sandbox alive, without its trailing '/'.
+inline std::string currentDesktop()
+{
+    char path[Core::kSpecialFolderPathCapacity];
+    const std::string folder = Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderDesktop, nullptr);
+    return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
 
 // Milliseconds since a point in time.
 inline int64_t elapsedMs(std::chrono::steady_clock::time_point since)

@@ -154,7 +154,13 @@ HttpResult CHttpGet::run(const std::string& host, int port, const std::string& t
         }
         return true;
     };
-    httplib::Result reply = client.Get(target, requestHeaders, onResponse, onContent);
+    bool threw = false;
+    httplib::Result reply(std::unique_ptr<httplib::Response>(), httplib::Error::Unknown);
+    try {
+        reply = client.Get(target, requestHeaders, onResponse, onContent);
+    } catch (...) {
+        threw = true; // out of memory inside the library or a receiver: a failed request
+    }
 
     {
         std::lock_guard<std::mutex> lock(socketMutex_);
@@ -177,7 +183,7 @@ HttpResult CHttpGet::run(const std::string& host, int port, const std::string& t
         result.outcome = HttpOutcome::Stopped;
     } else if (aborted) {
         result.outcome = HttpOutcome::Aborted;
-    } else if (!reply || reply.error() != httplib::Error::Success) {
+    } else if (threw || !reply || reply.error() != httplib::Error::Success) {
         result.outcome = HttpOutcome::Failed;
     } else {
         // Replies without a body by definition (204, 304) reach the caller's header check here.

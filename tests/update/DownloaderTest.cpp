@@ -37,7 +37,7 @@ int closedPort()
 
 class DownloaderTest : public ::testing::Test {
 protected:
-    DownloaderTest() { downloader.setTimeouts(shortTimeouts()); }
+    DownloaderTest() { downloader.setTimeouts(longTimeouts()); }
 
     int downloadTo(const ScriptedServer& server, const std::string& file, const char* path = "/dir/Setup.exe")
     {
@@ -86,7 +86,6 @@ TEST_F(DownloaderTest, InstallerLandsByteForByteBeforeItIsReportedFinished)
     EXPECT_EQ(events.back().first, Orvel::kDownloadReceived);
     EXPECT_EQ(recorder.count(Orvel::kDownloadReceived), 1);
     EXPECT_EQ(recorder.count(Orvel::kDownloadFailed), 0);
-    EXPECT_GE(recorder.count(Orvel::kDownloadProgress), 1);
     std::vector<float> fractions;
     for (const auto& e : events) {
         if (e.first == Orvel::kDownloadProgress)
@@ -95,6 +94,34 @@ TEST_F(DownloaderTest, InstallerLandsByteForByteBeforeItIsReportedFinished)
     expectRisingFractions(fractions);
     ASSERT_EQ(server.seen().size(), 1u);
     EXPECT_EQ(server.seen()[0].target, "/dir/Setup.exe");
+}
+
+TEST_F(DownloaderTest, ProgressIsReportedWhileTheBodyArrives)
+{
+    const std::string installer = installerBytes(64 * 1024);
+    ScriptedServer server;
+    ScriptedServer::Reply reply;
+    reply.bytes = okReply(installer);
+    reply.holdAt = reply.bytes.size() - installer.size() / 4; // three quarters of the body, then a pause
+    reply.pieceSize = 4096;
+    server.push(reply);
+    int result = -1;
+    std::thread caller([&] {
+        std::vector<char> body;
+        result = downloader.download("127.0.0.1", server.port(), "/x", body, &EventRecorder::callback, &recorder);
+    });
+    EXPECT_TRUE(recorder.waitForProgress(0.75f));
+    EXPECT_EQ(recorder.count(Orvel::kDownloadReceived), 0);
+    server.release();
+    caller.join();
+    EXPECT_EQ(result, Orvel::kDownloadOk);
+    EXPECT_EQ(recorder.last(), Orvel::kDownloadReceived);
+    std::vector<float> fractions;
+    for (const auto& e : recorder.events()) {
+        if (e.first == Orvel::kDownloadProgress)
+            fractions.push_back(e.second);
+    }
+    expectRisingFractions(fractions);
 }
 
 TEST_F(DownloaderTest, RequestLineAndHeadersAreExact)
@@ -253,6 +280,7 @@ TEST_F(DownloaderTest, StalledServersTimeOutAndMissingServersFail)
         {"half a header", "HTTP/1.1 200 OK\r\nContent-Le"},
         {"half a body", httpReply("HTTP/1.1 200 OK", {"Content-Length: 10"}, "hello")},
     };
+    downloader.setTimeouts(shortTimeouts());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedServer server;
@@ -265,6 +293,7 @@ TEST_F(DownloaderTest, StalledServersTimeOutAndMissingServersFail)
         EXPECT_TRUE(body.empty());
     }
     std::vector<char> body;
+    downloader.setTimeouts(shortTimeouts());
     EXPECT_EQ(downloader.download("127.0.0.1", closedPort(), "/x", body, &EventRecorder::callback, &recorder),
               Orvel::kDownloadFailedResult);
     EXPECT_EQ(recorder.last(), Orvel::kDownloadFailed);

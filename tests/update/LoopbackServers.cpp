@@ -129,10 +129,17 @@ void ScriptedServer::handle(int connection)
     }
     if (haveReply) {
         const size_t piece = reply.pieceSize ? reply.pieceSize : reply.bytes.size();
-        for (size_t at = 0; at < reply.bytes.size(); at += piece) {
-            const size_t size = std::min(piece, reply.bytes.size() - at);
+        for (size_t at = 0; at < reply.bytes.size();) {
+            if (at == reply.holdAt) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return released_ || closing_; });
+            }
+            size_t size = std::min(piece, reply.bytes.size() - at);
+            if (at < reply.holdAt)
+                size = std::min(size, reply.holdAt - at);
             if (send(connection, reply.bytes.data() + at, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size))
                 break;
+            at += size;
         }
         if (reply.stall) {
             std::unique_lock<std::mutex> lock(mutex_);

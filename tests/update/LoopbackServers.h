@@ -20,6 +20,7 @@ public:
         std::string bytes;   // sent after the request head has been read
         bool stall = false;  // then keep the connection open, sending nothing, until release() or the end
         size_t pieceSize = 0; // send in pieces of this size (0: at once)
+        size_t holdAt = std::string::npos; // after this many bytes, wait for release() before the rest
     };
 
     ScriptedServer();

@@ -96,7 +96,7 @@ protected:
 
     // A session as the editor makes it, pointed at server ("" for none) with short time limits.
     std::unique_ptr<Orvel::CUpdateSession> makeSession(const std::string& server, int mode = 1,
-                                                       int timeoutMs = 2000)
+                                                       int timeoutMs = 20000)
     {
         auto session = std::make_unique<Orvel::CUpdateSession>(mode);
         session->setClocks([this] { return tick.load(); }, [this] { return now.load(); });

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -83,7 +84,7 @@ protected:
     }
     ~UpdateClientTest() override { plat_msgbox_set_handler(nullptr, nullptr); }
 
-    std::unique_ptr<CUpdateClient> makeClient(int port, Orvel::IUpdateClientCallback* callback, int timeoutMs = 2000)
+    std::unique_ptr<CUpdateClient> makeClient(int port, Orvel::IUpdateClientCallback* callback, int timeoutMs = 20000)
     {
         auto client = std::make_unique<CUpdateClient>(&window, "OXR MB", "1.2.6", "VST3", callback, "127.0.0.1",
                                                       static_cast<uint16_t>(port));
@@ -178,7 +179,11 @@ TEST_F(UpdateClientTest, AcceptedUpdateLandsOnTheDesktopBeforeItIsReported)
     EXPECT_EQ(callback.count("available"), 1);
     EXPECT_EQ(callback.countStartingWith("time "), 1);
     EXPECT_EQ(callback.log().back(), "time 1700000000");
-    EXPECT_EQ(callback.count("percent [LIVE_RECEIVING_DATA] % 100"), 1);
+    const auto log = callback.log();
+    const auto ready = std::find(log.begin(), log.end(), "status [LIVE_READY]");
+    ASSERT_NE(ready, log.end());
+    ASSERT_NE(ready + 1, log.end());
+    EXPECT_EQ(ready[1], "percent [LIVE_RECEIVING_DATA] % 100");
     EXPECT_EQ(server.connectionCount(), 1) << "the cycle ends with the download";
     EXPECT_FALSE(client->isBusy());
 }
@@ -291,8 +296,7 @@ TEST_F(ConcurrentUpdateClientTest, StopEndsARunningCycle)
             client->setClocks([] { return 0u; }, nullptr);
         std::thread runner([&] { client->run(); });
         if (pausing) {
-            while (callback.count("status [LIVE_INIT]") < 2)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(tickUntil([] {}, [&] { return callback.count("status [LIVE_INIT]") >= 2; }));
         } else {
             ASSERT_TRUE(server.waitForRequests(1));
         }

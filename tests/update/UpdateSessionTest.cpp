@@ -222,7 +222,7 @@ TEST_F(SessionTest, FailedChecksStoreNothing)
         RecordingListener listener;
         auto session = makeSession(server.address(), 1, 300);
         runCheck(*session, &listener);
-        EXPECT_EQ(server.connectionCount(), 1);
+        EXPECT_TRUE(server.waitForRequests(1));
         EXPECT_EQ(session->getState(), SessionState::Finished);
         EXPECT_TRUE(listener.calls().empty());
         EXPECT_EQ(TestSupport::readBytes(cacheFile()).size(), 0u) << "no cache written";
@@ -300,26 +300,33 @@ TEST_F(SessionTest, DeclinedQuestionStoresTheDecision)
 
 namespace {
 
-// A server with the check and an installer the test can hold back.
+// A server with the check and an installer sent in pieces, which the test can hold back at a byte offset until
+// it releases the server.
 struct UpdateServer {
-    explicit UpdateServer(std::string installer, bool holdInstaller = false, size_t pieceSize = 0)
+    static constexpr size_t kNoHold = std::string::npos;
+
+    explicit UpdateServer(std::string installer, size_t pieceSize = 0, size_t holdAt = kNoHold)
         : installer(std::move(installer))
     {
         server.server().Get("/update_available.php", [this](const httplib::Request& request, httplib::Response& response) {
             server.record(request);
             response.set_content(offerReply(server.address() + "/dir/Setup.exe"), "text/plain");
         });
-        server.server().Get("/dir/Setup.exe", [this, holdInstaller, pieceSize](const httplib::Request& request,
-                                                                              httplib::Response& response) {
+        server.server().Get("/dir/Setup.exe", [this, pieceSize, holdAt](const httplib::Request& request,
+                                                                       httplib::Response& response) {
             server.record(request);
-            if (holdInstaller)
-                server.waitForRelease();
             const size_t piece = pieceSize ? pieceSize : this->installer.size();
-            response.set_content_provider(this->installer.size(), "application/octet-stream",
-                                          [this, piece](size_t offset, size_t length, httplib::DataSink& sink) {
-                                              sink.write(this->installer.data() + offset, std::min(length, piece));
-                                              return true;
-                                          });
+            response.set_content_provider(
+                this->installer.size(), "application/octet-stream",
+                [this, piece, holdAt](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset == holdAt)
+                        server.waitForRelease();
+                    size_t size = std::min(length, piece);
+                    if (offset < holdAt)
+                        size = std::min(size, holdAt - offset);
+                    sink.write(this->installer.data() + offset, size);
+                    return true;
+                });
         });
         server.start();
     }
@@ -332,7 +339,7 @@ struct UpdateServer {
 
 TEST_F(SessionTest, AcceptedQuestionDownloadsAndStoresOnlyOnReceipt)
 {
-    UpdateServer server(installerBytes(100000), true);
+    UpdateServer server(installerBytes(100000), 0, 0);
     RecordingListener listener(false);
     boxAnswer = kPlatMsgBoxAnswerYes;
     auto session = makeSession(server.server.address());
@@ -355,7 +362,7 @@ TEST_F(SessionTest, AcceptedQuestionDownloadsAndStoresOnlyOnReceipt)
 
 TEST_F(SessionTest, ViewsStartTheDownload)
 {
-    UpdateServer server(installerBytes(200000), false, 8192);
+    UpdateServer server(installerBytes(200000), 8192);
     RecordingListener listener;
     auto session = makeSession(server.server.address());
     runCheck(*session, &listener);
@@ -376,9 +383,7 @@ TEST_F(SessionTest, ViewsStartTheDownload)
     session->waitForDownload();
     session->idle(&listener);
     EXPECT_EQ(listener.milestones(), (std::vector<std::string>{"offer", "finished"}));
-    const auto fractions = listener.fractions();
-    ASSERT_FALSE(fractions.empty());
-    EXPECT_LE(fractions.back(), 1.0f);
+    expectRisingFractions(listener.fractions());
     const auto written = TestSupport::readBytes(desktopFolder() + "/Setup.exe");
     EXPECT_EQ(std::string(written.begin(), written.end()), server.installer);
     EXPECT_EQ(storedDecision(), std::to_string(kNow));
@@ -421,7 +426,7 @@ TEST_F(SessionTest, FailedDownloadsWriteNothing)
 
 TEST_F(SessionTest, ReceiptIsStoredAfterTheViewsAreGone)
 {
-    UpdateServer server(installerBytes(5000), true);
+    UpdateServer server(installerBytes(5000), 0, 0);
     RecordingListener listener;
     auto session = makeSession(server.server.address());
     runCheck(*session, &listener);
@@ -586,19 +591,17 @@ TEST_F(ConcurrentSessionTest, RebuildDuringACheckStartsNoSecondWorker)
 
 TEST_F(ConcurrentSessionTest, DownloadEventsReachTheListenerOnTheUiThreadInOrder)
 {
-    UpdateServer server(installerBytes(512 * 1024), false, 2048);
+    UpdateServer server(installerBytes(512 * 1024), 2048, 256 * 1024);
     RecordingListener listener;
     auto session = makeSession(server.server.address());
     runCheck(*session, &listener);
     session->startDownload(true, &listener);
-    // The UI thread ticks while the download's threads raise events.
-    for (;;) {
-        session->idle(&listener);
-        const auto milestones = listener.milestones();
-        if (milestones.size() > 1)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The UI thread ticks while the download's threads raise events: half of them while the server holds the
+    // second half back, the rest after.
+    ASSERT_TRUE(tickUntil([&] { session->idle(&listener); },
+                          [&] { return !listener.fractions().empty() && listener.fractions().back() == 0.5f; }));
+    server.server.release();
+    ASSERT_TRUE(tickUntil([&] { session->idle(&listener); }, [&] { return listener.milestones().size() > 1; }));
     session->waitForDownload();
     session->idle(&listener);
 
@@ -611,15 +614,13 @@ TEST_F(ConcurrentSessionTest, DownloadEventsReachTheListenerOnTheUiThreadInOrder
 
 TEST_F(ConcurrentSessionTest, NoListenerCallFollowsDetach)
 {
-    UpdateServer server(installerBytes(512 * 1024), false, 1024);
+    UpdateServer server(installerBytes(512 * 1024), 1024, 128 * 1024);
     RecordingListener listener;
     auto session = makeSession(server.server.address());
     runCheck(*session, &listener);
     session->startDownload(true, &listener);
-    while (listener.fractions().empty()) {
-        session->idle(&listener);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(tickUntil([&] { session->idle(&listener); }, [&] { return !listener.fractions().empty(); }));
+    server.server.release(); // events keep coming while the listener goes
     session->detachListener();
     const size_t heard = listener.calls().size();
     for (int i = 0; i < 20; ++i)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,18 @@ public:
             return n >= count;
         });
     }
+    // Waits until a progress event of exactly this value has come.
+    bool waitForProgress(float value, int timeoutMs = 20000) const
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const auto& e : events_) {
+                if (e.first == Orvel::kDownloadProgress && e.second == value)
+                    return true;
+            }
+            return false;
+        });
+    }
     // The last event, 0 when none.
     int last() const
     {
@@ -156,6 +169,22 @@ inline std::string currentDesktop()
     char path[Core::kSpecialFolderPathCapacity];
     const std::string folder = Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderDesktop, nullptr);
     return folder.empty() ? folder : folder.substr(0, folder.size() - 1);
+}
+
+// Calls step until done() holds, at most timeoutMs; true when it held. For the UI thread's tick, which has no
+// event to wait on.
+template <typename Step, typename Done>
+bool tickUntil(Step step, Done done, int timeoutMs = 20000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        step();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // Milliseconds since a point in time.

@@ -5,8 +5,7 @@
 
 namespace {
 
-std::mutex g_lock;
-PlatFileDialogPresenter* g_presenter = nullptr;
+PlatPresenterSlot<PlatFileDialogPresenter> g_presenter;
 
 const char* kindName(PlatFileDialogKind kind)
 {
@@ -37,12 +36,7 @@ PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request)
 {
     PlatFileDialogRequest mapped = request;
     std::replace(mapped.startFolder.begin(), mapped.startFolder.end(), '\\', '/');
-    PlatFileDialogPresenter* presenter;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        presenter = g_presenter != nullptr ? g_presenter : &g_logging;
-    }
-    PlatFileDialogAnswer answer = presenter->show(mapped);
+    PlatFileDialogAnswer answer = g_presenter.get(&g_logging)->show(mapped);
     if (answer.paths.empty())
         answer.chosen = false;
     if (!answer.chosen)
@@ -52,8 +46,7 @@ PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request)
 
 void plat_file_dialog_set_presenter(PlatFileDialogPresenter* presenter)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_presenter = presenter;
+    g_presenter.set(presenter);
 }
 
 void PlatScriptedFileDialogs::answerPaths(std::vector<std::string> paths)

@@ -11,6 +11,8 @@
 // and answers from a script.
 #pragma once
 
+#include "platform/plat_presenter.h"
+
 #include <deque>
 #include <mutex>
 #include <string>
@@ -76,13 +78,4 @@ private:
 };
 
 // Installs a presenter for the life of the object and restores the default when it goes.
-class PlatFileDialogPresenterScope {
-public:
-    explicit PlatFileDialogPresenterScope(PlatFileDialogPresenter* presenter)
-    {
-        plat_file_dialog_set_presenter(presenter);
-    }
-    ~PlatFileDialogPresenterScope() { plat_file_dialog_set_presenter(nullptr); }
-    PlatFileDialogPresenterScope(const PlatFileDialogPresenterScope&) = delete;
-    PlatFileDialogPresenterScope& operator=(const PlatFileDialogPresenterScope&) = delete;
-};
+using PlatFileDialogPresenterScope = PlatPresenterScope<PlatFileDialogPresenter, &plat_file_dialog_set_presenter>;

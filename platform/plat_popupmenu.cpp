@@ -4,8 +4,7 @@
 
 namespace {
 
-std::mutex g_lock;
-PlatMenuPresenter* g_presenter = nullptr;
+PlatPresenterSlot<PlatMenuPresenter> g_presenter;
 
 // The presenter of a machine without a window system: logs the request and cancels.
 class LoggingPresenter : public PlatMenuPresenter {
@@ -24,18 +23,12 @@ LoggingPresenter g_logging;
 
 int plat_menu_track(const PlatMenuRequest& request)
 {
-    PlatMenuPresenter* presenter;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        presenter = g_presenter != nullptr ? g_presenter : &g_logging;
-    }
-    return presenter->track(request);
+    return g_presenter.get(&g_logging)->track(request);
 }
 
 void plat_menu_set_presenter(PlatMenuPresenter* presenter)
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_presenter = presenter;
+    g_presenter.set(presenter);
 }
 
 int plat_menu_find_path(const PlatMenu& menu, const std::vector<std::string>& titles)

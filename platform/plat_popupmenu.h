@@ -10,6 +10,7 @@
 // every request and answers from a script, by command id or by the path of titles a user would click.
 #pragma once
 
+#include "platform/plat_presenter.h"
 #include "platform/plat_window.h"
 
 #include <deque>
@@ -90,10 +91,4 @@ private:
 };
 
 // Installs a presenter for the life of the object and restores the default when it goes.
-class PlatMenuPresenterScope {
-public:
-    explicit PlatMenuPresenterScope(PlatMenuPresenter* presenter) { plat_menu_set_presenter(presenter); }
-    ~PlatMenuPresenterScope() { plat_menu_set_presenter(nullptr); }
-    PlatMenuPresenterScope(const PlatMenuPresenterScope&) = delete;
-    PlatMenuPresenterScope& operator=(const PlatMenuPresenterScope&) = delete;
-};
+using PlatMenuPresenterScope = PlatPresenterScope<PlatMenuPresenter, &plat_menu_set_presenter>;

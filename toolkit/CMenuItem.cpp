@@ -5,6 +5,21 @@
 
 namespace Vesto {
 
+namespace {
+
+// field holds a reference to value (remembered) instead of to what it held (forgotten).
+template <class T>
+void holdReference(T*& field, T* value)
+{
+    if (value != nullptr)
+        value->remember();
+    if (field != nullptr)
+        field->forget();
+    field = value;
+}
+
+} // namespace
+
 CMenuItem::CMenuItem(const char* itemTitle, int32_t itemFlags, const char* itemKey, int32_t modifiers,
                      CPngBitmap* itemIcon)
     : flags(itemFlags)
@@ -38,10 +53,8 @@ CMenuItem::CMenuItem(const CMenuItem& other)
 
 CMenuItem::~CMenuItem()
 {
-    if (icon != nullptr)
-        icon->forget();
-    if (submenu != nullptr)
-        submenu->forget();
+    holdReference<CPngBitmap>(icon, nullptr);
+    holdReference<COptionMenu>(submenu, nullptr);
 }
 
 void CMenuItem::setTitle(const char* text)
@@ -52,11 +65,7 @@ void CMenuItem::setTitle(const char* text)
 
 void CMenuItem::setSubmenu(COptionMenu* menu)
 {
-    if (menu != nullptr)
-        menu->remember();
-    if (submenu != nullptr)
-        submenu->forget();
-    submenu = menu;
+    holdReference(submenu, menu);
 }
 
 void CMenuItem::setKey(const char* text, int32_t modifiers)
@@ -88,11 +97,7 @@ void CMenuItem::setIsSeparator(bool separator)
 
 void CMenuItem::setIcon(CPngBitmap* bitmap)
 {
-    if (bitmap != nullptr)
-        bitmap->remember();
-    if (icon != nullptr)
-        icon->forget();
-    icon = bitmap;
+    holdReference(icon, bitmap);
 }
 
 } // namespace Vesto

@@ -36,12 +36,6 @@ void bracketed(const char* in, char* out, size_t capacity, void* data)
     snprintf(out, capacity, "%s[%s]", static_cast<const char*>(data), in);
 }
 
-std::string displayText(CProperty* p, bool unit = true)
-{
-    char text[256] = {};
-    Norix::formatPropertyDisplay(p, text, sizeof(text), true, unit, true);
-    return text;
-}
 
 } // namespace
 
@@ -176,7 +170,7 @@ TEST_F(TextEditFixture, DragArithmetic)
         EXPECT_FALSE(edit->isDragging());
         EXPECT_NEAR(level->getValue(), c.expected, 1e-5);
         EXPECT_NEAR(edit->getValue(), c.expected, 1e-5);
-        EXPECT_EQ(std::string(edit->getText()), displayText(level));
+        EXPECT_EQ(std::string(edit->getText()), valueText(level));
     }
 }
 
@@ -292,7 +286,7 @@ TEST_F(TextEditFixture, DoubleClickOpensTheFieldEvenWithoutDrag)
     EXPECT_EQ(setup.align, kPlatAlignCentre);
     EXPECT_EQ(setup.textColor, (PlatColor{100, 50, 25})) << "the font colour over black";
     EXPECT_EQ(setup.backColor, (PlatColor{0, 0, 64}));
-    EXPECT_EQ(field()->getText(), displayText(level));
+    EXPECT_EQ(field()->getText(), valueText(level));
     EXPECT_EQ(field()->getSelectedText(), field()->getText()) << "all selected";
     EXPECT_FALSE(window()->hasFocus()) << "the field holds the keyboard focus";
     EXPECT_EQ(field()->type(std::string(300, '9')), 255) << "typing stops at 255 characters";
@@ -319,7 +313,7 @@ TEST_F(TextEditFixture, ReturnCommitsOnlyAChangedText)
     const Log expected = {"begin:7", "set:7=0.600", "valueChanged", "end:7"};
     EXPECT_EQ(log, expected);
     EXPECT_FLOAT_EQ(level->getValue(), 0.6f);
-    EXPECT_EQ(std::string(edit->getText()), displayText(level)) << "the parameter's own text shows";
+    EXPECT_EQ(std::string(edit->getText()), valueText(level)) << "the parameter's own text shows";
     EXPECT_FALSE(edit->isEditing());
 }
 
@@ -424,7 +418,7 @@ TEST_F(TextEditFixture, TextParametersAndUnitsOnASecondLine)
     auto* twoLines = add(new Vesto_TextEdit(rect(10, 40, 100, 80), 5, nullptr, nullptr, 0, gain));
     twoLines->setUnitOnSecondLine(true);
     twoLines->setParameter(gain);
-    EXPECT_EQ(std::string(twoLines->getText()), displayText(gain, false)) << "the unit is not appended";
+    EXPECT_EQ(std::string(twoLines->getText()), valueText(gain, false)) << "the unit is not appended";
     EXPECT_EQ(twoLines->getTag(), 5);
     EXPECT_FALSE(twoLines->getDragEnabled());
 }

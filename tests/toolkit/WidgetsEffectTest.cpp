@@ -28,12 +28,6 @@ using Vesto::Vesto_TextEdit;
 
 namespace {
 
-std::string displayText(CProperty* p)
-{
-    char text[256] = {};
-    Norix::formatPropertyDisplay(p, text, sizeof(text), true, true, true);
-    return text;
-}
 
 // Notes, at each change of a parameter, the kind of the host's last call.
 class HostStateAtChange : public Norix::ParameterChangeListener {
@@ -132,7 +126,7 @@ TEST_F(WidgetsEffectFixture, ScriptedUserDragsDoubleClicksTypesAndPressesReturn)
     release(window, 50, 90);
     PlatTextField* field = PlatTextField::focusedField();
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->getText(), displayText(gain));
+    EXPECT_EQ(field->getText(), valueText(gain));
     HostStateAtChange state(host);
     gain->addListener(&state, false);
     host.clear();
@@ -148,7 +142,7 @@ TEST_F(WidgetsEffectFixture, ScriptedUserDragsDoubleClicksTypesAndPressesReturn)
     EXPECT_EQ(state.lastKinds, std::vector<int>{static_cast<int>(RecordingCallback::Kind::BeginEdit)})
         << "the value changed inside the bracket";
     EXPECT_FALSE(edit->isEditing());
-    EXPECT_EQ(std::string(edit->getText()), displayText(gain));
+    EXPECT_EQ(std::string(edit->getText()), valueText(gain));
 }
 
 TEST_F(WidgetsEffectFixture, ScriptedChoiceInASubmenuReachesItsParameter)
@@ -187,7 +181,7 @@ TEST_F(ConcurrentWidgets, ParametersSetOnAnotherThreadOnlyMarkTheWidgets)
     EXPECT_FALSE(frame->isDirty()) << "the whole frame is not marked from there";
     pumpUi();
     pumpUi();
-    EXPECT_EQ(std::string(edit->getText()), displayText(gain)) << "the idle pass applied the change";
+    EXPECT_EQ(std::string(edit->getText()), valueText(gain)) << "the idle pass applied the change";
     EXPECT_EQ(sub->getCurrentIndex(), 0);
 
     // Both threads at once: automation on one, the UI drawing on the other.
@@ -211,7 +205,7 @@ TEST_F(ConcurrentWidgets, ParametersSetOnAnotherThreadOnlyMarkTheWidgets)
     pumpUi();
     pumpUi();
     EXPECT_GT(passes, 0);
-    EXPECT_EQ(std::string(edit->getText()), displayText(gain));
+    EXPECT_EQ(std::string(edit->getText()), valueText(gain));
     EXPECT_EQ(sub->getCurrentIndex(), 1);
     EXPECT_FALSE(edit->isDirty()) << "drawn since";
     EXPECT_FALSE(top->isDirty());

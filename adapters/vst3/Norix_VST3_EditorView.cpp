@@ -1,0 +1,172 @@
+#include "adapters/vst3/Norix_VST3_EditorView.h"
+
+#include "adapters/vst3/Norix_VST3.h"
+#include "framework/IPluginEditor.h"
+#include "framework/NorixOS.h"
+
+#include <cstdint>
+#include <cstring>
+
+using namespace Steinberg;
+
+Norix_VST3_EditorView::Norix_VST3_EditorView(Norix_VST3* wrapper, const ViewRect& rect)
+    : CPluginView(&rect), wrapper_(wrapper)
+{
+    if (wrapper_ != nullptr)
+        wrapper_->addRef();
+}
+
+Norix_VST3_EditorView::~Norix_VST3_EditorView()
+{
+    // A host that releases the view without removing it first leaves nothing open behind.
+    closeEditor();
+    if (wrapper_ != nullptr) {
+        wrapper_->forgetView(this);
+        wrapper_->release();
+    }
+}
+
+tresult Norix_VST3_EditorView::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    NORIX_VST3_QUERY(iid, obj, Linux::IEventHandler, this);
+    NORIX_VST3_QUERY(iid, obj, Linux::ITimerHandler, this);
+    return CPluginView::queryInterface(iid, obj);
+}
+
+Norix::IPluginEditor* Norix_VST3_EditorView::editor() const
+{
+    if (effectGone_ || wrapper_ == nullptr || wrapper_->getEffect() == nullptr)
+        return nullptr;
+    return wrapper_->getEffect()->getEditor();
+}
+
+tresult Norix_VST3_EditorView::isPlatformTypeSupported(FIDString type)
+{
+    return type != nullptr && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultOk : kResultFalse;
+}
+
+tresult Norix_VST3_EditorView::attached(void* parent, FIDString type)
+{
+    if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk)
+        return kResultFalse;
+    Norix::IPluginEditor* effectEditor = editor();
+    if (effectEditor == nullptr)
+        return kResultFalse;
+    closeEditor(); // attached twice: the editor moves to the new window
+    // The editor's clock is the host's run loop: a host that offers none cannot show it.
+    IPlugFrame* plugFrame = getFrame();
+    Linux::IRunLoop* runLoop = nullptr;
+    if (plugFrame == nullptr ||
+        plugFrame->queryInterface(Linux::IRunLoop::iid.data, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
+        runLoop == nullptr)
+        return kResultFalse;
+    hostParent_ = plat_x11_parent_create(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)));
+    if (!effectEditor->open(hostParent_)) {
+        plat_x11_parent_destroy(hostParent_);
+        hostParent_ = nullptr;
+        runLoop->release();
+        return kResultFalse;
+    }
+    open_ = true;
+    runLoop_ = runLoop;
+    const int fd = plat_window_connection_fd();
+    if (fd >= 0)
+        handlerRegistered_ = runLoop_->registerEventHandler(this, fd) == kResultOk;
+    timerRegistered_ = runLoop_->registerTimer(this, kTimerMs) == kResultOk;
+    plat_window_idle(); // shown at once, drawn
+    return CPluginView::attached(parent, type);
+}
+
+void Norix_VST3_EditorView::closeEditor()
+{
+    if (runLoop_ != nullptr) {
+        if (timerRegistered_)
+            runLoop_->unregisterTimer(this);
+        if (handlerRegistered_)
+            runLoop_->unregisterEventHandler(this);
+        timerRegistered_ = false;
+        handlerRegistered_ = false;
+        runLoop_->release();
+        runLoop_ = nullptr;
+    }
+    if (open_) {
+        open_ = false;
+        if (Norix::IPluginEditor* effectEditor = editor())
+            effectEditor->close();
+    }
+    plat_x11_parent_destroy(hostParent_);
+    hostParent_ = nullptr;
+}
+
+tresult Norix_VST3_EditorView::removed()
+{
+    closeEditor();
+    return CPluginView::removed();
+}
+
+void Norix_VST3_EditorView::detachFromEffect()
+{
+    closeEditor();
+    effectGone_ = true;
+}
+
+void Norix_VST3_EditorView::onFDIsSet(Linux::FileDescriptor)
+{
+    if (open_)
+        plat_window_idle();
+}
+
+void Norix_VST3_EditorView::onTimer()
+{
+    if (open_)
+        plat_window_idle();
+}
+
+tresult Norix_VST3_EditorView::onWheel(float distance)
+{
+    Norix::IPluginEditor* effectEditor = editor();
+    return effectEditor != nullptr && effectEditor->onWheel(distance) ? kResultOk : kResultFalse;
+}
+
+void Norix_VST3_EditorView::keyRecord(char16 key, int16 keyCode, int16 modifiers, int& character, int& virtualKey,
+                                      int& mappedModifiers)
+{
+    const int low = keyCode & 0xFF;
+    virtualKey = low;
+    mappedModifiers = 0;
+    if ((modifiers & 1) != 0)
+        mappedModifiers |= 1; // shift
+    if ((modifiers & 2) != 0)
+        mappedModifiers |= 2; // alternate
+    if ((modifiers & 4) != 0)
+        mappedModifiers |= 8; // command: the toolkit's control
+    if ((modifiers & 8) != 0)
+        mappedModifiers |= 4; // control
+    uint32_t c = key;
+    if (c == 0 && low >= 128)
+        c = static_cast<uint32_t>(low - 80); // the virtual keys from 128 on stand for ASCII characters
+    // Only a character that is one byte of UTF-8 is passed on.
+    character = c != 0 && c < 0x80 ? static_cast<int>(c) : 0;
+}
+
+tresult Norix_VST3_EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
+{
+    Norix::IPluginEditor* effectEditor = editor();
+    if (!open_ || effectEditor == nullptr)
+        return kResultFalse;
+    Norix::EditorKey record;
+    keyRecord(key, keyCode, modifiers, record.character, record.virtualKey, record.modifiers);
+    return effectEditor->onKeyDown(record) ? kResultOk : kResultFalse;
+}
+
+tresult Norix_VST3_EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+    Norix::IPluginEditor* effectEditor = editor();
+    if (!open_ || effectEditor == nullptr)
+        return kResultFalse;
+    Norix::EditorKey record;
+    keyRecord(key, keyCode, modifiers, record.character, record.virtualKey, record.modifiers);
+    return effectEditor->onKeyUp(record) ? kResultOk : kResultFalse;
+}

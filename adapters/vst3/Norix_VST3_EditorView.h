@@ -1,0 +1,71 @@
+// The VST 3 plug-in view through which a host shows the effect's editor: it opens the editor inside the host's
+// X11 window (platform type "X11EmbedWindowID"), reports the editor's size, passes wheel and key input on, and
+// runs the editor's clock from the host's run loop: an event handler on the display connection reads the
+// server's events, and a timer pumps the platform timers (the idle list and the timer service) and paints. It
+// cannot be resized.
+//
+// All operations run on the host's UI thread.
+#pragma once
+
+#include "platform/plat_window.h"
+#include "platform/vst3/CPluginView.h"
+
+namespace Norix {
+class IPluginEditor;
+}
+
+class Norix_VST3;
+
+class Norix_VST3_EditorView : public Steinberg::CPluginView,
+                              public Steinberg::Linux::IEventHandler,
+                              public Steinberg::Linux::ITimerHandler {
+public:
+    // Interval of the run-loop timer that drives the editor.
+    static constexpr Steinberg::uint64 kTimerMs = 15;
+
+    // Holds a reference on wrapper for its whole life; rect is the editor's rectangle.
+    Norix_VST3_EditorView(Norix_VST3* wrapper, const Steinberg::ViewRect& rect);
+
+    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 addRef() override { return CPluginView::addRef(); }
+    Steinberg::uint32 release() override { return CPluginView::release(); }
+
+    // "X11EmbedWindowID": kResultOk; anything else kResultFalse.
+    Steinberg::tresult isPlatformTypeSupported(Steinberg::FIDString type) override;
+    // Opens the editor in parent (an X11 window id) and registers with the plug frame's run loop. kResultFalse,
+    // with nothing open, for another platform type, a null parent, an effect without an editor, a plug frame that
+    // offers no run loop, or an editor that cannot open there (no display, no such window).
+    Steinberg::tresult attached(void* parent, Steinberg::FIDString type) override;
+    // Unregisters from the run loop, closes the editor.
+    Steinberg::tresult removed() override;
+    Steinberg::tresult onWheel(float distance) override;
+    Steinberg::tresult onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+    Steinberg::tresult onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+    Steinberg::tresult onFocus(Steinberg::TBool) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult canResize() override { return Steinberg::kResultFalse; }
+    Steinberg::tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultFalse; }
+
+    // The run loop's calls.
+    void onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    void onTimer() override;
+
+    // [UI thread] The wrapper terminates: an open editor closes now (its effect goes), and the view forgets it.
+    void detachFromEffect();
+    bool isEditorOpen() const { return open_; }
+
+private:
+    ~Norix_VST3_EditorView() override;
+    Norix::IPluginEditor* editor() const;
+    // The editor's key record: character, virtual key, modifiers as the toolkit numbers them.
+    static void keyRecord(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
+                          int& character, int& virtualKey, int& mappedModifiers);
+    void closeEditor();
+
+    Norix_VST3* wrapper_;
+    bool effectGone_ = false;
+    bool open_ = false; // the editor is open in the host's window (the view's frame)
+    PlatX11Parent* hostParent_ = nullptr;
+    Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // one reference while attached
+    bool handlerRegistered_ = false;
+    bool timerRegistered_ = false;
+};

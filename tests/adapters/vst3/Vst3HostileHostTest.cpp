@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -69,10 +70,10 @@ TEST(Vst3HostileHost, BlocksLongerThanTheBuffersRunInPiecesWithTheReportedLatenc
 // The state stream of a chunk: size, program 0, then the chunk.
 std::vector<uint8_t> stream(const std::vector<uint8_t>& chunk)
 {
-    std::vector<uint8_t> bytes(8, 0);
+    std::vector<uint8_t> bytes(8 + chunk.size(), 0);
     const int32_t size = static_cast<int32_t>(chunk.size());
     std::memcpy(bytes.data(), &size, 4);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+    std::copy(chunk.begin(), chunk.end(), bytes.begin() + 8);
     return bytes;
 }
 

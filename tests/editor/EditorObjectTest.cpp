@@ -61,6 +61,12 @@ private:
 
 class EditorObjectTest : public EditorFixture {
 protected:
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        // One tick lets the idle list drop the closed editor and stop its timer.
+        ToolkitTest::pumpUi();
+    }
     ToolkitTest::SteppedClock clock;
 };
 

@@ -65,6 +65,12 @@ bool CMBCFrame::isInEditGesture(const Norix::CProperty* property) const
     return false;
 }
 
+bool CMBCFrame::isInEditGesture(CFrame* frame, const Norix::CProperty* property)
+{
+    return frame != nullptr && frame->isTypeOf("CMBCFrame") &&
+           static_cast<CMBCFrame*>(frame)->isInEditGesture(property);
+}
+
 bool CMBCFrame::isTypeOf(const char* name) const
 {
     return name != nullptr && (strcmp(name, "CMBCFrame") == 0 || CFrame::isTypeOf(name));

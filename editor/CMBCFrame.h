@@ -35,6 +35,8 @@ public:
 
     // True while property is inside an edit gesture that went through this frame.
     bool isInEditGesture(const Norix::CProperty* property) const;
+    // The same for any frame: false unless frame is a CMBCFrame.
+    static bool isInEditGesture(CFrame* frame, const Norix::CProperty* property);
     const char* getHintText() const { return hintText; }
 
 private:

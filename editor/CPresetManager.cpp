@@ -220,14 +220,15 @@ bool CPresetManager::deletePreset(int index)
         fallback = currentIndex_ > index ? currentIndex_ - 1 : currentIndex_;
     }
     rescan();
-    const int found = keep.empty() ? -1 : findEntry(keep);
-    currentIndex_ = found >= 0 ? found : fallback;
-    if (deletedCurrent) {
-        if (const PresetEntry* n = getEntry(currentIndex_)) {
-            readIntoEffect(withBackslashes(n->path));
-            rescan();
-        }
+    int found = keep.empty() ? -1 : findEntry(keep);
+    if (deletedCurrent && found >= 0) {
+        // As a load: the effect takes the file first, then the entry becomes current (a view that hears of the
+        // new preset name clears the current entry meanwhile).
+        readIntoEffect(withBackslashes(keep));
+        rescan();
+        found = findEntry(keep);
     }
+    currentIndex_ = found >= 0 ? found : fallback;
     return true;
 }
 

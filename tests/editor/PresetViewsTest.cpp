@@ -1,6 +1,7 @@
 // The preset menu button and the preset browsers in the open headless editor, with the real effect on a temporary
 // content root: a scripted user clicks, chooses from the pop-up menus (recorded as the model the native menu
 // shows), answers the message boxes and the save dialog and types into the native name field.
+#include "editor/CBlackoutControl.h"
 #include "editor/CMemorySwitch.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/CPresetManager.h"
@@ -812,4 +813,37 @@ TEST_F(ConcurrentPresetViews, HostStateLoadsReachTheBrowserOnTheUiThread)
     host.join();
     ToolkitTest::pumpUi();
     EXPECT_EQ(manager().getCurrentIndex(), -1);
+}
+
+// A sheet for a person to look at: the editor's background with the top bar's preset views and covers over two
+// band panels (band 1 off: the whole panel dimmed; band 2 with its compressor off: its upper section dimmed).
+TEST_F(PresetViewsTest, SheetForTheEye)
+{
+    buildTopBar();
+    auto bandOff = std::make_unique<Norix::CProperty>();
+    auto bandOn = std::make_unique<Norix::CProperty>();
+    bandOn->setValue(1.0f);
+    auto compOff = std::make_unique<Norix::CProperty>();
+    CBlackoutControl::CInfo whole;
+    whole.rect = CViewRect(4, 312, 210, 684);
+    whole.enableProperty = bandOff.get();
+    whole.panelMode = true;
+    editor()->createView(&whole, nullptr);
+    CBlackoutControl::CInfo section;
+    section.rect = CViewRect(213, 312, 419, 428);
+    section.enableProperty = bandOn.get();
+    section.sectionProperty = compOff.get();
+    editor()->createView(&section, nullptr);
+    ToolkitTest::pumpUi();
+    ToolkitTest::pumpUi();
+    const PlatSurface& surface = window()->getSurface();
+    const std::string path = ToolkitTest::saveSurface(surface, "editor-object.png");
+    EXPECT_FALSE(path.empty());
+    // Dimmed inside the covers, untouched beside them: the same background pixel darker by 90/255.
+    const CRgba inside = ToolkitTest::surfacePixel(surface, 100, 600);
+    CPngBitmap* background = CMBCEditor::getSharedBitmap(CMBCEditor::kBackgroundBitmap);
+    const unsigned char* px = background->getImage().firstRow + 600 * background->getImage().stride + 100 * 4;
+    EXPECT_NEAR(inside.red, px[2] * 165 / 255, 1);
+    EXPECT_NEAR(inside.green, px[1] * 165 / 255, 1);
+    frame->removeAll();
 }

@@ -1,7 +1,6 @@
 #include "editor/CMemorySwitch.h"
 
 #include "CORE/CorePath.h"
-#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetActions.h"
@@ -135,7 +134,7 @@ void CMemorySwitch::runAction(int index)
             manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        startRename();
+        rename.start(nameField);
         break;
     case kRestoreFactoryPresets:
         // The first preset of the list as it stood before the restore is loaded, and only after a restore that
@@ -177,15 +176,6 @@ void CMemorySwitch::savePresetAs()
         savePresetOfKind(*manager, effect, kBrowserFull, path, false);
 }
 
-void CMemorySwitch::startRename()
-{
-    if (nameField == nullptr)
-        return;
-    const CViewRect& r = nameField->getViewSize();
-    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
-    renamePending = true;
-}
-
 // ---- The name ----
 
 void CMemorySwitch::applyParameterChange(Norix::CProperty* changed)
@@ -194,12 +184,5 @@ void CMemorySwitch::applyParameterChange(Norix::CProperty* changed)
         CControl::applyParameterChange(changed);
         return;
     }
-    if (!renamePending)
-        return;
-    renamePending = false;
-    // Only the name committed in the name field's own edit gesture is the new name.
-    if (manager != nullptr && CMBCFrame::isInEditGesture(getFrame(), nameProperty)) {
-        const char* text = static_cast<const char*>(nameProperty->getUserData());
-        manager->saveInCurrentFolder(text != nullptr ? text : "");
-    }
+    rename.nameChanged(getFrame(), nameProperty, manager);
 }

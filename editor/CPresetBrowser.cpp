@@ -1,7 +1,6 @@
 #include "editor/CPresetBrowser.h"
 
 #include "CORE/CorePath.h"
-#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetActions.h"
@@ -381,20 +380,11 @@ void CPresetBrowser::onMenuResult()
         manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        startRename();
+        rename.start(nameField);
         break;
     default:
         break;
     }
-}
-
-void CPresetBrowser::startRename()
-{
-    if (nameField == nullptr)
-        return;
-    const CViewRect& r = nameField->getViewSize();
-    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
-    renamePending = true;
 }
 
 // ---- Saving ----
@@ -438,13 +428,7 @@ void CPresetBrowser::applyParameterChange(Norix::CProperty* changed)
             CControl::applyParameterChange(changed);
         return;
     }
-    // Only the name committed in the name field's own edit gesture completes a rename.
-    const bool commit = renamePending && CMBCFrame::isInEditGesture(getFrame(), watchedName);
-    renamePending = false;
-    if (commit && manager != nullptr) {
-        const char* text = static_cast<const char*>(watchedName->getUserData());
-        manager->saveInCurrentFolder(text != nullptr ? text : "");
-    }
+    rename.nameChanged(getFrame(), watchedName, manager);
     if (!busy && manager != nullptr)
         manager->selectPreset(nullptr, false);
 }

@@ -5,6 +5,7 @@
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CorePath.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetMessages.h"
@@ -12,6 +13,8 @@
 #include "framework/ResourceStore.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/COptionMenu.h"
+#include "toolkit/CView.h"
+#include "toolkit/VestoEvents.h"
 
 #include <cstring>
 
@@ -81,6 +84,25 @@ bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind,
     if (saved)
         manager.selectPreset(name.c_str(), inFolder);
     return saved;
+}
+
+void CPresetRename::start(Vesto::CView* nameField)
+{
+    if (nameField == nullptr)
+        return;
+    const CViewRect& r = nameField->getViewSize();
+    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+    pending = true;
+}
+
+bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager)
+{
+    const bool commit = pending && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
+    pending = false;
+    if (!commit || manager == nullptr)
+        return false;
+    const char* text = static_cast<const char*>(name->getUserData());
+    return manager->saveInCurrentFolder(text != nullptr ? text : "");
 }
 
 namespace {

@@ -720,6 +720,22 @@ TEST_F(PresetViewsTest, RestoreFactoryPresets)
     EXPECT_GT(TestSupport::readBytes(under("Presets/Init Preset.fxp")).size(), 60u);
     EXPECT_TRUE(exists("Presets/Mine.fxp"));
     EXPECT_EQ(currentName(), first);
+
+    // Files it cannot write (a file stands where a category folder must go) are reported, the rest written.
+    std::string category;
+    for (const std::string& f : factory)
+        if (f.rfind("dpc/", 0) == 0 && f.find('/', 4) != std::string::npos)
+            category = f.substr(0, f.find('/', 4));
+    ASSERT_FALSE(category.empty());
+    std::filesystem::remove_all(under(category));
+    TestSupport::writeBytes(under(category), {0});
+    std::filesystem::remove(under("Presets/Init Preset.fxp"));
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
+    EXPECT_NE(boxes->last().text.find(category + "/"), std::string::npos) << boxes->last().text;
+    EXPECT_TRUE(exists("Presets/Init Preset.fxp"));
 }
 
 // The restore's writing step refuses names that would leave the content root and reports files it cannot write.

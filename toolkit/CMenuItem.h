@@ -44,6 +44,8 @@ public:
     virtual void setHeading(bool heading);
     virtual void setIsSeparator(bool separator);
     virtual void setIcon(CPngBitmap* icon);
+    // The caller's own tag (the editor marks its preset entries with it).
+    void setTag(int32_t value) { tag = value; }
 
     // The title, or null for an entry without one.
     const char* getTitle() const { return hasTitle ? title.c_str() : nullptr; }

@@ -28,11 +28,21 @@ struct Registry {
     std::vector<PlatX11Parent*> parents;
 };
 
-// Never destroyed: windows may go away in destructors of other static objects at unload.
+// Never destroyed: windows may go away in destructors of other static objects at unload. It lives in static
+// storage, and its lists give their memory back when they empty, so a library that is loaded and unloaded again
+// and again leaves nothing behind on the heap.
 Registry& registry()
 {
-    static Registry* r = new Registry;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = new (storage) Registry;
     return *r;
+}
+
+template <typename T>
+void trimWhenEmpty(std::vector<T>& list)
+{
+    if (list.empty())
+        std::vector<T>().swap(list);
 }
 
 std::atomic<bool> g_buttonsSwapped{false};
@@ -94,6 +104,7 @@ void plat_x11_parent_destroy(PlatX11Parent* parent)
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
         std::erase(r.parents, parent);
+        trimWhenEmpty(r.parents);
     }
     delete parent;
 }
@@ -116,6 +127,7 @@ PlatWindow::~PlatWindow()
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
         std::erase_if(r.windows, [this](const Registered& e) { return e.window == this; });
+        trimWhenEmpty(r.windows);
     }
     plat_x11_destroy(native_);
     native_ = nullptr;

@@ -4,10 +4,55 @@
 #include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 using namespace Steinberg;
+
+// What the host's run loop calls: it forwards to the view while the view is attached, and to nothing once the view
+// let go of it (the run loop may hold it a little longer).
+class Norix_VST3_EditorView::RunLoopClient : public Linux::IEventHandler, public Linux::ITimerHandler {
+public:
+    explicit RunLoopClient(Norix_VST3_EditorView* view) : view_(view) {}
+
+    tresult queryInterface(const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        NORIX_VST3_QUERY(iid, obj, Linux::IEventHandler, this);
+        NORIX_VST3_QUERY(iid, obj, Linux::ITimerHandler, this);
+        if (sameId(iid, FUnknown::iid.data)) {
+            addRef();
+            *obj = static_cast<Linux::IEventHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 addRef() override { return ++refs_; }
+    uint32 release() override
+    {
+        const uint32 left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    void onFDIsSet(Linux::FileDescriptor) override { call(); }
+    void onTimer() override { call(); }
+    void detach() { view_ = nullptr; }
+
+private:
+    virtual ~RunLoopClient() = default;
+    void call()
+    {
+        if (view_ != nullptr)
+            view_->onRunLoop();
+    }
+
+    Norix_VST3_EditorView* view_;
+    std::atomic<uint32> refs_{1};
+};
 
 Norix_VST3_EditorView::Norix_VST3_EditorView(Norix_VST3* wrapper, const ViewRect& rect)
     : CPluginView(&rect), wrapper_(wrapper)
@@ -24,15 +69,6 @@ Norix_VST3_EditorView::~Norix_VST3_EditorView()
         wrapper_->forgetView(this);
         wrapper_->release();
     }
-}
-
-tresult Norix_VST3_EditorView::queryInterface(const TUID iid, void** obj)
-{
-    if (obj == nullptr)
-        return kInvalidArgument;
-    NORIX_VST3_QUERY(iid, obj, Linux::IEventHandler, this);
-    NORIX_VST3_QUERY(iid, obj, Linux::ITimerHandler, this);
-    return CPluginView::queryInterface(iid, obj);
 }
 
 Norix::IPluginEditor* Norix_VST3_EditorView::editor() const
@@ -71,10 +107,11 @@ tresult Norix_VST3_EditorView::attached(void* parent, FIDString type)
     }
     open_ = true;
     runLoop_ = runLoop;
+    runLoopClient_ = new RunLoopClient(this);
     const int fd = plat_window_connection_fd();
     if (fd >= 0)
-        handlerRegistered_ = runLoop_->registerEventHandler(this, fd) == kResultOk;
-    timerRegistered_ = runLoop_->registerTimer(this, kTimerMs) == kResultOk;
+        handlerRegistered_ = runLoop_->registerEventHandler(runLoopClient_, fd) == kResultOk;
+    timerRegistered_ = runLoop_->registerTimer(runLoopClient_, kTimerMs) == kResultOk;
     plat_window_idle(); // shown at once, drawn
     return CPluginView::attached(parent, type);
 }
@@ -83,13 +120,18 @@ void Norix_VST3_EditorView::closeEditor()
 {
     if (runLoop_ != nullptr) {
         if (timerRegistered_)
-            runLoop_->unregisterTimer(this);
+            runLoop_->unregisterTimer(runLoopClient_);
         if (handlerRegistered_)
-            runLoop_->unregisterEventHandler(this);
+            runLoop_->unregisterEventHandler(runLoopClient_);
         timerRegistered_ = false;
         handlerRegistered_ = false;
         runLoop_->release();
         runLoop_ = nullptr;
+    }
+    if (runLoopClient_ != nullptr) {
+        runLoopClient_->detach();
+        runLoopClient_->release();
+        runLoopClient_ = nullptr;
     }
     if (open_) {
         open_ = false;
@@ -112,13 +154,7 @@ void Norix_VST3_EditorView::detachFromEffect()
     effectGone_ = true;
 }
 
-void Norix_VST3_EditorView::onFDIsSet(Linux::FileDescriptor)
-{
-    if (open_)
-        plat_window_idle();
-}
-
-void Norix_VST3_EditorView::onTimer()
+void Norix_VST3_EditorView::onRunLoop()
 {
     if (open_)
         plat_window_idle();

@@ -4,6 +4,10 @@
 // server's events, and a timer pumps the platform timers (the idle list and the timer service) and paints. It
 // cannot be resized.
 //
+// The run loop's handler and timer are a small object of the view's, not the view itself: the references a run
+// loop keeps on what it calls never keep the view alive, so a host that releases an attached view still has it
+// destroyed (which closes the editor and unregisters).
+//
 // All operations run on the host's UI thread.
 #pragma once
 
@@ -16,19 +20,13 @@ class IPluginEditor;
 
 class Norix_VST3;
 
-class Norix_VST3_EditorView : public Steinberg::CPluginView,
-                              public Steinberg::Linux::IEventHandler,
-                              public Steinberg::Linux::ITimerHandler {
+class Norix_VST3_EditorView : public Steinberg::CPluginView {
 public:
     // Interval of the run-loop timer that drives the editor.
     static constexpr Steinberg::uint64 kTimerMs = 15;
 
     // Holds a reference on wrapper for its whole life; rect is the editor's rectangle.
     Norix_VST3_EditorView(Norix_VST3* wrapper, const Steinberg::ViewRect& rect);
-
-    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
-    Steinberg::uint32 addRef() override { return CPluginView::addRef(); }
-    Steinberg::uint32 release() override { return CPluginView::release(); }
 
     // "X11EmbedWindowID": kResultOk; anything else kResultFalse.
     Steinberg::tresult isPlatformTypeSupported(Steinberg::FIDString type) override;
@@ -45,9 +43,8 @@ public:
     Steinberg::tresult canResize() override { return Steinberg::kResultFalse; }
     Steinberg::tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultFalse; }
 
-    // The run loop's calls.
-    void onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
-    void onTimer() override;
+    // [UI thread] The run loop's calls (through the view's handler object): one idle step of the windows.
+    void onRunLoop();
 
     // [UI thread] The wrapper terminates: an open editor closes now (its effect goes), and the view forgets it.
     void detachFromEffect();
@@ -65,7 +62,9 @@ private:
     bool effectGone_ = false;
     bool open_ = false; // the editor is open in the host's window (the view's frame)
     PlatX11Parent* hostParent_ = nullptr;
+    class RunLoopClient;
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr; // one reference while attached
+    RunLoopClient* runLoopClient_ = nullptr;        // one reference while attached
     bool handlerRegistered_ = false;
     bool timerRegistered_ = false;
 };

@@ -66,7 +66,8 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(server.start(error)) << error;
+        if (!server.start(error))
+            GTEST_SKIP() << "no X server for this test: " << error;
         ASSERT_TRUE(client.connect());
         host = client.createTopLevel(50, 60, 400, 300);
         baseClients = client.clientCount(); // the server counts itself and this test's client

@@ -9,15 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace TestX11 {
 
@@ -84,17 +82,23 @@ bool XvfbServer::start(std::string& error)
         fds[1] = fcntl(3, F_DUPFD_CLOEXEC, 10);
         close(3);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    // The server ends with this process, even when a test crashes: it is told so before it starts.
     const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", "-nocursor",
                           nullptr};
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        if (dup2(fds[1], 3) < 0)
+            _exit(127);
+        execvp("Xvfb", const_cast<char* const*>(argv));
+        _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(fds[0]);
         error = "Xvfb could not be started (is the xvfb package installed?)";
         return false;
@@ -116,7 +120,7 @@ bool XvfbServer::start(std::string& error)
     }
     close(fds[0]);
     if (number.find('\n') == std::string::npos) {
-        error = "Xvfb did not report its display";
+        error = "Xvfb did not start or did not report its display (is the xvfb package installed?)";
         return false;
     }
     display_ = ":" + number.substr(0, number.find('\n'));

@@ -166,43 +166,43 @@ tresult Norix_VST3_EditorView::onWheel(float distance)
     return effectEditor != nullptr && effectEditor->onWheel(distance) ? kResultOk : kResultFalse;
 }
 
-void Norix_VST3_EditorView::keyRecord(char16 key, int16 keyCode, int16 modifiers, int& character, int& virtualKey,
-                                      int& mappedModifiers)
+Norix::EditorKey Norix_VST3_EditorView::keyRecord(char16 key, int16 keyCode, int16 modifiers)
 {
+    Norix::EditorKey record;
     const int low = keyCode & 0xFF;
-    virtualKey = low;
-    mappedModifiers = 0;
+    record.virtualKey = low;
     if ((modifiers & 1) != 0)
-        mappedModifiers |= 1; // shift
+        record.modifiers |= 1; // shift
     if ((modifiers & 2) != 0)
-        mappedModifiers |= 2; // alternate
+        record.modifiers |= 2; // alternate
     if ((modifiers & 4) != 0)
-        mappedModifiers |= 8; // command: the toolkit's control
+        record.modifiers |= 8; // command: the toolkit's control
     if ((modifiers & 8) != 0)
-        mappedModifiers |= 4; // control
+        record.modifiers |= 4; // control
     uint32_t c = key;
     if (c == 0 && low >= 128)
         c = static_cast<uint32_t>(low - 80); // the virtual keys from 128 on stand for ASCII characters
     // Only a character that is one byte of UTF-8 is passed on.
-    character = c != 0 && c < 0x80 ? static_cast<int>(c) : 0;
+    record.character = c != 0 && c < 0x80 ? static_cast<int32_t>(c) : 0;
+    return record;
+}
+
+tresult Norix_VST3_EditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
+{
+    Norix::IPluginEditor* effectEditor = editor();
+    if (!open_ || effectEditor == nullptr)
+        return kResultFalse;
+    const Norix::EditorKey record = keyRecord(key, keyCode, modifiers);
+    const bool handled = down ? effectEditor->onKeyDown(record) : effectEditor->onKeyUp(record);
+    return handled ? kResultOk : kResultFalse;
 }
 
 tresult Norix_VST3_EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
-    Norix::IPluginEditor* effectEditor = editor();
-    if (!open_ || effectEditor == nullptr)
-        return kResultFalse;
-    Norix::EditorKey record;
-    keyRecord(key, keyCode, modifiers, record.character, record.virtualKey, record.modifiers);
-    return effectEditor->onKeyDown(record) ? kResultOk : kResultFalse;
+    return passKey(true, key, keyCode, modifiers);
 }
 
 tresult Norix_VST3_EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
 {
-    Norix::IPluginEditor* effectEditor = editor();
-    if (!open_ || effectEditor == nullptr)
-        return kResultFalse;
-    Norix::EditorKey record;
-    keyRecord(key, keyCode, modifiers, record.character, record.virtualKey, record.modifiers);
-    return effectEditor->onKeyUp(record) ? kResultOk : kResultFalse;
+    return passKey(false, key, keyCode, modifiers);
 }

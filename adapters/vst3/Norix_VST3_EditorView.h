@@ -11,12 +11,9 @@
 // All operations run on the host's UI thread.
 #pragma once
 
+#include "framework/IPluginEditor.h"
 #include "platform/plat_window.h"
 #include "platform/vst3/CPluginView.h"
-
-namespace Norix {
-class IPluginEditor;
-}
 
 class Norix_VST3;
 
@@ -46,6 +43,11 @@ public:
     // [UI thread] The run loop's calls (through the view's handler object): one idle step of the windows.
     void onRunLoop();
 
+    // The editor's key record of a host's key: the key code's low byte as the virtual key; shift, alternate,
+    // command and control as 1, 2, 8 and 4; the character when it is one byte of UTF-8 (a key code of 128 and
+    // more without a character stands for the ASCII character code - 80), else 0.
+    static Norix::EditorKey keyRecord(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers);
+
     // [UI thread] The wrapper terminates: an open editor closes now (its effect goes), and the view forgets it.
     void detachFromEffect();
     bool isEditorOpen() const { return open_; }
@@ -53,9 +55,8 @@ public:
 private:
     ~Norix_VST3_EditorView() override;
     Norix::IPluginEditor* editor() const;
-    // The editor's key record: character, virtual key, modifiers as the toolkit numbers them.
-    static void keyRecord(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
-                          int& character, int& virtualKey, int& mappedModifiers);
+    Steinberg::tresult passKey(bool down, Steinberg::char16 key, Steinberg::int16 keyCode,
+                               Steinberg::int16 modifiers);
     void closeEditor();
 
     Norix_VST3* wrapper_;

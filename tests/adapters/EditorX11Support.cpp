@@ -10,27 +10,12 @@
 #include "toolkit/CViewContainer.h"
 #include "toolkit/win32/IFrame.h"
 
-#include <time.h>
-
 #include <cstring>
 #include <memory>
 
 namespace EditorX11 {
 
 namespace {
-
-int64_t nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void pauseMs(int ms)
-{
-    timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&ts, nullptr);
-}
 
 // The first visible knob in the tree, depth first, with its centre in frame pixels.
 bool findKnob(Vesto::CViewContainer* container, KnobSpot& spot)
@@ -123,11 +108,11 @@ int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
 
 void idleFor(int ms, const std::function<void()>& step)
 {
-    const int64_t end = nowMs() + ms;
+    const int64_t end = TestX11::nowMs() + ms;
     do {
         step();
-        pauseMs(5);
-    } while (nowMs() < end);
+        TestX11::pauseMs(5);
+    } while (TestX11::nowMs() < end);
 }
 
 void EditorX11Test::SetUp()

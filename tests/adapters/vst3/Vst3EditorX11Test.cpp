@@ -3,6 +3,7 @@
 // timer, and the editor runs from them alone. attached with "X11EmbedWindowID" makes the editor a mapped child of
 // the host's window at 838 x 727, drawn as the editor draws headless; removed, or a host that releases the view
 // or destroys its window first, leaves no window, run-loop registration or X connection behind.
+#include "adapters/vst3/Norix_VST3_EditorView.h"
 #include "tests/adapters/EditorX11Support.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
@@ -194,6 +195,33 @@ TEST_F(Vst3EditorX11, RefusedAttachesOpenNothingAndCarelessHostsLeaveNothing)
         expectNothingLeft(otherHost);
         EXPECT_EQ(first->frame().eventHandlerCount() + first->frame().timerCount(), 0u);
         EXPECT_EQ(second->frame().eventHandlerCount() + second->frame().timerCount(), 0u);
+    }
+}
+
+// The key record the editor gets from a host's key (no X server needed).
+TEST(Vst3EditorViewKeys, KeysReachTheEditorInItsOwnNumbering)
+{
+    const struct {
+        char16 key;
+        int16 keyCode;
+        int16 modifiers;
+        int32_t character, virtualKey, mapped;
+    } cases[] = {
+        {0, 128 + 17, 0, 'A', 145, 0},       // a virtual key from 128 on stands for an ASCII character
+        {u'a', 0, 1, 'a', 0, 1},             // shift
+        {u'a', 0, 2, 'a', 0, 2},             // alternate
+        {u'a', 0, 4, 'a', 0, 8},             // command: the toolkit's control
+        {u'a', 0, 8, 'a', 0, 4},             // control
+        {u'\u00e9', 0, 0, 0, 0, 0},          // two bytes of UTF-8: no character
+        {u'\u20ac', 0x0102, 0, 0, 2, 0},     // three bytes; the key code's low byte
+        {0, 2, 15, 0, 2, 15},                // tab with every modifier
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        const Norix::EditorKey record = Norix_VST3_EditorView::keyRecord(c.key, c.keyCode, c.modifiers);
+        EXPECT_EQ(record.character, c.character);
+        EXPECT_EQ(record.virtualKey, c.virtualKey);
+        EXPECT_EQ(record.modifiers, c.mapped);
     }
 }
 

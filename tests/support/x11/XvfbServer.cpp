@@ -19,8 +19,6 @@
 
 namespace TestX11 {
 
-namespace {
-
 int64_t nowMs()
 {
     timespec ts{};
@@ -28,13 +26,11 @@ int64_t nowMs()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void pause(int ms)
+void pauseMs(int ms)
 {
     timespec ts{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
 }
-
-} // namespace
 
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs)
 {
@@ -46,7 +42,7 @@ bool waitUntil(const std::function<bool()>& done, const std::function<void()>& s
             return true;
         if (nowMs() > deadline)
             return false;
-        pause(5);
+        pauseMs(5);
     }
 }
 

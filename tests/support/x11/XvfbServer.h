@@ -91,6 +91,10 @@ private:
     xcb_screen_t* screen_ = nullptr;
 };
 
+// The monotonic clock in milliseconds, and a pause of ms milliseconds.
+int64_t nowMs();
+void pauseMs(int ms);
+
 // Calls step() and checks done() until done() answers true or timeoutMs passed; the answer of the last check.
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000);
 

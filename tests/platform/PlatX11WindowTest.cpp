@@ -207,9 +207,48 @@ TEST_F(X11WindowTest, ChildShowsItsSurfaceHearsTheUserAndLeavesNothingBehind)
     plat_x11_parent_destroy(parent);
     EXPECT_FALSE(plat_window_display_connected());
     EXPECT_EQ(plat_window_connection_fd(), -1);
-    EXPECT_TRUE(client.children(host).empty());
+    EXPECT_TRUE(waitUntil([&] { return client.children(host).empty(); }, nullptr));
     EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
     EXPECT_EQ(owner.lost, 0);
+}
+
+// The windows of menus and dialogs: a pop-up is an override-redirect top-level at its screen position; a dialog
+// is a top-level with its title that window managers manage.
+TEST_F(X11WindowTest, PopupsAndDialogsAreTopLevelsOfTheirOwn)
+{
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    PatternOwner owner;
+    PlatWindow* child = plat_window_create(parent, 0, 0, 200, 100, &owner);
+    ASSERT_NE(child, nullptr);
+    PatternOwner menuOwner;
+    PlatWindow* popup = plat_window_create_popup(child, 300, 200, 120, 90, &menuOwner);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isNative());
+    PatternOwner boxOwner;
+    PlatWindow* dialog = plat_window_create_dialog(child, "Question", 240, 110, &boxOwner);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isNative());
+    EXPECT_EQ(dialog->getTitle(), "Question");
+    const auto viewable = [&](uint32_t id) {
+        Geometry g;
+        return client.geometry(id, g) && g.viewable;
+    };
+    EXPECT_TRUE(waitUntil([&] { return viewable(popup->getNativeId()) && viewable(dialog->getNativeId()); },
+                          [] { plat_window_idle(); }));
+    EXPECT_TRUE(client.overrideRedirect(popup->getNativeId()));
+    EXPECT_FALSE(client.overrideRedirect(dialog->getNativeId()));
+    EXPECT_EQ(client.name(dialog->getNativeId()), "Question");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(client.screenPosition(popup->getNativeId(), x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    delete popup;
+    delete dialog;
+    delete child;
+    plat_x11_parent_destroy(parent);
+    EXPECT_FALSE(plat_window_display_connected());
+    EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
 }
 
 TEST_F(X11WindowTest, WithoutSharedMemoryTheSurfaceGoesInStripsWithinTheRequestLimit)

@@ -132,7 +132,10 @@ void CAHRDisplay::updateHandles()
         Handle& c = handles[3 * k + 2];
         for (Handle* h : {&a, &b, &c}) {
             const double d = h->displayValue;
-            h->displayValue = static_cast<float>(d + 1e-19 + (patternValue(*h) - d) * kSmoothing);
+            const double v = patternValue(*h);
+            const double next = d + 1e-19 + (v - d) * kSmoothing;
+            // Arrived: a value left a rounding short of its target would keep its handle a pixel off for good.
+            h->displayValue = static_cast<float>(std::fabs(v - next) < kArrived ? v : next);
         }
         const float offsetA = std::floor(a.displayValue * halfHeight) + 0.5f;
         const float offsetC = std::floor(c.displayValue * halfHeight) + 0.5f;

@@ -32,6 +32,7 @@ public:
     static constexpr float kCurveRange = 30.0f;        // curves run -30 .. +30
     static constexpr float kCurveStepPerPixel = 0.0025f; // 400 pixels span the curve range
     static constexpr double kSmoothing = 0.4;          // share of the distance per handle update
+    static constexpr double kArrived = 1e-6;           // a drawn value this close to the pattern's takes it
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
         // [UI] A new pattern editor from this record, stored in result (null when it cannot be allocated).

@@ -125,13 +125,16 @@ void ScopeGainHistory::completePoint() noexcept
 
 // ---- Drawing (UI) ----
 
+double ScopeGainHistory::scaleY(int db, const CViewRect& rect)
+{
+    return std::floor(ScopeCommon::shape(db / -ScopeCommon::kGainRangeDb) * (rect.bottom - rect.top) + rect.top) +
+           0.5;
+}
+
 double ScopeGainHistory::scaleLineY(int db, const CViewRect& rect)
 {
-    const double y = std::floor(ScopeCommon::shape(db / -ScopeCommon::kGainRangeDb) * (rect.bottom - rect.top) +
-                                rect.top) +
-                     0.5;
     // The -48 dB line falls on the bottom edge: it is drawn on the last row inside the view.
-    return std::min(y, std::floor(rect.bottom) - 0.5);
+    return std::min(scaleY(db, rect), std::floor(rect.bottom) - 0.5);
 }
 
 void ScopeGainHistory::draw(CPaintContext* context, const CViewRect& rect)
@@ -169,11 +172,11 @@ void ScopeGainHistory::draw(CPaintContext* context, const CViewRect& rect)
     context->setLineWidth(0.4);
     char label[16];
     for (int db : kScaleDb) {
-        const double y = scaleLineY(db, rect);
+        // The label where the scale puts it (its text stays inside the view), the line on the last row at most.
+        const double labelY = scaleY(db, rect);
         snprintf(label, sizeof(label), "%idb", db);
-        CViewRect box(rect.right - 25.0, y - 12.0, rect.right, y + 2.0);
-        box.intersect(rect);
-        context->drawString(label, box, true, 1);
+        context->drawString(label, CViewRect(rect.right - 25.0, labelY - 12.0, rect.right, labelY + 2.0), true, 1);
+        const double y = scaleLineY(db, rect);
         context->drawLine(rect.right, y, rect.left, y);
     }
 

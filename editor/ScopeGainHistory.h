@@ -60,7 +60,9 @@ public:
     int getCollected() const;
     int getCapacity() const;
     float getGainPoint(int index) const; // 0 outside 0..points-1
-    // The y of a scale line in rect: on the shaping curve, pixel-centred, at most on the last row of rect.
+    // The y of a scale value in rect: on the shaping curve, pixel-centred (the -48 dB mark on the bottom edge).
+    static double scaleY(int db, const CViewRect& rect);
+    // Where its line is drawn: the same, at most on the last row of rect.
     static double scaleLineY(int db, const CViewRect& rect);
 
 private:

@@ -36,32 +36,27 @@ constexpr int kRounds = 90;
 constexpr int kBlocksPerRound = 4;
 constexpr int kFrames = 256;
 
-CViewRect at(const EditorLayout::Rect& r, double dx = 0.0, double dy = 0.0)
-{
-    return CViewRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-}
-
 class ConcurrentMeterViews : public EditorFixture {
 protected:
     void build(CFrame* frame)
     {
         using namespace EditorLayout;
         const double panelTop = kBandPanel.top;
-        meter = new CDualLEDVU(at(kInputMeter), at(kInputMeterLeft), at(kInputMeterRight), leftVu.get(),
-                               rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
+        meter = new CDualLEDVU(at(kInputMeter), at(kInputMeterLeft), at(kInputMeterRight), images.leftVu.get(),
+                               images.rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
         meter->setStyleProperty(style.get());
         frame->addView(meter);
 
-        level = new Vesto_SimpleLED_VU(at(kLevelMeter, 0, panelTop), 2, 1, 4, 6, 6, levelImage.get());
-        comp = new Vesto_SimpleLED_VU(at(kCompMeter, 0, panelTop), 1, 3, 4, 7, 5, compImage.get());
+        level = new Vesto_SimpleLED_VU(at(kLevelMeter, 0, panelTop), 2, 1, 4, 6, 6, images.level.get());
+        comp = new Vesto_SimpleLED_VU(at(kCompMeter, 0, panelTop), 1, 3, 4, 7, 5, images.comp.get());
         comp->setRange(48.0f);
         comp->setSmoothing(0.2f);
-        limiter = new Vesto_SimpleLED_VU(at(kLimiterMeter, 0, panelTop), 1, 2, 5, 7, 7, limiterImage.get());
+        limiter = new Vesto_SimpleLED_VU(at(kLimiterMeter, 0, panelTop), 1, 2, 5, 7, 7, images.limiter.get());
         limiter->setRange(12.0f);
         limiter->setSmoothing(0.2f);
         linked = addView(CViewRect(300, 20, 310, 30));
         level->setLinkedView(linked);
-        clip = new Vesto_ClipLED(at(kClipLight, 0, panelTop), clipImage.get());
+        clip = new Vesto_ClipLED(at(kClipLight, 0, panelTop), images.clip.get());
         for (Vesto::CView* v : {static_cast<Vesto::CView*>(level), static_cast<Vesto::CView*>(comp),
                                 static_cast<Vesto::CView*>(limiter), static_cast<Vesto::CView*>(clip)})
             frame->addView(v);
@@ -71,7 +66,7 @@ protected:
         scopeInfo.zoomProperty = window.get();
         scopeInfo.displayTypeProperty = type.get();
         scopeInfo.ecoModeProperty = eco.get();
-        scopeInfo.historyBitmap = scopeImage.get();
+        scopeInfo.historyBitmap = images.scope.get();
         scope = static_cast<Vesto_MultiScope*>(scopeInfo.create());
         frame->addView(scope);
 
@@ -79,7 +74,7 @@ protected:
         dpcInfo.rect = at(kDpcPatternEditor, 220, kScopeArea.top);
         dpcInfo.flipProperty = flip.get();
         dpcInfo.pattern = &pattern;
-        dpcInfo.handleBitmap = handles.get();
+        dpcInfo.handleBitmap = images.handles.get();
         dpc = static_cast<CAHRDisplay*>(dpcInfo.create());
         frame->addView(dpc);
     }
@@ -146,14 +141,7 @@ protected:
         }
     }
 
-    BitmapRef leftVu = archiveBitmap("LeftVUFull.png");
-    BitmapRef rightVu = archiveBitmap("RightVUFull.png");
-    BitmapRef levelImage = archiveBitmap("ThresholdMeterFull.png");
-    BitmapRef compImage = archiveBitmap("HorizontalGainReductionMeterFull.png");
-    BitmapRef limiterImage = archiveBitmap("VerticalGainReductionMeterFull.png");
-    BitmapRef clipImage = archiveBitmap("ClipOn.png");
-    BitmapRef scopeImage = archiveBitmap("GainReductionScope.png");
-    BitmapRef handles = archiveBitmap("EnvelopeHandles.png");
+    MeterImages images;
     std::unique_ptr<Norix::CProperty> window = makeProperty(10.0f, 50000.0f, 2300.0f);
     std::unique_ptr<Norix::CProperty> type = makeProperty(0.0f, 3.0f, 0.0f);
     std::unique_ptr<Norix::CProperty> eco = makeProperty(0.0f, 1.0f, 0.0f, Norix::CProperty::kTypeOnOff);

@@ -38,11 +38,6 @@ constexpr double kSeconds = 3.0;
 constexpr int kBlock = 512;
 constexpr int kBands = 4;
 
-CViewRect at(const EditorLayout::Rect& r, double dx = 0.0, double dy = 0.0)
-{
-    return CViewRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-}
-
 // The test signal of band b at time t (seconds): a tone in bursts that decay, each band at its own pitch, pace and
 // loudness (band 1 clips), and the gain a compressor would apply to it.
 struct BandSignal {
@@ -69,10 +64,10 @@ protected:
     {
         using namespace EditorLayout;
         frame->setBackground(background.get());
-        inputMeter = new CDualLEDVU(at(kInputMeter), at(kInputMeterLeft), at(kInputMeterRight), leftVu.get(),
-                                    rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
-        outputMeter = new CDualLEDVU(at(kOutputMeter), at(kOutputMeterLeft), at(kOutputMeterRight), leftVu.get(),
-                                     rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset,
+        inputMeter = new CDualLEDVU(at(kInputMeter), at(kInputMeterLeft), at(kInputMeterRight), images.leftVu.get(),
+                                    images.rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
+        outputMeter = new CDualLEDVU(at(kOutputMeter), at(kOutputMeterLeft), at(kOutputMeterRight), images.leftVu.get(),
+                                     images.rightVu.get(), kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset,
                                      kLedVu.spare);
         outputMeter->onMouseDown(CViewPoint(760, 100), Vesto::kLButton | Vesto::kDoubleClick);
         add(frame, inputMeter);
@@ -81,14 +76,14 @@ protected:
         for (int b = 0; b < kBands; ++b) {
             const double x = kBandColumnWidth * b;
             const double y = kBandPanel.top;
-            levelMeters[b] = new Vesto_SimpleLED_VU(at(kLevelMeter, x, y), 2, 1, 4, 6, 6, levelImage.get());
-            compMeters[b] = new Vesto_SimpleLED_VU(at(kCompMeter, x, y), 1, 3, 4, 7, 5, compImage.get());
+            levelMeters[b] = new Vesto_SimpleLED_VU(at(kLevelMeter, x, y), 2, 1, 4, 6, 6, images.level.get());
+            compMeters[b] = new Vesto_SimpleLED_VU(at(kCompMeter, x, y), 1, 3, 4, 7, 5, images.comp.get());
             compMeters[b]->setRange(48.0f);
             compMeters[b]->setSmoothing(0.2f);
-            limiterMeters[b] = new Vesto_SimpleLED_VU(at(kLimiterMeter, x, y), 1, 2, 5, 7, 7, limiterImage.get());
+            limiterMeters[b] = new Vesto_SimpleLED_VU(at(kLimiterMeter, x, y), 1, 2, 5, 7, 7, images.limiter.get());
             limiterMeters[b]->setRange(12.0f);
             limiterMeters[b]->setSmoothing(0.2f);
-            clips[b] = new Vesto_ClipLED(at(kClipLight, x, y), clipImage.get());
+            clips[b] = new Vesto_ClipLED(at(kClipLight, x, y), images.clip.get());
             add(frame, levelMeters[b]);
             add(frame, compMeters[b]);
             add(frame, limiterMeters[b]);
@@ -102,7 +97,7 @@ protected:
                 info.rect = at(kDpcPatternEditor, kScopeArea.left + x, kScopeArea.top);
                 info.flipProperty = flip.get();
                 info.pattern = &pattern;
-                info.handleBitmap = handles.get();
+                info.handleBitmap = images.handles.get();
                 dpc = static_cast<CAHRDisplay*>(info.create());
                 add(frame, dpc);
                 continue;
@@ -112,7 +107,7 @@ protected:
             info.zoomProperty = window.get();
             info.displayTypeProperty = b == 1 ? gainType.get() : envelopeType.get();
             info.ecoModeProperty = b == 3 ? ecoOn.get() : ecoOff.get();
-            info.historyBitmap = scopeImage.get();
+            info.historyBitmap = images.scope.get();
             scopes[b] = static_cast<Vesto_MultiScope*>(info.create());
             add(frame, scopes[b]);
         }
@@ -228,14 +223,7 @@ protected:
     }
 
     BitmapRef background = archiveBitmap("MBCBackground.png");
-    BitmapRef leftVu = archiveBitmap("LeftVUFull.png");
-    BitmapRef rightVu = archiveBitmap("RightVUFull.png");
-    BitmapRef levelImage = archiveBitmap("ThresholdMeterFull.png");
-    BitmapRef compImage = archiveBitmap("HorizontalGainReductionMeterFull.png");
-    BitmapRef limiterImage = archiveBitmap("VerticalGainReductionMeterFull.png");
-    BitmapRef clipImage = archiveBitmap("ClipOn.png");
-    BitmapRef scopeImage = archiveBitmap("GainReductionScope.png");
-    BitmapRef handles = archiveBitmap("EnvelopeHandles.png");
+    MeterImages images;
     BitmapRef dpcBack = archiveBitmap("DPC Back.png");
     std::unique_ptr<Norix::CProperty> window = makeProperty(10.0f, 50000.0f, 2300.0f);
     std::unique_ptr<Norix::CProperty> envelopeType = makeProperty(0.0f, 3.0f, 0.0f);

@@ -1,7 +1,8 @@
 // Two threads on the views that move with the audio: an audio thread pushes blocks and meter values into the
 // stereo meter, the band meters, the clip light, the scope and the DPC editor (and runs the pattern the editor
-// edits), allocating nothing; meanwhile the UI thread draws them and changes the scope's window, display type,
-// glow, rate, size and visibility, the meter's style, the pattern's flip, and drags the pattern's handles.
+// edits, and sets the threshold meter's level parameter), allocating nothing; meanwhile the UI thread draws them
+// and changes the scope's window, display type, glow, rate, size and visibility, the meter's style, the pattern's
+// flip, and drags the pattern's handles and the threshold.
 //
 // The two take turns by construction: round r of the audio thread starts once the UI thread has begun its
 // iteration r, so every round's pushes overlap that iteration's changes and drawing. ThreadSanitizer checks the
@@ -13,6 +14,7 @@
 #include "editor/Vesto_ClipLED.h"
 #include "editor/Vesto_MultiScope.h"
 #include "editor/Vesto_SimpleLED_VU.h"
+#include "editor/Vesto_VUThreshold.h"
 #include "engine/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MeterViewsTestSupport.h"
@@ -77,6 +79,15 @@ protected:
         dpcInfo.handleBitmap = images.handles.get();
         dpc = static_cast<CAHRDisplay*>(dpcInfo.create());
         frame->addView(dpc);
+
+        Vesto_VUThreshold::CInfo thresholdInfo;
+        thresholdInfo.rect = CViewRect(300, 40, 483, 60);
+        thresholdInfo.parameter = threshold.get();
+        thresholdInfo.bitmap = images.level.get();
+        thresholdInfo.levelParameter = levelParameter.get();
+        thresholdInfo.hintProperty = hint.get();
+        thresholdMeter = static_cast<Vesto_VUThreshold*>(thresholdInfo.create());
+        frame->addView(thresholdMeter);
     }
 
     // [audio] One round of blocks into every view, as the editor's display feed and meter update do.
@@ -107,6 +118,7 @@ protected:
                 limiter->setValues(&g, 1);
                 dpc->setPlayPosition(pattern.getPosition());
                 dpc->setDirty(true);
+                levelParameter->setValue(0.5f * amplitude);
             }
         }
     }
@@ -136,6 +148,8 @@ protected:
                 dpc->onMouseMoved(CViewPoint(h.centre.x, h.centre.y - 3.0), Vesto::kLButton);
                 dpc->onMouseUp(CViewPoint(h.centre.x, h.centre.y - 3.0), Vesto::kLButton);
             }
+            thresholdMeter->onMouseDown(CViewPoint(300.0 + (i * 7) % 183, 50), Vesto::kLButton);
+            thresholdMeter->onMouseUp(CViewPoint(300.0, 50), Vesto::kLButton);
             break;
         }
         }
@@ -147,6 +161,9 @@ protected:
     std::unique_ptr<Norix::CProperty> eco = makeProperty(0.0f, 1.0f, 0.0f, Norix::CProperty::kTypeOnOff);
     std::unique_ptr<Norix::CProperty> style = makeProperty(0.0f, 1.0f, 0.0f, Norix::CProperty::kTypeOnOff);
     std::unique_ptr<Norix::CProperty> flip = makeProperty(0.0f, 1.0f, 0.0f, Norix::CProperty::kTypeOnOff);
+    std::unique_ptr<Norix::CProperty> levelParameter = makeProperty(0.0f, 1.0f, 0.0f);
+    std::unique_ptr<Norix::CProperty> threshold = makeProperty(-60.0f, 0.0f, -20.0f);
+    std::unique_ptr<Norix::CProperty> hint = makeProperty(0.0f, 1.0f, 0.0f, Norix::CProperty::kTypeText);
     DSP::CDpcPattern pattern;
 
     CDualLEDVU* meter = nullptr;
@@ -157,6 +174,7 @@ protected:
     Vesto_ClipLED* clip = nullptr;
     Vesto_MultiScope* scope = nullptr;
     CAHRDisplay* dpc = nullptr;
+    Vesto_VUThreshold* thresholdMeter = nullptr;
 
     // The audio thread's blocks, made before it starts.
     Norix::CStereoBuffer stereo;
@@ -210,6 +228,7 @@ TEST_F(ConcurrentMeterViews, AudioFeedsWhileTheUiDrawsAndReshapes)
     type->setValue(1.0f);
     pumpUi();
     EXPECT_EQ(scope->getGainHistory().getPoints(), static_cast<int>(scope->getViewSize().getWidth()));
+    EXPECT_GT(thresholdMeter->getLevel(), 0.0f);
     for (int k = 0; k < DSP::CDpcPattern::kStepCount; ++k) {
         const DSP::CDpcPattern::Step s = pattern.getStep(k);
         EXPECT_TRUE(s.level >= -1.0f && s.level <= 1.0f && s.curve >= -30.0f && s.curve <= 30.0f);

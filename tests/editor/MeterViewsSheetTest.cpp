@@ -1,7 +1,8 @@
 // The sample sheets meter-views-44100.png, meter-views-48000.png and meter-views-96000.png: the editor's background
 // with the views that move with the audio at their places, fed three seconds of the same test signals at each
 // rate the way the editor feeds them (every block to the scopes and the stereo meters, every 25 ms of audio to
-// the band meters, clip lights and DPC marker). Band 1 shows its envelopes, band 2 its gain reduction, band 3 its
+// the band meters, clip lights and DPC marker). A second thread feeds them, as the audio thread does; it hands
+// over to the UI thread every 100 ms of audio and waits while the UI draws, so each sheet comes out the same. Band 1 shows its envelopes, band 2 its gain reduction, band 3 its
 // DPC pattern, band 4 its envelopes in eco mode; the input meter is in bar style, the output meter in density
 // style.
 //
@@ -23,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ToolkitTest;
@@ -119,7 +122,7 @@ protected:
         viewRects.push_back(view->getViewSize());
     }
 
-    // Feeds kSeconds of the signals at rate, pumping the UI every 100 ms of audio.
+    // [feeding thread] Feeds kSeconds of the signals at rate, letting the UI draw every 100 ms of audio.
     void feed(double rate)
     {
         const int total = static_cast<int>(kSeconds * rate);
@@ -182,9 +185,39 @@ protected:
             }
             if (sincePump >= 100.0) {
                 sincePump = 0.0;
-                pumpUi(0);
+                handOver();
             }
         }
+    }
+
+    // [feeding thread] Lets the UI thread draw once and waits until it has.
+    void handOver()
+    {
+        turn.store(kUiTurn, std::memory_order_release);
+        while (turn.load(std::memory_order_acquire) != kFeedTurn)
+            std::this_thread::yield();
+    }
+
+    // [UI] Runs feed on a second thread, drawing whenever it hands over, and once more at the end.
+    void feedFromAnotherThread(double rate)
+    {
+        turn.store(kFeedTurn);
+        std::thread feeder([&] {
+            feed(rate);
+            turn.store(kDone, std::memory_order_release);
+        });
+        for (;;) {
+            const int t = turn.load(std::memory_order_acquire);
+            if (t == kDone)
+                break;
+            if (t != kUiTurn) {
+                std::this_thread::yield();
+                continue;
+            }
+            pumpUi(0);
+            turn.store(kFeedTurn, std::memory_order_release);
+        }
+        feeder.join();
         pumpUi(0);
     }
 
@@ -242,6 +275,8 @@ protected:
     Vesto_MultiScope* scopes[kBands] = {};
     CAHRDisplay* dpc = nullptr;
     std::vector<CViewRect> viewRects;
+    static constexpr int kFeedTurn = 0, kUiTurn = 1, kDone = 2;
+    std::atomic<int> turn{kFeedTurn};
 };
 
 struct History {
@@ -265,7 +300,7 @@ TEST_F(MeterViewsSheet, TheSameSignalsShowAlikeAtEveryRate)
         pumpUi();
         const std::vector<uint32_t> before = surfaceCopy();
 
-        feed(rate);
+        feedFromAnotherThread(rate);
         const std::string name = "meter-views-" + std::to_string(static_cast<int>(rate)) + ".png";
         const std::string path = saveSurface(editor->window()->getSurface(), name);
         RecordProperty(name, path);

@@ -16,7 +16,7 @@
 #include "engine/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
-#include "framework/ResourceStore.h"
+#include "tests/editor/MeterViewsTestSupport.h"
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CPngBitmap.h"
 
@@ -28,29 +28,7 @@
 
 namespace {
 
-using BitmapRef = Vesto::CRef<CPngBitmap>;
-
-BitmapRef image(const char* name)
-{
-    Norix::openEmbeddedResourceArchive();
-    BitmapRef bitmap = BitmapRef::adopt(new CPngBitmap(name, false));
-    Norix::closeResourceArchive();
-    return bitmap;
-}
-
-CViewRect at(const EditorLayout::Rect& r, double dx = 0.0, double dy = 0.0)
-{
-    return CViewRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-}
-
-std::unique_ptr<Norix::CProperty> property(float min, float max, float value)
-{
-    auto p = std::make_unique<Norix::CProperty>();
-    p->setMax(max);
-    p->setMin(min);
-    p->setValue(value);
-    return p;
-}
+using namespace MeterTest;
 
 // One band's scope with its parameters and a column's worth of a test signal.
 struct BandScope {
@@ -93,9 +71,9 @@ struct BandScope {
         next += static_cast<size_t>(n);
     }
 
-    std::unique_ptr<Norix::CProperty> window = property(10.0f, 50000.0f, 2300.0f);
-    std::unique_ptr<Norix::CProperty> type = property(0.0f, 3.0f, 0.0f);
-    std::unique_ptr<Norix::CProperty> eco = property(0.0f, 1.0f, 0.0f);
+    std::unique_ptr<Norix::CProperty> window = makeProperty(10.0f, 50000.0f, 2300.0f);
+    std::unique_ptr<Norix::CProperty> type = makeProperty(0.0f, 3.0f, 0.0f);
+    std::unique_ptr<Norix::CProperty> eco = makeProperty(0.0f, 1.0f, 0.0f);
     std::unique_ptr<Vesto_MultiScope> scope;
     std::vector<float> signal, gain;
     size_t next = 0;
@@ -131,20 +109,9 @@ struct BandMeters {
     std::unique_ptr<Vesto_ClipLED> clipLight;
 };
 
-struct Images {
-    BitmapRef scope = image("GainReductionScope.png");
-    BitmapRef leftVu = image("LeftVUFull.png");
-    BitmapRef rightVu = image("RightVUFull.png");
-    BitmapRef level = image("ThresholdMeterFull.png");
-    BitmapRef comp = image("HorizontalGainReductionMeterFull.png");
-    BitmapRef limiter = image("VerticalGainReductionMeterFull.png");
-    BitmapRef clip = image("ClipOn.png");
-    BitmapRef handles = image("EnvelopeHandles.png");
-};
-
-Images& images()
+MeterImages& images()
 {
-    static Images all;
+    static MeterImages all;
     return all;
 }
 
@@ -211,7 +178,7 @@ void BM_MeterViewsDpcEditor(benchmark::State& state)
     DSP::CDpcPattern pattern;
     for (int k = 0; k < 4; ++k)
         pattern.setStep(k, k % 2 ? 0.7f : -0.3f, 8.0f * static_cast<float>(k - 2), k % 2 ? -0.5f : 0.9f);
-    auto flip = property(0.0f, 1.0f, 0.0f);
+    auto flip = makeProperty(0.0f, 1.0f, 0.0f);
     CAHRDisplay::CInfo info;
     info.rect = at(EditorLayout::kDpcPatternEditor, EditorLayout::kScopeArea.left, EditorLayout::kScopeArea.top);
     info.flipProperty = flip.get();
@@ -230,7 +197,7 @@ BENCHMARK(BM_MeterViewsDpcEditor)->Unit(benchmark::kMicrosecond);
 void BM_MeterViewsBandMetersAndClip(benchmark::State& state)
 {
     CPaintContext context(nullptr, nullptr, nullptr);
-    Images& i = images();
+    MeterImages& i = images();
     BandMeters meters(0, i.level.get(), i.comp.get(), i.limiter.get(), i.clip.get());
     for (auto _ : state)
         meters.draw(&context);
@@ -241,7 +208,7 @@ BENCHMARK(BM_MeterViewsBandMetersAndClip)->Unit(benchmark::kMicrosecond);
 void BM_MeterViewsFourBandsPerTick(benchmark::State& state)
 {
     CPaintContext context(nullptr, nullptr, nullptr);
-    Images& i = images();
+    MeterImages& i = images();
     std::vector<std::unique_ptr<BandScope>> scopes;
     std::vector<std::unique_ptr<BandMeters>> meters;
     for (int band = 0; band < 4; ++band) {

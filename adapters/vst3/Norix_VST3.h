@@ -14,13 +14,11 @@
 #include "platform/vst3/SingleComponentEffect.h"
 #include "platform/vst3/Unit.h"
 
-#include <vector>
-
-class Norix_VST3_EditorView;
-
 #include <atomic>
 #include <memory>
 #include <vector>
+
+class Norix_VST3_EditorView;
 
 namespace Norix {
 class NorixOS;

@@ -573,13 +573,21 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     Norix::CProperty* high = parameter(MBCParam::kHighSplit);
     if (low == nullptr || mid == nullptr || high == nullptr)
         return;
+    // Each new border is clamped into its property's range as it is before the ranges are opened; with Shift the
+    // borders move only while ok (the band keeps its width).
+    auto moveBorders = [&](Norix::CProperty* leftP, float l, Norix::CProperty* rightP, float r, bool ok) {
+        splitter.openFrequencyLimits();
+        if (shift && !ok)
+            return;
+        if (leftP != nullptr)
+            leftP->setValue(l);
+        if (rightP != nullptr)
+            rightP->setValue(r);
+    };
     switch (hoverBand) {
     case 0:
-        if (bandCount > 1) {
-            const float r = clampIntoRange(low, newRight);
-            splitter.openFrequencyLimits();
-            low->setValue(r);
-        }
+        if (bandCount > 1)
+            moveBorders(nullptr, 0.0f, low, clampIntoRange(low, newRight), true);
         break;
     case 1: {
         const float l = clampIntoRange(low, newLeft);
@@ -587,32 +595,18 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
         bool ok = dx < 0.0f || low->isInRange(l);
         if (dx <= 0.0f && ok)
             ok = mid->isInRange(r);
-        splitter.openFrequencyLimits();
-        if (!shift || ok) {
-            low->setValue(l);
-            if (bandCount > 2)
-                mid->setValue(r);
-        }
+        moveBorders(low, l, bandCount > 2 ? mid : nullptr, r, ok);
         break;
     }
     case 2: {
         const float l = clampIntoRange(mid, newLeft);
         const float r = clampIntoRange(high, newRight);
-        const bool ok = mid->isInRange(l) && high->isInRange(r);
-        splitter.openFrequencyLimits();
-        if (!shift || ok) {
-            mid->setValue(l);
-            if (bandCount > 3)
-                high->setValue(r);
-        }
+        moveBorders(mid, l, bandCount > 3 ? high : nullptr, r, mid->isInRange(l) && high->isInRange(r));
         break;
     }
-    case 3: {
-        const float l = clampIntoRange(high, newLeft);
-        splitter.openFrequencyLimits();
-        high->setValue(l);
+    case 3:
+        moveBorders(high, clampIntoRange(high, newLeft), nullptr, 0.0f, true);
         break;
-    }
     default:
         return;
     }

@@ -20,7 +20,11 @@ namespace {
 
 constexpr int N = SpectrumView::kFftSize;
 constexpr int kBlock = 256;
-constexpr int kBlocksPerRate = 1500;
+// Each rate runs until the audio thread has fed at least this many blocks and the UI thread has drawn at least
+// this many passes: the audio thread goes on until the UI thread is done, so every one of those passes draws while
+// blocks are being fed.
+constexpr int kMinBlocks = 400;
+constexpr int kMinPasses = 4;
 
 class ConcurrentMultibandDisplay : public MultibandFixture {};
 
@@ -49,8 +53,10 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
         SCOPED_TRACE(rate);
         effect->setSampleRate(rate);
         std::atomic<bool> done{false};
+        std::atomic<int> passes{0};
         size_t allocations = 1;
         int fed = 0;
+        int blocks = 0;
         // A 1 kHz tone, the input 6 dB above the output, block after block.
         const double step = 2.0 * M_PI * 1000.0 / rate;
         long n = 0;
@@ -63,7 +69,7 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
         };
         std::thread audio([&] {
             AllocationCounter counter;
-            for (int block = 0; block < kBlocksPerRate; ++block) {
+            for (int block = 0; block < kMinBlocks || passes.load() < kMinPasses; ++block, ++blocks) {
                 nextBlock();
                 if (!meterLock.tryEnter())
                     continue;
@@ -80,11 +86,14 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
             allocations = counter.count();
             done = true;
         });
-        while (!done.load())
+        while (!done.load()) {
             ToolkitTest::pumpUi();
+            passes.fetch_add(1);
+        }
         audio.join();
         EXPECT_EQ(allocations, 0u);
-        EXPECT_EQ(fed, kBlocksPerRate); // the UI thread never holds the meter lock here
+        EXPECT_EQ(fed, blocks); // the UI thread never holds the meter lock here
+        EXPECT_GE(passes.load(), kMinPasses);
 
         // One more frame of the tone, then a draw: both curves peak at the axis's 1 kHz.
         for (int block = 0; block < N / kBlock; ++block) {

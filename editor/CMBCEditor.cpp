@@ -227,7 +227,8 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
 {
     (void)frames;
     (void)rate;
-    if (getFrame() == nullptr || !meterLock.tryEnter())
+    // "Has a frame" as the audio thread may ask it: the open flag is atomic, the frame pointer is the UI's.
+    if (!isOpen() || !meterLock.tryEnter())
         return;
     meterLock.leave();
 }

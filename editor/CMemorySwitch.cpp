@@ -1,7 +1,6 @@
 #include "editor/CMemorySwitch.h"
 
 #include "CORE/CorePath.h"
-#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetActions.h"
@@ -102,14 +101,7 @@ int CMemorySwitch::onMouseDown(const CViewPoint&, const int32_t& buttons)
     Vesto::CRef<CView> self(this); // an action may tear the view tree down around the button
     menuOpen = true;
     lastTick = getTickCountMs(); // the fade starts now, however long the button has not been drawn
-    menu->removeAllEntry();
-    const int disabled = manager == nullptr || manager->getCurrentIndex() < 0 ? Vesto::CMenuItem::kDisabled : 0;
-    menu->addEntry("Save Preset");
-    menu->addEntry("Save Preset as...");
-    menu->addEntry("-");
-    menu->addEntry("Delete Preset", -1, disabled);
-    menu->addEntry("Rename Preset", -1, disabled);
-    menu->addEntry("-");
+    addPresetActions(menu, "Save Preset as...", manager != nullptr && manager->getCurrentIndex() >= 0);
     menu->addEntry("Restore Factory Presets");
     menu->addEntry("Init Preset");
     setDirty(true);
@@ -135,7 +127,7 @@ void CMemorySwitch::runAction(int index)
             manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        startRename();
+        rename.start(nameField);
         break;
     case kRestoreFactoryPresets:
         // The first preset of the list as it stood before the restore is loaded, and only after a restore that
@@ -177,15 +169,6 @@ void CMemorySwitch::savePresetAs()
         savePresetOfKind(*manager, effect, kBrowserFull, path, false);
 }
 
-void CMemorySwitch::startRename()
-{
-    if (nameField == nullptr)
-        return;
-    const CViewRect& r = nameField->getViewSize();
-    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
-    renamePending = true;
-}
-
 // ---- The name ----
 
 void CMemorySwitch::applyParameterChange(Norix::CProperty* changed)
@@ -194,12 +177,5 @@ void CMemorySwitch::applyParameterChange(Norix::CProperty* changed)
         CControl::applyParameterChange(changed);
         return;
     }
-    if (!renamePending)
-        return;
-    renamePending = false;
-    // Only the name committed in the name field's own edit gesture is the new name.
-    if (manager != nullptr && CMBCFrame::isInEditGesture(getFrame(), nameProperty)) {
-        const char* text = static_cast<const char*>(nameProperty->getUserData());
-        manager->saveInCurrentFolder(text != nullptr ? text : "");
-    }
+    rename.nameChanged(getFrame(), nameProperty, manager);
 }

@@ -13,6 +13,7 @@
 // control base's rule).
 #pragma once
 
+#include "editor/PresetActions.h"
 #include "toolkit/CControl.h"
 #include "toolkit/VestoInfoRecords.h"
 
@@ -73,7 +74,7 @@ public:
     void runAction(int index);
 
     bool isMenuOpen() const { return menuOpen; }
-    bool isRenamePending() const { return renamePending; }
+    bool isRenamePending() const { return rename.isPending(); }
     float getHighlight() const { return highlight; }
     Vesto::COptionMenu* getMenu() const { return menu; }
     Vesto::CFileSelector* getFileSelector() const { return fileSelector; }
@@ -83,7 +84,6 @@ protected:
 
 private:
     void saveUnderTypedName();
-    void startRename();
 
     CInfo record;
     bool menuOpen = false;
@@ -95,6 +95,6 @@ private:
     uint32_t lastTick = 0;
     Vesto::CView* nameField = nullptr;
     Vesto::CFileSelector* fileSelector = nullptr;
-    bool renamePending = false;
+    CPresetRename rename;
     Norix::CProperty* nameProperty = nullptr;
 };

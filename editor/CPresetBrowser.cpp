@@ -1,7 +1,6 @@
 #include "editor/CPresetBrowser.h"
 
 #include "CORE/CorePath.h"
-#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetActions.h"
@@ -274,13 +273,7 @@ void CPresetBrowser::openMenu()
     menu->setNbItemsPerColumn(kItemsPerColumn);
 
     const int current = manager->getCurrentIndex();
-    const int disabled = current < 0 ? Vesto::CMenuItem::kDisabled : 0;
-    menu->addEntry("Save Preset");
-    menu->addEntry("Save Preset as..");
-    menu->addEntry("-");
-    menu->addEntry("Delete Preset", -1, disabled);
-    menu->addEntry("Rename Preset", -1, disabled);
-    menu->addEntry("-");
+    addPresetActions(menu, "Save Preset as..", current >= 0);
     menuEntryCount = 4;
 
     for (int i = 0; i < manager->getCount(); ++i) {
@@ -381,20 +374,11 @@ void CPresetBrowser::onMenuResult()
         manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        startRename();
+        rename.start(nameField);
         break;
     default:
         break;
     }
-}
-
-void CPresetBrowser::startRename()
-{
-    if (nameField == nullptr)
-        return;
-    const CViewRect& r = nameField->getViewSize();
-    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
-    renamePending = true;
 }
 
 // ---- Saving ----
@@ -438,13 +422,7 @@ void CPresetBrowser::applyParameterChange(Norix::CProperty* changed)
             CControl::applyParameterChange(changed);
         return;
     }
-    // Only the name committed in the name field's own edit gesture completes a rename.
-    const bool commit = renamePending && CMBCFrame::isInEditGesture(getFrame(), watchedName);
-    renamePending = false;
-    if (commit && manager != nullptr) {
-        const char* text = static_cast<const char*>(watchedName->getUserData());
-        manager->saveInCurrentFolder(text != nullptr ? text : "");
-    }
+    rename.nameChanged(getFrame(), watchedName, manager);
     if (!busy && manager != nullptr)
         manager->selectPreset(nullptr, false);
 }

@@ -18,6 +18,7 @@
 // so no rescan or file work ever runs on a host's thread.
 #pragma once
 
+#include "editor/PresetActions.h"
 #include "framework/CProperty.h"
 #include "toolkit/CControl.h"
 #include "toolkit/VestoInfoRecords.h"
@@ -108,7 +109,7 @@ public:
     const CViewRect& getPreviousButton() const { return previousButton; }
     const CViewRect& getNextButton() const { return nextButton; }
     const CViewRect& getMenuButton() const { return menuButton; }
-    bool isRenamePending() const { return renamePending; }
+    bool isRenamePending() const { return rename.isPending(); }
     bool isPreviousPressed() const { return previousPressed; }
     bool isNextPressed() const { return nextPressed; }
     Vesto::COptionMenu* getMenu() const { return menu; }
@@ -126,7 +127,6 @@ private:
     void clearCategories();
     Category* findOrAddCategory(const std::string& name);
     void onMenuResult();
-    void startRename();
 
     CInfo record;
     std::vector<std::unique_ptr<Category>> categories;
@@ -139,7 +139,7 @@ private:
     Vesto::COptionMenu* menu = nullptr;
     Norix::CProperty ownProperty;
     Norix::CProperty* watchedName = nullptr;
-    bool renamePending = false;
+    CPresetRename rename;
     CPresetManager* manager = nullptr;
     CPngBitmap* previousBitmap = nullptr;
     CPngBitmap* nextBitmap = nullptr;

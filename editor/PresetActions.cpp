@@ -5,13 +5,17 @@
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CorePath.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "editor/CMBCFrame.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetMessages.h"
 #include "engine/CMBCPlugin.h"
 #include "framework/ResourceStore.h"
 #include "toolkit/CFrame.h"
+#include "toolkit/CMenuItem.h"
 #include "toolkit/COptionMenu.h"
+#include "toolkit/CView.h"
+#include "toolkit/VestoEvents.h"
 
 #include <cstring>
 
@@ -31,6 +35,18 @@ void releaseMenuFocus(Vesto::COptionMenu* menu)
     CFrame* frame = menu != nullptr ? menu->getFrame() : nullptr;
     if (frame != nullptr && frame->getFocusView() == menu)
         frame->setFocusView(nullptr);
+}
+
+void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent)
+{
+    const int disabled = hasCurrent ? 0 : Vesto::CMenuItem::kDisabled;
+    menu->removeAllEntry();
+    menu->addEntry("Save Preset");
+    menu->addEntry(saveAsTitle);
+    menu->addEntry("-");
+    menu->addEntry("Delete Preset", -1, disabled);
+    menu->addEntry("Rename Preset", -1, disabled);
+    menu->addEntry("-");
 }
 
 void setPresetNameOfKind(CMBCPlugin* effect, int32_t kind, int band, const char* name)
@@ -81,6 +97,25 @@ bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind,
     if (saved)
         manager.selectPreset(name.c_str(), inFolder);
     return saved;
+}
+
+void CPresetRename::start(Vesto::CView* nameField)
+{
+    if (nameField == nullptr)
+        return;
+    const CViewRect& r = nameField->getViewSize();
+    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+    pending = true;
+}
+
+bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager)
+{
+    const bool commit = pending && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
+    pending = false;
+    if (!commit || manager == nullptr)
+        return false;
+    const char* text = static_cast<const char*>(name->getUserData());
+    return manager->saveInCurrentFolder(text != nullptr ? text : "");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The preset menu button and the preset browsers in the open headless editor, with the real effect on a temporary
 // content root: a scripted user clicks, chooses from the pop-up menus (recorded as the model the native menu
 // shows), answers the message boxes and the save dialog and types into the native name field.
+#include "editor/CBlackoutControl.h"
 #include "editor/CMemorySwitch.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/CPresetManager.h"
@@ -719,6 +720,22 @@ TEST_F(PresetViewsTest, RestoreFactoryPresets)
     EXPECT_GT(TestSupport::readBytes(under("Presets/Init Preset.fxp")).size(), 60u);
     EXPECT_TRUE(exists("Presets/Mine.fxp"));
     EXPECT_EQ(currentName(), first);
+
+    // Files it cannot write (a file stands where a category folder must go) are reported, the rest written.
+    std::string category;
+    for (const std::string& f : factory)
+        if (f.rfind("dpc/", 0) == 0 && f.find('/', 4) != std::string::npos)
+            category = f.substr(0, f.find('/', 4));
+    ASSERT_FALSE(category.empty());
+    std::filesystem::remove_all(under(category));
+    TestSupport::writeBytes(under(category), {0});
+    std::filesystem::remove(under("Presets/Init Preset.fxp"));
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
+    EXPECT_NE(boxes->last().text.find(category + "/"), std::string::npos) << boxes->last().text;
+    EXPECT_TRUE(exists("Presets/Init Preset.fxp"));
 }
 
 // The restore's writing step refuses names that would leave the content root and reports files it cannot write.
@@ -812,4 +829,37 @@ TEST_F(ConcurrentPresetViews, HostStateLoadsReachTheBrowserOnTheUiThread)
     host.join();
     ToolkitTest::pumpUi();
     EXPECT_EQ(manager().getCurrentIndex(), -1);
+}
+
+// A sheet for a person to look at: the editor's background with the top bar's preset views and covers over two
+// band panels (band 1 off: the whole panel dimmed; band 2 with its compressor off: its upper section dimmed).
+TEST_F(PresetViewsTest, SheetForTheEye)
+{
+    buildTopBar();
+    auto bandOff = std::make_unique<Norix::CProperty>();
+    auto bandOn = std::make_unique<Norix::CProperty>();
+    bandOn->setValue(1.0f);
+    auto compOff = std::make_unique<Norix::CProperty>();
+    CBlackoutControl::CInfo whole;
+    whole.rect = CViewRect(4, 312, 210, 684);
+    whole.enableProperty = bandOff.get();
+    whole.panelMode = true;
+    editor()->createView(&whole, nullptr);
+    CBlackoutControl::CInfo section;
+    section.rect = CViewRect(213, 312, 419, 428);
+    section.enableProperty = bandOn.get();
+    section.sectionProperty = compOff.get();
+    editor()->createView(&section, nullptr);
+    ToolkitTest::pumpUi();
+    ToolkitTest::pumpUi();
+    const PlatSurface& surface = window()->getSurface();
+    const std::string path = ToolkitTest::saveSurface(surface, "editor-object.png");
+    EXPECT_FALSE(path.empty());
+    // Dimmed inside the covers, untouched beside them: the same background pixel darker by 90/255.
+    const CRgba inside = ToolkitTest::surfacePixel(surface, 100, 600);
+    CPngBitmap* background = CMBCEditor::getSharedBitmap(CMBCEditor::kBackgroundBitmap);
+    const unsigned char* px = background->getImage().firstRow + 600 * background->getImage().stride + 100 * 4;
+    EXPECT_NEAR(inside.red, px[2] * 165 / 255, 1);
+    EXPECT_NEAR(inside.green, px[1] * 165 / 255, 1);
+    frame->removeAll();
 }

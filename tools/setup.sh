@@ -9,6 +9,8 @@ PACKAGES=(
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev
   libcpp-httplib-dev libssl-dev libminizip-dev libsndfile1-dev
   fonts-liberation2
+  libxcb1-dev libxcb-shm0-dev libdbus-1-dev
+  xvfb libxcb-xtest0-dev libxcb-res0-dev dbus-daemon
 )
 
 missing=()

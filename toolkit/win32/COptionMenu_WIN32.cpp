@@ -4,6 +4,7 @@
 #include "toolkit/CMenuItem.h"
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CVestopiaEditor.h"
+#include "toolkit/win32/CMenuWindows.h"
 
 #include <cstdio>
 
@@ -49,7 +50,11 @@ bool findIn(COptionMenu* menu, int id, int& counter, COptionMenuPopupResult& res
 
 } // namespace
 
-COptionMenu_WIN32::COptionMenu_WIN32(void* owner) : ownerWindow(owner) {}
+COptionMenu_WIN32::COptionMenu_WIN32(void* owner) : ownerWindow(owner)
+{
+    // Menus of a frame on the display are drawn in pop-up windows of ours.
+    CMenuWindows::install();
+}
 
 PlatMenu COptionMenu_WIN32::buildMenu(COptionMenu* menu, int& nextId)
 {

@@ -26,8 +26,13 @@ int plat_menu_track(const PlatMenuRequest& request)
 {
     PlatMenuPresenter* presenter = g_presenter.get(nullptr);
     if (presenter == nullptr) {
-        const auto* owner = static_cast<const PlatWindow*>(request.owner);
-        presenter = owner != nullptr && owner->isNative() ? g_native.get(&g_logging) : &g_logging;
+        PlatWindow* near = request.owner != nullptr ? plat_window_find_native(request.owner) : nullptr;
+        if (near != nullptr) {
+            PlatMenuRequest onDisplay = request;
+            onDisplay.owner = near;
+            return g_native.get(&g_logging)->track(onDisplay);
+        }
+        presenter = &g_logging;
     }
     return presenter->track(request);
 }

@@ -6,9 +6,10 @@
 //
 // Presenters. What shows the menu is a presenter (PlatMenuPresenter). An installed presenter answers every request
 // (tests install a PlatScriptedMenus, below, which records every request and answers from a script, by command id
-// or by the path of titles a user would click). Otherwise a menu whose owner is a window on the display goes to the
-// native presenter, which the GUI toolkit fills in (it draws the menu in pop-up windows and tracks the pointer);
-// any other menu goes to the default presenter, which logs the request to standard error and cancels.
+// or by the path of titles a user would click). Otherwise a menu whose owner is a window on the display (see
+// plat_window_find_native) goes to the native presenter with that PlatWindow as its owner; the GUI toolkit fills it
+// in (it draws the menu in pop-up windows and tracks the pointer). Any other menu goes to the default presenter,
+// which logs the request to standard error and cancels.
 #pragma once
 
 #include "platform/plat_presenter.h"

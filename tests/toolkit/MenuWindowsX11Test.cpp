@@ -2,31 +2,17 @@
 // windows drawn by the canvas, and a user driving the pointer and keys through XTEST (on a thread of its own, while
 // the UI thread sits in the menu's modal loop) chooses through a submenu, finds greyed entries unchoosable, and
 // cancels with Escape or a click outside.
-#include "platform/plat_window.h"
-#include "tests/support/x11/XvfbServer.h"
+#include "tests/toolkit/X11StandInFixture.h"
 #include "toolkit/win32/CMenuWindows.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <thread>
 
 namespace {
 
-using TestX11::Client;
-using TestX11::Geometry;
+using TestX11::kKsEscape;
 using TestX11::waitUntil;
 using Vesto::CMenuLayout;
 using Vesto::CMenuWindows;
 
-constexpr uint32_t kHot = 0x337ACC;       // the highlight, as read back
-constexpr uint32_t kKsEscape = 0xff1b;
-
-class QuietOwner : public PlatWindowOwner {
-public:
-    bool onWindowInput(PlatWindow&, PlatInputEvent&) override { return false; }
-    void onWindowPaint(PlatWindow&, PlatSurface&) override {}
-};
+constexpr uint32_t kHot = 0x337ACC; // the highlight, as read back
 
 PlatMenuItem entry(const char* title, int id)
 {
@@ -36,18 +22,13 @@ PlatMenuItem entry(const char* title, int id)
     return item;
 }
 
-class MenuWindowsX11Test : public ::testing::Test {
+class MenuWindowsX11Test : public TestX11::StandInTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        if (!server.start(error))
-            GTEST_SKIP() << "no X server for this test: " << error;
-        ASSERT_TRUE(client.connect());
-        host = client.createTopLevel(50, 60, 400, 300);
-        parent = plat_x11_parent_create(host);
-        window = plat_window_create(parent, 0, 0, 200, 100, &owner);
-        ASSERT_NE(window, nullptr);
+        StandInTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         CMenuWindows::install();
 
         PlatMenuItem grayed = entry("Greyed", 2);
@@ -64,21 +45,9 @@ protected:
         request.where = PlatPoint{300, 200};
         request.menu.items = {entry("Open", 1), grayed, separator, recent, close};
     }
-    void TearDown() override
-    {
-        delete window;
-        plat_x11_parent_destroy(parent);
-    }
 
     // The viewable override-redirect windows (the menu's levels), in stacking order.
-    std::vector<uint32_t> menuWindows()
-    {
-        std::vector<uint32_t> found;
-        for (uint32_t w : client.viewableTopLevels())
-            if (client.overrideRedirect(w))
-                found.push_back(w);
-        return found;
-    }
+    std::vector<uint32_t> menuWindows() { return topLevels(true); }
     bool waitForLevels(size_t count)
     {
         return waitUntil([&] { return menuWindows().size() == count; }, nullptr);
@@ -89,17 +58,6 @@ protected:
         const PlatRect& r = layout.items[index];
         return PlatPoint{x + (r.left + r.right) / 2, y + (r.top + r.bottom) / 2};
     }
-    // True once the pixel at (x, y) of window shows colour.
-    bool waitForPixel(uint32_t w, int width, int height, int x, int y, uint32_t colour)
-    {
-        return waitUntil(
-            [&] {
-                const std::vector<uint32_t> pixels = client.pixels(w, width, height);
-                return !pixels.empty() && pixels[static_cast<size_t>(y) * width + x] == colour;
-            },
-            nullptr);
-    }
-
     // Ends a menu a failed step left open: a click outside, then Escape.
     void giveUp()
     {
@@ -107,21 +65,11 @@ protected:
         client.typeKey(kKsEscape);
     }
 
-    // Tracks the menu on this (the UI) thread while user plays the user's part on a thread of its own.
     int trackWith(const std::function<void()>& user)
     {
-        std::thread thread(user);
-        const int id = plat_menu_track(request);
-        thread.join();
-        return id;
+        return runWithUser<int>([&] { return plat_menu_track(request); }, user);
     }
 
-    TestX11::XvfbServer server;
-    Client client;
-    uint32_t host = 0;
-    PlatX11Parent* parent = nullptr;
-    QuietOwner owner;
-    PlatWindow* window = nullptr;
     PlatMenuRequest request;
 };
 

@@ -1,7 +1,6 @@
 #include "toolkit/win32/CMenuWindows.h"
 
-#include "canvas/VectorCanvas.h"
-#include "toolkit/CFontDesc.h"
+#include "toolkit/win32/CNativeLook.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,27 +9,9 @@ namespace Vesto {
 
 namespace {
 
-constexpr CanvasColor kBorderColor{128, 128, 128, 255};
-constexpr CanvasColor kBackColor{244, 244, 244, 255};
-constexpr CanvasColor kTextColor{0, 0, 0, 255};
-constexpr CanvasColor kGrayedColor{160, 160, 160, 255};
-constexpr CanvasColor kHotColor{51, 122, 204, 255};
-constexpr CanvasColor kHotTextColor{255, 255, 255, 255};
-constexpr CanvasColor kSeparatorColor{200, 200, 200, 255};
+using namespace NativeLook;
 
-// The menus' face (the grey-scale regular one) at kFontSize; false when it has no data.
-bool selectFont(VectorCanvas& canvas)
-{
-    CFontDesc* font = grayFont;
-    font->setStyle(0);
-    const void* data = nullptr;
-    int dataSize = 0;
-    font->getFontData(data, dataSize);
-    return data != nullptr &&
-           canvas.setFont(font->getName(), data, dataSize, CMenuWindows::kFontSize, font->getGlyphCacheType(), 0.0);
-}
-
-CMenuLayout layoutWith(VectorCanvas& canvas, const std::vector<PlatMenuItem>& items)
+CMenuLayout layoutWith(TextMeasure& measure, const std::vector<PlatMenuItem>& items)
 {
     CMenuLayout result;
     result.items.resize(items.size());
@@ -60,7 +41,7 @@ CMenuLayout layoutWith(VectorCanvas& canvas, const std::vector<PlatMenuItem>& it
         y += height;
         bottom = std::max(bottom, y);
         if (!item.separator) {
-            const double text = canvas.getTextWidth(item.title.c_str());
+            const double text = measure.width(item.title.c_str());
             columnWidth = std::max(columnWidth, CMenuWindows::kCheckWidth + static_cast<int>(text + 0.999) +
                                                     CMenuWindows::kArrowWidth);
         }
@@ -115,12 +96,7 @@ struct Level : PlatWindowOwner {
 
 class MenuTracker {
 public:
-    explicit MenuTracker(PlatWindow* owner) : owner_(owner)
-    {
-        target_ = 0;
-        canvas_.attach(reinterpret_cast<unsigned char*>(&target_), 1, 1, 4);
-        hasFont_ = selectFont(canvas_);
-    }
+    explicit MenuTracker(PlatWindow* owner) : owner_(owner) { hasFont_ = selectFont(canvas_); }
     ~MenuTracker() { closeFrom(0); }
 
     int run(const PlatMenuRequest& request)
@@ -164,27 +140,19 @@ public:
     {
         canvas_.attach(s.pixels, static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), s.stride);
         canvas_.setClipBox(s.clip.left, s.clip.top, s.clip.right - 1, s.clip.bottom - 1);
-        canvas_.noLine();
-        canvas_.setFillColor(kBorderColor);
-        canvas_.drawRectangle(0, 0, s.width, s.height);
-        canvas_.setFillColor(kBackColor);
-        canvas_.drawRectangle(CMenuWindows::kBorder, CMenuWindows::kBorder, s.width - CMenuWindows::kBorder,
-                              s.height - CMenuWindows::kBorder);
+        framedRect(canvas_, PlatRect{0, 0, s.width, s.height}, kFrameColor, kBackColor);
         canvas_.setTextAlignment(0, 2);
         for (size_t i = 0; i < level.items->size(); ++i) {
             const PlatMenuItem& item = (*level.items)[i];
             const PlatRect& r = level.layout.items[i];
             const double middle = (r.top + r.bottom) / 2.0;
             if (item.separator) {
-                canvas_.setFillColor(kSeparatorColor);
-                canvas_.drawRectangle(r.left + 4, r.top + 3, r.right - 4, r.top + 4);
+                fillRect(canvas_, PlatRect{r.left + 4, r.top + 3, r.right - 4, r.top + 4}, kSeparatorColor);
                 continue;
             }
             const bool hot = static_cast<int>(i) == level.hot;
-            if (hot) {
-                canvas_.setFillColor(kHotColor);
-                canvas_.drawRectangle(r.left, r.top, r.right, r.bottom);
-            }
+            if (hot)
+                fillRect(canvas_, r, kHotColor);
             const CanvasColor ink = item.grayed ? kGrayedColor : hot ? kHotTextColor : kTextColor;
             canvas_.setFillColor(ink);
             if (hasFont_)
@@ -209,7 +177,7 @@ private:
         auto level = std::make_unique<Level>();
         level->tracker = this;
         level->items = &items;
-        level->layout = layoutWith(canvas_, items);
+        level->layout = layoutWith(measure_, items);
         PlatWindow* near = levels_.empty() ? owner_ : levels_.back()->window;
         level->window = plat_window_create_popup(near, where.x, where.y, level->layout.width, level->layout.height,
                                                  level.get());
@@ -344,7 +312,7 @@ private:
     PlatWindow* owner_;
     std::vector<std::unique_ptr<Level>> levels_;
     VectorCanvas canvas_;
-    uint32_t target_;
+    TextMeasure measure_;
     bool hasFont_ = false;
     bool finished_ = false;
     int result_ = kPlatMenuCancel;
@@ -384,11 +352,8 @@ int CMenuWindows::track(const PlatMenuRequest& request)
 
 CMenuLayout CMenuWindows::layout(const std::vector<PlatMenuItem>& items)
 {
-    uint32_t pixel = 0;
-    VectorCanvas canvas;
-    canvas.attach(reinterpret_cast<unsigned char*>(&pixel), 1, 1, 4);
-    selectFont(canvas);
-    return layoutWith(canvas, items);
+    TextMeasure measure;
+    return layoutWith(measure, items);
 }
 
 void CMenuWindows::install()

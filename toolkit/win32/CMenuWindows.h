@@ -33,7 +33,6 @@ public:
     static constexpr int kCheckWidth = 20;    // left of the title: the check mark's column
     static constexpr int kArrowWidth = 18;    // right of the title: the submenu arrow's column
     static constexpr int kMinColumnWidth = 80;
-    static constexpr double kFontSize = 12.0;
 
     int track(const PlatMenuRequest& request) override;
 

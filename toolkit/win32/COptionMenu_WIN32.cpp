@@ -4,7 +4,6 @@
 #include "toolkit/CMenuItem.h"
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CVestopiaEditor.h"
-#include "toolkit/win32/CMenuWindows.h"
 
 #include <cstdio>
 
@@ -50,11 +49,7 @@ bool findIn(COptionMenu* menu, int id, int& counter, COptionMenuPopupResult& res
 
 } // namespace
 
-COptionMenu_WIN32::COptionMenu_WIN32(void* owner) : ownerWindow(owner)
-{
-    // Menus of a frame on the display are drawn in pop-up windows of ours.
-    CMenuWindows::install();
-}
+COptionMenu_WIN32::COptionMenu_WIN32(void* owner) : ownerWindow(owner) {}
 
 PlatMenu COptionMenu_WIN32::buildMenu(COptionMenu* menu, int& nextId)
 {

@@ -7,6 +7,7 @@
 #include "toolkit/win32/CMenuWindows.h"
 #include "toolkit/win32/CMessageBoxWindow.h"
 #include "toolkit/win32/COptionMenu_WIN32.h"
+#include "toolkit/win32/CTextFieldWindow.h"
 #include "toolkit/win32/CWin32Bitmap.h"
 #include "toolkit/win32/Vesto_TextEditWin32.h"
 
@@ -161,6 +162,7 @@ CFrameWin32::CFrameWin32(CFrame* owner, const CViewRect& size, void* parent)
         // The native stand-ins of a frame on the display are windows of ours beside it.
         CMenuWindows::install();
         CMessageBoxWindow::install();
+        CTextFieldWindow::install();
     }
 }
 

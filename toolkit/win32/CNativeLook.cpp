@@ -7,14 +7,17 @@ namespace Vesto {
 
 namespace NativeLook {
 
-bool selectFont(VectorCanvas& canvas)
+bool selectFont(VectorCanvas& canvas, double size, bool bold)
 {
     CFontDesc* font = grayFont;
-    font->setStyle(0);
+    font->setStyle(bold ? 1 : 0);
     const void* data = nullptr;
     int dataSize = 0;
     font->getFontData(data, dataSize);
-    return data != nullptr && canvas.setFont(font->getName(), data, dataSize, kFontSize, font->getGlyphCacheType(), 0.0);
+    const bool selected =
+        data != nullptr && canvas.setFont(font->getName(), data, dataSize, size, font->getGlyphCacheType(), 0.0);
+    font->setStyle(0); // the shared description as others expect it
+    return selected;
 }
 
 TextMeasure::TextMeasure()

@@ -21,8 +21,8 @@ inline constexpr CanvasColor kHotColor{51, 122, 204, 255};
 inline constexpr CanvasColor kHotTextColor{255, 255, 255, 255};
 inline constexpr CanvasColor kSeparatorColor{200, 200, 200, 255};
 
-// Selects the stand-ins' face (the toolkit's grey-scale regular face) at kFontSize; false when it has no data.
-bool selectFont(VectorCanvas& canvas);
+// Selects the stand-ins' face (the toolkit's grey-scale face, regular or bold) at size; false when it has no data.
+bool selectFont(VectorCanvas& canvas, double size = kFontSize, bool bold = false);
 // A canvas for measuring text only: attached to one pixel of its own, with the face selected.
 class TextMeasure {
 public:

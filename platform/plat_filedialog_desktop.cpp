@@ -85,16 +85,34 @@ std::string pathOfUri(const std::string& uri)
 
 // ---- The portal ----
 
+// One entry {key: variant of signature} of an a{sv} being written: open while the object lives.
+class OptionEntry {
+public:
+    OptionEntry(DBusMessageIter& dict, const char* key, const char* signature) : dict_(dict)
+    {
+        dbus_message_iter_open_container(&dict_, DBUS_TYPE_DICT_ENTRY, nullptr, &entry_);
+        dbus_message_iter_append_basic(&entry_, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry_, DBUS_TYPE_VARIANT, signature, &variant);
+    }
+    ~OptionEntry()
+    {
+        dbus_message_iter_close_container(&entry_, &variant);
+        dbus_message_iter_close_container(&dict_, &entry_);
+    }
+    OptionEntry(const OptionEntry&) = delete;
+    OptionEntry& operator=(const OptionEntry&) = delete;
+
+    DBusMessageIter variant; // where the value goes
+
+private:
+    DBusMessageIter& dict_;
+    DBusMessageIter entry_;
+};
+
 void appendVariant(DBusMessageIter& dict, const char* key, int type, const char* signature, const void* value)
 {
-    DBusMessageIter entry;
-    DBusMessageIter variant;
-    dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, signature, &variant);
-    dbus_message_iter_append_basic(&variant, type, value);
-    dbus_message_iter_close_container(&entry, &variant);
-    dbus_message_iter_close_container(&dict, &entry);
+    OptionEntry option(dict, key, signature);
+    dbus_message_iter_append_basic(&option.variant, type, value);
 }
 
 // One filter as the portal takes it: (name, [(0, glob), ...]).
@@ -159,43 +177,26 @@ DBusMessage* buildCall(const PlatFileDialogRequest& request, const std::string& 
     }
     if (!request.startFolder.empty()) {
         // A byte string with its terminating NUL.
-        DBusMessageIter entry;
-        DBusMessageIter variant;
+        OptionEntry option(dict, "current_folder", "ay");
         DBusMessageIter bytes;
-        const char* key = "current_folder";
-        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "ay", &variant);
-        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "y", &bytes);
+        dbus_message_iter_open_container(&option.variant, DBUS_TYPE_ARRAY, "y", &bytes);
         const char* data = request.startFolder.c_str();
         dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data,
                                              static_cast<int>(request.startFolder.size() + 1));
-        dbus_message_iter_close_container(&variant, &bytes);
-        dbus_message_iter_close_container(&entry, &variant);
-        dbus_message_iter_close_container(&dict, &entry);
+        dbus_message_iter_close_container(&option.variant, &bytes);
     }
     if (request.kind != kPlatFileDialogFolder && !request.filters.empty()) {
-        DBusMessageIter entry;
-        DBusMessageIter variant;
-        DBusMessageIter list;
-        const char* key = "filters";
-        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "a(sa(us))", &variant);
-        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
-        for (const PlatFileFilter& filter : request.filters)
-            appendFilter(list, filter);
-        dbus_message_iter_close_container(&variant, &list);
-        dbus_message_iter_close_container(&entry, &variant);
-        dbus_message_iter_close_container(&dict, &entry);
+        {
+            OptionEntry option(dict, "filters", "a(sa(us))");
+            DBusMessageIter list;
+            dbus_message_iter_open_container(&option.variant, DBUS_TYPE_ARRAY, "(sa(us))", &list);
+            for (const PlatFileFilter& filter : request.filters)
+                appendFilter(list, filter);
+            dbus_message_iter_close_container(&option.variant, &list);
+        }
         if (request.filterIndex >= 0 && request.filterIndex < static_cast<int>(request.filters.size())) {
-            dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-            key = "current_filter";
-            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-            dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "(sa(us))", &variant);
-            appendFilter(variant, request.filters[static_cast<size_t>(request.filterIndex)]);
-            dbus_message_iter_close_container(&entry, &variant);
-            dbus_message_iter_close_container(&dict, &entry);
+            OptionEntry option(dict, "current_filter", "(sa(us))");
+            appendFilter(option.variant, request.filters[static_cast<size_t>(request.filterIndex)]);
         }
     }
     dbus_message_iter_close_container(&args, &dict);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -45,12 +46,12 @@ Bytes packed(Bytes bytes)
 // A "zroc" blob around raw bytes, as an older writer would have stored them.
 Bytes rawBlob(const Bytes& raw, uint32_t rawLength)
 {
-    Bytes blob(16);
+    Bytes blob(16 + raw.size());
     memcpy(blob.data(), "zroc", 4);
     setField(blob, 4, 16);
     setField(blob, 8, rawLength);
     setField(blob, 12, static_cast<uint32_t>(raw.size()));
-    blob.insert(blob.end(), raw.begin(), raw.end());
+    std::copy(raw.begin(), raw.end(), blob.begin() + 16);
     return blob;
 }
 

@@ -95,6 +95,7 @@ protected:
         host.time.sampleRate = 48000.0;
         host.time.tempo = 120.0;
         g_made = Made::Test;
+        g_created.store(0); // every test counts its own creations, in any order and on every repetition
         setPluginFactoryHookForTests(&makeEffect);
     }
     void TearDown() override

@@ -1,26 +1,20 @@
 #include "host/ParameterSettings.h"
 
+#include "CORE/CoreStrings.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace Host {
 
 namespace {
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // Edits (insertions, deletions, substitutions) between two texts, letter case aside.
 size_t editDistance(const std::string& first, const std::string& second)
 {
-    const std::string a = lowered(first);
-    const std::string b = lowered(second);
+    const std::string a = Core::toLowerCopy(first);
+    const std::string b = Core::toLowerCopy(second);
     std::vector<size_t> row(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j)
         row[j] = j;

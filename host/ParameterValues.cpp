@@ -1,11 +1,11 @@
 #include "host/ParameterValues.h"
 
+#include "CORE/CoreStrings.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyDescriptor.h"
 #include "host/CommandLine.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -57,18 +57,12 @@ const char* plainUnit(int type)
     }
 }
 
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // text without a trailing suffix (compared without regard to case) and the blanks before it; false when the
 // text does not end in it.
 bool stripSuffix(std::string& text, const std::string& suffix)
 {
     if (suffix.empty() || text.size() < suffix.size() ||
-        lowered(text.substr(text.size() - suffix.size())) != lowered(suffix))
+        Core::toLowerCopy(text.substr(text.size() - suffix.size())) != Core::toLowerCopy(suffix))
         return false;
     text.resize(text.size() - suffix.size());
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -194,14 +188,14 @@ bool parseParameterValue(const ParameterInfo& info, const std::string& typed, fl
     double number = 0.0;
     switch (info.displayType) {
     case CProperty::kTypeOnOff:
-        if (lowered(text) == "on" || lowered(text) == "off") {
-            value = lowered(text) == "on" ? 1.0f : 0.0f;
+        if (Core::toLowerCopy(text) == "on" || Core::toLowerCopy(text) == "off") {
+            value = Core::toLowerCopy(text) == "on" ? 1.0f : 0.0f;
             return true;
         }
         break;
     case CProperty::kTypeGainDb:
         if (stripSuffix(text, "dB")) {
-            if (lowered(text) == "-inf" || lowered(text) == "-oo") {
+            if (Core::toLowerCopy(text) == "-inf" || Core::toLowerCopy(text) == "-oo") {
                 value = 0.0f;
                 return true;
             }

@@ -517,8 +517,12 @@ TEST(ConcurrentNorixVST, StateRequestsNeverOverlapARunningBlock)
     std::thread audio([&] {
         std::vector<float> l(1024, 0.1f), r(1024, 0.1f);
         float* io[2] = {l.data(), r.data()};
-        while (!stop.load())
+        // Between blocks the thread gives way, as a host's audio thread waits for its next period: requests
+        // waiting on the gate get their turn however the threads are scheduled.
+        while (!stop.load()) {
             e->processReplacing(e, io, io, 700);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 300; ++i) {
         e->dispatcher(e, effMainsChanged, 0, i & 1, nullptr, 0.0f);

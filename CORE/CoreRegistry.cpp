@@ -143,9 +143,4 @@ bool readRegistryString(const char* keyPath, const char* valueName, char* out, s
     return false;
 }
 
-bool readRegistryString(const char* keyPath, const char* valueName, char* out, const char* defaultText)
-{
-    return readRegistryString(keyPath, valueName, out, kRegistryTextCapacity, defaultText);
-}
-
 }  // namespace Core

@@ -15,7 +15,7 @@ namespace Core {
 constexpr size_t kRegistryKeyPathCapacity = 256;
 // Longest text a value holds, in UTF-16 units without the terminator (the stored data takes at most 520 bytes).
 constexpr int kRegistryMaxTextUnits = 259;
-// Output buffer that holds any stored value as UTF-8 with its terminator, and the usual size of a default.
+// An output buffer of this size holds any stored value as UTF-8 with its terminator.
 constexpr size_t kRegistryTextCapacity = 1024;
 
 // [any thread] Writes "Software\\" + company + "\\" + product + "\\" into out (kRegistryKeyPathCapacity bytes)
@@ -43,7 +43,11 @@ bool writeRegistryString(const char* keyPath, const char* valueName, const char*
 // failures are ignored.
 bool readRegistryString(const char* keyPath, const char* valueName, char* out, size_t capacity,
                         const char* defaultText);
-// The same with out holding kRegistryTextCapacity bytes.
-bool readRegistryString(const char* keyPath, const char* valueName, char* out, const char* defaultText);
+// The same into a character array, whose size is the capacity (there is no form that assumes one).
+template <size_t N>
+bool readRegistryString(const char* keyPath, const char* valueName, char (&out)[N], const char* defaultText)
+{
+    return readRegistryString(keyPath, valueName, out, N, defaultText);
+}
 
 }  // namespace Core

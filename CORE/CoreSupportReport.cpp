@@ -1,6 +1,7 @@
 #include "CORE/CoreSupportReport.h"
 
 #include "CORE/CoreDirectory.h"
+#include "platform/plat_drives.h"
 #include "platform/plat_sysinfo.h"
 
 #include <cstdarg>
@@ -128,6 +129,77 @@ char* makeSystemReport()
     char* result = text->copy();
     delete text;
     return result;
+}
+
+unsigned getLogicalDrives()
+{
+    return plat_drive_mask();
+}
+
+void formatDriveSize(unsigned long long bytes, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    if (bytes < 1000) {
+        snprintf(out, capacity, "%llu b", bytes);
+        return;
+    }
+    static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    int divisions = 0;
+    while (bytes >= 1048576ull) {
+        bytes /= 1024;
+        ++divisions;
+    }
+    const double value = static_cast<double>(bytes) / 1024.0;
+    snprintf(out, capacity, value >= 100.0 ? "%.0f %s" : "%.1f %s", value, kUnits[divisions]);
+}
+
+int nextDrive(unsigned* state, char* label, char* root, char* space)
+{
+    if (state == nullptr || state[0] == 0)
+        return 0;
+    unsigned index = state[1];
+    while (index < 32 && (state[0] & (1u << index)) == 0)
+        ++index;
+    if (index >= 32) { // only letters below the index were left
+        state[0] = 0;
+        return 0;
+    }
+    state[0] &= ~(1u << index);
+    state[1] = index + 1; // the index moves past the drive whatever is asked
+    const char letter = static_cast<char>('A' + index);
+    const int type = plat_drive_type(static_cast<int>(index));
+
+    if (label != nullptr)
+        label[0] = 0;
+    if (space != nullptr)
+        space[0] = 0;
+    if (root != nullptr)
+        snprintf(root, kDriveRootCapacity, "%c:\\", letter);
+    if (space == nullptr)
+        return 1;
+
+    static const char* const kTypeWords[] = {"Removable Disk", "Local Drive", "Network Drive", "CD/DVD Drive"};
+    const bool known = type >= kPlatDriveRemovable && type <= kPlatDriveOptical;
+    char volume[kDriveLabelCapacity] = "";
+    plat_drive_label(static_cast<int>(index), volume, sizeof(volume));
+    if (label != nullptr) {
+        const char* name = volume[0] == 0 && known ? kTypeWords[type - kPlatDriveRemovable] : volume;
+        // The label is cut so that the letter always fits after it.
+        snprintf(label, kDriveLabelCapacity, "%.*s (%c:)", kDriveLabelCapacity - 6, name, letter);
+    }
+
+    snprintf(space, kDriveSpaceCapacity, "%s", "No media");
+    uint64_t available = 0;
+    uint64_t total = 0;
+    if (plat_drive_space(static_cast<int>(index), &available, &total)) {
+        char freeText[24]; // a size text is short ("1024 kB" is the longest)
+        char totalText[24];
+        formatDriveSize(available, freeText, sizeof(freeText));
+        formatDriveSize(total, totalText, sizeof(totalText));
+        snprintf(space, kDriveSpaceCapacity, "%s free of %s", freeText, totalText);
+    }
+    return known ? type + 1 : 1;
 }
 
 } // namespace Core

@@ -2,10 +2,12 @@
 
 #include "framework/CPluginDescriptorList.h"
 #include "framework/CPresetFormatFXP.h"
+#include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 
 #if __has_include("engine/CMBCPlugin.h")
 #include "engine/CMBCPlugin.h"
+#include "engine/MBCParamTitle.h"
 #define NORIX_HAVE_EFFECT 1
 #endif
 
@@ -68,6 +70,25 @@ bool loadEffectState(Norix::NorixOS* effect, const void* data, int size, bool is
     else
         effect->setBankChunk(data, size);
     return true;
+}
+
+void copyHostParameterTitle(Norix::NorixOS* effect, Norix::CProperty* property, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    out[0] = '\0';
+    if (property == nullptr)
+        return;
+#ifdef NORIX_HAVE_EFFECT
+    static_assert(kMBCTitleLength <= kHostTitleLength);
+    if (dynamic_cast<CMBCPlugin*>(effect) != nullptr) {
+        copyMBCParameterTitle(property->getId(), out, capacity);
+        return;
+    }
+#else
+    (void)effect;
+#endif
+    property->copyName(out, capacity);
 }
 
 void setPluginFactoryHookForTests(PluginFactoryHook hook)

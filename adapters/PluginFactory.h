@@ -2,10 +2,12 @@
 // reads the description, creates the effect through the factory and then drives it only as a Norix::NorixOS.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Norix {
 class CPluginDescriptorList;
+class CProperty;
 class NorixCallback;
 class NorixOS;
 } // namespace Norix
@@ -32,6 +34,12 @@ Norix::NorixOS* createPluginInstance(Norix::NorixCallback* host, int32_t pluginI
 // the effect took it; false when it refused it (a foreign or corrupt chunk), its state then unchanged. Effects
 // that cannot tell take every chunk.
 bool loadEffectState(Norix::NorixOS* effect, const void* data, int size, bool isPreset);
+
+// [any thread] The title hosts show for a host-visible property of an effect that createPluginInstance made, into
+// out (cut to capacity - 1 bytes, terminated): a title no other parameter of the effect shares (the product's band
+// rows name their band), else the property's name. Never longer than kHostTitleLength characters for the product.
+constexpr size_t kHostTitleLength = 31;
+void copyHostParameterTitle(Norix::NorixOS* effect, Norix::CProperty* property, char* out, size_t capacity);
 
 // For tests only: makes createPluginInstance build its effects with hook (null restores the product's effect).
 using PluginFactoryHook = Norix::NorixOS* (*)(Norix::NorixCallback* host, int32_t pluginId);

@@ -5,10 +5,17 @@
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
-// The VST 2.4 entry point under its older name "main", for hosts that look for that one. (C++ reserves the name
-// main, so the function carries it as its symbol name only.)
+// The VST 2.4 entry point under its older names "main" and "MAIN", for hosts that look for one of those. (C++
+// reserves the name main, so the functions carry these names as their symbol names only.)
 extern "C" __attribute__((visibility("default"))) AEffect* vstMainEntry(audioMasterCallback host) __asm__("main");
 extern "C" AEffect* vstMainEntry(audioMasterCallback host)
+{
+    return VSTPluginMain(host);
+}
+
+extern "C" __attribute__((visibility("default"))) AEffect* vstUpperMainEntry(audioMasterCallback host)
+    __asm__("MAIN");
+extern "C" AEffect* vstUpperMainEntry(audioMasterCallback host)
 {
     return VSTPluginMain(host);
 }

@@ -36,6 +36,14 @@ public:
     static float autoReleaseFallFactor(float fs) noexcept;
     // A usable sample rate: finite and positive.
     static bool isValidSampleRate(float fs) noexcept;
+    // One step of a peak envelope toward the detector level x: by the attack share upward, by the release factor
+    // downward, plus 1e-19 so that it never becomes denormal or zero.
+    static float envelopeStep(float envelope, float x, double attack, double release) noexcept
+    {
+        if (x > envelope)
+            return static_cast<float>(envelope + (x - envelope) * attack + 1e-19);
+        return static_cast<float>(x + static_cast<double>(envelope - x) * release + 1e-19);
+    }
 
 protected:
     // Settings (any thread).

@@ -1,8 +1,8 @@
-// Stereo peak limiter in two stages. Stage 1 looks 1.5 ms ahead: its envelope follows the larger of the incoming
-// and the delayed samples, and the delayed audio is divided by the envelope where it exceeds 1.0, with a fixed
-// release or, for a release time below 1 ms, a program-dependent one that lengthens with the gain reduction
-// (21 ms without reduction up to 671 ms at 24 dB). Stage 2 has an instant attack and keeps every output sample
-// within +-1.0.
+// Stereo peak limiter in two stages. Stage 1 looks ahead by 1.5 ms at 44100 Hz (66 samples, a length it keeps at
+// other rates): its envelope follows the larger of the incoming and the delayed samples, and the delayed audio
+// is divided by the envelope where it exceeds 1.0, with a fixed release or, for a release time below 1 ms, a
+// program-dependent one that lengthens with the gain reduction (21 ms without reduction up to 671 ms at 24 dB).
+// Stage 2 has an instant attack and keeps every output sample within +-1.0.
 //
 // A time t in ms gives the coefficient c(t) = min(1, 1 - 0.01^(1 / (t * rate / 1000))): the share of the remaining
 // distance covered per sample, 99 % of a step in t ms.
@@ -21,7 +21,7 @@ public:
     ~CTwoStageLimiter() override = default;
 
     // [main thread, processing stopped] Stores the rate (one that is not a positive number is ignored) and
-    // recomputes the coefficients; the lookahead stays 1.5 ms at the new rate.
+    // recomputes the coefficients; the lookahead keeps its length in samples.
     void setSampleRate(float rate) override;
     // [audio thread, or processing stopped] Clears the lookahead; stage-1 envelope 1.0, stage-2 envelope 0.
     void reset() noexcept override;

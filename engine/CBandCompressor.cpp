@@ -56,6 +56,8 @@ CBandCompressor::CBandCompressor()
     detector_.restart(lookahead);
     wetDelay_.setLength(lookahead);
     dryDelay_.setLength(lookahead);
+    activeSamples_ = lookahead;
+    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * kDefaultRate));
 }
 
 CBandCompressor::~CBandCompressor()
@@ -86,6 +88,7 @@ void CBandCompressor::setSampleRate(float fs)
     autoReleaseFall_.store(autoReleaseFallFactor(fs), std::memory_order_relaxed);
     updateTimeCoefficients();
     lookaheadMs_.store(static_cast<float>(kept / static_cast<double>(fs) * 1000.0), std::memory_order_relaxed);
+    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * fs));
 }
 
 void CBandCompressor::updateTimeCoefficients() noexcept
@@ -227,26 +230,38 @@ void CBandCompressor::updateGainStaging(bool autoGain) noexcept
     stagedAutoGain_ = autoGain;
 }
 
+void CBandCompressor::applyLookahead() noexcept
+{
+    const unsigned lookahead = lookaheadRequests_.load(std::memory_order_acquire);
+    if (lookahead == appliedLookahead_)
+        return;
+    appliedLookahead_ = lookahead;
+    const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
+    if (n == activeSamples_)
+        return; // the same length again: nothing to move
+    // The history stays: the delays read it at the new length and the window keeps its most recent peaks.
+    detector_.resize(n);
+    wetDelay_.setLength(n);
+    dryDelay_.setLength(n);
+    activeSamples_ = n;
+}
+
+void CBandCompressor::takeLookahead() noexcept
+{
+    applyLookahead();
+}
+
 void CBandCompressor::applyRequests() noexcept
 {
-    bool clearDelays = false;
-    const unsigned lookahead = lookaheadRequests_.load(std::memory_order_acquire);
-    if (lookahead != appliedLookahead_) {
-        appliedLookahead_ = lookahead;
-        const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
-        detector_.restart(n);
-        wetDelay_.setLength(n);
-        dryDelay_.setLength(n);
-        clearDelays = true; // a new lookahead starts from silent delays
-    }
+    if (!lookaheadHeld_)
+        applyLookahead();
     const unsigned resets = resetRequests_.load(std::memory_order_acquire);
     if (resets != appliedResets_) {
         appliedResets_ = resets;
-        clearDelays = true;
-    }
-    if (clearDelays) {
         wetDelay_.clear();
         dryDelay_.clear();
+        bypassFade_.setTarget(bypassed_.load(std::memory_order_relaxed));
+        bypassFade_.settle(); // a cleared processor starts in its switch's state
     }
     const unsigned display = displayRequests_.load(std::memory_order_acquire);
     if (display != appliedDisplay_) {
@@ -280,10 +295,16 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
         dry.borrow(dryL, dryR, count);
     const int shown = std::clamp(blockCapacity_ - offset, 0, count); // samples that reach the displays
 
-    if (bypassed_.load(std::memory_order_relaxed)) {
+    const bool bypassed = bypassed_.load(std::memory_order_relaxed);
+    bypassFade_.setTarget(bypassed);
+    const bool fading = bypassFade_.isMoving();
+    if (bypassed && !fading) {
+        // Bypassed: both pairs only delayed; detector and envelope stay current for the way back.
+        detector_.process(wetL, wetR, detectorOut_, count);
         wetDelay_.process(wet, static_cast<unsigned>(count));
         if (dryL != nullptr)
             dryDelay_.process(dry, static_cast<unsigned>(count));
+        followEnvelope(count);
         platVecZero(gainDisplay_ + offset, shown);
         platVecZero(levelDisplay_ + offset, shown);
         currentGain_.store(1.0f, std::memory_order_relaxed);
@@ -338,10 +359,7 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
     float g = 1.0f;
     for (int i = 0; i < count; ++i) {
         const float x = detectorOut_[i];
-        if (x > envelope)
-            envelope = static_cast<float>(envelope + (x - envelope) * attack + kDenormalOffset);
-        else
-            envelope = static_cast<float>(x + static_cast<double>(envelope - x) * release + kDenormalOffset);
+        envelope = envelopeStep(envelope, x, attack, release);
 
         if (gliding) {
             smoothedThreshold_ = glide(smoothedThreshold_, threshold);
@@ -374,21 +392,33 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
             release = releaseCoefficient(autoReleaseTime, fs);
         }
 
-        const float total = smoothedBoost_ * makeupGain_ * g;
+        float total = smoothedBoost_ * makeupGain_ * g;
+        if (fading) // on the way between compressing and bypassed: toward unity gain
+            total += (1.0f - total) * bypassFade_.next();
         wetL[i] *= total;
         wetR[i] *= total;
         if (i < shown) {
-            gainDisplay_[offset + i] = g;
-            levelDisplay_[offset + i] = x;
+            gainDisplay_[offset + i] = bypassed ? 0.0f : g;
+            levelDisplay_[offset + i] = bypassed ? 0.0f : x;
         }
     }
     envelope_ = envelope;
     autoReleaseTime_ = autoReleaseTime;
-    currentGain_.store(g, std::memory_order_relaxed);
+    currentGain_.store(bypassed ? 1.0f : g, std::memory_order_relaxed);
     // The automatic release hands its coefficient on to the next block, unless a release setting replaced it
     // meanwhile.
     if (autoRelease)
         releaseCoef_.compare_exchange_strong(releaseAtStart, release, std::memory_order_relaxed);
+}
+
+void CBandCompressor::followEnvelope(int count) noexcept
+{
+    const double attack = attackCoef_.load(std::memory_order_relaxed);
+    const double release = releaseCoef_.load(std::memory_order_relaxed);
+    float envelope = envelope_;
+    for (int i = 0; i < count; ++i)
+        envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
+    envelope_ = envelope;
 }
 
 } // namespace DSP

@@ -6,6 +6,10 @@
 // last n input peaks (n = the lookahead in samples) feeds a half-life envelope, a hard- or soft-knee gain computer
 // and, for release times of 1 ms or less, a program-dependent ("Auto") release.
 //
+// Bypass does not cut: the gain crossfades to unity (and back) over kSwitchFadeMs while the detector, the envelope
+// and both delays keep running, so the switch neither clicks nor starts from a stale state. A new lookahead keeps
+// the delays' history and the detector's recent peaks; an unchanged one changes nothing.
+//
 // Threads: process runs on the audio thread. Settings, the two switches, the lookahead and reset may come from any
 // thread while audio runs: they store scalars, and whatever touches the ring, the delays or the envelope is
 // handed to the audio thread, which takes it up at the start of its next block. Memory is sized only while
@@ -14,6 +18,7 @@
 #pragma once
 
 #include "dsp/CBlockDelay.h"
+#include "dsp/CSwitchFade.h"
 #include "engine/CDynamicsProcessor.h"
 #include "engine/CDetectorWindow.h"
 
@@ -36,6 +41,8 @@ public:
     static constexpr float kMaxLookaheadMs = 100.0f;
     // Block size the buffers hold until resizeBuffers.
     static constexpr int kDefaultBlockSize = 4096;
+    // Time the bypass switch takes to crossfade.
+    static constexpr float kSwitchFadeMs = 10.0f;
 
     CBandCompressor();
     ~CBandCompressor() override;
@@ -59,12 +66,20 @@ public:
     // unchanged, for an unknown code or a value out of its domain (not a number, or not positive where required).
     bool setParameter(int code, float value) noexcept;
     // [any thread] Lookahead of int(fs * ms * 0.001) samples (the product in single precision), at most
-    // kMaxLookaheadMs. Taken up at the next block, which starts from an empty window and cleared delays. False
-    // for a negative or non-finite time.
+    // kMaxLookaheadMs. Taken up at the next block (or, while held, at takeLookahead): the delays keep their
+    // history and read it at the new length, the detector keeps its most recent peaks. False for a negative or
+    // non-finite time.
     bool setLookaheadMs(float ms) noexcept;
     // [any thread] Lookahead of n samples (at most the memory holds); the time becomes n / fs * 1000 ms. False for
     // n < 0.
     bool setLookaheadSamples(int n) noexcept;
+    // [main thread, before processing] With held lookaheads, a new lookahead waits for takeLookahead instead of
+    // the next block, so that an owner can switch several processors in the same block.
+    void setLookaheadHeld(bool held) noexcept { lookaheadHeld_ = held; }
+    // [audio thread] Takes up the lookahead set last, now.
+    void takeLookahead() noexcept;
+    // [audio thread] The lookahead in samples the delays run at.
+    int getActiveLookaheadSamples() const noexcept { return activeSamples_; }
     // [any thread] Gain computer with a soft knee.
     void setSoftKnee(bool on) noexcept { softKnee_.store(on, std::memory_order_relaxed); }
     // [any thread] The larger makeup gain.
@@ -93,8 +108,10 @@ public:
 private:
     void updateTimeCoefficients() noexcept;
     void applyRequests() noexcept;
+    void applyLookahead() noexcept;
     void updateGainStaging(bool autoGain) noexcept;
     void processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
+    void followEnvelope(int count) noexcept;
     bool reserveLookahead(int samples);
 
     // Settings (any thread).
@@ -129,6 +146,7 @@ private:
     float* levelDisplay_ = nullptr;
     int blockCapacity_ = 0;                 // samples held by each of the three buffers
     std::atomic<int> lookaheadCapacity_{0}; // longest lookahead the window and both delays hold
+    bool lookaheadHeld_ = false;            // set before processing
 
     // Running state (audio thread).
     std::atomic<float> currentGain_{1.0f};  // read by meters
@@ -141,6 +159,8 @@ private:
     float makeupGain_ = 1.0f;
     bool stagedAutoGain_ = false;           // the switch the makeup gain was computed with
     float autoReleaseTime_ = 0.0f;          // ms
+    int activeSamples_ = 0;                 // lookahead the delays run at
+    CSwitchFade bypassFade_;                // 0 compressing, 1 bypassed
     unsigned appliedLookahead_ = 0;
     unsigned appliedResets_ = 0;
     unsigned appliedStaging_ = 0;

@@ -61,21 +61,26 @@ void CBandSplitter::setSampleRate(float rate)
     clearState();
 }
 
-void CBandSplitter::process(const float* in, float** bands, int32_t count) noexcept
+void CBandSplitter::process(const float* in, float** bands, int32_t frames) noexcept
 {
     applyPendingChanges();
-    switch (bandCount.load(std::memory_order_relaxed)) {
+    const int32_t count = bandCount.load(std::memory_order_relaxed);
+    if (count != processedBandCount_) {
+        processedBandCount_ = count;
+        ++structureVersion_;
+    }
+    switch (count) {
     case 1:
-        processOneBand(in, bands, count);
+        processOneBand(in, bands, frames);
         break;
     case 2:
-        processTwoBands(in, bands, count);
+        processTwoBands(in, bands, frames);
         break;
     case 3:
-        processThreeBands(in, bands, count);
+        processThreeBands(in, bands, frames);
         break;
     case 4:
-        processFourBands(in, bands, count);
+        processFourBands(in, bands, frames);
         break;
     default:
         break;
@@ -276,6 +281,7 @@ void CBandSplitter::applyPendingChanges() noexcept
         appliedClears_ = clears;
         for (int32_t i = 0; i < kMaxBands; ++i)
             x1[i] = x2[i] = y1[i] = y2[i] = 0.0f;
+        ++structureVersion_;
     }
 }
 

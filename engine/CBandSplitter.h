@@ -91,6 +91,10 @@ public:
 
     // [audio thread] Takes posted designs and state clears; process does this first.
     void applyPendingChanges() noexcept;
+    // [audio thread] Counts the process calls that started with a different network than the one before: a new
+    // band count, a cleared state or (in derived splitters) a new slope or rate. An owner compares it across a
+    // process call to learn that the split changed at the start of that call.
+    uint32_t getStructureVersion() const noexcept { return structureVersion_; }
     // [audio thread, or while nothing processes] The present coefficients of lowpass index.
     LowpassCoefficients getLowpassCoefficients(int32_t index) const noexcept;
 
@@ -132,6 +136,8 @@ protected:
     float x1[kMaxBands] = {}, x2[kMaxBands] = {}, y1[kMaxBands] = {}, y2[kMaxBands] = {};
     uint32_t appliedDesigns_ = 0;
     uint32_t appliedClears_ = 0;
+    uint32_t structureVersion_ = 0;
+    int32_t processedBandCount_ = -1;
 
 private:
     void runLowpass(int32_t index, const float* in, float* out, int32_t count) noexcept;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP {
 
@@ -39,6 +40,26 @@ void CDetectorWindow::restart(int n) noexcept
     slots_ = std::max(length_, 1);
     writePos_ = 0;
     platVecZero(ring_, slots_);
+}
+
+void CDetectorWindow::resize(int n) noexcept
+{
+    n = std::clamp(n, 0, capacity_);
+    if (n == length_ || ring_ == nullptr)
+        return;
+    const int slots = std::max(n, 1);
+    // Oldest peak first, then keep the newest ones at the end of the new window, written from its start.
+    std::rotate(ring_, ring_ + writePos_, ring_ + slots_);
+    if (slots < slots_) {
+        std::memmove(ring_, ring_ + (slots_ - slots), sizeof(float) * static_cast<size_t>(slots));
+    } else if (slots > slots_) {
+        std::memmove(ring_ + (slots - slots_), ring_, sizeof(float) * static_cast<size_t>(slots_));
+        platVecZero(ring_, slots - slots_);
+    }
+    length_ = n;
+    slots_ = slots;
+    writePos_ = 0;
+    countdown_ = std::min(countdown_, length_);
 }
 
 void CDetectorWindow::clearRing() noexcept
@@ -78,17 +99,6 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
             maximum_ = v;
             countdown_ = length_;
         }
-    }
-}
-
-void CDetectorWindow::feed(const float* left, const float* right, int count) noexcept
-{
-    if (ring_ == nullptr || left == nullptr || right == nullptr)
-        return;
-    for (int i = 0; i < count; ++i) {
-        ring_[writePos_] = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        if (++writePos_ >= slots_)
-            writePos_ = 0;
     }
 }
 

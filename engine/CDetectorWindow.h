@@ -24,6 +24,10 @@ public:
     // [audio thread] A window of n samples (clamped to 0..capacity) over a zeroed ring, written from its start.
     // The maximum and its countdown stay as they are.
     void restart(int n) noexcept;
+    // [audio thread] A window of n samples (clamped to 0..capacity) that keeps the most recent peaks of the old
+    // one (as many as both hold); older places start empty. The maximum stays and expires within n samples, so
+    // it is never lower than a peak in the window.
+    void resize(int n) noexcept;
     // [audio thread] Zeroes the ring; the length stays.
     void clearRing() noexcept;
     int getLength() const noexcept { return length_; }
@@ -31,9 +35,6 @@ public:
     // [audio thread] Writes the detector output of count samples into out. When both channels and the whole ring
     // are below 1e-12 the output is zero and the ring is left alone.
     void process(const float* left, const float* right, float* out, int count) noexcept;
-    // [audio thread] Keeps the ring current without producing output: the peaks go into the ring, the maximum and
-    // its countdown stand still.
-    void feed(const float* left, const float* right, int count) noexcept;
 
     float getMaximum() const noexcept { return maximum_; }
     void clearMaximum() noexcept { maximum_ = 0.0f; }

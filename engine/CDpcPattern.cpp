@@ -13,7 +13,8 @@ namespace {
 
 constexpr char kRecordName[] = "data";
 constexpr float kPi = 3.14159265358979f;
-constexpr int kMaxSamplesPerStep = 1 << 30;
+constexpr double kMaxStepLength = 1 << 30;
+constexpr double kPhaseTolerance = 1e-9; // a billionth of a step: far below a sample at any tempo
 
 void putLE32(uint8_t* at, uint32_t value) noexcept
 {
@@ -113,13 +114,12 @@ void CDpcPattern::resetPosition() noexcept
     resetRequests_.fetch_add(1, std::memory_order_release);
 }
 
-int CDpcPattern::getSamplesPerStep() const noexcept
+double CDpcPattern::getStepLength() const noexcept
 {
     static constexpr double kBeats[3] = {0.25, 0.5, 1.0};
     const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const double samples =
-        std::floor(60.0 / tempo_ * sampleRate_.load(std::memory_order_relaxed) * kBeats[noteLength]);
-    return static_cast<int>(std::clamp(samples, 1.0, static_cast<double>(kMaxSamplesPerStep)));
+    const double samples = 60.0 / tempo_ * sampleRate_.load(std::memory_order_relaxed) * kBeats[noteLength];
+    return std::clamp(samples, 1.0, kMaxStepLength);
 }
 
 bool CDpcPattern::setStep(int index, float level, float curve, float end) noexcept
@@ -143,7 +143,7 @@ CDpcPattern::Step CDpcPattern::getStep(int index) const noexcept
     return step;
 }
 
-void CDpcPattern::resync(double ppqPos, int noteLength, int samplesPerStep) noexcept
+void CDpcPattern::resync(double ppqPos, int noteLength) noexcept
 {
     if (!std::isfinite(ppqPos))
         ppqPos = 0.0;
@@ -175,7 +175,6 @@ void CDpcPattern::resync(double ppqPos, int noteLength, int samplesPerStep) noex
     }
     currentIndex_ = step;
     phase_ = phase;
-    stepCounter_ = static_cast<int>(phase * samplesPerStep);
 }
 
 void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos) noexcept
@@ -183,8 +182,9 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     if (out == nullptr || count <= 0)
         return;
     const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const int samplesPerStep = getSamplesPerStep();
-    const double increment = 1.0 / samplesPerStep;
+    const double length = getStepLength();
+    const double increment = 1.0 / length;
+    const double fadeStart = length - kCrossfadeSamples; // samples into a step where its cross-fade begins
 
     const unsigned resets = resetRequests_.load(std::memory_order_acquire);
     if (resets != appliedResets_) {
@@ -193,7 +193,7 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
         lastSamplePos_ = -111.0;
     }
     if (!(std::fabs(samplePos - lastSamplePos_) <= lastBlockLength_))
-        resync(ppqPos, noteLength, samplesPerStep);
+        resync(ppqPos, noteLength);
     lastBlockLength_ = count;
     lastSamplePos_ = samplePos;
 
@@ -201,11 +201,9 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     for (int s = 0; s < kStepCount; ++s)
         steps[s] = getStep(s);
     const float k = polarity_ * strength_ * multiplier_;
-    const int fadeStart = samplesPerStep - kCrossfadeSamples;
 
     int index = currentIndex_;
     double phase = phase_;
-    int counter = stepCounter_;
     for (int i = 0; i < count; ++i) {
         const Step& step = steps[index];
         const float r = static_cast<float>(phase);
@@ -214,10 +212,11 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
                                      : 1.0f - (1.0f - r) * (c + 1.0f) / ((1.0f - r) * c + 1.0f);
         float value = step.level - (step.level - step.end) * shape;
 
-        if (counter >= fadeStart) {
-            // Raised-cosine blend into the level at which the next step starts. The argument stays within 0..pi
-            // even when a tempo change left the counter beyond the shortened step.
-            const float t = std::min(static_cast<float>(counter - fadeStart) / kCrossfadeSamples, 1.0f) * kPi;
+        const double into = phase * length;
+        if (into >= fadeStart) {
+            // Raised-cosine blend over the last 150 samples into the level at which the next step starts; the
+            // argument stays within 0..pi whatever the step length.
+            const float t = std::min(static_cast<float>((into - fadeStart) / kCrossfadeSamples), 1.0f) * kPi;
             const float fade = std::min(0.5f - 0.5f * cosine(t), 1.0f);
             value -= (value - steps[(index + 1) % kStepCount].level) * fade;
         }
@@ -227,19 +226,16 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
             u = u > 0.0f ? 2.0f : (u < 0.0f ? -2.0f : 0.0f); // also maps a value that is not a number to 0
         out[i] = u >= 0.0f ? u + 1.0f : u * 0.5f + 1.0f;
 
-        // The step ends on the sample nearest to phase 1, so that rounding never adds a sample to it.
-        if (phase + increment >= 1.0 - 0.5 * increment) {
-            counter = 0;
-            phase = 0.0;
+        // The next step begins on the first sample at or past its place; the part of a sample by which it is
+        // past stays in the phase, so the steps keep their exact length on average.
+        phase += increment;
+        if (phase >= 1.0 - kPhaseTolerance) { // the tolerance absorbs the rounding of the sums
+            phase = phase >= 2.0 ? 0.0 : std::max(phase - 1.0, 0.0); // steps shorter than a sample start afresh
             index = (index + 1) % kStepCount;
-        } else {
-            phase += increment;
-            ++counter;
         }
     }
     currentIndex_ = index;
     phase_ = phase;
-    stepCounter_ = counter;
     position_.store(static_cast<float>((index + phase) * 0.25), std::memory_order_relaxed);
 }
 

@@ -3,8 +3,11 @@
 // over the last 150 samples of the step into the next step's level, and is scaled by polarity × strength ×
 // multiplier into a gain from 0 through 1 to 3. A step lasts a sixteenth, an eighth or a quarter note.
 //
-// The position runs on from block to block and is derived again from the host's musical position whenever the
-// sample position does not continue the previous block (first block, transport jump, after resetPosition).
+// A step lasts exactly 60 / tempo × rate × beats samples, fraction included: the position carries the part of a
+// sample that a step ends on into the next step, so the pattern stays on the host's beat grid however long the
+// transport plays (each step boundary falls on the first sample at or after its place on the grid). The position
+// runs on from block to block and is derived again from the host's musical position whenever the sample position
+// does not continue the previous block (first block, transport jump, after resetPosition).
 //
 // The pattern saves and loads itself as a chunk container with the ident "enckey" + its four-character tag and
 // one 52-byte "data" record (little-endian): note length (int32), then level, curve and end (float32) of the
@@ -62,8 +65,9 @@ public:
     void process(float* out, int count, double samplePos, double ppqPos) noexcept;
     // [any thread] Play position in the pattern, 0 to 1, after the last block.
     float getPosition() const noexcept { return position_.load(std::memory_order_relaxed); }
-    // [audio thread] Length of one step in samples for the present tempo, rate and note length (at least 1).
-    int getSamplesPerStep() const noexcept;
+    // [audio thread] Length of one step in samples, fraction included, for the present tempo, rate and note
+    // length (at least 1).
+    double getStepLength() const noexcept;
 
     // [any thread] One step; false (step unchanged) for an index outside 0..3 or a value that is not finite.
     bool setStep(int index, float level, float curve, float end) noexcept;
@@ -85,7 +89,7 @@ public:
 
 private:
     void makeIdent(char* out) const noexcept;
-    void resync(double ppqPos, int noteLength, int samplesPerStep) noexcept;
+    void resync(double ppqPos, int noteLength) noexcept;
 
     // Settings.
     std::atomic<float> levels_[kStepCount];  // each step's level, curve and end (any thread)
@@ -105,7 +109,6 @@ private:
     // Running state (audio thread).
     double phase_ = 0.0;                     // position inside the current step, 0 to 1
     int currentIndex_ = 0;
-    int stepCounter_ = -1;                   // samples since the current step began
     double lastSamplePos_ = -1000.0;         // start of the previous block
     int lastBlockLength_ = 0;
     unsigned appliedResets_ = 0;

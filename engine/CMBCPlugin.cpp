@@ -6,6 +6,7 @@
 #include "framework/CPropertyManager.h"
 #include "framework/IPluginEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,6 +95,7 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
         band.dpcDelay.setDelayMs(kLookaheadBudgetMs);
         band.dpc.setTag(kPatternTag + static_cast<uint32_t>(i));
         band.limiter.setLookahead(kLimiterLookaheadMs);
+        band.compressor.setLookaheadHeld(true); // the audio thread switches all four in the same block
 
         band.dpcSpeedProperty.setKey("dpcSPD");
         band.dpcSpeedProperty.setName("DPC Pattern Speed");
@@ -220,6 +222,12 @@ void CMBCPlugin::setSampleRate(float rate)
     const float lookahead = lookaheadMs.load(std::memory_order_relaxed);
     if (lookahead >= 0.0f)
         setLookahead(lookahead, true);
+    // The fade-out before a changed signal path fits within the limiters' lookahead, which is all the warning
+    // the output gets of a new compressor lookahead.
+    const int limiters = bands[0].limiter.getLatencySamples() + masterLimiter.getLatencySamples();
+    structureFade_.setLengths(
+        std::min(static_cast<int>(kStructureFadeOutMs * 0.001 * static_cast<double>(rate)), limiters),
+        static_cast<int>(kStructureFadeInMs * 0.001 * static_cast<double>(rate)));
     if (editor != nullptr)
         editor->setSampleRate(rate);
 }
@@ -260,13 +268,12 @@ void CMBCPlugin::updateDelayLayout()
     int compensation = latencyForRate(Norix::NorixOS::getSampleRate()) - compressor - bandLimiter - master;
     if (compensation < 0)
         compensation = 0;
-    compensationDelay.setDelaySamples(compensation);
     compensationSamples_.store(compensation, std::memory_order_relaxed);
-    for (CMBCBand& band : bands) {
+    for (CMBCBand& band : bands)
         band.meterDelay.setDelaySamples(compressor + bandLimiter);
-        setDpcDelay(band);
-    }
     displayDelay.setDelaySamples(compressor + bandLimiter + master);
+    // The compressors, the DPC curves' delays and the compensation follow on the audio thread (takeLayout).
+    layoutRequests_.fetch_add(1, std::memory_order_release);
 }
 
 void CMBCPlugin::setDpcDelay(CMBCBand& band)
@@ -327,12 +334,6 @@ void CMBCPlugin::suspend()
     }
     masterLimiter.reset();
     clearRequests_.fetch_add(1, std::memory_order_release);
-}
-
-void CMBCPlugin::requestBandResets() noexcept
-{
-    for (CMBCBand& band : bands)
-        band.requestReset();
 }
 
 void CMBCPlugin::beginLoad()

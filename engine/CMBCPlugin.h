@@ -6,6 +6,13 @@
 // band limiters' and the master limiter's lookahead and the compensation delay are laid out in whole samples so
 // that their sum is exactly that figure at every lookahead; while bypassed the input is delayed by the same figure.
 //
+// Switches while audio runs: "Comp On/Off" and the limiters' switches crossfade inside their processors; a
+// setting that keeps a delay's length keeps its contents. Changes of the signal path itself (band count, splitter
+// type, lookahead) cannot be made seamless; the output fades out over a few milliseconds to silence at the very
+// samples where the change arrives and fades back in (see CStructureFade). A new lookahead is taken up by the
+// audio thread: the compressors switch at a block start, and the compensation delay switches when the output
+// reaches that point, so that the total delay never changes.
+//
 // Threads: process runs on the audio thread and takes no lock. Parameter reactions run on whatever thread sets a
 // property: they store atomics and smoother targets and post requests (band resets, delay clears) that the audio
 // thread takes at the start of its next block; lengths of delay lines change only within memory reserved when
@@ -22,6 +29,7 @@
 #include "engine/CMBCBand.h"
 #include "engine/CPeakLimiter.h"
 #include "engine/CSmoothBandSplitter.h"
+#include "engine/CStructureFade.h"
 #include "framework/CPresetChunk.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
@@ -51,6 +59,9 @@ public:
     static constexpr float kLimiterLookaheadMs = 2.5f;
     static constexpr int kDefaultBlockSize = 512;
     static constexpr float kBypassFadeMs = 10.0f;  // crossfade of the bypass switch
+    // Fade-out and fade-in around a change of the signal path.
+    static constexpr float kStructureFadeOutMs = 5.0f;
+    static constexpr float kStructureFadeInMs = 10.0f;
 
     // What getChunkFor writes.
     enum ChunkMode : int {
@@ -135,8 +146,12 @@ public:
     void setLookahead(float ms, bool force);
     // [any thread] The latency for a rate: int(rate x 12.5 / 1000).
     static int latencyForRate(float rate) noexcept;
-    // [any thread] Samples of the compensation delay now in use.
+    // [any thread] Samples of the compensation delay for the lookahead set last (the audio thread switches to
+    // them when the output reaches the new lookahead).
     int getCompensationSamples() const noexcept { return compensationSamples_.load(std::memory_order_relaxed); }
+    // [audio thread] Fade-out and fade-in lengths, in samples, around a change of the signal path.
+    int getStructureFadeOutSamples() const noexcept { return structureFade_.getFadeOutLength(); }
+    int getStructureFadeInSamples() const noexcept { return structureFade_.getFadeInLength(); }
     float getLookaheadMs() const noexcept { return lookaheadMs.load(std::memory_order_relaxed); }
     IMBCEditor* getMBCEditor() const noexcept { return editor; }
     // [any thread] An editor exists and its window is open.
@@ -181,6 +196,9 @@ private:
     void processDpc(int frames, double samplePos, double ppqPos, float tempo) noexcept;
     void processBands(int frames, bool displaysOpen) noexcept;
     void finishOutput(float* outL, float* outR, int frames) noexcept;
+    void takeLayout() noexcept;
+    void compensate(Norix::CStereoBuffer& out, int frames) noexcept;
+    void noteSplitChanges(int type) noexcept;
 
     // Layout of the lookahead budget.
     void configureLimiters();
@@ -189,7 +207,6 @@ private:
 
     // Reactions.
     void onBandParameterChanged(int band, int row, Norix::CProperty* property) noexcept;
-    void requestBandResets() noexcept;
 
     // State.
     int buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void** data);
@@ -214,11 +231,20 @@ private:
     Norix::CStereoBuffer work_;
     Norix::CStereoBuffer bypassSignal_;
 
-    // Requests to the audio thread: clear the effect's delays and displays.
+    // Requests to the audio thread: clear the effect's delays and displays; take up a new lookahead layout.
     std::atomic<unsigned> clearRequests_{0};
     unsigned appliedClears_ = 0;
+    std::atomic<unsigned> layoutRequests_{0};
+    unsigned appliedLayout_ = 0;
 
     // Running state (audio thread).
-    float bypassMix_ = 0.0f; // 0 processed, 1 bypassed
-    double positionOffset_ = 0.0;
+    float bypassMix_ = 0.0f;        // 0 processed, 1 bypassed
+    int64_t streamPosition_ = 0;    // output samples since construction
+    bool running_ = false;          // a block has run since the last clear: changes are faded, not cut
+    CStructureFade structureFade_;
+    int splitType_ = -1;            // splitter type of the last block
+    uint32_t splitVersion_ = 0;     // the splitters' structure version after the last block
+    int compensationInUse_ = 0;     // length of the compensation delay now
+    int64_t compensationSwitchAt_ = -1; // stream position of a pending switch of the compensation delay
+    int compensationSwitchTo_ = 0;
 };

@@ -16,6 +16,10 @@ constexpr const char* kIdent = "OXR-MBC-Preset";
 constexpr const char* kNoPresetName = " - Select -";
 constexpr const char* kInitPresetEntry = "presets/Presets/Init Preset.fxp";
 constexpr int kFxpHeaderSize = 60;
+// The effect's bypass switch in the hosts' whole state: one byte, 0 or 1. Hosts that restore only the chunk (and
+// tests that expect a bypassed instance back bypassed) need it; presets never carry it, and readers that do not
+// know it skip it like any other sub-chunk they do not know.
+constexpr const char* kBypassChunk = "Bypass";
 constexpr uint32_t kPatternTag = ('P' << 24) | ('A' << 16) | ('T' << 8) | '1'; // + band index
 
 // Sub-chunk names of band n (1..4).
@@ -118,6 +122,11 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
             addPattern(band);
             addDpc(band);
         }
+        if (mode == kChunkWholeState) {
+            const Norix::CProperty* bypass = propertyManager->getProperty(MBCParam::kBypass);
+            const uint8_t on = bypass != nullptr && bypass->getBoolValue() ? 1 : 0;
+            chunk.addChunk(kBypassChunk, &on, 1);
+        }
     } else if (mode == kChunkBandComp) {
         if (band == -1) {
             for (int n = 1; n <= kBandCount; ++n)
@@ -179,6 +188,8 @@ bool subChunksCheckOut(Norix::CPresetChunk& chunk)
             !pattern.loadChunk(entry->data, entry->size, 1))
             return false;
         if (name == "MultibandPreset" && entry->size < 1)
+            return false;
+        if (name == kBypassChunk && (entry->size != 1 || entry->data[0] > 1))
             return false;
     }
     return true;
@@ -254,6 +265,11 @@ void CMBCPlugin::applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedN
         }
     }
     loadParameterChunk(chunk, "SystemData", -1);
+
+    // The bypass switch of a hosts' state; a state without it leaves the switch as it is.
+    if (chunk.findChunk(kBypassChunk, &data) == 1 && data != nullptr)
+        if (Norix::CProperty* bypass = propertyManager->getProperty(MBCParam::kBypass))
+            bypass->setValue(*static_cast<const uint8_t*>(data) != 0 ? 1.0f : 0.0f);
 }
 
 void CMBCPlugin::applyBandChunk(Norix::CPresetChunk& chunk, int n, const char* loadedName)

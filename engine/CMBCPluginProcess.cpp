@@ -106,9 +106,84 @@ void CMBCPlugin::takeRequests() noexcept
         latencyDelay.reset();
         inputDisplay.clear(0);
         outputDisplay.clear(0);
+        // A cleared effect starts afresh: nothing is on its way to be faded, every length applies at once.
+        running_ = false;
+        structureFade_.clear();
+        if (compensationSwitchAt_ >= 0) {
+            compensationDelay.setDelaySamples(compensationSwitchTo_);
+            compensationInUse_ = compensationSwitchTo_;
+            compensationSwitchAt_ = -1;
+        }
     }
     for (CMBCBand& band : bands)
         band.takeResetRequest();
+    takeLayout();
+}
+
+void CMBCPlugin::takeLayout() noexcept
+{
+    if (compensationSwitchAt_ >= 0)
+        return; // the last lookahead is still on its way to the output: one change at a time
+    const unsigned layout = layoutRequests_.load(std::memory_order_acquire);
+    if (layout == appliedLayout_)
+        return;
+    appliedLayout_ = layout;
+    const int before = bands[0].compressor.getActiveLookaheadSamples();
+    for (CMBCBand& band : bands) {
+        band.compressor.takeLookahead();
+        setDpcDelay(band);
+    }
+    const int after = bands[0].compressor.getActiveLookaheadSamples();
+    const int compensation = compensationSamples_.load(std::memory_order_relaxed);
+    if (!running_ || after == before) {
+        compensationDelay.setDelaySamples(compensation);
+        compensationInUse_ = compensation;
+        return;
+    }
+    // From this block on the compressors read their history at the new length. The output meets that change
+    // once it has passed the limiters and the compensation still in use: the compensation switches right then,
+    // so the total delay stays the latency. A shorter lookahead makes the compressors skip what the compensation
+    // must repeat; the output is silent over the repeat and fades out before and in after.
+    const int64_t at = streamPosition_ + bands[0].limiter.getLatencySamples() + masterLimiter.getLatencySamples() +
+                       compensationInUse_;
+    compensationSwitchAt_ = at;
+    compensationSwitchTo_ = compensation;
+    structureFade_.schedule(at, at + std::max(0, before - after));
+}
+
+void CMBCPlugin::noteSplitChanges(int type) noexcept
+{
+    const uint32_t version = type <= 4 ? smoothSplitter.getStructureVersion()
+                                       : splitterLeft.getStructureVersion() + splitterRight.getStructureVersion();
+    if (running_ && (type != splitType_ || version != splitVersion_)) {
+        // The split changed at the start of this block: the output meets it one latency later.
+        const int64_t at = streamPosition_ + latencyForRate(Norix::NorixOS::getSampleRate());
+        structureFade_.schedule(at, at);
+    }
+    splitType_ = type;
+    splitVersion_ = version;
+}
+
+void CMBCPlugin::compensate(Norix::CStereoBuffer& out, int frames) noexcept
+{
+    const int64_t end = streamPosition_ + frames;
+    if (compensationSwitchAt_ < 0 || compensationSwitchAt_ >= end) {
+        compensationDelay.processInPlace(out, static_cast<unsigned>(frames));
+        return;
+    }
+    // The switch falls in this block: the samples before it at the old length, the rest at the new one.
+    const int head = static_cast<int>(std::max<int64_t>(0, compensationSwitchAt_ - streamPosition_));
+    if (head > 0) {
+        Norix::CStereoBuffer part;
+        part.borrow(out.left(), out.right(), head);
+        compensationDelay.processInPlace(part, static_cast<unsigned>(head));
+    }
+    compensationDelay.setDelaySamples(compensationSwitchTo_);
+    compensationInUse_ = compensationSwitchTo_;
+    compensationSwitchAt_ = -1;
+    Norix::CStereoBuffer part;
+    part.borrow(out.left() + head, out.right() + head, frames - head);
+    compensationDelay.processInPlace(part, static_cast<unsigned>(frames - head));
 }
 
 void CMBCPlugin::processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept
@@ -141,7 +216,8 @@ void CMBCPlugin::processSubBlock(Norix::CProcessContext* context, int offset, in
     inputStage.process(work_, frames);
     for (CMBCBand& band : bands)
         band.buffer.clear(frames);
-    if (splitterType.load(std::memory_order_relaxed) <= 4) {
+    const int type = splitterType.load(std::memory_order_relaxed);
+    if (type <= 4) {
         const float* in[2] = {work_.left(), work_.right()};
         float* pairs[2 * kBandCount];
         for (int k = 0; k < kBandCount; ++k) {
@@ -153,6 +229,7 @@ void CMBCPlugin::processSubBlock(Norix::CProcessContext* context, int offset, in
         splitterLeft.process(work_.left(), bandLeft, frames);
         splitterRight.process(work_.right(), bandRight, frames);
     }
+    noteSplitChanges(type);
 
     // Input display: the audible bands' split signals, aligned with the output.
     if (isEditorOpen()) {
@@ -173,6 +250,8 @@ void CMBCPlugin::processSubBlock(Norix::CProcessContext* context, int offset, in
     processBands(frames, isEditorOpen());
     finishOutput(outL, outR, frames);
 
+    streamPosition_ += frames;
+    running_ = true;
     lastBlockFrames.store(frames, std::memory_order_relaxed);
     if (isEditorOpen()) {
         if (bypass_.load(std::memory_order_relaxed)) {
@@ -232,8 +311,16 @@ void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
             multiply(right, band.dpcGain, frames);
         }
 
-        // The band gain acts only while the limiter is on; the mute ramp (target 0) always.
-        if (!band.limiterOff.load(std::memory_order_relaxed) || band.gain.getTarget() == 0.0f)
+        // The band gain acts only while the limiter is on; the mute ramp acts either way, also on the way back
+        // (with the limiter off the gain ramps toward unity, never jumps).
+        const bool audible = band.audible.load(std::memory_order_relaxed);
+        const float gainTarget = !audible ? 0.0f
+                                 : band.limiterOff.load(std::memory_order_relaxed)
+                                     ? 1.0f
+                                     : band.gainValue.load(std::memory_order_relaxed);
+        if (band.gain.getTarget() != gainTarget)
+            band.gain.setTarget(gainTarget);
+        if (gainTarget != 1.0f || band.gain.isMoving())
             band.gain.processStereo(band.buffer, count);
         if (band.audibility.isMoving())
             band.audibility.processStereo(band.dry, count);
@@ -296,7 +383,8 @@ void CMBCPlugin::finishOutput(float* outL, float* outR, int frames) noexcept
         memcpy(outputDisplay.right(), outR, sizeof(float) * count);
     }
     absoluteGain.processStereoMetered(out, count);
-    compensationDelay.processInPlace(out, count);
+    compensate(out, frames);
+    structureFade_.process(outL, outR, frames, streamPosition_);
 
     // Bypass: a short linear crossfade toward the input delayed by the same latency.
     const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;

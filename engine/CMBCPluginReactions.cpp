@@ -35,9 +35,10 @@ void CMBCPlugin::onParameterChanged(Norix::CProperty* property) noexcept
         smoothSplitter.setBandCount(count);
         splitterLeft.setBandCount(count);
         splitterRight.setBandCount(count);
+        // The bands keep running: the audio thread fades the output around the moment the new split reaches
+        // it, so what is still on its way plays out and the new split comes in from silence.
         for (CMBCBand& band : bands)
             band.compressor.clearGainDisplay();
-        requestBandResets();
         break;
     }
     case MBCParam::kLowSplit:
@@ -132,8 +133,8 @@ void CMBCPlugin::onBandParameterChanged(int b, int row, Norix::CProperty* proper
         band.mix.setTarget(on ? band.mixValue.load(std::memory_order_relaxed) : 0.0f);
         break;
     case MBCParam::kCompOn:
+        // The compressor crossfades to and from its bypass while everything keeps running: nothing to reset.
         band.compressor.setParameter(DSP::CBandCompressor::kBypass, on ? 0.0f : 1.0f);
-        band.requestReset();
         break;
     case MBCParam::kThreshold:
         band.compressor.setParameter(DSP::CBandCompressor::kThreshold, std::pow(10.0f, 0.05f * value));

@@ -54,6 +54,8 @@ CPeakLimiter::CPeakLimiter()
     detector_.restart(n);
     wetDelay_.setLength(n);
     dryDelay_.setLength(n);
+    activeSamples_ = n;
+    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * kDefaultRate));
 }
 
 CPeakLimiter::~CPeakLimiter()
@@ -87,6 +89,7 @@ void CPeakLimiter::setSampleRate(float fs)
                              std::memory_order_relaxed);
     autoReleaseFall_.store(autoReleaseFallFactor(fs), std::memory_order_relaxed);
     updateTimeCoefficients();
+    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * fs));
     setLookahead(lookaheadMs_.load(std::memory_order_relaxed));
 }
 
@@ -165,9 +168,12 @@ void CPeakLimiter::applyRequests() noexcept
     if (lookahead != appliedLookahead_) {
         appliedLookahead_ = lookahead;
         const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
-        detector_.restart(n);
-        wetDelay_.setLength(n);
-        dryDelay_.setLength(n);
+        if (n != activeSamples_) {
+            detector_.resize(n);
+            wetDelay_.setLength(n);
+            dryDelay_.setLength(n);
+            activeSamples_ = n;
+        }
     }
     const unsigned resets = resetRequests_.load(std::memory_order_acquire);
     if (resets != appliedResets_) {
@@ -176,6 +182,8 @@ void CPeakLimiter::applyRequests() noexcept
         dryDelay_.clear();
         detector_.clearRing();
         envelope_ = 1.0f;
+        bypassFade_.setTarget(bypassed_.load(std::memory_order_relaxed));
+        bypassFade_.settle(); // a cleared limiter starts in its switch's state
     }
 }
 
@@ -207,13 +215,9 @@ void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* d
         dryDelay_.process(dry, static_cast<unsigned>(count));
     }
 
-    if (bypassed_.load(std::memory_order_relaxed)) {
-        detector_.feed(left, right, count);
-        wetDelay_.process(wet, static_cast<unsigned>(count));
-        detector_.clearMaximum();
-        currentGain_.store(1.0f, std::memory_order_relaxed);
-        return;
-    }
+    const bool bypassed = bypassed_.load(std::memory_order_relaxed);
+    bypassFade_.setTarget(bypassed);
+    const bool fading = bypassFade_.isMoving();
 
     detector_.process(left, right, detectorOut_, count);
     wetDelay_.process(wet, static_cast<unsigned>(count));
@@ -225,17 +229,23 @@ void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* d
     float releaseAtStart = release;
     const float exponent = kRatioRecip - 1.0f;
 
+    if (bypassed && !fading) {
+        // Bypassed: the wet pair only delayed; detector and envelope stay current for the way back.
+        float envelope = envelope_;
+        for (int i = 0; i < count; ++i)
+            envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
+        envelope_ = envelope;
+        currentGain_.store(1.0f, std::memory_order_relaxed);
+        return;
+    }
+
     float envelope = envelope_;
     float autoReleaseTime = autoReleaseTime_;
     float followerLeft = followerLeft_;
     float followerRight = followerRight_;
     float g = 1.0f;
     for (int i = 0; i < count; ++i) {
-        const float x = detectorOut_[i];
-        if (x > envelope)
-            envelope = static_cast<float>(envelope + (x - envelope) * attack + kDenormalOffset);
-        else
-            envelope = static_cast<float>(x + static_cast<double>(envelope - x) * release + kDenormalOffset);
+        envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
 
         g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
 
@@ -250,14 +260,22 @@ void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* d
             release = releaseCoefficient(autoReleaseTime, fs);
         }
 
-        left[i] = safety(left[i] * g, followerLeft) * outputGain;
-        right[i] = safety(right[i] * g, followerRight) * outputGain;
+        const float limitedLeft = safety(left[i] * g, followerLeft) * outputGain;
+        const float limitedRight = safety(right[i] * g, followerRight) * outputGain;
+        if (fading) { // on the way between limiting and bypassed: toward the unlimited signal
+            const float w = bypassFade_.next();
+            left[i] = limitedLeft + (left[i] - limitedLeft) * w;
+            right[i] = limitedRight + (right[i] - limitedRight) * w;
+        } else {
+            left[i] = limitedLeft;
+            right[i] = limitedRight;
+        }
     }
     envelope_ = envelope;
     autoReleaseTime_ = autoReleaseTime;
     followerLeft_ = followerLeft;
     followerRight_ = followerRight;
-    currentGain_.store(g, std::memory_order_relaxed);
+    currentGain_.store(bypassed ? 1.0f : g, std::memory_order_relaxed);
     if (autoRelease)
         releaseCoef_.compare_exchange_strong(releaseAtStart, release, std::memory_order_relaxed);
 }

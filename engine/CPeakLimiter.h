@@ -7,12 +7,16 @@
 // samples, at every sample rate. After the gain stage a safety stage divides each channel by a fast peak follower
 // whenever that follower is above 1.0, so no sample leaves the limiter above the ceiling times the output gain.
 //
+// Bypass crossfades between the limited and the unlimited signal over kSwitchFadeMs; detector, envelope and
+// delays keep running, so switching the limiter on or off while it limits leaves no click.
+//
 // Threads: as the band compressor. process runs on the audio thread; settings, bypass, lookahead and reset may
 // come from any thread and are taken up at the start of the next block; memory is sized only while processing is
 // stopped (construction, setSampleRate, resizeBuffers).
 #pragma once
 
 #include "dsp/CBlockDelay.h"
+#include "dsp/CSwitchFade.h"
 #include "engine/CDetectorWindow.h"
 #include "engine/CDynamicsProcessor.h"
 
@@ -33,6 +37,8 @@ public:
     static constexpr float kMaxLookaheadMs = 20.0f;
     // Block size the detector buffer holds until resizeBuffers.
     static constexpr int kDefaultBlockSize = 4096;
+    // Time the bypass switch takes to crossfade.
+    static constexpr float kSwitchFadeMs = 10.0f;
 
     CPeakLimiter();
     ~CPeakLimiter() override;
@@ -57,7 +63,8 @@ public:
     // of its domain.
     bool setParameter(int code, float value) noexcept;
     // [any thread] Lookahead of n = int(ms * 0.001 * fs + 1) samples for the window and both delays (at most
-    // kMaxLookaheadMs), taken up at the next block with an empty window. False for a negative or non-finite time.
+    // kMaxLookaheadMs), taken up at the next block; the delays keep their history and the window its most
+    // recent peaks, and an unchanged length changes nothing. False for a negative or non-finite time.
     bool setLookahead(float ms) noexcept;
 
     // Readers (any thread).
@@ -112,6 +119,8 @@ private:
     float followerLeft_ = 0.0f;            // safety-stage peak followers
     float followerRight_ = 0.0f;
     float autoReleaseTime_ = 0.0f;         // ms
+    int activeSamples_ = 0;                // window and delay length in use
+    CSwitchFade bypassFade_;               // 0 limiting, 1 bypassed
     unsigned appliedLookahead_ = 0;
     unsigned appliedResets_ = 0;
 };

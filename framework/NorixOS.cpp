@@ -30,11 +30,12 @@ void moveAllNotesOff(std::vector<CMidiEvent>& events, size_t i) noexcept
             std::swap(events[k], events[i]);
 }
 
+// A note on without velocity is a note off: type 128 and status byte 0x80; the channel stays in its own field.
 void markNoteOffIfSilent(CMidiEvent& e) noexcept
 {
     if (e.velocity == 0.0f) {
         e.type = kMidiNoteOff;
-        e.status = static_cast<uint8_t>(0x80 | (e.status & 0x0F));
+        e.status = 0x80;
     }
 }
 

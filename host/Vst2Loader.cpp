@@ -177,9 +177,11 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t, void* ptr, 
         return options_.vendorVersion;
     case audioMasterCanDo:
         return 0;
+    case audioMasterUpdateDisplay:
+        displayUpdates_.fetch_add(1, std::memory_order_relaxed);
+        return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-    case audioMasterUpdateDisplay:
         return 1;
     default:
         return 0;

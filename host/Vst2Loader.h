@@ -87,10 +87,12 @@ public:
     // host gives none.
     VstTimeInfo& timeInfo() { return timeInfo_; }
     void setTimeInfoAvailable(bool on) { timeInfoAvailable_.store(on, std::memory_order_relaxed); }
-    // [any thread] Automation reports so far (a copy), and how often the plug-in announced changed I/O.
+    // [any thread] Automation reports so far (a copy), and how often the plug-in announced changed I/O and asked
+    // for its display to be updated.
     std::vector<Automation> automations() const;
     void clearAutomations();
     int ioChangedCount() const { return ioChanged_.load(std::memory_order_relaxed); }
+    int displayUpdateCount() const { return displayUpdates_.load(std::memory_order_relaxed); }
     int idleCount() const { return idles_.load(std::memory_order_relaxed); }
 
 private:
@@ -109,6 +111,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Automation> automations_;
     std::atomic<int> ioChanged_{0};
+    std::atomic<int> displayUpdates_{0};
     std::atomic<int> idles_{0};
 };
 

@@ -388,7 +388,8 @@ tresult Vst3Plugin::setProcessing(bool on)
 }
 
 tresult Vst3Plugin::process(float** inputs, int numIns, float** outputs, int numOuts, int frames,
-                            IParameterChanges* changes, IEventList* events, ProcessContext* context) noexcept
+                            IParameterChanges* changes, IEventList* events, ProcessContext* context,
+                            IParameterChanges* outputChanges) noexcept
 {
     constexpr int kMaxBusses = 8;
     AudioBusBuffers inBusses[kMaxBusses];
@@ -414,6 +415,7 @@ tresult Vst3Plugin::process(float** inputs, int numIns, float** outputs, int num
     data.inputs = numIns > 0 ? inBusses : nullptr;
     data.outputs = numOuts > 0 ? outBusses : nullptr;
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = outputChanges;
     data.inputEvents = events;
     data.processContext = context;
     return processor_->process(data);
@@ -430,13 +432,24 @@ bool Vst3Plugin::getState(std::vector<uint8_t>& bytes)
 
 tresult Vst3Plugin::setState(const std::vector<uint8_t>& bytes)
 {
-    Vst3MemoryStream stream(bytes);
-    const tresult result = component_->setState(&stream);
-    if (result == kResultOk && controller_ != nullptr) {
-        stream.rewind();
-        controller_->setComponentState(&stream);
-    }
+    const tresult result = setComponentOnlyState(bytes);
+    if (result == kResultOk && controller_ != nullptr)
+        setControllerComponentState(bytes);
     return result;
+}
+
+tresult Vst3Plugin::setComponentOnlyState(const std::vector<uint8_t>& bytes)
+{
+    Vst3MemoryStream stream(bytes);
+    return component_->setState(&stream);
+}
+
+tresult Vst3Plugin::setControllerComponentState(const std::vector<uint8_t>& bytes)
+{
+    if (controller_ == nullptr)
+        return kResultFalse;
+    Vst3MemoryStream stream(bytes);
+    return controller_->setComponentState(&stream);
 }
 
 int Vst3Plugin::parameterCount()

@@ -182,14 +182,19 @@ public:
     Steinberg::tresult setProcessing(bool on);
 
     // [audio thread] One block: inputs and outputs are stereo pairs per bus (numIns / numOuts busses); changes,
-    // events and context may be null.
+    // events, context and the output parameter changes may be null.
     Steinberg::tresult process(float** inputs, int numIns, float** outputs, int numOuts, int frames,
                                Steinberg::Vst::IParameterChanges* changes, Steinberg::Vst::IEventList* events,
-                               Steinberg::Vst::ProcessContext* context) noexcept;
+                               Steinberg::Vst::ProcessContext* context,
+                               Steinberg::Vst::IParameterChanges* outputChanges = nullptr) noexcept;
 
     // [main thread] State through the component; setState also hands the state to the controller.
     bool getState(std::vector<uint8_t>& bytes);
     Steinberg::tresult setState(const std::vector<uint8_t>& bytes);
+    // [main thread] The two halves of setState, for hosts that call them in their own order: the component's
+    // setState, and the controller's setComponentState.
+    Steinberg::tresult setComponentOnlyState(const std::vector<uint8_t>& bytes);
+    Steinberg::tresult setControllerComponentState(const std::vector<uint8_t>& bytes);
 
     // [main thread] Parameters.
     int parameterCount();

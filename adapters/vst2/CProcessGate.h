@@ -53,6 +53,24 @@ public:
         state_.store(kFree, std::memory_order_release);
     }
 
+    // [audio thread] Tries the gate for one block; entered() tells whether the block may run.
+    class AudioScope {
+    public:
+        explicit AudioScope(CProcessGate& gate) noexcept : gate_(gate), entered_(gate.tryEnterAudio()) {}
+        ~AudioScope()
+        {
+            if (entered_)
+                gate_.leaveAudio();
+        }
+        AudioScope(const AudioScope&) = delete;
+        AudioScope& operator=(const AudioScope&) = delete;
+        bool entered() const noexcept { return entered_; }
+
+    private:
+        CProcessGate& gate_;
+        bool entered_;
+    };
+
     // Holds the gate for one scope on a host thread.
     class ControlScope {
     public:

@@ -1,5 +1,6 @@
 #include "adapters/vst2/NorixVST.h"
 
+#include "adapters/HostLimits.h"
 #include "adapters/PluginFactory.h"
 #include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
@@ -66,7 +67,9 @@ bool allFinite(const float* samples, int frames) noexcept
 
 NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
 {
-    // Fields; the channel counts start at 2 and 2.
+    // Fields; the channel counts start at 2 and 2, the announced ones at the record's.
+    announcedInputs_.store(getAeffect()->numInputs, std::memory_order_relaxed);
+    announcedOutputs_.store(getAeffect()->numOutputs, std::memory_order_relaxed);
     resetTimeInfo(defaultTimeInfo_);
     events_.reserve(kEventCapacity);
 
@@ -130,8 +133,8 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
     }
     inputChannelCount_ = clampChannels(2 * inputBusCount_);
     outputChannelCount_ = clampChannels(2 * outputBusCount_);
-    AudioEffect::setNumInputs(inputChannelCount_.load());
-    AudioEffect::setNumOutputs(outputChannelCount_.load());
+    announceInputs(inputChannelCount_.load());
+    announceOutputs(outputChannelCount_.load());
 
     if (descriptor_.pluginType == Norix::kPluginInstrument && !shellMember) {
         isSynth(true);
@@ -146,13 +149,36 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
     setEditor(nullptr);
 
     effect_->setSampleRate(getSampleRate());
-    effect_->setBlockSize(getBlockSize());
+    effect_->setBlockSize(bufferFramesFor(getBlockSize()));
     allocateBuffers();
+}
+
+void NorixVST::announceInputs(int channels)
+{
+    AudioEffect::setNumInputs(channels);
+    announcedInputs_.store(channels, std::memory_order_relaxed);
+}
+
+void NorixVST::announceOutputs(int channels)
+{
+    AudioEffect::setNumOutputs(channels);
+    announcedOutputs_.store(channels, std::memory_order_relaxed);
+}
+
+int NorixVST::hostInputChannels() const noexcept
+{
+    return std::min(inputChannelCount_.load(), announcedInputs_.load(std::memory_order_relaxed));
+}
+
+int NorixVST::hostOutputChannels() const noexcept
+{
+    return std::min(outputChannelCount_.load(), announcedOutputs_.load(std::memory_order_relaxed));
 }
 
 void NorixVST::allocateBuffers()
 {
-    const int frames = std::max<int>(getBlockSize(), 1);
+    // Blocks longer than the buffers are processed in slices of them.
+    const int frames = bufferFramesFor(getBlockSize());
     const int inputs = std::max({2 * inputBusCount_, inputChannelCount_.load(), 2});
     const int outputs = std::max({2 * outputBusCount_, outputChannelCount_.load(), 2});
     inputBuffers_.allocate(static_cast<size_t>(frames), static_cast<size_t>(clampChannels(inputs)));
@@ -201,7 +227,7 @@ void NorixVST::resume()
 
 void NorixVST::setSampleRate(float rate)
 {
-    if (effect_ == nullptr || !(rate > 0.0f) || !std::isfinite(rate))
+    if (effect_ == nullptr || !isSupportedSampleRate(rate))
         return;
     CProcessGate::ControlScope scope(gate_);
     AudioEffect::setSampleRate(rate);
@@ -214,7 +240,7 @@ void NorixVST::setBlockSize(int32_t frames)
         return;
     CProcessGate::ControlScope scope(gate_);
     AudioEffect::setBlockSize(frames);
-    effect_->setBlockSize(frames);
+    effect_->setBlockSize(bufferFramesFor(frames));
     allocateBuffers();
 }
 
@@ -222,11 +248,17 @@ bool NorixVST::setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArr
 {
     if (effect_ == nullptr)
         return false;
+    // The effect processes mono and stereo; any other layout is refused and changes nothing.
+    auto supported = [](const VstSpeakerArrangement* a) {
+        return a == nullptr || a->numChannels == 1 || a->numChannels == 2;
+    };
+    if (!supported(input) || !supported(output))
+        return false;
     CProcessGate::ControlScope scope(gate_);
     if (input != nullptr)
-        inputChannelCount_ = clampChannels(input->numChannels);
+        inputChannelCount_ = input->numChannels;
     if (output != nullptr)
-        outputChannelCount_ = clampChannels(output->numChannels);
+        outputChannelCount_ = output->numChannels;
     allocateBuffers();
     return true;
 }
@@ -273,7 +305,7 @@ void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames)
     if (effect_ == nullptr || !gate_.tryEnterAudio()) {
         // No effect, or a host request is rebuilding its state right now: this block is silent.
         if (outputs != nullptr)
-            for (int c = 0; c < outputChannelCount_; ++c)
+            for (int c = 0; c < hostOutputChannels(); ++c)
                 if (outputs[c] != nullptr)
                     std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
         return;
@@ -324,7 +356,7 @@ void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames)
             offset += slice;
         }
     } else if (outputs != nullptr) {
-        for (int c = 0; c < outputChannelCount_; ++c)
+        for (int c = 0; c < hostOutputChannels(); ++c)
             if (outputs[c] != nullptr)
                 std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
     }
@@ -338,8 +370,9 @@ void NorixVST::processSlice(float** inputs, float** outputs, int offset, int fra
 {
     float* hostInputs[kMaxChannels] = {};
     float* hostOutputs[kMaxChannels] = {};
-    const int numIn = inputs != nullptr ? inputChannelCount_.load() : 0;
-    const int numOut = outputs != nullptr ? outputChannelCount_.load() : 0;
+    // Never more channel pointers than the effect record announces.
+    const int numIn = inputs != nullptr ? hostInputChannels() : 0;
+    const int numOut = outputs != nullptr ? hostOutputChannels() : 0;
     for (int c = 0; c < numIn; ++c)
         hostInputs[c] = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
     for (int c = 0; c < numOut; ++c)
@@ -349,7 +382,7 @@ void NorixVST::processSlice(float** inputs, float** outputs, int offset, int fra
     // are silenced.
     inputBuffers_.clear(static_cast<size_t>(frames));
     inputBuffers_.copyIn(hostInputs, static_cast<size_t>(numIn), frames);
-    if (inputChannelCount_ < 2 && inputBuffers_.count() >= 2)
+    if (numIn < 2 && inputBuffers_.count() >= 2)
         std::memcpy(inputBuffers_.channel(1), inputBuffers_.channel(0), sizeof(float) * static_cast<size_t>(frames));
     for (size_t c = 0; c < inputBuffers_.count(); ++c)
         scrubNonFinite(inputBuffers_.channel(c), frames);
@@ -432,7 +465,8 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
             return; // the host made this change: no echo
         applyingHostChange_.store(false, std::memory_order_release);
     }
-    if (!property->isAutomatable() || property->getHostIndex() < 0)
+    if (!property->isAutomatable() || property->getHostIndex() < 0 ||
+        loadingState_.load(std::memory_order_acquire))
         return;
     if (getAudioMaster() != nullptr) {
         sendingToHost_.store(true, std::memory_order_release);
@@ -452,7 +486,7 @@ void NorixVST::getParameterLabel(int32_t index, char* text)
     char unit[Norix::CProperty::kUnitCapacity] = {};
     if (Norix::CProperty* p = hostParameter(index))
         p->copyUnit(unit, sizeof(unit));
-    copyText(text, unit, kVstMaxParamStrLen);
+    copyText(text, unit, kParamNameLength);
 }
 
 void NorixVST::getParameterDisplay(int32_t index, char* text)
@@ -465,10 +499,10 @@ void NorixVST::getParameterDisplay(int32_t index, char* text)
 
 void NorixVST::getParameterName(int32_t index, char* text)
 {
-    char name[Norix::CProperty::kShortNameCapacity] = {};
-    if (Norix::CProperty* p = hostParameter(index))
-        p->copyShortName(name, sizeof(name));
-    copyText(text, name, kVstMaxParamStrLen);
+    // The title no other parameter shares (band rows name their band).
+    char name[Norix::CProperty::kNameCapacity] = {};
+    copyHostParameterTitle(effect_, hostParameter(index), name, sizeof(name));
+    copyText(text, name, kParamNameLength);
 }
 
 bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* properties)
@@ -480,8 +514,9 @@ bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* pro
     if (p == nullptr)
         return false;
     char name[Norix::CProperty::kNameCapacity] = {};
-    p->copyName(name, sizeof(name));
+    copyHostParameterTitle(effect_, p, name, sizeof(name));
     copyText(properties->label, name, kVstMaxLabelLen - 1);
+    p->copyName(name, sizeof(name));
     copyText(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
     return true;
 }
@@ -551,7 +586,10 @@ int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
     {
         CProcessGate::ControlScope scope(gate_);
         effect_->clearQueuedChanges();
+        // The values a load sets are not automation: the host hears of them as a display update.
+        loadingState_.store(true, std::memory_order_release);
         loaded = loadEffectState(effect_, data, size, isPreset);
+        loadingState_.store(false, std::memory_order_release);
     }
     if (!loaded)
         return 0; // refused: the effect keeps its state
@@ -695,14 +733,14 @@ bool NorixVST::ioChanged()
 bool NorixVST::setNumInputs(int busses)
 {
     inputBusCount_ = busses;
-    AudioEffect::setNumInputs(clampChannels(2 * busses));
+    announceInputs(clampChannels(2 * busses));
     return ioChanged();
 }
 
 bool NorixVST::setNumOutputs(int busses)
 {
     outputBusCount_ = busses;
-    AudioEffect::setNumOutputs(clampChannels(2 * busses));
+    announceOutputs(clampChannels(2 * busses));
     return ioChanged();
 }
 

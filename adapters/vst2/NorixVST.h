@@ -29,6 +29,9 @@ class NorixVST : public AudioEffectX, public Norix::ParameterChangeListener, pub
 public:
     // Channels each way the wrapper serves at most (the framework's 24 stereo busses).
     static constexpr int kMaxChannels = 48;
+    // Parameter names and labels: hosts take up to 31 characters and the terminator (the interface's 8 is a
+    // historic minimum that would cut names into duplicates). Value texts keep to the interface's 8.
+    static constexpr size_t kParamNameLength = 31;
     // MIDI events kept between two blocks; later ones in the same block are dropped.
     static constexpr size_t kEventCapacity = 1024;
 
@@ -45,8 +48,10 @@ public:
     void idle() override;                                                           // [main thread]
     void suspend() override;                                                        // [main thread]
     void resume() override;                                                         // [main thread]
-    void setSampleRate(float rate) override;                                        // [main thread]
-    void setBlockSize(int32_t frames) override;                                     // [main thread]
+    // [main thread] Rates outside 8 kHz to 768 kHz are ignored.
+    void setSampleRate(float rate) override;
+    // [main thread] Buffers are sized for at most kMaxBufferFrames frames; longer blocks run in slices.
+    void setBlockSize(int32_t frames) override;
     void processReplacing(float** inputs, float** outputs, int32_t frames) noexcept override; // [audio thread]
     int32_t processEvents(VstEvents* events) noexcept override;                     // [audio thread]
     void setParameter(int32_t index, float value) override;                         // [any thread]
@@ -66,6 +71,7 @@ public:
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
     bool getInputProperties(int32_t index, VstPinProperties* pin) override;
     bool getOutputProperties(int32_t index, VstPinProperties* pin) override;
+    // [main thread] Mono or stereo each way; any other layout answers false and changes nothing.
     bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
     bool setBypass(bool on) override;
     int32_t getNumMidiInputChannels() override;
@@ -110,6 +116,12 @@ private:
     void applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool shellMember);
     // [main thread] Both buffer sets for the block size and the bus and channel counts; call inside the gate.
     void allocateBuffers();
+    // [main thread] The channel counts the effect record announces.
+    void announceInputs(int channels);
+    void announceOutputs(int channels);
+    // [any thread] The host channels a block reads and writes: the declared arrangement within the announcement.
+    int hostInputChannels() const noexcept;
+    int hostOutputChannels() const noexcept;
     Norix::CProperty* hostParameter(int32_t index) const;
     bool isMidiDriven() const;
     // [audio thread] One slice of a host block: at most the buffers' frames, starting at frame offset.
@@ -131,6 +143,9 @@ private:
     // Channels the host declared by speaker arrangement; the silent path reads them outside the gate.
     std::atomic<int> inputChannelCount_{2};
     std::atomic<int> outputChannelCount_{2};
+    std::atomic<int> announcedInputs_{0};   // the effect record's channel counts
+    std::atomic<int> announcedOutputs_{0};
+    std::atomic<bool> loadingState_{false}; // a chunk load runs: its changes are no automation
     Norix::CChannelBufferSet inputBuffers_;
     Norix::CChannelBufferSet outputBuffers_;
     CProcessGate gate_;

@@ -21,6 +21,23 @@ void utf8To16(const char* text, TChar* out)
     copyString16(wide, out, 128);
 }
 
+// Whether text and shown are the same text, apart from case and blanks around it.
+bool sameWord(const char* text, const char* shown)
+{
+    auto trimmed = [](const char* t, size_t& length) {
+        while (*t == ' ' || *t == '\t')
+            ++t;
+        length = std::strlen(t);
+        while (length > 0 && (t[length - 1] == ' ' || t[length - 1] == '\t'))
+            --length;
+        return t;
+    };
+    size_t a = 0, b = 0;
+    const char* x = trimmed(text, a);
+    const char* y = trimmed(shown, b);
+    return a > 0 && a == b && strncasecmp(x, y, a) == 0;
+}
+
 bool startsWithWord(const char* text, const char* word)
 {
     return strncasecmp(text, word, std::strlen(word)) == 0;
@@ -53,14 +70,14 @@ bool isValueText(const char* text, int type)
 } // namespace
 
 NorixVST3Parameter::NorixVST3Parameter(Norix::CProperty* property, ParamID id, bool programChange, int32 stepCount,
-                                       bool bypass)
+                                       bool bypass, const char* title)
     : property_(property)
 {
     info_.id = id;
     info_.stepCount = stepCount;
     info_.unitId = kRootUnitId;
     if (property_ != nullptr) {
-        utf8To16(property_->getName(), info_.title);
+        utf8To16(title != nullptr ? title : property_->getName(), info_.title);
         utf8To16(property_->getShortName(), info_.shortTitle);
     }
     info_.defaultNormalizedValue =
@@ -72,6 +89,7 @@ NorixVST3Parameter::NorixVST3Parameter(Norix::CProperty* property, ParamID id, b
         flags |= ParameterInfo::kIsBypass;
     info_.flags = flags;
     storeNormalized(info_.defaultNormalizedValue);
+    hostKnown_.store(static_cast<float>(info_.defaultNormalizedValue), std::memory_order_relaxed);
     if (property_ != nullptr)
         property_->addListener(this, true);
 }
@@ -132,8 +150,21 @@ bool NorixVST3Parameter::fromString(const TChar* string, ParamValue& valueNormal
             return true;
         }
     }
-    if (!isValueText(text, type))
+    if (!isValueText(text, type)) {
+        // A word the property's own value text shows at an end of its range ("Auto" at the release times'
+        // minimum) reads back as that end.
+        for (const ParamValue end : {0.0, 1.0}) {
+            String128 shown{};
+            toString(end, shown);
+            char word[Norix::CProperty::kValueTextCapacity];
+            string16ToUtf8(shown, 128, word, sizeof word);
+            if (sameWord(text, word)) {
+                valueNormalized = end;
+                return true;
+            }
+        }
         return false;
+    }
     // The property's own reading of typed text, on a copy that nobody listens to.
     Norix::CProperty reader;
     reader.assign(*property_);

@@ -14,11 +14,12 @@ class CProperty;
 
 class NorixVST3Parameter : public Steinberg::Vst::Parameter, public Norix::ParameterChangeListener {
 public:
-    // [main thread] Title and short title from the property; default 0 for a program-change or bypass parameter,
-    // else the property's; flags kCanAutomate when the property is automatable, exactly kIsProgramChange +
-    // kIsList for a program change, plus kIsBypass for a bypass. Listens to the property and takes its value.
+    // [main thread] Title (the property's name when null) and short title (the property's short name); default 0
+    // for a program-change or bypass parameter, else the property's; flags kCanAutomate when the property is
+    // automatable, exactly kIsProgramChange + kIsList for a program change, plus kIsBypass for a bypass. Listens
+    // to the property and takes its value.
     NorixVST3Parameter(Norix::CProperty* property, Steinberg::Vst::ParamID id, bool programChange,
-                       Steinberg::int32 stepCount, bool bypass);
+                       Steinberg::int32 stepCount, bool bypass, const char* title = nullptr);
     // Leaves the property's listeners unless detach() was called first.
     ~NorixVST3Parameter() override;
 
@@ -31,6 +32,25 @@ public:
     bool isBeingEdited() const { return beingEdited_.load(std::memory_order_relaxed); }
     // [audio thread] Takes a host value that was handed to the property by other means (the change queue).
     void mirrorNormalized(Steinberg::Vst::ParamValue v) noexcept { storeNormalized(v); }
+
+    // What the host knows of the value: its default until the host is told more (by a restart request or an
+    // output parameter change). [any thread]
+    float getHostKnown() const noexcept { return hostKnown_.load(std::memory_order_relaxed); }
+    void setHostKnown(float v) noexcept { hostKnown_.store(v, std::memory_order_relaxed); }
+    // [audio thread] The host sent value v for this parameter in the running block.
+    void markSentByHost(Steinberg::Vst::ParamValue v) noexcept
+    {
+        sentByHost_ = true;
+        sentValue_ = v;
+    }
+    // [audio thread] Whether the host sent a value in the running block (and which); clears the mark.
+    bool takeSentByHost(Steinberg::Vst::ParamValue& v) noexcept
+    {
+        v = sentValue_;
+        const bool sent = sentByHost_;
+        sentByHost_ = false;
+        return sent;
+    }
 
     // [any thread] Ignored while being edited; otherwise the property takes v (without telling this parameter)
     // and so does this parameter. Always true.
@@ -52,4 +72,7 @@ public:
 private:
     Norix::CProperty* property_; // not owned
     std::atomic<bool> beingEdited_{false};
+    std::atomic<float> hostKnown_{0.0f};
+    bool sentByHost_ = false;                     // audio thread
+    Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread
 };

@@ -2,6 +2,7 @@
 
 #include "CORE/CoreStrings.h"
 #include "CORE/CoreUnicode.h"
+#include "adapters/HostLimits.h"
 #include "adapters/PluginFactory.h"
 #include "adapters/vst3/NorixVST3Parameter.h"
 #include "framework/NorixOS.h"
@@ -127,9 +128,9 @@ tresult Norix_VST3::initialize(FUnknown* context)
     try {
         declareBussesAndParameters();
         CProcessGate::ControlScope scope(gate_);
-        allocateCleanInputs(std::max(processSetup.maxSamplesPerBlock, kScratchFrames));
+        allocateCleanInputs(std::max(bufferFramesFor(processSetup.maxSamplesPerBlock), kScratchFrames));
         effect_->setSampleRate(static_cast<float>(processSetup.sampleRate));
-        effect_->setBlockSize(processSetup.maxSamplesPerBlock);
+        effect_->setBlockSize(bufferFramesFor(processSetup.maxSamplesPerBlock));
     } catch (...) {
         return kOutOfMemory;
     }
@@ -169,6 +170,8 @@ void Norix_VST3::addParameters()
 {
     const int count = effect_->getHostParameterCount();
     parameters.init(count + 2);
+    effectParameters_.clear();
+    effectParameters_.reserve(static_cast<size_t>(count));
     bool haveBypass = false;
     for (int j = 0; j < count; ++j) {
         Norix::CProperty* p = effect_->getHostParameter(j);
@@ -181,7 +184,11 @@ void Norix_VST3::addParameters()
             haveBypass = true;
             bypassParamId_ = static_cast<ParamID>(j);
         }
-        parameters.addParameter(new NorixVST3Parameter(p, static_cast<ParamID>(j), false, bypass ? 1 : 0, bypass));
+        char title[Norix::CProperty::kNameCapacity];
+        copyHostParameterTitle(effect_, p, title, sizeof title);
+        auto* parameter = new NorixVST3Parameter(p, static_cast<ParamID>(j), false, bypass ? 1 : 0, bypass, title);
+        if (parameters.addParameter(parameter) != nullptr)
+            effectParameters_.push_back(parameter);
         p->addListener(this, false);
     }
     if (!haveBypass) {
@@ -218,6 +225,7 @@ void Norix_VST3::detachParameters()
 {
     // Every bound parameter leaves its property's listeners before the properties die, and so does this
     // wrapper: no listener outlives terminate.
+    effectParameters_.clear();
     for (int32 i = 0; i < parameters.getParameterCount(); ++i)
         if (auto* bound = dynamic_cast<NorixVST3Parameter*>(parameters.getParameterByIndex(i)))
             bound->detach();
@@ -293,9 +301,7 @@ tresult Norix_VST3::setActive(TBool state)
 
 tresult Norix_VST3::setState(IBStream* state)
 {
-    if (state == nullptr)
-        return kResultOk;
-    if (effect_ == nullptr)
+    if (state == nullptr || effect_ == nullptr)
         return kResultFalse;
     int32 header[2] = {0, 0};
     if (readFully(state, header, sizeof header) != static_cast<int32>(sizeof header))
@@ -303,17 +309,22 @@ tresult Norix_VST3::setState(IBStream* state)
     const int32 size = header[0];
     const int32 program = header[1];
     const int32 programCount = std::max(descriptor_.programCount, 1);
-    if (size < 0 || size > kMaxStateChunk || program < 0 || program >= programCount)
+    if (size <= 0 || size > kMaxStateChunk || program < 0 || program >= programCount)
         return kResultFalse;
     std::vector<char> chunk;
     if (!readChunk(state, size, chunk))
         return kResultFalse; // nothing applied
+    bool loaded = false;
     {
         CProcessGate::ControlScope scope(gate_);
+        const int previousProgram = effect_->getProgram();
         effect_->setProgram(program);
-        if (size > 0)
-            effect_->setChunk(chunk.data(), size);
+        loaded = loadEffectState(effect_, chunk.data(), size, true);
+        if (!loaded)
+            effect_->setProgram(previousProgram); // the effect refused the chunk: nothing changes
     }
+    if (!loaded)
+        return kResultFalse;
     syncParameters();
     return kResultOk;
 }
@@ -339,9 +350,23 @@ tresult Norix_VST3::getState(IBStream* state)
 
 tresult Norix_VST3::setComponentState(IBStream* state)
 {
-    // This object is its own component: setState has applied the state already, and the parameters follow
-    // their properties. Applying it again would load the chunk twice.
-    return state != nullptr ? kResultOk : kResultFalse;
+    // This object is its own component: setState has applied the state already (applying it again would load
+    // the chunk twice). The controller's values follow the effect, and the host, which may have taken the
+    // declared defaults for the values, is asked to read them again.
+    if (state == nullptr || effect_ == nullptr)
+        return kResultFalse;
+    syncParameters();
+    requestValueRefresh();
+    return kResultOk;
+}
+
+void Norix_VST3::requestValueRefresh()
+{
+    if (getComponentHandler() == nullptr)
+        return;
+    for (NorixVST3Parameter* parameter : effectParameters_)
+        parameter->setHostKnown(static_cast<float>(parameter->getNormalized()));
+    restartComponent(kParamValuesChanged);
 }
 
 tresult Norix_VST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -374,7 +399,7 @@ uint32 Norix_VST3::getTailSamples()
 tresult Norix_VST3::setupProcessing(ProcessSetup& setup)
 {
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0 ||
-        !(setup.sampleRate > 0.0))
+        !isSupportedSampleRate(setup.sampleRate))
         return kResultFalse;
     try {
         return setupProcessingGated(setup);
@@ -389,12 +414,33 @@ tresult Norix_VST3::setupProcessingGated(ProcessSetup& setup)
     if (setup.sampleRate != processSetup.sampleRate && effect_ != nullptr)
         effect_->setSampleRate(static_cast<float>(setup.sampleRate));
     if (setup.maxSamplesPerBlock != processSetup.maxSamplesPerBlock) {
-        scratch_.allocate(std::max(setup.maxSamplesPerBlock, kScratchFrames));
-        allocateCleanInputs(std::max(setup.maxSamplesPerBlock, kScratchFrames));
+        // Blocks longer than the buffers are processed in pieces (see process).
+        const int frames = std::max(bufferFramesFor(setup.maxSamplesPerBlock), kScratchFrames);
+        scratch_.allocate(frames);
+        allocateCleanInputs(frames);
         if (effect_ != nullptr)
-            effect_->setBlockSize(setup.maxSamplesPerBlock);
+            effect_->setBlockSize(bufferFramesFor(setup.maxSamplesPerBlock));
     }
     return SingleComponentEffect::setupProcessing(setup);
+}
+
+namespace {
+
+ParamValue clampNormalized(ParamValue v)
+{
+    return v >= 0.0 ? (v <= 1.0 ? v : 1.0) : 0.0; // NaN too
+}
+
+} // namespace
+
+ParamValue Norix_VST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized)
+{
+    return SingleComponentEffect::normalizedParamToPlain(id, clampNormalized(valueNormalized));
+}
+
+ParamValue Norix_VST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
+{
+    return clampNormalized(SingleComponentEffect::plainParamToNormalized(id, plainValue));
 }
 
 tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
@@ -584,8 +630,12 @@ UnitID Norix_VST3::getSelectedUnit()
 
 tresult Norix_VST3::selectUnit(UnitID unitId)
 {
-    selectedUnit_ = unitId;
-    return unitId;
+    for (const auto& unit : units_)
+        if (unit->getInfo().id == unitId) {
+            selectedUnit_ = unitId;
+            return kResultOk;
+        }
+    return kResultFalse;
 }
 
 tresult Norix_VST3::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&)

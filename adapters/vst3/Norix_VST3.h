@@ -8,6 +8,7 @@
 #include "framework/CPluginDescriptor.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
+#include "framework/CTransportInfo.h"
 #include "framework/NorixCallback.h"
 #include "framework/ParameterChangeListener.h"
 #include "platform/vst3/SingleComponentEffect.h"
@@ -49,6 +50,9 @@ public:
     static constexpr int32 kTailSamples = 44100;
     // A state chunk larger than this is taken for a damaged stream.
     static constexpr int32 kMaxStateChunk = 256 * 1024 * 1024;
+    // A host value the effect holds within this of what the host sent is the host's own value after the single
+    // precision round trip, and is not sent back.
+    static constexpr double kEchoTolerance = 1e-5;
 
     // [main thread] A wrapper for descriptor (a copy is kept), the descriptorIndex-th of the product. The effect
     // is made by createEffect (or by initialize).
@@ -75,8 +79,8 @@ public:
 
     // IComponent [main thread]
     tresult setActive(TBool state) override;
-    // Stream: size (int32), program (int32), then size bytes of effect chunk. A short or damaged stream gives
-    // kResultFalse and changes nothing.
+    // Stream: size (int32), program (int32), then size bytes of effect chunk. No stream, a short or damaged
+    // stream, or a chunk the effect refuses gives kResultFalse and changes nothing.
     tresult setState(Steinberg::IBStream* state) override;
     tresult getState(Steinberg::IBStream* state) override;
 
@@ -85,13 +89,24 @@ public:
     tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
                                Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
     uint32 getLatencySamples() override;
+    // [main thread] Refuses sample rates outside 8 kHz to 768 kHz; buffers are sized for at most
+    // kMaxBufferFrames frames, longer blocks are processed in pieces.
     tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-    tresult process(Steinberg::Vst::ProcessData& data) noexcept override; // [audio thread]
+    // [audio thread] After every block (flush blocks and refused blocks too), each parameter whose value moved
+    // inside the effect (a state load, a neighbour's range) is reported in the output parameter changes; values
+    // the host sent in the block are not sent back.
+    tresult process(Steinberg::Vst::ProcessData& data) noexcept override;
     uint32 getTailSamples() override;
 
     // IEditController [main thread]
-    // The component's state is already applied by setState (this object is the component): nothing more.
+    // The component's state is already applied by setState (this object is the component): the parameters take
+    // the effect's values and, with a component handler, the host is asked to read them again
+    // (kParamValuesChanged).
     tresult setComponentState(Steinberg::IBStream* state) override;
+    // Through the parameter's range and curve, the normalized value clamped to 0..1 (NaN as 0).
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    // The plain value through the parameter's range and curve, the result clamped to 0..1 (NaN as 0).
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
     // Only the program parameter takes host values here.
     tresult setParamNormalized(ParamID id, ParamValue value) override;
     // No editor view yet.
@@ -127,6 +142,7 @@ public:
     tresult getProgramPitchName(Steinberg::Vst::ProgramListID listId, int32 programIndex, Steinberg::int16 midiPitch,
                                 TChar* name) override;
     Steinberg::Vst::UnitID getSelectedUnit() override;
+    // kResultOk for a unit of the list (it becomes the selected unit), else kResultFalse.
     tresult selectUnit(Steinberg::Vst::UnitID unitId) override;
     tresult getUnitByBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 busIndex,
                          int32 channel, Steinberg::Vst::UnitID& unitId) override;
@@ -154,6 +170,14 @@ private:
     void takeEvents(Steinberg::Vst::IEventList* events) noexcept;
     void pushEvent(const Norix::CMidiEvent& event) noexcept;
     void silenceOutputs(Steinberg::Vst::ProcessData& data) noexcept;
+    // [audio thread] The block behind the gate; processSlice runs frames frames from frame offset of it.
+    tresult processBlock(Steinberg::Vst::ProcessData& data) noexcept;
+    void processSlice(Steinberg::Vst::ProcessData& data, int32 offset, int32 frames, Norix::CTransportInfo& transport,
+                      int32 limit, double beatsPerSample) noexcept;
+    // [audio thread] Reports the parameters whose values moved inside the effect since the host last heard.
+    void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes) noexcept;
+    // [main thread] The host is told to read every value again: it then knows them all.
+    void requestValueRefresh();
     // [main thread, gate held] Sizes the clean input copies for the declared inputs and frames.
     void allocateCleanInputs(int frames);
     tresult activate(bool on);
@@ -166,6 +190,8 @@ private:
     int descriptorIndex_;
     Norix::CProperty programProperty_;              // "VST3PrgChange", 0 .. program count - 1
     ParamID bypassParamId_ = kBypassParamId;
+    // The parameters bound to the effect's host-visible properties, in host order (set up in initialize).
+    std::vector<NorixVST3Parameter*> effectParameters_;
     std::vector<std::unique_ptr<Steinberg::Vst::Unit>> units_;
     Steinberg::Vst::UnitID selectedUnit_ = Steinberg::Vst::kRootUnitId;
     std::atomic<int32> latency_{0};

@@ -21,24 +21,6 @@ constexpr double kMidiScale = 127.0;
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr double kDefaultTempo = 1.0;
 
-// Leaves the process gate when the block ends.
-class AudioGateScope {
-public:
-    explicit AudioGateScope(CProcessGate& gate) noexcept : gate_(gate), entered_(gate.tryEnterAudio()) {}
-    ~AudioGateScope()
-    {
-        if (entered_)
-            gate_.leaveAudio();
-    }
-    AudioGateScope(const AudioGateScope&) = delete;
-    AudioGateScope& operator=(const AudioGateScope&) = delete;
-    bool entered() const noexcept { return entered_; }
-
-private:
-    CProcessGate& gate_;
-    bool entered_;
-};
-
 bool allFinite(const float* samples, int frames) noexcept
 {
     float sum = 0.0f;
@@ -127,7 +109,10 @@ void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow)
         }
 
         NorixVST3Parameter* parameter = findBoundParameter(id);
-        if (parameter == nullptr || parameter->isBeingEdited() || id == kProgramParamId)
+        if (parameter == nullptr || id == kProgramParamId)
+            continue;
+        parameter->markSentByHost(value);
+        if (parameter->isBeingEdited())
             continue;
         Norix::CProperty* property = parameter->getProperty();
         if (property == nullptr || static_cast<double>(property->getNormalizedValue()) == value)
@@ -194,13 +179,19 @@ void Norix_VST3::takeEvents(IEventList* events) noexcept
 
 tresult Norix_VST3::process(ProcessData& data) noexcept
 {
-    AudioGateScope gate(gate_);
+    CProcessGate::AudioScope gate(gate_);
     if (!gate.entered() || effect_ == nullptr || scratch_.left() == nullptr) {
         // A state load or re-configuration holds the effect: this block stays silent.
         silenceOutputs(data);
         return kResultOk;
     }
+    const tresult result = processBlock(data);
+    reportParameterMoves(data.outputParameterChanges);
+    return result;
+}
 
+tresult Norix_VST3::processBlock(ProcessData& data) noexcept
+{
     if (resetPending_) {
         // The last block's output went non-finite: start again from clean filters and envelopes.
         effect_->reset();
@@ -221,59 +212,6 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
     if (missingInput || missingOutput)
         return kResultOk;
 
-    // 3. Channel pointers; what the host leaves out is the scratch buffer.
-    float* const dump = scratch_.left();
-    float* const monoCopy = scratch_.right();
-    const int32 scratchFrames = scratch_.frames();
-    float* inputs[2 * Norix::CProcessContext::kMaxBusses];
-    float* outputs[2 * Norix::CProcessContext::kMaxBusses];
-    for (int k = 0; k < 2 * Norix::CProcessContext::kMaxBusses; ++k)
-        inputs[k] = outputs[k] = dump;
-    const int32 numIns = std::min<int32>(data.numInputs, Norix::CProcessContext::kMaxBusses);
-    const int32 numOuts = std::min<int32>(data.numOutputs, Norix::CProcessContext::kMaxBusses);
-    for (int32 b = 0; b < numIns && data.inputs != nullptr; ++b) {
-        const AudioBusBuffers& bus = data.inputs[b];
-        if (bus.channelBuffers32 == nullptr)
-            continue;
-        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
-            inputs[2 * b] = bus.channelBuffers32[0];
-        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr) {
-            inputs[2 * b + 1] = bus.channelBuffers32[1];
-        } else {
-            inputs[2 * b + 1] = monoCopy;
-            const int32 n = std::min(std::max(frames, 0), scratchFrames);
-            if (n > 0 && inputs[2 * b] != monoCopy)
-                std::memmove(monoCopy, inputs[2 * b], sizeof(float) * static_cast<size_t>(n));
-        }
-    }
-    // Non-finite input never reaches the effect's filters: such a bus is read from a scrubbed copy.
-    for (int32 b = 0; b < numIns && frames > 0 && !tooLong; ++b) {
-        if (allFinite(inputs[2 * b], frames) && allFinite(inputs[2 * b + 1], frames))
-            continue;
-        Norix::CStereoBuffer* clean =
-            b < static_cast<int32>(cleanInputs_.size()) ? cleanInputs_[static_cast<size_t>(b)].get() : nullptr;
-        if (clean == nullptr || clean->left() == nullptr || clean->frames() < frames) {
-            inputs[2 * b] = inputs[2 * b + 1] = dump;
-            continue;
-        }
-        copyFinite(inputs[2 * b], clean->left(), frames);
-        copyFinite(inputs[2 * b + 1], clean->right(), frames);
-        inputs[2 * b] = clean->left();
-        inputs[2 * b + 1] = clean->right();
-    }
-    for (int32 b = 0; b < numOuts && data.outputs != nullptr; ++b) {
-        const AudioBusBuffers& bus = data.outputs[b];
-        if (bus.channelBuffers32 == nullptr)
-            continue;
-        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
-            outputs[2 * b] = bus.channelBuffers32[0];
-        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr)
-            outputs[2 * b + 1] = bus.channelBuffers32[1];
-    }
-
-    // 4. The context.
-    Norix::CProcessContext context(inputs, numIns, outputs, numOuts, std::max(frames, 0));
-
     // 5, 6. Events.
     takeEvents(data.inputEvents);
     if (!eventQueue_.empty()) {
@@ -282,7 +220,7 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
     }
 
     // 7. Transport.
-    Norix::CTransportInfo& t = context.transport;
+    Norix::CTransportInfo t;
     double rate = kDefaultSampleRate;
     if (const ProcessContext* pc = data.processContext) {
         t.samplePos = static_cast<double>(pc->projectTimeSamples);
@@ -306,18 +244,80 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
     t.automationReading = true;
     t.samplesToNextBeat = Norix::samplesToNextBeat(t.tempo, t.ppqPos, processSetup.sampleRate);
     tempo_.store(t.tempo, std::memory_order_relaxed);
-    context.frames = std::max(frames, 0);
 
     // 8. Longer than promised.
     if (tooLong)
         return kResultFalse;
 
-    // 9. Sub-blocks, cut at pending changes.
+    // 9. Sub-blocks, cut at pending changes, within pieces no longer than the wrapper's buffers.
     int32 limit = effect_->getMaxSubBlockSize();
     if (limit <= 0 || limit > frames)
         limit = frames;
     const double beatsPerSample = t.tempo > 0.0f ? 1.0 / (60.0 / static_cast<double>(t.tempo) * rate) : 0.0;
     effect_->scheduleQueuedChanges(&t, frames);
+    const int32 piece = scratch_.frames();
+    for (int32 offset = 0; offset < frames; offset += piece)
+        processSlice(data, offset, std::min(piece, frames - offset), t, limit, beatsPerSample);
+
+    // 10.
+    effect_->clearQueuedChanges();
+    return kResultOk;
+}
+
+void Norix_VST3::processSlice(ProcessData& data, int32 offset, int32 frames, Norix::CTransportInfo& transport,
+                              int32 limit, double beatsPerSample) noexcept
+{
+    // 3. Channel pointers; what the host leaves out is the scratch buffer (which holds frames samples).
+    float* const dump = scratch_.left();
+    float* const monoCopy = scratch_.right();
+    float* inputs[2 * Norix::CProcessContext::kMaxBusses];
+    float* outputs[2 * Norix::CProcessContext::kMaxBusses];
+    for (int k = 0; k < 2 * Norix::CProcessContext::kMaxBusses; ++k)
+        inputs[k] = outputs[k] = dump;
+    const int32 numIns = std::min<int32>(data.numInputs, Norix::CProcessContext::kMaxBusses);
+    const int32 numOuts = std::min<int32>(data.numOutputs, Norix::CProcessContext::kMaxBusses);
+    for (int32 b = 0; b < numIns && data.inputs != nullptr; ++b) {
+        const AudioBusBuffers& bus = data.inputs[b];
+        if (bus.channelBuffers32 == nullptr)
+            continue;
+        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
+            inputs[2 * b] = bus.channelBuffers32[0] + offset;
+        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr) {
+            inputs[2 * b + 1] = bus.channelBuffers32[1] + offset;
+        } else {
+            inputs[2 * b + 1] = monoCopy;
+            std::memmove(monoCopy, inputs[2 * b], sizeof(float) * static_cast<size_t>(frames));
+        }
+    }
+    // Non-finite input never reaches the effect's filters: such a bus is read from a scrubbed copy.
+    for (int32 b = 0; b < numIns; ++b) {
+        if (allFinite(inputs[2 * b], frames) && allFinite(inputs[2 * b + 1], frames))
+            continue;
+        Norix::CStereoBuffer* clean =
+            b < static_cast<int32>(cleanInputs_.size()) ? cleanInputs_[static_cast<size_t>(b)].get() : nullptr;
+        if (clean == nullptr || clean->left() == nullptr || clean->frames() < frames) {
+            inputs[2 * b] = inputs[2 * b + 1] = dump;
+            continue;
+        }
+        copyFinite(inputs[2 * b], clean->left(), frames);
+        copyFinite(inputs[2 * b + 1], clean->right(), frames);
+        inputs[2 * b] = clean->left();
+        inputs[2 * b + 1] = clean->right();
+    }
+    for (int32 b = 0; b < numOuts && data.outputs != nullptr; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        if (bus.channelBuffers32 == nullptr)
+            continue;
+        if (bus.numChannels >= 1 && bus.channelBuffers32[0] != nullptr)
+            outputs[2 * b] = bus.channelBuffers32[0] + offset;
+        if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr)
+            outputs[2 * b + 1] = bus.channelBuffers32[1] + offset;
+    }
+
+    // 4. The context.
+    Norix::CProcessContext context(inputs, numIns, outputs, numOuts, frames);
+    context.transport = transport;
+
     int32 remaining = frames;
     while (remaining > 0) {
         context.frames = std::min(remaining, limit);
@@ -327,11 +327,12 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
         effect_->process(&context);
         context.advanceInputs(done);
         context.advanceOutputs(done);
-        t.samplesToNextBeat -= done;
-        t.samplePos += done;
-        t.ppqPos += done * beatsPerSample;
+        context.transport.samplesToNextBeat -= done;
+        context.transport.samplePos += done;
+        context.transport.ppqPos += done * beatsPerSample;
         remaining -= done;
     }
+    transport = context.transport;
 
     // An output that is not finite is silenced, and the effect is reset before the next block.
     for (int32 k = 0; k < 2 * numOuts; ++k) {
@@ -340,8 +341,33 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
         std::memset(outputs[k], 0, sizeof(float) * static_cast<size_t>(frames));
         resetPending_ = true;
     }
+}
 
-    // 10.
-    effect_->clearQueuedChanges();
-    return kResultOk;
+void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
+{
+    for (NorixVST3Parameter* parameter : effectParameters_) {
+        Norix::CProperty* property = parameter->getProperty();
+        if (property == nullptr)
+            continue;
+        const float now = property->getNormalizedValue();
+        ParamValue sent = 0.0;
+        if (parameter->takeSentByHost(sent)) {
+            // The host's own value, give or take the single-precision round trip: not sent back.
+            if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
+                parameter->setHostKnown(now);
+                continue;
+            }
+        } else if (now == parameter->getHostKnown()) {
+            continue;
+        }
+        // Moved inside the effect: the controller's value follows, and the host is told.
+        parameter->mirrorNormalized(now);
+        if (changes == nullptr)
+            continue;
+        int32 index = 0;
+        IParamValueQueue* queue = changes->addParameterData(parameter->getInfo().id, index);
+        int32 point = 0;
+        if (queue != nullptr && queue->addPoint(0, now, point) == kResultOk)
+            parameter->setHostKnown(now);
+    }
 }

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-TEST(CStringHelpers, SafeFreeAcceptsNull)
-{
-    Core::safeFree(nullptr);
-    Core::safeFree(std::malloc(16));
-}
 
 TEST(CStringHelpers, HashIsCaseBlind)
 {

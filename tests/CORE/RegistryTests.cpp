@@ -228,6 +228,22 @@ TEST_F(Registry, OversizedValueIsKeptAndOutputStaysBounded)
     EXPECT_STREQ(out, "");
     EXPECT_EQ(std::string(out + 3, 9), "#########");
     EXPECT_EQ(user("Missing"), RegistrySandbox::utf16(u"\u20AC"));  // the whole default is stored
+
+    // The form without a capacity takes an array and its size: a value of the longest length (259 characters)
+    // into char[256] is refused, with the default in the buffer and nothing written beyond it (ASan watches).
+    const std::string longest(Core::kRegistryMaxTextUnits, 'v');
+    ASSERT_TRUE(Core::writeRegistryString(kKey, "Longest", longest.c_str()));
+    struct {
+        char text[256];
+        char guard[8];
+    } small;
+    memset(&small, '#', sizeof(small));
+    EXPECT_FALSE(Core::readRegistryString(kKey, "Longest", small.text, "short default"));
+    EXPECT_STREQ(small.text, "short default");
+    EXPECT_EQ(std::string(small.guard, 8), "########");
+    char fits[Core::kRegistryMaxTextUnits + 1];
+    EXPECT_TRUE(Core::readRegistryString(kKey, "Longest", fits, nullptr));
+    EXPECT_EQ(std::string(fits), longest);
 }
 
 // A store that is not a well-formed store file is refused and never overwritten; the default comes back.

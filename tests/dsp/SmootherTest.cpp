@@ -1,6 +1,7 @@
 #include "dsp/CGainBalanceSmoother.h"
 #include "dsp/CGainSmoother.h"
 #include "dsp/CMixSmoother.h"
+#include "dsp/CSwitchFade.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -311,4 +312,38 @@ TEST(SmootherTest, ProcessingAllocatesNothing)
         mix.mix(a.io, b.io, 512);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// The switch fade: an S-curve from 0 to 1 with flat ends, walked in exactly its length of equal steps.
+TEST(SwitchFadeTest, CurveIsFlatAtBothEndsAndTheMoveTakesItsLength)
+{
+    using DSP::CSwitchFade;
+    EXPECT_EQ(CSwitchFade::curve(-1.0f), 0.0f);
+    EXPECT_EQ(CSwitchFade::curve(0.0f), 0.0f);
+    EXPECT_EQ(CSwitchFade::curve(0.5f), 0.5f);
+    EXPECT_EQ(CSwitchFade::curve(1.0f), 1.0f);
+    EXPECT_EQ(CSwitchFade::curve(std::nanf("")), 0.0f);
+    // Slope and curvature vanish at the ends: a tenth of the way in, the curve has covered under 1 %.
+    EXPECT_LT(CSwitchFade::curve(0.1f), 0.01f);
+    EXPECT_GT(CSwitchFade::curve(0.9f), 0.99f);
+
+    CSwitchFade fade;
+    fade.setLength(441);
+    EXPECT_FALSE(fade.isMoving());
+    fade.setTarget(true);
+    float last = fade.weight();
+    int steps = 0;
+    while (fade.isMoving()) {
+        const float w = fade.next();
+        ASSERT_GE(w, last);
+        ASSERT_LE(w - last, 1.875f / 441.0f + 1e-6f); // the steepest step, in the middle
+        last = w;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 441);
+    EXPECT_EQ(fade.weight(), 1.0f);
+    fade.setTarget(false);
+    fade.settle();
+    EXPECT_EQ(fade.weight(), 0.0f);
+    EXPECT_FALSE(fade.isMoving());
 }

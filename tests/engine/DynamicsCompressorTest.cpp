@@ -365,6 +365,77 @@ TEST(DynamicsCompressorTest, BypassKeepsTheDelayAndShowsNoReduction)
     EXPECT_EQ(wl[0], 0.7f);
 }
 
+// The wet output of `samples` samples of a constant level, in blocks.
+std::vector<float> wetCurve(CBandCompressor& c, float level, int samples, int block = 100)
+{
+    std::vector<float> out;
+    std::vector<float> wl(block), wr(block);
+    for (int done = 0; done < samples; done += block) {
+        const int n = std::min(block, samples - done);
+        std::fill(wl.begin(), wl.end(), level);
+        std::fill(wr.begin(), wr.end(), level);
+        c.process(wl.data(), wr.data(), nullptr, nullptr, n);
+        out.insert(out.end(), wl.begin(), wl.begin() + n);
+    }
+    return out;
+}
+
+// Switching the compressor off and on again while it works crossfades over 10 ms between the compressed and the
+// plain signal, both ways, without a step; the detector and the envelope ran on meanwhile, so coming back lands
+// on the same gain as before.
+TEST(DynamicsCompressorTest, BypassCrossfadesBothWays)
+{
+    CBandCompressor c;
+    configure(c, 44100.0f, -20.0f, 4.0f, 1.0f, 20.0f);
+    const float x = 0.5f;
+    const float compressed = feedConstant(c, x, 22050);
+    ASSERT_LT(compressed, 0.3f);
+    const float largestStep = 1.875f / 441.0f * (x - compressed) + 1e-6f;
+    for (bool off : {true, false}) {
+        ASSERT_TRUE(c.setParameter(CBandCompressor::kBypass, off ? 1.0f : 0.0f));
+        const std::vector<float> out = wetCurve(c, x, 4410);
+        const float from = off ? compressed : x;
+        const float to = off ? x : compressed;
+        EXPECT_NEAR(out[0], from, 1e-4f);
+        EXPECT_NEAR(out[440], to, 1e-4f); // 441 samples at 44.1 kHz
+        for (size_t i = 1; i < out.size(); ++i)
+            ASSERT_LE(std::fabs(out[i] - out[i - 1]), largestStep) << i;
+        EXPECT_NEAR(out.back(), to, 1e-5f);
+    }
+}
+
+// A lookahead set again with the same length changes nothing at all; a new length keeps the delays' history (the
+// output continues with the input that many samples earlier, no silence in between).
+TEST(DynamicsCompressorTest, LookaheadChangesKeepTheHistory)
+{
+    auto ramp = [](int n) { return 0.001f * static_cast<float>(n % 500); };
+    auto run = [&](bool again, int newLength) {
+        CBandCompressor c; // threshold 1.0: the gain stays 1 below full scale
+        c.setLookaheadSamples(100);
+        std::vector<float> out;
+        for (int block = 0; block < 20; ++block) {
+            if (block == 10 && again)
+                c.setLookaheadSamples(100);
+            if (block == 10 && newLength >= 0)
+                c.setLookaheadSamples(newLength);
+            std::vector<float> l(64), r(64);
+            for (int i = 0; i < 64; ++i)
+                l[i] = r[i] = ramp(64 * block + i);
+            c.process(l.data(), r.data(), nullptr, nullptr, 64);
+            out.insert(out.end(), l.begin(), l.end());
+        }
+        return out;
+    };
+    const std::vector<float> plain = run(false, -1);
+    EXPECT_EQ(run(true, -1), plain);
+    const std::vector<float> shorter = run(false, 60);
+    for (int n = 640; n < 1280; ++n)
+        ASSERT_EQ(shorter[n], ramp(n - 60)) << n;
+    const std::vector<float> longer = run(false, 150);
+    for (int n = 640; n < 1280; ++n)
+        ASSERT_EQ(longer[n], ramp(n - 150)) << n;
+}
+
 TEST(DynamicsCompressorTest, SilenceReturnsToUnityGain)
 {
     CBandCompressor c;

@@ -3,9 +3,11 @@
 #include "engine/CDpcPattern.h"
 #include "framework/CPresetChunk.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/DpcTiming.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -38,17 +40,18 @@ struct StepCase {
     float bpm;
     float fs;
     int noteLength;
-    int samples;
+    double samples;
 };
 
-TEST(DynamicsDpcPatternTest, StepsLastTheirNoteLength)
+// A step lasts 60 / tempo x rate x beats samples, fraction included: the pattern keeps to the beat grid.
+TEST(DynamicsDpcPatternTest, StepsLastTheirExactNoteLength)
 {
     const StepCase cases[] = {
-        {120.0f, 44100.0f, 0, 5512},  // floor(0.5 * 44100 * 0.25)
-        {30.0f, 44100.0f, 0, 22050},  // the construction tempo
-        {140.0f, 48000.0f, 1, 10285}, // floor(60 / 140 * 48000 * 0.5)
-        {90.0f, 96000.0f, 2, 64000},
-        {133.0f, 44100.0f, 0, 4973},
+        {120.0f, 44100.0f, 0, 5512.5},
+        {30.0f, 44100.0f, 0, 22050.0}, // the construction tempo
+        {140.0f, 48000.0f, 1, 60.0 / 140.0 * 48000.0 * 0.5},
+        {90.0f, 96000.0f, 2, 64000.0},
+        {133.0f, 44100.0f, 0, 60.0 / 133.0 * 44100.0 * 0.25},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.fs << " Hz, note length " << c.noteLength);
@@ -56,21 +59,30 @@ TEST(DynamicsDpcPatternTest, StepsLastTheirNoteLength)
         ASSERT_TRUE(p.setSampleRate(c.fs));
         ASSERT_TRUE(p.setNoteLength(c.noteLength));
         ASSERT_TRUE(p.setTempo(c.bpm));
-        EXPECT_EQ(p.getSamplesPerStep(), c.samples);
-        setFlatSteps(p, 0.1f, 0.2f, 0.3f, 0.4f);
-        // Blocks of one step each: every block starts exactly on its step's level and ends with the position
-        // exactly on the next step.
-        std::vector<float> out(c.samples);
-        for (int step = 0; step < 9; ++step) {
-            p.process(out.data(), c.samples, static_cast<double>(step) * c.samples, 0.0);
-            EXPECT_EQ(out[0], 0.1f * (step % 4 + 1) + 1.0f) << "step " << step;
-            EXPECT_EQ(out[c.samples - 200], out[0]);
-            EXPECT_EQ(p.getPosition(), ((step + 1) % 4) * 0.25f) << "step " << step;
+        EXPECT_DOUBLE_EQ(p.getStepLength(), c.samples);
+        TestSupport::setRisingDpcPattern(p);
+        const std::vector<float> curve = run(p, static_cast<int>(9.5 * c.samples), 0.0, 0.0, 1000);
+        EXPECT_LT(TestSupport::dpcGridError(curve, 0, c.samples, 0.0, 1.0), 0.25);
+    }
+}
+
+// Five minutes of continuous playback in host blocks: the pattern, and so every step boundary, stays within one
+// sample of the beat grid.
+TEST(DynamicsDpcPatternTest, StaysOnTheBeatForFiveMinutes)
+{
+    for (float bpm : {120.0f, 128.0f}) {
+        SCOPED_TRACE(testing::Message() << bpm << " bpm");
+        CDpcPattern p;
+        p.setTempo(bpm);
+        TestSupport::setRisingDpcPattern(p);
+        const long total = 5L * 60 * 44100;
+        const int block = 4096;
+        std::vector<float> curve(static_cast<size_t>(total));
+        for (long done = 0; done < total; done += block) {
+            const int n = static_cast<int>(std::min<long>(block, total - done));
+            p.process(curve.data() + done, n, static_cast<double>(done), done * bpm / 60.0 / 44100.0);
         }
-        // One sample short of a step stays inside it.
-        p.process(out.data(), c.samples - 1, 9.0 * c.samples, 0.0);
-        EXPECT_LT(p.getPosition(), 0.5f);
-        EXPECT_GT(p.getPosition(), 0.25f);
+        EXPECT_LT(TestSupport::dpcGridError(curve, 0, 60.0 / bpm * 44100.0 * 0.25, 0.0, 1.0), 1.0);
     }
 }
 
@@ -118,7 +130,7 @@ TEST(DynamicsDpcPatternTest, CurvesBendBetweenLevelAndEnd)
     // always from level to end. Strength 1, multiplier 1: gain = 1 + value.
     auto midpoint = [](float curve) {
         CDpcPattern p;
-        p.setTempo(120.0f); // 5512 samples per step
+        p.setTempo(120.0f); // 5512.5 samples per step
         for (int s = 0; s < 4; ++s)
             p.setStep(s, 0.0f, curve, 1.0f);
         const std::vector<float> out = run(p, 5512);
@@ -133,16 +145,17 @@ TEST(DynamicsDpcPatternTest, CurvesBendBetweenLevelAndEnd)
 TEST(DynamicsDpcPatternTest, LastSamplesOfAStepCrossFadeIntoTheNext)
 {
     CDpcPattern p;
-    p.setTempo(120.0f); // 5512 samples per step
+    p.setSampleRate(48000.0f);
+    p.setTempo(120.0f); // 6000 samples per step
     setFlatSteps(p, 0.0f, 1.0f, 0.0f, 1.0f);
-    const std::vector<float> out = run(p, 5600);
-    const int fadeStart = 5512 - 150;
+    const std::vector<float> out = run(p, 6100);
+    const int fadeStart = 6000 - 150;
     EXPECT_EQ(out[fadeStart - 1], 1.0f);
     EXPECT_EQ(out[fadeStart], 1.0f); // t = 0
     EXPECT_NEAR(out[fadeStart + 75], 1.5f, 1e-5f); // raised cosine at half way
-    EXPECT_NEAR(out[5511], 2.0f, 1e-3f);
-    EXPECT_EQ(out[5512], 2.0f);
-    for (int i = fadeStart + 1; i < 5512; ++i)
+    EXPECT_NEAR(out[5999], 2.0f, 1e-3f);
+    EXPECT_EQ(out[6000], 2.0f);
+    for (int i = fadeStart + 1; i < 6000; ++i)
         ASSERT_GT(out[i], out[i - 1]) << i;
 }
 
@@ -165,7 +178,7 @@ TEST(DynamicsDpcPatternTest, ResynchronisesFromTheMusicalPosition)
         p.setNoteLength(c.noteLength);
         float one;
         p.process(&one, 1, 1000.0, c.ppq);
-        const double increment = 1.0 / p.getSamplesPerStep();
+        const double increment = 1.0 / p.getStepLength();
         EXPECT_NEAR(p.getPosition(), (c.step + c.phase + increment) * 0.25, 1e-6);
     }
 }
@@ -205,9 +218,9 @@ TEST(DynamicsDpcPatternTest, OnlyADiscontinuousSamplePositionResynchronises)
     p.resetPosition();
     p.process(block, 100, 90100.0, 1.0);
     EXPECT_NEAR(p.getPosition(), (1.0 + 100.0 / 22050) * 0.25, 1e-6);
-    ASSERT_TRUE(p.setNoteLength(0)); // 5512 samples per step
+    ASSERT_TRUE(p.setNoteLength(0)); // 5512.5 samples per step
     p.process(block, 100, 90200.0, 1.25);
-    EXPECT_NEAR(p.getPosition(), (1.0 + 100.0 / 5512) * 0.25, 1e-6);
+    EXPECT_NEAR(p.getPosition(), (1.0 + 100.0 / 5512.5) * 0.25, 1e-6);
     EXPECT_FALSE(p.setNoteLength(3));
     EXPECT_FALSE(p.setNoteLength(-1));
     EXPECT_EQ(p.getNoteLength(), 0);
@@ -220,13 +233,13 @@ TEST(DynamicsDpcPatternTest, TempoGuards)
     EXPECT_FALSE(p.setTempo(-120.0f));
     EXPECT_FALSE(p.setTempo(std::nanf("")));
     EXPECT_EQ(p.getTempo(), 30.0f);
-    EXPECT_EQ(p.getSamplesPerStep(), 22050);
+    EXPECT_EQ(p.getStepLength(), 22050.0);
     EXPECT_FALSE(p.setSampleRate(0.0f));
 
     // An absurd tempo still gives steps of at least one sample, and the pattern keeps cycling (each one-sample
     // step lies wholly in the cross-fade toward the next).
     ASSERT_TRUE(p.setTempo(1e9f));
-    EXPECT_EQ(p.getSamplesPerStep(), 1);
+    EXPECT_EQ(p.getStepLength(), 1.0);
     setFlatSteps(p, 0.1f, 0.2f, 0.3f, 0.4f);
     const std::vector<float> out = run(p, 12);
     for (int i = 0; i < 12; ++i) {

@@ -209,6 +209,37 @@ TEST(DynamicsLimiterTest, BypassDelaysWithoutLimiting)
     EXPECT_FALSE(limiter.getBypass());
 }
 
+// Switching a limiter off and on while it limits crossfades over 10 ms between the limited and the plain signal;
+// detector and envelope run on while it is off, so it is back at its ceiling as the fade ends.
+TEST(DynamicsLimiterTest, BypassCrossfadesWhileLimiting)
+{
+    CPeakLimiter limiter;
+    limiter.setLookahead(2.5f);
+    auto curve = [&limiter](int samples) {
+        std::vector<float> out;
+        for (int done = 0; done < samples; done += 100) {
+            std::vector<float> l(100, 2.0f), r(100, 2.0f);
+            limiter.process(l.data(), r.data(), nullptr, nullptr, 100);
+            out.insert(out.end(), l.begin(), l.end());
+        }
+        return out;
+    };
+    const float limited = curve(22100).back();
+    ASSERT_GT(limited, 0.9f);
+    ASSERT_LE(limited, 1.0f);
+    for (bool off : {true, false}) {
+        ASSERT_TRUE(limiter.setParameter(CPeakLimiter::kBypass, off ? 1.0f : 0.0f));
+        const std::vector<float> out = curve(1000);
+        EXPECT_NEAR(out[0], off ? limited : 2.0f, 1e-3f);
+        EXPECT_NEAR(out[440], off ? 2.0f : limited, 5e-3f); // 441 samples at 44.1 kHz
+        if (!off) {
+            EXPECT_LE(out[440], 1.0f);
+        }
+        for (size_t i = 1; i < out.size(); ++i)
+            ASSERT_LE(std::fabs(out[i] - out[i - 1]), 1.875f / 441.0f * (2.0f - limited) + 1e-4f) << i;
+    }
+}
+
 TEST(DynamicsLimiterTest, DryPairIsDelayedOnlyWhenGiven)
 {
     CPeakLimiter limiter;

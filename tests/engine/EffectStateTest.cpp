@@ -85,8 +85,8 @@ void apply(CMBCPlugin& effect, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-// A host state written and read back restores every parameter but "RatioSTEPS" and "kBypass", every name, the
-// crossover preset index and the patterns; the restored effect writes the same bytes again.
+// A host state written and read back restores every parameter but "RatioSTEPS", every name, the crossover preset
+// index and the patterns; the restored effect writes the same bytes again.
 TEST(EffectState, HostStateRoundTripIsByteIdentical)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -99,7 +99,7 @@ TEST(EffectState, HostStateRoundTripIsByteIdentical)
                                             "DPC2NAME", "DPC3NAME", "DPC4NAME", "Multiband", "SystemData",
                                             "AddComp1", "AddComp2", "AddComp3", "AddComp4", "MultibandPreset",
                                             "Comp1", "Comp2", "Comp3", "Comp4", "DPC1Patt", "DPC2Patt", "DPC3Patt",
-                                            "DPC4Patt", "DPC1", "DPC2", "DPC3", "DPC4", "PresetName"}));
+                                            "DPC4Patt", "DPC1", "DPC2", "DPC3", "DPC4", "Bypass", "PresetName"}));
 
         auto target = std::make_unique<CMBCPlugin>(nullptr);
         randomise(*target, seed + 100);
@@ -109,7 +109,8 @@ TEST(EffectState, HostStateRoundTripIsByteIdentical)
         std::vector<uint32_t> restored = valueBits(*target);
         for (int id = 0; id < 104; ++id) {
             if (id == MBCParam::kRatioSteps || id == MBCParam::kBypass)
-                continue;
+                continue; // not stored; the switch is stored as on or off
+
             EXPECT_EQ(restored[static_cast<size_t>(id)], expected[static_cast<size_t>(id)]) << "id " << id;
         }
         EXPECT_EQ(param(*target, MBCParam::kRatioSteps), ratioSteps); // not stored
@@ -124,7 +125,9 @@ TEST(EffectState, HostStateRoundTripIsByteIdentical)
             }
         }
         EXPECT_EQ(target->splitterLeft.getPresetIndex(), source->splitterLeft.getPresetIndex());
-        target->getParameter(MBCParam::kBypass)->setValue(param(*source, MBCParam::kBypass));
+        EXPECT_EQ(target->getParameter(MBCParam::kBypass)->getBoolValue(),
+                  source->getParameter(MBCParam::kBypass)->getBoolValue());
+        EXPECT_EQ(target->getBypass(), source->getBypass());
         target->getParameter(MBCParam::kRatioSteps)->setValue(param(*source, MBCParam::kRatioSteps));
         EXPECT_EQ(hostState(*target), state) << "seed " << seed;
     }
@@ -147,6 +150,13 @@ TEST(EffectState, RefusedChunksChangeNothing)
             if (name == "MultibandPreset")
                 data.clear();
     });
+    auto withBypass = [&](std::vector<uint8_t> payload) {
+        return rebuild(good, [payload](Entries& e) {
+            for (auto& [name, data] : e)
+                if (name == "Bypass")
+                    data = payload;
+        });
+    };
     std::vector<uint8_t> wrongIdent = good;
     wrongIdent[3] ^= 0x20;
     std::vector<uint8_t> newerVersion = good;
@@ -162,6 +172,9 @@ TEST(EffectState, RefusedChunksChangeNothing)
         std::vector<uint8_t>(good.begin(), good.end() - 10),
         withDamagedGroup,
         withEmptyCrossoverPreset,
+        withBypass({}),
+        withBypass({1, 0}),
+        withBypass({2}),
         {},
     };
     int index = 0;
@@ -177,6 +190,68 @@ TEST(EffectState, RefusedChunksChangeNothing)
         EXPECT_EQ(hostState(*target), before) << "case " << index;
         ++index;
     }
+}
+
+// The bypass switch travels in the hosts' whole state only; every reader takes from a state what it knows.
+TEST(EffectState, BypassTravelsInTheHostsStateOnly)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    randomise(*source, 31);
+    // Every value but the switch (and "RatioSTEPS", which no chunk carries).
+    auto allBut = [](const std::vector<uint32_t>& bits) {
+        std::vector<uint32_t> rest = bits;
+        rest.erase(rest.begin() + MBCParam::kRatioSteps, rest.begin() + MBCParam::kBypass + 1);
+        return rest;
+    };
+    for (const float on : {1.0f, 0.0f}) {
+        setParam(*source, MBCParam::kBypass, on);
+        const std::vector<uint8_t> state = hostState(*source);
+        const std::vector<uint32_t> expected = valueBits(*source);
+
+        // New into new: the switch comes back, and the effect follows it.
+        auto target = std::make_unique<CMBCPlugin>(nullptr);
+        setParam(*target, MBCParam::kBypass, 1.0f - on);
+        apply(*target, state);
+        EXPECT_EQ(allBut(valueBits(*target)), allBut(expected));
+        EXPECT_EQ(param(*target, MBCParam::kBypass), on);
+        EXPECT_EQ(target->getBypass(), on == 1.0f);
+
+        // Old into new: a state written without the switch restores the rest and leaves the switch alone.
+        const std::vector<uint8_t> old = rebuild(state, [](Entries& e) {
+            std::erase_if(e, [](const auto& entry) { return entry.first == "Bypass"; });
+        });
+        auto keeps = std::make_unique<CMBCPlugin>(nullptr);
+        setParam(*keeps, MBCParam::kBypass, 1.0f - on);
+        apply(*keeps, old);
+        EXPECT_EQ(param(*keeps, MBCParam::kBypass), 1.0f - on);
+        EXPECT_EQ(keeps->getBypass(), on != 1.0f);
+        EXPECT_EQ(allBut(valueBits(*keeps)), allBut(expected));
+
+        // New into old: a reader that does not know the sub-chunk skips it, as it skips every name it does not
+        // know; here the switch travels under a name this reader does not know.
+        const std::vector<uint8_t> unknown = rebuild(state, [](Entries& e) {
+            for (auto& entry : e)
+                if (entry.first == "Bypass")
+                    entry.first = "BypassNext";
+        });
+        auto older = std::make_unique<CMBCPlugin>(nullptr);
+        setParam(*older, MBCParam::kBypass, 1.0f - on);
+        apply(*older, unknown);
+        EXPECT_EQ(param(*older, MBCParam::kBypass), 1.0f - on);
+        EXPECT_EQ(allBut(valueBits(*older)), allBut(expected));
+    }
+
+    // Presets and the init preset never carry it, and loading them leaves it as it is.
+    setParam(*source, MBCParam::kBypass, 1.0f);
+    const std::vector<uint8_t> preset = presetChunk(*source, CMBCPlugin::kChunkWholePreset, -1);
+    for (const std::string& name : subChunkNames(preset))
+        EXPECT_NE(name, "Bypass");
+    auto target = std::make_unique<CMBCPlugin>(nullptr);
+    setParam(*target, MBCParam::kBypass, 1.0f);
+    ASSERT_TRUE(target->setChunkFor(-1, preset.data(), static_cast<int>(preset.size())));
+    ASSERT_TRUE(target->loadInitPreset());
+    EXPECT_EQ(param(*target, MBCParam::kBypass), 1.0f);
+    EXPECT_TRUE(target->getBypass());
 }
 
 // Random damage: never a crash or a read outside the chunk (AddressSanitizer), and the effect ends either as it
@@ -221,7 +296,7 @@ TEST(ConcurrentEffectState, HostSaveDuringEditorPresetSaveStoresTheWholeState)
     go = true;
     for (int i = 0; i < 100; ++i) {
         const std::vector<std::string> names = subChunkNames(hostState(*effect));
-        EXPECT_EQ(names.size(), 28u) << "save " << i;
+        EXPECT_EQ(names.size(), 29u) << "save " << i;
         EXPECT_TRUE(names.size() > 9 && names[9] == "SystemData") << "save " << i;
     }
     editor.join();

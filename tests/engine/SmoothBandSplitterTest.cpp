@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -47,58 +48,156 @@ TEST(SmoothBandSplitterTest, ConstructionRunsAt60dBPerOctave)
     EXPECT_EQ(s.getGlidedFrequency(2), 3.0f);
 }
 
-TEST(SmoothBandSplitterTest, GlideHalvesTheDistancePerBlock)
+TEST(SmoothBandSplitterTest, AFreshSplitterStartsAtItsTargets)
 {
     CSmoothBandSplitter s;
     s.setFrequency(0, 124.0f);
+    s.setFrequency(1, 744.0f);
+    s.setFrequency(2, 4027.0f);
     StereoBlock b(32);
-    const float expected[4] = {62.5f, 93.25f, 108.625f, 116.3125f};
-    for (float e : expected) {
-        s.processStereo(b.in, b.pairs, 32);
-        EXPECT_EQ(s.getGlidedFrequency(0), e);
-        EXPECT_EQ(s.getBank().lowBranch.sections[0].frequency, e); // four bands: the low split is the low branch
-    }
+    s.processStereo(b.in, b.pairs, 32);
+    EXPECT_EQ(s.getGlidedFrequency(0), 124.0f);
+    EXPECT_EQ(s.getBank().lowBranch.sections[0].frequency, 124.0); // four bands: the low split is the low branch
+    EXPECT_EQ(s.getBank().root.sections[1].frequency, 744.0);
+    EXPECT_EQ(s.getBank().highBranch.sections[0].frequency, 4027.0);
+}
 
-    // 350 -> 4027 Hz lands exactly on the 25th call, whatever the block length.
-    CSmoothBandSplitter t;
-    for (int i = 0; i < 100 && t.getGlidedFrequency(0) != 350.0f; ++i)
-        t.processStereo(b.in, b.pairs, 1 + i % 7);
-    ASSERT_EQ(t.getGlidedFrequency(0), 350.0f);
-    t.setFrequency(0, 4027.0f);
-    runBlocks(t, b, 24, 5);
-    EXPECT_NE(t.getGlidedFrequency(0), 4027.0f);
-    runBlocks(t, b, 1, 5);
-    EXPECT_EQ(t.getGlidedFrequency(0), 4027.0f);
+// Samples of the stream until the low split has covered half of a glide from 350 to 4027 Hz, and until it lands.
+std::pair<long, long> glideTimes(float rate, const std::vector<int>& blocks)
+{
+    CSmoothBandSplitter s;
+    s.setSampleRate(rate);
+    StereoBlock b(4096);
+    s.processStereo(b.in, b.pairs, 16); // starts at 350 Hz
+    s.setFrequency(0, 4027.0f);
+    long done = 0, half = -1;
+    for (size_t k = 0; s.getGlidedFrequency(0) != 4027.0f && done < 10 * static_cast<long>(rate); ++k) {
+        const int n = blocks[k % blocks.size()];
+        s.processStereo(b.in, b.pairs, n);
+        done += n;
+        if (half < 0 && s.getGlidedFrequency(0) >= 0.5f * (350.0f + 4027.0f))
+            half = done;
+    }
+    return {half, done};
+}
+
+// A glide takes the same time at every block length and rate: half the distance in 11.6 ms (512 samples at
+// 44.1 kHz), within one step of its grid, and it lands exactly on the target after some 20 half lives (about
+// the 25 blocks of 512 samples a glide used to take at 44.1 kHz).
+TEST(SmoothBandSplitterTest, GlideRunsInTimeNotInBlocks)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+        const double halfLife = CSmoothBandSplitter::kGlideHalfLifeSeconds * rate;
+        const auto [half, land] = glideTimes(rate, {64});
+        EXPECT_NEAR(static_cast<double>(half), halfLife, CSmoothBandSplitter::kGlideStepSamples) << rate;
+        EXPECT_GT(land, 18 * halfLife) << rate;
+        EXPECT_LT(land, 30 * halfLife) << rate;
+        // Blocks of any other length see the same steps (measured at their block ends).
+        const auto [oddHalf, oddLand] = glideTimes(rate, {1, 7, 3, 333, 64});
+        EXPECT_NEAR(static_cast<double>(oddHalf), static_cast<double>(half), 333.0) << rate;
+        EXPECT_NEAR(static_cast<double>(oddLand), static_cast<double>(land), 333.0) << rate;
+    }
+}
+
+// While crossovers glide, the bands come out the same however the stream is cut into blocks.
+TEST(SmoothBandSplitterTest, GlidingOutputDoesNotDependOnTheBlocks)
+{
+    auto render = [](const std::vector<int>& blocks) {
+        CSmoothBandSplitter s;
+        s.setSlope(48);
+        s.setFrequency(0, 124.0f);
+        s.setFrequency(1, 744.0f);
+        s.setFrequency(2, 4027.0f);
+        const int total = 20000;
+        std::vector<float> in(total);
+        for (int j = 0; j < total; ++j)
+            in[j] = static_cast<float>(0.3 * std::sin(0.013 * j) + 0.2 * std::sin(0.41 * j));
+        std::vector<std::vector<float>> out(8, std::vector<float>(total));
+        StereoBlock b(4096);
+        int done = 0;
+        for (size_t k = 0; done < total; ++k) {
+            if (done == 1000) { // a move of every split, as automation would make
+                s.setFrequency(0, 300.0f);
+                s.setFrequency(1, 2000.0f);
+                s.setFrequency(2, 9000.0f);
+            }
+            const int n = std::min(blocks[k % blocks.size()], total - done);
+            std::copy_n(in.begin() + done, n, b.left.begin());
+            std::copy_n(in.begin() + done, n, b.right.begin());
+            s.processStereo(b.in, b.pairs, n);
+            for (int c = 0; c < 8; ++c)
+                std::copy_n(b.band[c].begin(), n, out[c].begin() + done);
+            done += n;
+        }
+        return out;
+    };
+    // Changes arrive at a block start: 1000 is one in every cut below.
+    const auto reference = render({1000, 64});
+    for (const std::vector<int>& blocks : {std::vector<int>{1000, 4096}, std::vector<int>{1000, 1, 5, 250, 17}})
+        EXPECT_EQ(render(blocks), reference);
+}
+
+// Two bands, splits at 500, 3000 and 9000 Hz.
+void setTwoBandsAndSplits(CSmoothBandSplitter& s)
+{
+    s.setBandCount(2);
+    s.setFrequency(0, 500.0f);
+    s.setFrequency(1, 3000.0f);
+    s.setFrequency(2, 9000.0f);
 }
 
 TEST(SmoothBandSplitterTest, TwoBandsFeedOnlyTheRoot)
 {
     CSmoothBandSplitter s;
-    s.setBandCount(2);
-    s.setFrequency(0, 500.0f);
-    s.setFrequency(1, 3000.0f);
-    s.setFrequency(2, 9000.0f);
+    setTwoBandsAndSplits(s);
     StereoBlock b(16);
     runBlocks(s, b, 60, 16);
     const CCrossoverBank& bank = s.getBank();
     EXPECT_EQ(bank.root.sections[0].frequency, 500.0);
     EXPECT_EQ(bank.root.sections[1].frequency, 500.0);
-    EXPECT_EQ(s.getGlidedFrequency(1), 3000.0f); // glides, reaching nothing
-    EXPECT_EQ(s.getGlidedFrequency(2), 3.0f);    // does not glide
+    EXPECT_EQ(s.getGlidedFrequency(1), 3000.0f); // at its target, reaching nothing
     EXPECT_FALSE(bank.lowBranch.enabled || bank.highBranch.enabled);
     EXPECT_EQ(bank.lowBranch.sections[0].frequency, 1000.0);
+    EXPECT_EQ(bank.highBranch.sections[0].frequency, 1000.0);
 
     // A split parked above 20000 Hz: the crossover follows the glide up to the last step at or below 20000 Hz
     // and stays there.
     s.setFrequency(0, 22050.0f);
-    runBlocks(s, b, 60, 16);
+    runBlocks(s, b, 1500, 16);
     EXPECT_EQ(s.getGlidedFrequency(0), 22050.0f);
     const double parked = bank.root.sections[0].frequency;
     EXPECT_LE(parked, 20000.0);
     EXPECT_GT(parked, 19000.0);
     s.setFrequency(0, 30000.0f);
-    runBlocks(s, b, 60, 16);
+    runBlocks(s, b, 1500, 16);
     EXPECT_EQ(bank.root.sections[0].frequency, parked);
+}
+
+// A new network (band count, cleared state) starts with every crossover at its split's target, the splits now
+// driving other crossovers included; only such changes count as a change of the structure, a glide does not.
+TEST(SmoothBandSplitterTest, ANewNetworkStartsAtTheTargets)
+{
+    CSmoothBandSplitter s;
+    setTwoBandsAndSplits(s);
+    StereoBlock b(16);
+    runBlocks(s, b, 4, 16);
+    const uint32_t version = s.getStructureVersion();
+    s.setFrequency(0, 400.0f); // glides: the same network
+    runBlocks(s, b, 4, 16);
+    EXPECT_EQ(s.getStructureVersion(), version);
+    EXPECT_NE(s.getGlidedFrequency(0), 400.0f);
+
+    s.setBandCount(4);
+    runBlocks(s, b, 1, 16);
+    EXPECT_NE(s.getStructureVersion(), version);
+    const CCrossoverBank& bank = s.getBank();
+    EXPECT_EQ(bank.lowBranch.sections[0].frequency, 400.0);
+    EXPECT_EQ(bank.root.sections[0].frequency, 3000.0);
+    EXPECT_EQ(bank.highBranch.sections[1].frequency, 9000.0);
+    const uint32_t four = s.getStructureVersion();
+    s.reset();
+    runBlocks(s, b, 1, 16);
+    EXPECT_NE(s.getStructureVersion(), four);
 }
 
 TEST(SmoothBandSplitterTest, OneBandCopiesTheInputAndLeavesTheRest)

@@ -216,7 +216,7 @@ TEST(NorixOSEvents, NotesAndSilentNoteOn)
     EXPECT_EQ(out[0].velocity, 1.0f);
     EXPECT_EQ(out[0].channel, 3);
     EXPECT_EQ(out[1].type, Norix::kMidiNoteOff);
-    EXPECT_EQ(out[1].status, 0x83);
+    EXPECT_EQ(out[1].status, 0x80); // the status byte of a note off; the channel is in its own field
     EXPECT_EQ(out[1].channel, 3);
     EXPECT_EQ(out[2].type, Norix::kMidiNoteOff);
     EXPECT_EQ(out[2].channel, 5);

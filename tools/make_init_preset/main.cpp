@@ -1,42 +1,28 @@
-// Writes the effect's init preset: a freshly constructed effect (built without any resource archive, so with the
-// values of its parameter table and its default crossover) saved as a whole preset in an FXP program file.
-// Runs on the build machine; the file is packed into the resource archive "RESOURCE2".
+// Writes the effect's factory presets, the init preset among them, from the factory preset table: each section
+// becomes an FXP program file of the effect, set up through the effect's own parameters and patterns and saved
+// with its own preset chunk, then loaded back into a fresh effect and checked against its section. The effect is
+// built without any resource archive, so a section without lines holds the values of its parameter table and its
+// default crossover. Runs on the build machine; the files are packed into the resource archive "RESOURCE2".
+// Any failure ends the build with a message naming the table's line or the file.
 //
-//   make_init_preset <output.fxp>
+//   make_init_preset <factory.txt> <output folder>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
+#include <string>
+#include <vector>
 
-#include "engine/CMBCPlugin.h"
-#include "framework/CPresetFormatFXP.h"
+#include "tools/make_init_preset/FactoryPresets.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: make_init_preset <output.fxp>\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: make_init_preset <factory.txt> <output folder>\n");
         return 2;
     }
-    const std::filesystem::path path = argv[1];
-    std::error_code error;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), error);
-    if (error) {
-        fprintf(stderr, "make_init_preset: cannot create the folder of %s: %s\n", argv[1], error.message().c_str());
-        return 1;
-    }
-
-    auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    effect->setPresetName("Init Preset");
-    void* chunk = nullptr;
-    const int size = effect->getChunkFor(CMBCPlugin::kChunkWholePreset, -1, &chunk);
-    if (size <= 0 || chunk == nullptr) {
-        fprintf(stderr, "make_init_preset: the effect gave no preset chunk\n");
-        return 1;
-    }
-    Norix::CPresetFormatFXP format(('O' << 24) | ('X' << 16) | ('R' << 8) | 'B');
-    if (format.writeFile(argv[1], chunk, size) != 1) {
-        fprintf(stderr, "make_init_preset: cannot write %s\n", argv[1]);
+    std::vector<FactoryPresets::Section> sections;
+    std::string error;
+    if (!FactoryPresets::readTable(argv[1], sections, error) ||
+        !FactoryPresets::writeAll(sections, argv[1], argv[2], error)) {
+        fprintf(stderr, "make_init_preset: %s\n", error.c_str());
         return 1;
     }
     return 0;

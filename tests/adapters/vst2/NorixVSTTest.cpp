@@ -125,9 +125,10 @@ protected:
         char buffer[64];
         std::memset(buffer, '#', sizeof(buffer));
         dispatch(opcode, index, 0, buffer);
-        // Never more than the interface's 8 characters and the terminator.
-        EXPECT_EQ(buffer[9], '#');
-        EXPECT_NE(std::memchr(buffer, '\0', 9), nullptr);
+        // Names and labels: at most 31 characters and the terminator; value texts the interface's 8.
+        const size_t room = opcode == effGetParamDisplay ? 9 : 32;
+        EXPECT_EQ(buffer[room], '#');
+        EXPECT_NE(std::memchr(buffer, '\0', room), nullptr);
         return buffer;
     }
     // Processes frames of a ramp through separate input and output buffers; returns the left output.
@@ -260,16 +261,17 @@ TEST_F(NorixVSTTest, ParameterIndexEqualToTheHostCountIsRejected)
     EXPECT_EQ(checked.outOfRangeLookups.load(), 0);
 }
 
-TEST_F(NorixVSTTest, ParameterTextsAreCutToTheInterfaceSizes)
+TEST_F(NorixVSTTest, ParameterTextsAreCutToTheirSizes)
 {
     create();
-    EXPECT_EQ(text(effGetParamName, 0), "Gn");
+    // Names are the parameters' titles (the name of a plug-in that is not the product), up to 31 characters.
+    EXPECT_EQ(text(effGetParamName, 0), "Gain");
     EXPECT_EQ(text(effGetParamLabel, 0), "dB");
     EXPECT_EQ(text(effGetParamDisplay, 1), "Off");
 
     Norix::CProperty* gain = plugin().getHostParameter(0);
-    gain->setShortName("A parameter name far longer than eight");
-    EXPECT_EQ(text(effGetParamName, 0), "A parame");
+    gain->setName("A parameter name far longer than thirty-one characters");
+    EXPECT_EQ(text(effGetParamName, 0), "A parameter name far longer tha");
 
     VstParameterProperties properties;
     std::memset(&properties, 0x7F, sizeof(properties));

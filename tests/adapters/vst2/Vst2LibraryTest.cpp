@@ -8,8 +8,14 @@
 
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <elf.h>
 
 namespace {
 
@@ -31,31 +37,92 @@ protected:
         plugin->setBlockSize(512);
         plugin->resume();
     }
+    // A parameter text read into a host buffer: names and labels take at most 31 characters and the terminator,
+    // value texts the interface's 8.
     std::string hostText(int32_t opcode, int32_t index)
     {
+        const size_t room = opcode == effGetParamDisplay ? 9 : 32;
         char buffer[64];
         std::memset(buffer, '#', sizeof(buffer));
         plugin->dispatch(opcode, index, 0, buffer);
-        EXPECT_EQ(buffer[9], '#') << "opcode " << opcode << " index " << index;
-        EXPECT_NE(std::memchr(buffer, '\0', 9), nullptr) << "opcode " << opcode << " index " << index;
-        buffer[9] = '\0';
+        EXPECT_EQ(buffer[room], '#') << "opcode " << opcode << " index " << index;
+        EXPECT_NE(std::memchr(buffer, '\0', room), nullptr) << "opcode " << opcode << " index " << index;
+        buffer[room] = '\0';
         return buffer;
     }
 
     std::unique_ptr<Host::Vst2Plugin> plugin;
 };
 
-TEST(Vst2LibraryExports, EntryPointsAreExportedUnderBothNames)
+// The names of the functions a shared library exports, read from its dynamic symbol table.
+std::set<std::string> exportedFunctions(const char* path)
 {
+    std::set<std::string> names;
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (image.size() < sizeof(Elf64_Ehdr))
+        return names;
+    Elf64_Ehdr header;
+    std::memcpy(&header, image.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_shoff + static_cast<size_t>(header.e_shnum) * sizeof(Elf64_Shdr) > image.size())
+        return names;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), image.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& section : sections) {
+        if (section.sh_type != SHT_DYNSYM || section.sh_link >= sections.size())
+            continue;
+        const Elf64_Shdr& strings = sections[section.sh_link];
+        if (section.sh_offset + section.sh_size > image.size() || strings.sh_offset + strings.sh_size > image.size())
+            continue;
+        for (size_t at = 0; at + sizeof(Elf64_Sym) <= section.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, image.data() + section.sh_offset + at, sizeof symbol);
+            const int binding = ELF64_ST_BIND(symbol.st_info);
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_shndx == SHN_UNDEF ||
+                (binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_name >= strings.sh_size)
+                continue;
+            const char* name = image.data() + strings.sh_offset + symbol.st_name;
+            names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
+        }
+    }
+    return names;
+}
+
+intptr_t plainHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    return opcode == audioMasterVersion ? kVstVersion : 0;
+}
+
+TEST(Vst2LibraryExports, EntryPointsAreExportedUnderTheirThreeNames)
+{
+    // The dynamic symbol table holds the VST 2.4 entry point under all three names, the VST 3 module's entry
+    // points, and nothing else but the library's other plug-in entry points.
+    const std::set<std::string> exported = exportedFunctions(NORIX_PLUGIN_PATH);
+    for (const char* name : {"VSTPluginMain", "main", "MAIN", "GetPluginFactory", "InitDll", "ExitDll", "ModuleEntry",
+                             "ModuleExit"})
+        EXPECT_EQ(exported.count(name), 1u) << name;
+    const std::set<std::string> allowed = {"VSTPluginMain", "main", "MAIN", "GetPluginFactory", "InitDll", "ExitDll",
+                                           "ModuleEntry", "ModuleExit", "ACFRegisterPlugin", "ACFRegisterComponent",
+                                           "ACFGetClassFactory", "ACFCanUnloadNow", "ACFStartup", "ACFShutdown",
+                                           "ACFGetSDKVersion"};
+    for (const std::string& name : exported)
+        EXPECT_EQ(allowed.count(name), 1u) << name << " is exported";
+
     void* library = dlopen(NORIX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    void* vstMain = dlsym(library, "VSTPluginMain");
-    EXPECT_NE(vstMain, nullptr);
-    EXPECT_NE(dlsym(library, "main"), nullptr);
-    EXPECT_EQ(dlsym(library, "createPluginInstance"), nullptr); // nothing but the entry points
-    // A host that answers its version query with 0 gets no effect.
-    auto entry = reinterpret_cast<VstPluginMainProc>(vstMain);
-    EXPECT_EQ(entry([](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; }), nullptr);
+    EXPECT_EQ(dlsym(library, "createPluginInstance"), nullptr);
+    for (const char* name : {"VSTPluginMain", "main", "MAIN"}) {
+        auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, name));
+        ASSERT_NE(entry, nullptr) << name;
+        // A host that answers its version query with 0 gets no effect; a plain host gets the product.
+        EXPECT_EQ(entry([](AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; }), nullptr);
+        AEffect* effect = entry(&plainHost);
+        ASSERT_NE(effect, nullptr) << name;
+        EXPECT_EQ(effect->magic, kEffectMagic);
+        EXPECT_EQ(effect->uniqueID, vstFourCC('O', 'X', 'R', 'B'));
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+    }
     dlclose(library);
 }
 
@@ -110,11 +177,11 @@ TEST_F(Vst2Library, ParameterTextsAreBoundedAndTerminated)
         EXPECT_EQ(hostText(effGetParamName, i), "") << i;
 
     // Host index 0 is the low split frequency, 10 the input gain, 11 the input pan, 83 the effect bypass.
-    EXPECT_EQ(hostText(effGetParamName, 0), "LOW Band");
+    EXPECT_EQ(hostText(effGetParamName, 0), "Split Freq. Low");
     EXPECT_EQ(hostText(effGetParamLabel, 0), "Hz");
-    EXPECT_EQ(hostText(effGetParamName, 10), "Input Ga");
+    EXPECT_EQ(hostText(effGetParamName, 10), "Input Gain");
     EXPECT_EQ(hostText(effGetParamLabel, 10), "dB");
-    EXPECT_EQ(hostText(effGetParamName, 83), "FX Bypas");
+    EXPECT_EQ(hostText(effGetParamName, 83), "FX Bypass");
     plugin->setParameter(11, 0.5f);
     EXPECT_EQ(hostText(effGetParamDisplay, 11), "Center");
     plugin->setParameter(11, 0.0f);

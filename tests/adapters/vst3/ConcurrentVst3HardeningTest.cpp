@@ -42,6 +42,7 @@ struct AudioRun {
     long frames = 0;
     bool allFinite = true;
     Host::Vst3ParameterChanges changes;
+    Host::Vst3ParameterChanges reported; // the plug-in's output parameter changes
     ProcessContext context{};
 
     // One block of n frames of the given input, with the automation that arrived; the peak of the output.
@@ -60,6 +61,7 @@ struct AudioRun {
                 in[ch][static_cast<size_t>(i)] = x;
             }
         changes.clear();
+        reported.clear();
         if (mailbox != nullptr)
             for (int id = 0; id < kParams; ++id)
                 if (mailbox->fresh[id].exchange(false, std::memory_order_acq_rel))
@@ -72,7 +74,7 @@ struct AudioRun {
         context.projectTimeMusic = static_cast<double>(frames) * 2.0 / rate;
         float* ins[2] = {in[0].data(), in[1].data()};
         float* outs[2] = {out[0].data(), out[1].data()};
-        const tresult result = plugin.process(ins, 1, outs, 1, n, &changes, nullptr, &context);
+        const tresult result = plugin.process(ins, 1, outs, 1, n, &changes, nullptr, &context, &reported);
         frames += n;
         float peak = 0.0f;
         if (result != kResultOk)

@@ -675,12 +675,12 @@ TEST_F(Vst3WrapperTest, StateRoundTripAndDamagedStreams)
     EXPECT_FLOAT_EQ(property(0)->getValue(), 1.0f);
     EXPECT_EQ(effect->getProgram(), 0);
 
-    // Only the header with no chunk: the program, and the chunk left alone.
+    // Only the header with no chunk, or no stream at all: nothing to restore, refused.
     Host::Vst3MemoryStream header(withHeader(0, 0, 8));
-    EXPECT_EQ(wrapper->setState(&header), kResultOk);
+    EXPECT_EQ(wrapper->setState(&header), kResultFalse);
     EXPECT_EQ(effect->setChunkCalls, loads);
 
-    EXPECT_EQ(wrapper->setState(nullptr), kResultOk);
+    EXPECT_EQ(wrapper->setState(nullptr), kResultFalse);
     EXPECT_EQ(wrapper->getState(nullptr), kResultFalse);
 }
 

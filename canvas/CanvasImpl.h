@@ -1,0 +1,278 @@
+// The canvas's private implementation object: the AGG pipeline (rendering buffer, pixel formats, renderers,
+// rasteriser, converters, span machinery), the drawing state and the glyph engine with its font cache. Included by
+// the canvas's .cpp files only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <agg_basics.h>
+#include <agg_color_rgba.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_font_cache_manager.h>
+#include <agg_image_filters.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+#include <agg_span_allocator.h>
+#include <agg_span_gradient.h>
+#include <agg_span_interpolator_linear.h>
+#include <agg_trans_affine.h>
+
+#include "canvas/GlyphEngine.h"
+#include "canvas/VectorCanvas.h"
+
+namespace CanvasDetail {
+
+// One compositing operation on a premultiplied pixel p (bytes in the order's layout) with a premultiplied source
+// colour and a cover.
+typedef void (*CompOpFunc)(agg::int8u* p, agg::int8u r, agg::int8u g, agg::int8u b, agg::int8u a,
+                           agg::cover_type cover);
+
+// The canvas's comp-op table, numbers 0..27 (CanvasCompOp), for pixels in BGRA and in RGBA byte order.
+extern const CompOpFunc* const kCompOpsBgra;
+extern const CompOpFunc* const kCompOpsRgba;
+
+// Comp-op adaptors for AGG's custom-blend pixel format over our table: the plain one multiplies the source colour
+// by its alpha first, the premultiplied one takes it as it is.
+template <bool PremultipliedSource> struct CompOpAdaptor {
+    typedef agg::rgba8 color_type;
+    typedef agg::order_bgra order_type;
+    typedef color_type::value_type value_type;
+    typedef color_type::calc_type calc_type;
+    typedef color_type::long_type long_type;
+    static AGG_INLINE void blend_pix(unsigned op, value_type* p, value_type r, value_type g, value_type b,
+                                     value_type a, agg::cover_type cover)
+    {
+        if (PremultipliedSource) {
+            kCompOpsBgra[op](p, r, g, b, a, cover);
+        } else {
+            kCompOpsBgra[op](p, color_type::multiply(r, a), color_type::multiply(g, a), color_type::multiply(b, a),
+                             a, cover);
+        }
+    }
+};
+
+typedef agg::pixfmt_bgra32 PixFmt;
+typedef agg::pixfmt_bgra32_pre PixFmtPre;
+typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<false>, agg::rendering_buffer> PixFmtComp;
+typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> PixFmtCompPre;
+typedef agg::renderer_base<PixFmt> RenBase;
+typedef agg::renderer_base<PixFmtPre> RenBasePre;
+typedef agg::renderer_base<PixFmtComp> RenBaseComp;
+typedef agg::renderer_base<PixFmtCompPre> RenBaseCompPre;
+typedef agg::renderer_scanline_aa_solid<RenBase> SolidRen;
+typedef agg::renderer_scanline_aa_solid<RenBaseComp> CompSolidRen;
+typedef agg::conv_curve<agg::path_storage> CurveConv;
+typedef agg::conv_stroke<CurveConv> StrokeConv;
+typedef agg::conv_transform<CurveConv> PathTransformer;
+typedef agg::conv_transform<StrokeConv> StrokeTransformer;
+typedef agg::span_interpolator_linear<> Interpolator;
+typedef agg::span_allocator<agg::rgba8> SpanAllocator;
+typedef agg::font_cache_manager<GlyphEngine> FontCache;
+
+// A 256-entry gradient colour table, as AGG's gradient span reads it.
+struct GradientTable {
+    agg::rgba8 entries[256];
+    static unsigned size() { return 256; }
+    const agg::rgba8& operator[](unsigned i) const { return entries[i]; }
+};
+
+// The paint of fills or of strokes.
+struct Paint {
+    agg::rgba8 color;
+    int gradientKind = 0;  // 0 solid, 1 linear, 2 radial
+    GradientTable table;
+    agg::trans_affine matrix;  // device space to gradient space
+    double d1 = 0.0;
+    double d2 = 100.0;
+};
+
+// The LCD renderer's clip box, in subpixel columns (x) and device rows (y), inclusive.
+struct LcdClip {
+    int x1 = 0, y1 = 0, x2 = -3, y2 = -1;
+};
+
+// What saveState keeps.
+struct SavedState {
+    agg::trans_affine transform;
+    Paint fill;
+    Paint line;
+    double lineWidth;
+    int blendMode;
+    int imageBlendMode;
+    agg::rgba8 imageBlendColor;
+    double masterAlpha;
+    double antiAliasGamma;
+    double clip[4];
+    int imageFilter;
+    int textAlignX, textAlignY;
+    double textAngle;
+    double fontHeight;
+    int fontCacheType;
+    std::string fontName;
+    const void* fontData;
+    int fontDataSize;
+    bool fontLoaded;
+    agg::trans_affine fontTransform;
+    CanvasPattern pattern;
+    bool patternEnabled;
+};
+
+// Renders the coverage of a scanline source (the rasteriser, or a cached glyph's scanlines) with a paint: gradient
+// spans through base, or the paint's colour through the solid renderer over base.
+template <class Source, class Scanline, class Base, class Solid>
+void renderWithPaint(Source& source, Scanline& sl, Base& base, Solid& solid, Paint& paint, SpanAllocator& spans)
+{
+    Interpolator interpolator(paint.matrix);
+    if (paint.gradientKind == 1) {
+        agg::gradient_x function;
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, GradientTable> span(
+            interpolator, function, paint.table, paint.d1, paint.d2);
+        agg::render_scanlines_aa(source, sl, base, spans, span);
+    } else if (paint.gradientKind == 2) {
+        agg::gradient_circle function;
+        agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_circle, GradientTable> span(
+            interpolator, function, paint.table, paint.d1, paint.d2);
+        agg::render_scanlines_aa(source, sl, base, spans, span);
+    } else {
+        solid.color(paint.color);
+        agg::render_scanlines(source, sl, solid);
+    }
+}
+
+// A rendering buffer over an image record's rows (row 0 at firstRow, whichever way they run).
+inline void attachImageRows(agg::rendering_buffer& rb, const CanvasImage& image)
+{
+    unsigned char* start = image.firstRow;
+    if (image.stride < 0 && image.height > 0) {
+        start = image.firstRow + (ptrdiff_t)image.stride * (image.height - 1);
+    }
+    if (start == nullptr || image.height <= 0) {
+        rb.attach(nullptr, 0, 0, 0);
+        return;
+    }
+    rb.attach(start, image.width, (unsigned)image.height, image.stride);
+}
+
+// A double truncated toward zero into int, saturating (NaN gives 0).
+inline int truncToInt(double v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v >= 1073741823.0) {
+        return 1073741823;
+    }
+    if (v <= -1073741823.0) {
+        return -1073741823;
+    }
+    return (int)v;
+}
+
+}  // namespace CanvasDetail
+
+struct VectorCanvas::Impl {
+    Impl();
+
+    // ---- Target and renderers ----
+    agg::rendering_buffer renderingBuffer;
+    CanvasDetail::PixFmt pixelFormat{renderingBuffer};
+    CanvasDetail::PixFmtComp pixelFormatComp{renderingBuffer, kCompSrcOver};
+    CanvasDetail::PixFmtPre pixelFormatPre{renderingBuffer};
+    CanvasDetail::PixFmtCompPre pixelFormatCompPre{renderingBuffer, kCompSrcOver};
+    CanvasDetail::RenBase baseRenderer{pixelFormat};
+    CanvasDetail::RenBaseComp compBaseRenderer{pixelFormatComp};
+    CanvasDetail::RenBasePre preBaseRenderer{pixelFormatPre};
+    CanvasDetail::RenBaseCompPre compPreBaseRenderer{pixelFormatCompPre};
+    CanvasDetail::LcdClip lcdClip;
+    CanvasDetail::SolidRen solidRenderer{baseRenderer};
+    CanvasDetail::CompSolidRen compSolidRenderer{compBaseRenderer};
+    CanvasDetail::SpanAllocator spanAllocator;
+    double clipBox[4] = {0, 0, 0, 0};
+    int blendMode = kBlendAlpha;
+    int imageBlendMode = kCompDst;
+    agg::rgba8 imageBlendColor{0, 0, 0, 0};
+    agg::scanline_u8 scanline;
+    agg::rasterizer_scanline_aa<> rasterizer;
+    int gammaTable[256];
+
+    // ---- Paint and stroke ----
+    double masterAlpha = 1.0;
+    double antiAliasGamma = 1.0;
+    CanvasDetail::Paint fill;
+    CanvasDetail::Paint line;
+    int lineCap = agg::round_cap;
+    int lineJoin = agg::round_join;
+    double lineWidth = 1.0;
+
+    // ---- Text ----
+    double textAngle = 0.0;
+    int textAlignX = 0;
+    int textAlignY = 1;
+    int textHints = 1;
+    double fontHeight = 0.0;
+    int fontCacheType = 2;
+    std::string fontName;  // the font last given to setFont, for the state stack
+    const void* fontData = nullptr;
+    int fontDataSize = 0;
+    bool fontLoaded = false;
+    agg::trans_affine fontTransform;
+
+    // ---- Images ----
+    int imageFilter = 0;
+    int imageResample = 0;
+    agg::image_filter_lut imageFilterLut;
+
+    // ---- Path ----
+    agg::path_storage path;
+    agg::trans_affine transform;
+    CanvasDetail::CurveConv curveConverter{path};
+    CanvasDetail::StrokeConv strokeConverter{curveConverter};
+    CanvasDetail::PathTransformer pathTransformer{curveConverter, transform};
+    CanvasDetail::StrokeTransformer strokeTransformer{strokeConverter, transform};
+
+    GlyphEngine glyphEngine{32};
+    CanvasDetail::FontCache fontCache{glyphEngine, 32};
+
+    CanvasImage targetImage;
+    bool patternEnabled = false;
+    CanvasPattern pattern;
+
+    std::vector<CanvasDetail::SavedState> stateStack;
+
+    // ---- Shared steps ----
+    agg::rgba8 withMasterAlpha(agg::rgba8 c) const;
+    void setGamma(const int* table);
+    // The render step: whatever the rasteriser holds, with the fill (true) or line (false) paint.
+    void render(bool fill);
+    void renderPattern();
+    void drawPath(int mode);
+    void buildGradientTable(CanvasDetail::Paint& paint, agg::rgba8 c1, agg::rgba8 c2, double profile, int scale);
+    void buildGradientTable3(CanvasDetail::Paint& paint, agg::rgba8 c1, agg::rgba8 c2, agg::rgba8 c3);
+    void setLinearGradient(CanvasDetail::Paint& paint, double x1, double y1, double x2, double y2);
+    void setRadialGradient(CanvasDetail::Paint& paint, double x, double y, double r);
+    double arcScale() const;
+    // Image drawing core: the current path filled with the image mapped from the source rectangle onto the
+    // parallelogram.
+    void transformImageCore(const CanvasImage& image, double ix1, double iy1, double ix2, double iy2,
+                            const double* parl);
+    void setImageOutline(const double* parl);
+    template <class Base> void renderImage(const CanvasImage& image, Base& base, CanvasDetail::Interpolator& inter);
+    void blendImageRect(const CanvasImage& image, int ix1, int iy1, int ix2, int iy2, double dstX, double dstY,
+                        unsigned alpha);
+    void copyImageRect(const CanvasImage& image, int ix1, int iy1, int ix2, int iy2, double dstX, double dstY);
+    // Text.
+    const agg::glyph_cache* glyph(unsigned code);
+    double deviceLength(double v) const;
+    double worldLength(double v) const;
+    double textWidth(const char* utf8);
+    void renderGlyphWithFillPaint(const agg::glyph_cache* g, double x, double y);
+    void renderLcdGlyph(const agg::glyph_cache* g, double x, double y);
+};

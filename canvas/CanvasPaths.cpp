@@ -1,0 +1,290 @@
+// Path rendering (drawPath and the render step: plain, comp-op, gradient and pattern), path building and shapes.
+#include "canvas/CanvasImpl.h"
+
+#include <cmath>
+
+#include <agg_bezier_arc.h>
+#include <agg_image_accessors.h>
+#include <agg_rounded_rect.h>
+#include <agg_span_pattern_rgba.h>
+
+#include "canvas/RoundedQuad.h"
+
+using namespace CanvasDetail;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 6.283185307179586;
+}  // namespace
+
+// ---- Render step -----------------------------------------------------------------------------------------------
+
+template <class WrapX, class WrapY, class State> static void renderPatternWith(State& s, PixFmtPre& source)
+{
+    typedef agg::image_accessor_wrap<PixFmtPre, WrapX, WrapY> Accessor;
+    Accessor accessor(source);
+    agg::span_pattern_rgba<Accessor> span(accessor, (unsigned)s.pattern.offsetX, (unsigned)s.pattern.offsetY);
+    agg::render_scanlines_aa(s.rasterizer, s.scanline, s.preBaseRenderer, s.spanAllocator, span);
+}
+
+void VectorCanvas::Impl::renderPattern()
+{
+    const CanvasImage& image = pattern.image;
+    if (image.firstRow == nullptr || image.width == 0 || image.height <= 0) {
+        return;  // a pattern without pixels draws nothing
+    }
+    agg::rendering_buffer rows;
+    attachImageRows(rows, image);
+    PixFmtPre source(rows);
+    switch (pattern.wrapY * 4 + pattern.wrapX) {
+    case 0: renderPatternWith<agg::wrap_mode_repeat, agg::wrap_mode_repeat>(*this, source); break;
+    case 1: renderPatternWith<agg::wrap_mode_reflect, agg::wrap_mode_repeat>(*this, source); break;
+    case 4: renderPatternWith<agg::wrap_mode_repeat, agg::wrap_mode_reflect>(*this, source); break;
+    default: break;
+    }
+}
+
+void VectorCanvas::Impl::render(bool useFill)
+{
+    if (patternEnabled) {
+        renderPattern();
+    } else if (blendMode == kBlendAlpha) {
+        renderWithPaint(rasterizer, scanline, baseRenderer, solidRenderer, useFill ? fill : line, spanAllocator);
+    } else {
+        renderWithPaint(rasterizer, scanline, compBaseRenderer, compSolidRenderer, useFill ? fill : line,
+                        spanAllocator);
+    }
+    rasterizer.reset();  // the coverage is consumed, also when nothing could be drawn with it
+}
+
+void VectorCanvas::Impl::drawPath(int mode)
+{
+    rasterizer.reset();
+    const bool lineVisible = line.color.a != 0;
+    if ((mode == 0 || mode == 2) && fill.color.a != 0) {
+        rasterizer.add_path(pathTransformer);
+        render(true);
+    }
+    if ((mode == 1 || mode == 2) && lineVisible && lineWidth > 0.0) {
+        rasterizer.add_path(strokeTransformer);
+        render(false);
+    }
+    if (mode == 3 && lineVisible) {
+        rasterizer.add_path(pathTransformer);
+        render(false);
+    }
+}
+
+void VectorCanvas::drawPath(int mode) { impl->drawPath(mode); }
+
+void VectorCanvas::render(bool fill) { impl->render(fill); }
+
+// ---- Path building ---------------------------------------------------------------------------------------------
+
+void VectorCanvas::resetPath() { impl->path.remove_all(); }
+
+void VectorCanvas::moveTo(double x, double y) { impl->path.move_to(x, y); }
+
+void VectorCanvas::lineTo(double x, double y) { impl->path.line_to(x, y); }
+
+void VectorCanvas::closePolygon() { impl->path.close_polygon(); }
+
+void VectorCanvas::smoothCubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo)
+{
+    impl->path.curve4(xCtrl2, yCtrl2, xTo, yTo);
+}
+
+void VectorCanvas::arcTo(double rx, double ry, double angle, bool largeArc, bool sweep, double x, double y)
+{
+    impl->path.arc_to(rx, ry, angle, largeArc, sweep, x, y);
+}
+
+void VectorCanvas::arcRel(double rx, double ry, double angle, bool largeArc, bool sweep, double dx, double dy)
+{
+    impl->path.arc_rel(rx, ry, angle, largeArc, sweep, dx, dy);
+}
+
+void VectorCanvas::addEllipse(double cx, double cy, double rx, double ry, int direction)
+{
+    agg::bezier_arc arc(cx, cy, rx, ry, 0.0, direction == 1 ? kTwoPi : -kTwoPi);
+    impl->path.concat_path(arc);
+    impl->path.close_polygon();
+}
+
+unsigned VectorCanvas::getPathVertexCount() const { return impl->path.total_vertices(); }
+
+unsigned VectorCanvas::getPathVertex(unsigned index, double* x, double* y) const
+{
+    double vx = 0.0, vy = 0.0;
+    unsigned cmd = agg::path_cmd_stop;
+    if (index < impl->path.total_vertices()) {
+        cmd = impl->path.vertex(index, &vx, &vy);
+    }
+    if (x != nullptr) {
+        *x = vx;
+    }
+    if (y != nullptr) {
+        *y = vy;
+    }
+    return cmd;
+}
+
+// ---- Shapes ----------------------------------------------------------------------------------------------------
+
+double VectorCanvas::Impl::arcScale() const
+{
+    const double a = transform.sx + transform.shx;
+    const double b = transform.shy + transform.sy;
+    return std::sqrt(a * a + b * b) * 1.4142136;
+}
+
+void VectorCanvas::drawRectangle(double x1, double y1, double x2, double y2)
+{
+    agg::path_storage& path = impl->path;
+    path.remove_all();
+    path.move_to(x1, y1);
+    path.line_to(x2, y1);
+    path.line_to(x2, y2);
+    path.line_to(x1, y2);
+    path.close_polygon();
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawTriangle(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    agg::path_storage& path = impl->path;
+    path.remove_all();
+    path.move_to(x1, y1);
+    path.line_to(x2, y2);
+    path.line_to(x3, y3);
+    path.close_polygon();
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawPolygon(const double* xy, unsigned count)
+{
+    impl->path.remove_all();
+    impl->path.concat_poly(xy, xy == nullptr ? 0u : count, true);
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawPolyline(const double* xy, unsigned count)
+{
+    impl->path.remove_all();
+    impl->path.concat_poly(xy, xy == nullptr ? 0u : count, false);
+    impl->drawPath(1);
+}
+
+void VectorCanvas::drawStar(double cx, double cy, double r1, double r2, double startAngle, int numRays)
+{
+    agg::path_storage& path = impl->path;
+    path.remove_all();
+    if (numRays > 0) {
+        const double da = kPi / double(numRays);
+        double a = startAngle;
+        for (int i = 0; i < numRays; ++i) {
+            const double x = cx + r2 * std::cos(a), y = cy + r2 * std::sin(a);
+            if (i == 0) {
+                path.move_to(x, y);
+            } else {
+                path.line_to(x, y);
+            }
+            a += da;
+            path.line_to(cx + r1 * std::cos(a), cy + r1 * std::sin(a));
+            a += da;
+        }
+    }
+    path.close_polygon();
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawEllipse(double cx, double cy, double rx, double ry)
+{
+    impl->path.remove_all();
+    agg::bezier_arc arc(cx, cy, rx, ry, 0.0, kTwoPi);
+    impl->path.concat_path(arc);
+    impl->path.close_polygon();
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawArc(double cx, double cy, double rx, double ry, double start, double sweep)
+{
+    impl->path.remove_all();
+    agg::bezier_arc arc(cx, cy, rx, ry, start, sweep);
+    impl->path.concat_path(arc);
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawRingSegment(double cx, double cy, double rx1, double ry1, double rx2, double ry2,
+                                   double start, double sweep)
+{
+    impl->path.remove_all();
+    agg::bezier_arc outer(cx, cy, rx1, ry1, start, sweep);
+    impl->path.concat_path(outer);
+    agg::bezier_arc inner(cx, cy, rx2, ry2, start + sweep, -sweep);
+    impl->path.join_path(inner);
+    impl->path.close_polygon();
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawQuadraticCurve(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    impl->path.remove_all();
+    impl->path.move_to(x1, y1);
+    impl->path.curve3(x2, y2, x3, y3);
+    impl->drawPath(1);
+}
+
+void VectorCanvas::drawCubicCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                  double y4)
+{
+    impl->path.remove_all();
+    impl->path.move_to(x1, y1);
+    impl->path.curve4(x2, y2, x3, y3, x4, y4);
+    impl->drawPath(1);
+}
+
+void VectorCanvas::drawRoundedRect(double x1, double y1, double x2, double y2, double r)
+{
+    impl->path.remove_all();
+    agg::rounded_rect shape(x1, y1, x2, y2, r);
+    shape.normalize_radius();
+    shape.approximation_scale(impl->arcScale());
+    impl->path.concat_path(shape);
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawRoundedRectXY(double x1, double y1, double x2, double y2, double rx, double ry)
+{
+    impl->path.remove_all();
+    agg::rounded_rect shape(x1, y1, x2, y2, 0.0);
+    shape.radius(rx, ry);
+    shape.normalize_radius();
+    impl->path.concat_path(shape);
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawRoundedRectCorners(double x1, double y1, double x2, double y2, double r1, double r2,
+                                          double r3, double r4)
+{
+    impl->path.remove_all();
+    agg::rounded_rect shape(x1, y1, x2, y2, 0.0);
+    shape.radius(r1, r1, r2, r2, r3, r3, r4, r4);
+    shape.normalize_radius();
+    shape.approximation_scale(impl->arcScale());
+    impl->path.concat_path(shape);
+    impl->drawPath(2);
+}
+
+void VectorCanvas::drawRoundedQuad(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                   double y4, double r1, double r2, double r3, double r4)
+{
+    impl->path.remove_all();
+    RoundedQuad quad;
+    quad.setCorners(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), x3, y3, x4, y4);
+    quad.setRadii(r1, r2, r3, r4);
+    quad.approximationScale(impl->arcScale());
+    quad.status = 0;
+    impl->path.concat_path(quad);
+    impl->drawPath(2);
+}

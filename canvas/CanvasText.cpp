@@ -1,0 +1,327 @@
+// Text: font selection, measuring and drawing UTF-8 through the font cache, and the LCD subpixel blend.
+#include "canvas/CanvasImpl.h"
+
+#include <cmath>
+
+#include <agg_renderer_scanline.h>
+
+using namespace CanvasDetail;
+
+namespace {
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+// Decodes the next character of NUL-terminated UTF-8 and moves p past it; 0 at the NUL (p stays). Decoding is
+// strict: overlong forms, surrogates, codes above U+10FFFF, stray continuation bytes and cut-short sequences each
+// yield one U+FFFD, and the byte that ends a bad run is read again as the start of the next character.
+uint32_t nextCode(const unsigned char*& p)
+{
+    const unsigned b0 = p[0];
+    if (b0 == 0) {
+        return 0;
+    }
+    if (b0 < 0x80) {
+        ++p;
+        return b0;
+    }
+    int n = 0;
+    uint32_t code = 0, minimum = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        n = 2, code = b0 & 0x1F, minimum = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3, code = b0 & 0x0F, minimum = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4, code = b0 & 0x07, minimum = 0x10000;
+    } else {
+        // A stray continuation byte or a lead byte that never starts a valid character: it and the continuation
+        // bytes after it are one bad sequence.
+        ++p;
+        while ((*p & 0xC0) == 0x80) {
+            ++p;
+        }
+        return kReplacement;
+    }
+    for (int i = 1; i < n; ++i) {
+        const unsigned b = p[i];
+        if ((b & 0xC0) != 0x80) {
+            p += i;  // cut short: the byte that broke the sequence (or the NUL) is read next
+            return kReplacement;
+        }
+        code = code << 6 | (b & 0x3F);
+    }
+    p += n;
+    if (code < minimum || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
+        return kReplacement;
+    }
+    return code;
+}
+
+// A raster glyph without coverage (a blank) has nothing to render; its storage's bounds are empty and must not be
+// offset.
+bool hasInk(const agg::glyph_cache* g)
+{
+    return g->data_type == agg::glyph_data_outline || g->bounds.x1 < g->bounds.x2;
+}
+
+}  // namespace
+
+const agg::glyph_cache* VectorCanvas::Impl::glyph(unsigned code)
+{
+    // The font cache keys glyphs by 16 bits: a character above U+FFFF has no glyph rather than another's.
+    if (code > 0xFFFF) {
+        return nullptr;
+    }
+    return fontCache.glyph(code);
+}
+
+double VectorCanvas::Impl::deviceLength(double v) const
+{
+    const double a = (transform.sx + transform.shx) * v;
+    const double b = (transform.shy + transform.sy) * v;
+    const double length = std::sqrt(a * a + b * b) * 0.7071068;
+    return v < 0 ? -length : length;
+}
+
+double VectorCanvas::Impl::worldLength(double v) const
+{
+    agg::trans_affine inverse = transform;
+    const double det = inverse.determinant();
+    if (!std::isfinite(det) || std::fabs(det) < 1e-300) {
+        return 0.0;
+    }
+    inverse.invert();
+    const double a = (inverse.sx + inverse.shx) * v;
+    const double b = (inverse.shy + inverse.sy) * v;
+    const double length = std::sqrt(a * a + b * b) * 0.7071068;
+    return v < 0 ? -length : length;
+}
+
+bool VectorCanvas::setFont(const char* name, const void* data, int dataSize, double height, int cacheType,
+                           double angle)
+{
+    Impl& s = *impl;
+    s.textAngle = angle;
+    s.fontHeight = height;
+    s.fontCacheType = cacheType;
+    s.fontName = name != nullptr ? name : "";
+    s.fontData = data;
+    s.fontDataSize = dataSize;
+    s.fontTransform = s.transform;
+    GlyphEngine& engine = s.glyphEngine;
+    const int mode = (cacheType >= 1 && cacheType <= 3) ? cacheType : 0;
+    const unsigned size = dataSize > 0 ? (unsigned)dataSize : 0u;
+    bool ok = name != nullptr && engine.loadFont(name, 0, mode, size != 0 ? data : nullptr, size);
+    engine.setHinting((s.textHints == 1 || s.textHints == 2) ? s.textHints : 0);
+    if (ok) {
+        if (cacheType == 3) {
+            ok = engine.setHeight(height) && engine.setWidth(0.0);
+        } else {
+            const double h = s.deviceLength(height);
+            ok = engine.setHeight(h) && engine.setWidth(cacheType == 2 ? h * 3.0 * engine.getOversampling() : 0.0);
+        }
+        if (!ok) {
+            engine.clearCurrentFace();  // a refused size draws nothing rather than the size before
+        }
+    }
+    s.fontLoaded = ok;
+    return ok;
+}
+
+double VectorCanvas::getFontHeight() const { return impl->fontHeight; }
+
+void VectorCanvas::setTextAlignment(int alignX, int alignY)
+{
+    impl->textAlignX = alignX;
+    impl->textAlignY = alignY;
+}
+
+double VectorCanvas::Impl::textWidth(const char* utf8)
+{
+    if (utf8 == nullptr) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    const double divisor = fontCacheType == 2 ? 3.0 * glyphEngine.getOversampling() : 1.0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    for (uint32_t code; (code = nextCode(p)) != 0;) {
+        if (const agg::glyph_cache* g = glyph(code)) {
+            sum += g->advance_x / divisor;
+        }
+    }
+    return fontCacheType == 3 ? sum : worldLength(sum);
+}
+
+double VectorCanvas::getTextWidth(const char* utf8) { return impl->textWidth(utf8); }
+
+void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, double x, double y)
+{
+    fontCache.init_embedded_adaptors(g, x, y);
+    if (g->data_type == agg::glyph_data_mono) {
+        if (blendMode == kBlendAlpha) {
+            agg::renderer_scanline_bin_solid<RenBase> ren(baseRenderer);
+            ren.color(fill.color);
+            agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
+        } else {
+            agg::renderer_scanline_bin_solid<RenBaseComp> ren(compBaseRenderer);
+            ren.color(fill.color);
+            agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
+        }
+    } else if (blendMode == kBlendAlpha) {
+        renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), baseRenderer, solidRenderer, fill,
+                        spanAllocator);
+    } else {
+        renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), compBaseRenderer, compSolidRenderer,
+                        fill, spanAllocator);
+    }
+}
+
+// The LCD subpixel blend: three coverage columns per pixel, column d in pixel d / 3 and its red, green or blue
+// byte; each byte moves toward the fill colour's component by its own cover. The alpha byte is never written.
+void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, double y)
+{
+    const agg::rgba8 colour = fill.color;
+    if (colour.a == 0 || g->data_type != agg::glyph_data_gray8 || renderingBuffer.buf() == nullptr) {
+        return;
+    }
+    fontCache.init_embedded_adaptors(g, x, y);
+    GlyphEngine::gray8_adaptor_type& source = fontCache.gray8_adaptor();
+    FontCache::gray8_scanline_type& sl = fontCache.gray8_scanline();
+    if (!source.rewind_scanlines()) {
+        return;
+    }
+    sl.reset(source.min_x(), source.max_x());
+    const unsigned alpha = colour.a;
+    const int component[3] = {colour.r, colour.g, colour.b};
+    while (source.sweep_scanline(sl)) {
+        const int row = sl.y();
+        if (row < lcdClip.y1 || row > lcdClip.y2) {
+            continue;
+        }
+        unsigned char* pixels = renderingBuffer.row_ptr(row);
+        unsigned spans = sl.num_spans();
+        auto span = sl.begin();
+        for (; spans != 0; --spans, ++span) {
+            const int x0 = span->x;
+            const bool solid = span->len < 0;
+            const int len = solid ? -span->len : span->len;
+            const agg::int8u* covers = span->covers;
+            for (int i = 0; i < len; ++i) {
+                const int d = x0 + i;
+                if (d < lcdClip.x1 || d > lcdClip.x2) {
+                    continue;
+                }
+                const unsigned c = solid ? covers[0] : covers[i];
+                const int v = (int)((alpha * (c + 1)) >> 8);
+                unsigned char* byte = pixels + (d / 3) * 4 + (2 - d % 3);
+                const int k = component[d % 3];
+                *byte = (unsigned char)((*byte * 256 + v * (k - *byte)) >> 8);
+            }
+        }
+    }
+}
+
+void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff, double dx, double dy)
+{
+    Impl& s = *impl;
+    if (utf8 == nullptr) {
+        return;
+    }
+    const int type = s.fontCacheType;
+    const double width = s.textWidth(utf8);
+    const double ox = s.textAlignX == 2 ? -width / 2 : s.textAlignX == 1 ? -width : 0.0;
+    double ascent = s.glyphEngine.getAscender();
+    if (const agg::glyph_cache* h = s.glyph(72)) {
+        ascent = h->bounds.y2 - h->bounds.y1;
+    }
+    if (type == 0 || type == 1 || type == 2) {
+        ascent = s.worldLength(ascent);
+    }
+    double oy = s.textAlignY == 2 ? -ascent / 2 : s.textAlignY == 1 ? -ascent : 0.0;
+    if (s.glyphEngine.getFlipY()) {
+        oy = -oy;
+    }
+    double sx0 = x + ox, sy0 = y + oy;
+    if (roundOff) {
+        sx0 = std::trunc(sx0);
+        sy0 = std::trunc(sy0);
+    }
+    sx0 += dx;
+    sy0 += dy;
+    agg::trans_affine rotation;
+    if (s.textAngle > 0.01) {
+        rotation *= agg::trans_affine_translation(-x, -y);
+        rotation *= agg::trans_affine_rotation(s.textAngle);
+        rotation *= agg::trans_affine_translation(x, y);
+    }
+    double px = sx0, py = sy0;
+    if (type == 0 || type == 1 || type == 2) {
+        s.transform.transform(&px, &py);
+        if (type == 2) {
+            px *= 3.0;
+        }
+    }
+    const double oversampling = s.glyphEngine.getOversampling();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
+    for (uint32_t code; (code = nextCode(p)) != 0;) {
+        const agg::glyph_cache* g = s.glyph(code);
+        if (g == nullptr) {
+            continue;
+        }
+        // Glyphs far outside any buffer are skipped: their offsets would overflow the scanline coordinates.
+        const bool placeable = std::fabs(px) < 1e8 && std::fabs(py) < 1e8;
+        switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
+        case agg::glyph_data_mono: {
+            s.fontCache.init_embedded_adaptors(g, px, py);
+            agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
+            ren.color(s.fill.color);
+            agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            break;
+        }
+        case agg::glyph_data_gray8:
+            if (type == 2) {
+                s.renderLcdGlyph(g, px, py);
+            } else {
+                s.renderGlyphWithFillPaint(g, px, py);
+            }
+            break;
+        case agg::glyph_data_outline: {
+            s.path.remove_all();
+            s.fontCache.init_embedded_adaptors(g, px, py, 1.0);
+            agg::conv_transform<GlyphEngine::path_adaptor_type> outline(s.fontCache.path_adaptor(), rotation);
+            s.path.concat_path(outline);
+            s.drawPath(2);
+            break;
+        }
+        default:
+            break;
+        }
+        px += type == 2 ? g->advance_x / oversampling : g->advance_x;
+        py += g->advance_y;
+    }
+}
+
+bool VectorCanvas::renderGlyphScanlines(unsigned code, double deviceX, double deviceY)
+{
+    const agg::glyph_cache* g = impl->glyph(code);
+    if (g == nullptr || (g->data_type != agg::glyph_data_mono && g->data_type != agg::glyph_data_gray8)) {
+        return false;
+    }
+    if (hasInk(g) && std::fabs(deviceX) < 1e8 && std::fabs(deviceY) < 1e8) {
+        impl->renderGlyphWithFillPaint(g, deviceX, deviceY);
+    }
+    return true;
+}
+
+bool VectorCanvas::renderLcdGlyphScanlines(unsigned code, double subpixelX, double deviceY)
+{
+    const agg::glyph_cache* g = impl->glyph(code);
+    if (g == nullptr || g->data_type != agg::glyph_data_gray8) {
+        return false;
+    }
+    if (hasInk(g) && std::fabs(subpixelX) < 1e8 && std::fabs(deviceY) < 1e8) {
+        impl->renderLcdGlyph(g, subpixelX, deviceY);
+    }
+    return true;
+}
+
+GlyphEngine& VectorCanvas::getGlyphEngine() { return impl->glyphEngine; }

@@ -1,0 +1,269 @@
+#include "platform/plat_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Registered {
+    PlatWindow* window;
+    std::thread::id owner;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::vector<Registered> windows; // in creation order
+};
+
+// Never destroyed: windows may go away in destructors of other static objects at unload.
+Registry& registry()
+{
+    static Registry* r = new Registry;
+    return *r;
+}
+
+std::atomic<bool> g_buttonsSwapped{false};
+
+int clampSide(int side)
+{
+    return std::clamp(side, 1, PlatWindow::kMaxSide);
+}
+
+// Logical left and right exchanged when the system swaps them (the same mapping both ways).
+unsigned swapLeftRight(unsigned buttons)
+{
+    const unsigned left = buttons & kPlatButtonLeft;
+    const unsigned right = buttons & kPlatButtonRight;
+    buttons &= ~(kPlatButtonLeft | kPlatButtonRight);
+    return buttons | (left != 0 ? kPlatButtonRight : 0u) | (right != 0 ? kPlatButtonLeft : 0u);
+}
+
+bool isPointerEvent(PlatInputKind kind)
+{
+    return kind == kPlatInputButtonDown || kind == kPlatInputButtonUp || kind == kPlatInputMove ||
+           kind == kPlatInputWheel;
+}
+
+} // namespace
+
+void plat_window_set_buttons_swapped(bool swapped)
+{
+    g_buttonsSwapped.store(swapped, std::memory_order_relaxed);
+}
+
+bool plat_window_buttons_swapped()
+{
+    return g_buttonsSwapped.load(std::memory_order_relaxed);
+}
+
+PlatWindow::PlatWindow(void* parent, PlatWindowOwner* owner) : parent_(parent), owner_(owner) {}
+
+PlatWindow::~PlatWindow()
+{
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        std::erase_if(r.windows, [this](const Registered& e) { return e.window == this; });
+    }
+    free(surface_.pixels);
+}
+
+PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner)
+{
+    if (parent == nullptr || owner == nullptr)
+        return nullptr;
+    PlatWindow* window = new (std::nothrow) PlatWindow(parent, owner);
+    if (window == nullptr)
+        return nullptr;
+    window->position_ = PlatPoint{x, y};
+    if (!window->setSize(width, height)) {
+        delete window;
+        return nullptr;
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.windows.push_back(Registered{window, std::this_thread::get_id()});
+    return window;
+}
+
+void PlatWindow::setPosition(int x, int y)
+{
+    position_ = PlatPoint{x, y};
+}
+
+bool PlatWindow::setSize(int width, int height)
+{
+    width = clampSide(width);
+    height = clampSide(height);
+    if (surface_.pixels != nullptr && width == surface_.width && height == surface_.height)
+        return true;
+    const size_t stride = 4 * static_cast<size_t>(width);
+    auto* pixels = static_cast<unsigned char*>(calloc(static_cast<size_t>(height), stride));
+    if (pixels == nullptr)
+        return false;
+    if (surface_.pixels != nullptr) {
+        const int rows = std::min(height, surface_.height);
+        const size_t bytes = 4 * static_cast<size_t>(std::min(width, surface_.width));
+        for (int y = 0; y < rows; ++y)
+            memcpy(pixels + y * stride, surface_.pixels + static_cast<size_t>(y) * surface_.stride, bytes);
+        free(surface_.pixels);
+    }
+    surface_.pixels = pixels;
+    surface_.width = width;
+    surface_.height = height;
+    surface_.stride = static_cast<int>(stride);
+    surface_.clip = PlatRect{0, 0, width, height};
+    invalid_.right = std::min(invalid_.right, width);
+    invalid_.bottom = std::min(invalid_.bottom, height);
+    return true;
+}
+
+void PlatWindow::invalidate(const PlatRect& r)
+{
+    const PlatRect cut{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, surface_.width),
+                       std::min(r.bottom, surface_.height)};
+    if (cut.isEmpty())
+        return;
+    if (invalid_.isEmpty()) {
+        invalid_ = cut;
+        return;
+    }
+    invalid_.left = std::min(invalid_.left, cut.left);
+    invalid_.top = std::min(invalid_.top, cut.top);
+    invalid_.right = std::max(invalid_.right, cut.right);
+    invalid_.bottom = std::max(invalid_.bottom, cut.bottom);
+}
+
+bool PlatWindow::paintNow()
+{
+    if (invalid_.isEmpty())
+        return false;
+    PlatSurface target = surface_;
+    target.clip = invalid_;
+    invalid_ = PlatRect{};
+    owner_->onWindowPaint(*this, target);
+    return true;
+}
+
+void PlatWindow::setCapture()
+{
+    captured_ = true;
+}
+
+void PlatWindow::releaseCapture()
+{
+    if (!captured_)
+        return;
+    captured_ = false;
+    // The pointer may have left while the window held it: the owner hears of it now.
+    if (!isPointerInside() && pointerInside_)
+        leave();
+}
+
+bool PlatWindow::isPointerInside() const
+{
+    return pointer_.x >= 0 && pointer_.y >= 0 && pointer_.x < surface_.width && pointer_.y < surface_.height;
+}
+
+unsigned PlatWindow::getPhysicalButtons() const
+{
+    return plat_window_buttons_swapped() ? swapLeftRight(buttons_) : buttons_;
+}
+
+bool PlatWindow::leave()
+{
+    pointerInside_ = false;
+    if (!leaveTracked_)
+        return false;
+    leaveTracked_ = false;
+    PlatInputEvent event;
+    event.kind = kPlatInputLeave;
+    event.where = pointer_;
+    event.buttons = buttons_;
+    event.modifiers = modifiers_;
+    return owner_->onWindowInput(*this, event);
+}
+
+void PlatWindow::passOn(const PlatInputEvent& event)
+{
+    if (static_cast<int>(passedKeys_.size()) >= kPassedKeyCapacity)
+        passedKeys_.erase(passedKeys_.begin());
+    passedKeys_.push_back(PlatPassedKey{event.kind, event.key, event.modifiers});
+}
+
+bool PlatWindow::deliver(PlatInputEvent& event)
+{
+    modifiers_ = event.modifiers;
+    switch (event.kind) {
+    case kPlatInputKeyDown:
+    case kPlatInputKeyUp: {
+        if (!focused_)
+            return false;
+        const bool used = owner_->onWindowInput(*this, event);
+        if (!used)
+            passOn(event);
+        return used;
+    }
+    case kPlatInputLeave:
+        return pointerInside_ && !captured_ ? leave() : false;
+    case kPlatInputDragEnter:
+    case kPlatInputDragOver:
+    case kPlatInputDragLeave:
+    case kPlatInputDrop:
+        pointer_ = event.where;
+        event.buttons = buttons_;
+        return owner_->onWindowInput(*this, event);
+    default:
+        break;
+    }
+    if (!isPointerEvent(event.kind))
+        return false;
+    pointer_ = event.where;
+    if (event.kind == kPlatInputButtonDown)
+        buttons_ |= event.button;
+    else if (event.kind == kPlatInputButtonUp)
+        buttons_ &= ~event.button;
+    event.buttons = buttons_;
+    const bool inside = isPointerInside();
+    if (!inside && !captured_) {
+        // Outside and not held: the window gets nothing but, once, the news that the pointer has gone.
+        if (pointerInside_)
+            leave();
+        return false;
+    }
+    // While the window holds the pointer, leaving is only noticed when it lets go (releaseCapture).
+    if (inside)
+        pointerInside_ = true;
+    return owner_->onWindowInput(*this, event);
+}
+
+int plat_window_pump()
+{
+    Registry& r = registry();
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<PlatWindow*> mine;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        for (const Registered& e : r.windows) {
+            if (e.owner == self)
+                mine.push_back(e.window);
+        }
+    }
+    int painted = 0;
+    for (PlatWindow* window : mine) {
+        // A paint may destroy other windows of this thread: only those still registered are painted.
+        bool alive = false;
+        {
+            std::lock_guard<std::mutex> guard(r.lock);
+            for (const Registered& e : r.windows)
+                alive = alive || e.window == window;
+        }
+        if (alive && window->paintNow())
+            ++painted;
+    }
+    return painted;
+}

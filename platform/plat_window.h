@@ -1,0 +1,288 @@
+// Child windows in which a GUI shows what it drew and through which it hears the user: a window inside a host's
+// window (the parent, an opaque token the host hands over), with a position, a size and a 32-bit surface.
+//
+// The window knows nothing of what it shows. Its owner (a PlatWindowOwner) gets every raw input event and paints
+// the window's invalid area into the surface when the UI pump asks it to. Everything else a GUI needs of a window
+// is here too: the cursor shape, the pointer capture, the keyboard focus, the current pointer position, buttons
+// and modifier keys, a request to be told once when the pointer leaves, and the system setting that swaps the
+// left and right buttons.
+//
+// Back ends. One window class serves every back end: the rules of input (what reaches the owner, capture, leave,
+// keys the owner leaves) live in PlatWindow::deliver, which a back end calls with each event it receives. The
+// headless back end (the only one built so far) keeps the surface in memory; tests hand it events through
+// deliver(), exactly as a native back end would, step the clock, pump, and save the surface as they like. A native
+// back end (X11 over xcb) adds a real child window behind the same class: it creates it under the parent token,
+// turns its events into PlatInputEvent for deliver(), and shows the surface after each paint.
+//
+// Threads: a window belongs to the thread that created it. Only that thread calls its operations, delivers its
+// input and pumps it; the registry of windows behind plat_window_pump is the only shared state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlatPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// Window pixels, half-open: columns left .. right - 1, rows top .. bottom - 1.
+struct PlatRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool isEmpty() const { return left >= right || top >= bottom; }
+};
+
+// 32-bit pixels, bytes blue, green, red, alpha in memory; rows top-down, stride bytes apart. A painter writes only
+// inside clip (window pixels, half-open).
+struct PlatSurface {
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    PlatRect clip;
+};
+
+// Mouse buttons (logical: after the system's swap of left and right, when it is set).
+enum PlatMouseButton : unsigned {
+    kPlatButtonLeft = 1,
+    kPlatButtonMiddle = 2,
+    kPlatButtonRight = 4,
+    kPlatButtonX1 = 8,
+    kPlatButtonX2 = 16,
+};
+
+enum PlatModifier : unsigned {
+    kPlatModShift = 1,
+    kPlatModControl = 2,
+    kPlatModAlt = 4,
+};
+
+enum PlatCursor : int {
+    kPlatCursorArrow = 0,
+    kPlatCursorWait,
+    kPlatCursorSizeWE,   // west-east
+    kPlatCursorSizeNS,   // north-south
+    kPlatCursorSizeAll,
+    kPlatCursorSizeNESW, // north-east / south-west
+    kPlatCursorSizeNWSE, // north-west / south-east
+    kPlatCursorNo,
+    kPlatCursorHand,
+};
+
+// Keys, numbered as the system has always numbered them (the numbers its key tables are written for). Letters
+// are their upper-case ASCII codes, the digit row '0' .. '9'.
+enum PlatKey : int {
+    kPlatKeyNone = 0,
+    kPlatKeyBackspace = 8,
+    kPlatKeyTab = 9,
+    kPlatKeyClear = 12,
+    kPlatKeyReturn = 13,
+    kPlatKeyShift = 16,
+    kPlatKeyControl = 17,
+    kPlatKeyAlt = 18,
+    kPlatKeyPause = 19,
+    kPlatKeyEscape = 27,
+    kPlatKeySpace = 32,
+    kPlatKeyPageUp = 33,
+    kPlatKeyPageDown = 34,
+    kPlatKeyEnd = 35,
+    kPlatKeyHome = 36,
+    kPlatKeyLeft = 37,
+    kPlatKeyUp = 38,
+    kPlatKeyRight = 39,
+    kPlatKeyDown = 40,
+    kPlatKeySelect = 41,
+    kPlatKeyPrint = 42,
+    kPlatKeyPrintScreen = 44,
+    kPlatKeyInsert = 45,
+    kPlatKeyDelete = 46,
+    kPlatKeyHelp = 47,
+    kPlatKey0 = 48,
+    kPlatKey9 = 57,
+    kPlatKeyA = 65,
+    kPlatKeyZ = 90,
+    kPlatKeyNumpad0 = 96,
+    kPlatKeyNumpad9 = 105,
+    kPlatKeyMultiply = 106,
+    kPlatKeyAdd = 107,
+    kPlatKeySeparator = 108,
+    kPlatKeySubtract = 109,
+    kPlatKeyDecimal = 110,
+    kPlatKeyDivide = 111,
+    kPlatKeyF1 = 112,
+    kPlatKeyF12 = 123,
+    kPlatKeyNumLock = 144,
+    kPlatKeyScrollLock = 145,
+};
+
+// What is being dragged in: file paths (UTF-8, '/' separators, any length), or a text (its bytes), or neither.
+struct PlatDropData {
+    std::vector<std::string> paths;
+    bool hasText = false;
+    std::string text;
+};
+
+enum PlatDropEffect : int {
+    kPlatDropNone = 0,
+    kPlatDropCopy = 1,
+    kPlatDropMove = 2,
+    kPlatDropLink = 4,
+};
+
+enum PlatInputKind : int {
+    kPlatInputButtonDown,
+    kPlatInputButtonUp,
+    kPlatInputMove,
+    kPlatInputLeave,     // the pointer left the window (sent once per trackLeave request)
+    kPlatInputWheel,
+    kPlatInputKeyDown,
+    kPlatInputKeyUp,
+    kPlatInputDragEnter,
+    kPlatInputDragOver,
+    kPlatInputDragLeave,
+    kPlatInputDrop,
+};
+
+// One raw input event, as a back end reports it.
+struct PlatInputEvent {
+    PlatInputKind kind = kPlatInputMove;
+    PlatPoint where;                     // pointer, wheel and drag events: window pixels
+    unsigned button = 0;                 // button events: the one logical button that went down or up
+    bool doubleClick = false;            // button down: the second press of a double click
+    unsigned buttons = 0;                // logical buttons held after the event (filled in by deliver)
+    unsigned modifiers = 0;              // PlatModifier bits held at the event
+    int wheelDelta = 0;                  // 120 per notch; positive turns away from the user
+    int key = kPlatKeyNone;              // key events: PlatKey
+    uint32_t character = 0;              // key events: the code point the key types, 0 for none
+    const PlatDropData* drop = nullptr;  // drag events: what is dragged (the caller's, valid during the call)
+    int dropEffect = kPlatDropNone;      // drag events: in, the effects the source allows; out, the owner's answer
+};
+
+class PlatWindow;
+
+class PlatWindowOwner {
+public:
+    // [window's thread] A raw event for the owner. Returns true when the owner used it; a key the owner does not
+    // use goes on to the host's top-level window.
+    virtual bool onWindowInput(PlatWindow& window, PlatInputEvent& event) = 0;
+    // [window's thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
+    virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
+
+protected:
+    ~PlatWindowOwner() = default;
+};
+
+// A key event the window passed on to the top-level window because its owner did not use it.
+struct PlatPassedKey {
+    PlatInputKind kind = kPlatInputKeyDown;
+    int key = kPlatKeyNone;
+    unsigned modifiers = 0;
+};
+
+class PlatWindow {
+public:
+    // Keys remembered as passed on (the oldest are dropped beyond this).
+    static constexpr int kPassedKeyCapacity = 256;
+    // Largest side of a window in pixels.
+    static constexpr int kMaxSide = 16384;
+
+    // [window's thread] Destroys the window; it is no longer pumped.
+    ~PlatWindow();
+    PlatWindow(const PlatWindow&) = delete;
+    PlatWindow& operator=(const PlatWindow&) = delete;
+
+    void* getParent() const { return parent_; }
+    PlatWindowOwner* getOwner() const { return owner_; }
+
+    // ---- Geometry ----
+    // Top-left corner in the parent (the headless parent sits at the screen's origin, so this is also the
+    // window's screen position).
+    PlatPoint getPosition() const { return position_; }
+    PlatPoint getScreenPosition() const { return position_; }
+    void setPosition(int x, int y);
+    int getWidth() const { return surface_.width; }
+    int getHeight() const { return surface_.height; }
+    // Resizes the window (each side clamped to 1 .. kMaxSide). The surface keeps the pixels that still fit; new
+    // pixels are transparent black. False (nothing changed) when memory runs out.
+    bool setSize(int width, int height);
+
+    // ---- Painting ----
+    // Adds r (cut to the window) to the invalid area, which the next plat_window_pump has the owner paint. The
+    // area is kept as one rectangle that covers everything asked for.
+    void invalidate(const PlatRect& r);
+    PlatRect getInvalidArea() const { return invalid_; }
+    // The window's pixels (surface.clip is the whole window).
+    const PlatSurface& getSurface() const { return surface_; }
+    // [window's thread] Has the owner paint the invalid area now, if any; true when it did.
+    bool paintNow();
+
+    // ---- Cursor, capture, focus ----
+    void setCursor(PlatCursor cursor) { cursor_ = cursor; }
+    PlatCursor getCursor() const { return cursor_; }
+    // While captured, pointer events reach the window wherever the pointer is.
+    void setCapture();
+    void releaseCapture();
+    bool hasCapture() const { return captured_; }
+    void setFocus() { focused_ = true; }
+    void killFocus() { focused_ = false; }
+    bool hasFocus() const { return focused_; }
+    // Asks for one kPlatInputLeave when the pointer next leaves the window.
+    void trackLeave() { leaveTracked_ = true; }
+    bool isLeaveTracked() const { return leaveTracked_; }
+
+    // ---- Current input state ----
+    PlatPoint getPointer() const { return pointer_; }          // window pixels, last known
+    bool isPointerInside() const;
+    unsigned getButtons() const { return buttons_; }           // logical buttons held
+    unsigned getPhysicalButtons() const;                       // the same, as the physical buttons
+    unsigned getModifiers() const { return modifiers_; }       // PlatModifier bits held
+
+    // ---- Input ----
+    // [window's thread] The input handler: a back end hands every raw event here. Updates the pointer, buttons
+    // and modifiers, and gives the event to the owner when the window gets it: pointer events when the pointer
+    // is inside or the window has the capture; a pointer leaving the window (a move outside without capture, or
+    // a kPlatInputLeave) as one kPlatInputLeave when trackLeave asked for it; key events while the window has the
+    // focus, keys the owner does not use being passed on to the top-level window; drag events always. Returns
+    // what the owner answered (false when the event did not reach it).
+    bool deliver(PlatInputEvent& event);
+    // Key events passed on to the top-level window, oldest first.
+    const std::vector<PlatPassedKey>& getPassedKeys() const { return passedKeys_; }
+    void clearPassedKeys() { passedKeys_.clear(); }
+
+private:
+    friend PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner);
+    PlatWindow(void* parent, PlatWindowOwner* owner);
+
+    void passOn(const PlatInputEvent& event);
+    bool leave();
+
+    void* parent_;
+    PlatWindowOwner* owner_;
+    PlatPoint position_;
+    PlatSurface surface_;
+    PlatRect invalid_;
+    PlatCursor cursor_ = kPlatCursorArrow;
+    bool captured_ = false;
+    bool focused_ = false;
+    bool leaveTracked_ = false;
+    bool pointerInside_ = false;
+    PlatPoint pointer_{-1, -1};
+    unsigned buttons_ = 0;
+    unsigned modifiers_ = 0;
+    std::vector<PlatPassedKey> passedKeys_;
+};
+
+// [any thread; the window belongs to it] Creates a child window of parent at (x, y) in the parent, of the given
+// size (sides clamped to 1 .. kMaxSide), shown, with a transparent black surface, reporting to owner. Null when
+// parent or owner is null or memory runs out.
+PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner);
+// [owner thread] The UI pump's paint step: has the owner of every window of the calling thread with an invalid
+// area paint it, then empties the area. Returns the number of windows painted.
+int plat_window_pump();
+// [any thread] The system setting that swaps the left and right mouse buttons (tests set it; default off).
+void plat_window_set_buttons_swapped(bool swapped);
+bool plat_window_buttons_swapped();

@@ -1,0 +1,122 @@
+// The AAX interface under a busy host: random parameter updates from a second thread while two instances (stereo
+// and mono/mono) render blocks of up to 4096 frames on a third, and the main thread saves and restores chunks,
+// offers damaged ones and makes edits meanwhile. The output stays finite and the state round trip holds. Runs
+// under the sanitizers (ThreadSanitizer included).
+#include "adapters/aax/Norix_AAX_Wrapper.h"
+#include "framework/CProperty.h"
+#include "framework/NorixOS.h"
+#include "tests/adapters/aax/AaxFakeHost.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using AaxFake::Instance;
+
+TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
+{
+    constexpr int kMaxFrames = 4096;
+    Instance stereo, mono;
+    const std::vector<char> initial = stereo.saveChunk();
+    ASSERT_FALSE(initial.empty());
+
+    std::vector<const char*> ids;
+    for (int i = 0; i < stereo.wrapper()->getParameterCount(); ++i)
+        if (std::string(stereo.wrapper()->getParameterId(i)) != "kBypass")
+            ids.push_back(stereo.wrapper()->getParameterId(i));
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::atomic<long> updates{0};
+    std::atomic<bool> finite{true};
+
+    // The host's automation thread.
+    std::thread automation([&] {
+        std::mt19937 random(5);
+        std::uniform_int_distribution<size_t> pick(0, ids.size() - 1);
+        std::uniform_real_distribution<double> value(0.0, 1.0);
+        while (!stop.load(std::memory_order_relaxed)) {
+            const char* id = ids[pick(random)];
+            Instance& target = (updates.load(std::memory_order_relaxed) & 1) != 0 ? mono : stereo;
+            target.wrapper()->UpdateParameterNormalizedValue(id, value(random), AAX_eUpdateSource_Parameter);
+            double seen = 0.0;
+            target.wrapper()->GetParameterNormalizedValue(id, &seen);
+            updates.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+
+    // The host's audio thread.
+    std::thread audio([&] {
+        std::mt19937 random(9);
+        std::uniform_int_distribution<int> size(0, kMaxFrames / 2);
+        std::vector<float> inL(kMaxFrames), inR(kMaxFrames), outL(kMaxFrames), outR(kMaxFrames);
+        long position = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            const long b = blocks.load(std::memory_order_relaxed);
+            const int n = b % 5 == 0 ? kMaxFrames : size(random); // 4096 frames now and then
+            for (int i = 0; i < n; ++i) {
+                const double t = static_cast<double>(position + i) / 44100.0;
+                inL[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * 97 * t));
+                inR[static_cast<size_t>(i)] = static_cast<float>(0.4 * std::sin(2 * M_PI * 2500 * t));
+            }
+            float* ins[2] = {inL.data(), inR.data()};
+            float* outs[2] = {outL.data(), outR.data()};
+            stereo.controller.transport.location = position;
+            mono.controller.transport.location = position;
+            stereo.render(NorixAAXLayout::StereoStereo, ins, outs, n);
+            bool ok = true;
+            for (int i = 0; i < n; ++i)
+                ok = ok && std::isfinite(outL[static_cast<size_t>(i)]) && std::isfinite(outR[static_cast<size_t>(i)]);
+            mono.render(NorixAAXLayout::MonoMono, ins, outs, n);
+            for (int i = 0; i < n; ++i)
+                ok = ok && std::isfinite(outL[static_cast<size_t>(i)]);
+            if (!ok)
+                finite.store(false);
+            position += n;
+            blocks.fetch_add(1, std::memory_order_release);
+        }
+    });
+
+    auto waitBlocks = [&](long count) {
+        const long target = blocks.load(std::memory_order_acquire) + count;
+        while (blocks.load(std::memory_order_acquire) < target)
+            std::this_thread::yield();
+    };
+
+    // The host's main thread: saves and restores, refuses damage, counts changes, and the editor's edits.
+    for (int round = 0; round < 3; ++round) {
+        waitBlocks(5);
+        for (Instance* instance : {&stereo, &mono}) {
+            const std::vector<char> saved = instance->saveChunk();
+            ASSERT_FALSE(saved.empty());
+            EXPECT_EQ(instance->loadChunk(saved), AAX_SUCCESS);
+            const std::vector<char> damaged(saved.begin(), saved.begin() + static_cast<long>(saved.size() / 3));
+            EXPECT_EQ(instance->loadChunk(damaged), AAX_ERROR_CHUNK_REFUSED);
+            int32_t changes = 0;
+            instance->wrapper()->GetNumberOfChanges(&changes);
+            const int index = 3 + round;
+            instance->wrapper()->beginEdit(index);
+            instance->wrapper()->setParameterAutomated(index, 0.1f * static_cast<float>(round));
+            instance->wrapper()->endEdit(index);
+        }
+        waitBlocks(3);
+    }
+    stop.store(true);
+    audio.join();
+    automation.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GT(updates.load(), 0);
+
+    // Quiet again: a saved state restores byte for byte.
+    EXPECT_EQ(stereo.loadChunk(initial), AAX_SUCCESS);
+    EXPECT_EQ(stereo.saveChunk(), initial);
+}
+
+} // namespace

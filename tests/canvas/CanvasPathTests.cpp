@@ -1,0 +1,364 @@
+// Path building (commands read back from the path), shapes, drawPath's modes and the render step: solid, comp-op,
+// gradients and the pattern fill.
+#include <cmath>
+
+#include "tests/canvas/CanvasFixture.h"
+
+namespace {
+
+struct Entry {
+    unsigned cmd;
+    double x, y;
+};
+
+std::vector<Entry> pathOf(const VectorCanvas& canvas)
+{
+    std::vector<Entry> out;
+    for (unsigned i = 0; i < canvas.getPathVertexCount(); ++i) {
+        Entry e{};
+        e.cmd = canvas.getPathVertex(i, &e.x, &e.y);
+        out.push_back(e);
+    }
+    return out;
+}
+
+constexpr unsigned kEndClose = kPathEndPoly | kPathFlagClose;
+
+TEST(CanvasPath, CloseAndSmoothCurveOnlyAfterAVertex)
+{
+    CanvasOn c(10, 10);
+    VectorCanvas& v = c.canvas;
+    v.closePolygon();
+    v.smoothCubicCurveTo(1, 1, 2, 2);
+    EXPECT_EQ(v.getPathVertexCount(), 0u);
+    v.arcTo(5, 5, 0, false, true, 3, 4);  // no current point: a move-to at the end point
+    ASSERT_EQ(v.getPathVertexCount(), 1u);
+    double x, y;
+    EXPECT_EQ(v.getPathVertex(0, &x, &y), (unsigned)kPathMoveTo);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+    v.closePolygon();  // after a lone move-to: appended
+    v.closePolygon();  // twice in a row: once
+    EXPECT_EQ(v.getPathVertexCount(), 2u);
+    EXPECT_EQ(v.getPathVertex(1, nullptr, nullptr), kEndClose);
+    v.smoothCubicCurveTo(1, 1, 2, 2);  // last command end-poly: nothing
+    EXPECT_EQ(v.getPathVertexCount(), 2u);
+    EXPECT_EQ(v.getPathVertex(99, &x, &y), (unsigned)kPathStop);
+}
+
+TEST(CanvasPath, SmoothCubicMirrorsThePreviousControlPoint)
+{
+    CanvasOn c(10, 10);
+    VectorCanvas& v = c.canvas;
+    v.moveTo(0, 0);
+    v.lineTo(10, 0);
+    v.smoothCubicCurveTo(20, 10, 30, 0);  // first control = current point
+    v.smoothCubicCurveTo(50, 10, 60, 0);  // first control = mirror of (20, 10) about (30, 0) = (40, -10)
+    const std::vector<Entry> p = pathOf(v);
+    ASSERT_EQ(p.size(), 8u);
+    EXPECT_EQ(p[2].cmd, (unsigned)kPathCurve4);
+    EXPECT_EQ(p[2].x, 10);
+    EXPECT_EQ(p[2].y, 0);
+    EXPECT_EQ(p[5].x, 40);
+    EXPECT_EQ(p[5].y, -10);
+    EXPECT_EQ(p[7].x, 60);
+}
+
+TEST(CanvasPath, PolygonPolylineAndStarOutlines)
+{
+    CanvasOn c(10, 10);
+    VectorCanvas& v = c.canvas;
+    v.drawPolygon(nullptr, 0);
+    ASSERT_EQ(v.getPathVertexCount(), 1u);
+    EXPECT_EQ(v.getPathVertex(0, nullptr, nullptr), kEndClose);
+    v.drawPolyline(nullptr, 0);
+    EXPECT_EQ(v.getPathVertexCount(), 0u);
+    const double xy[] = {1, 1, 8, 1, 4, 8};
+    v.drawPolygon(xy, 3);
+    v.closePolygon();  // already closed: unchanged
+    EXPECT_EQ(v.getPathVertexCount(), 4u);
+    v.drawStar(0, 0, 10, 20, 0, 0);
+    EXPECT_EQ(v.getPathVertexCount(), 0u);
+    v.drawStar(0, 0, 10, 20, 0, -3);
+    EXPECT_EQ(v.getPathVertexCount(), 0u);
+    v.drawStar(0, 0, 10, 20, 0, 5);
+    const std::vector<Entry> p = pathOf(v);
+    ASSERT_EQ(p.size(), 11u);
+    EXPECT_EQ(p[0].cmd, (unsigned)kPathMoveTo);
+    EXPECT_EQ(p[0].x, 20);
+    EXPECT_EQ(p[0].y, 0);
+    EXPECT_NEAR(p[1].x, 10 * std::cos(0.6283185307179586), 1e-12);
+    EXPECT_NEAR(p[1].y, 10 * std::sin(0.6283185307179586), 1e-12);
+    EXPECT_EQ(p[10].cmd, kEndClose);
+}
+
+TEST(CanvasPath, ArcsEllipsesAndRings)
+{
+    CanvasOn c(10, 10);
+    VectorCanvas& v = c.canvas;
+    v.noFill();
+    v.drawArc(50, 50, 10, 10, 0, 0);  // sweep 0: two coincident points
+    std::vector<Entry> p = pathOf(v);
+    ASSERT_GE(p.size(), 2u);
+    EXPECT_EQ(p.front().x, p.back().x);
+    EXPECT_NE(p.back().cmd, kEndClose);  // open
+    v.drawEllipse(0, 0, 10, 5);
+    p = pathOf(v);
+    EXPECT_EQ(p.front().cmd, (unsigned)kPathMoveTo);
+    EXPECT_EQ(p.front().x, 10);
+    EXPECT_EQ(p.back().cmd, kEndClose);
+    // addEllipse appends a contour after what is there.
+    v.resetPath();
+    v.moveTo(1, 1);
+    v.lineTo(2, 2);
+    v.addEllipse(5, 5, 2, 2, 1);
+    p = pathOf(v);
+    EXPECT_EQ(p[2].cmd, (unsigned)kPathMoveTo);
+    EXPECT_EQ(p.back().cmd, kEndClose);
+    // A ring with equal radii traces the arc there and back, closed.
+    v.drawRingSegment(0, 0, 10, 10, 10, 10, 0, 1.0);
+    p = pathOf(v);
+    EXPECT_EQ(p.back().cmd, kEndClose);
+    EXPECT_NEAR(p.front().x, p[p.size() - 2].x, 1e-9);
+    EXPECT_NEAR(p.front().y, p[p.size() - 2].y, 1e-9);
+}
+
+TEST(CanvasPath, NestedEllipsesOfOppositeDirectionLeaveAHole)
+{
+    CanvasOn c(40, 40);
+    c.canvas.setFillColor(CanvasColor{255, 255, 255, 255});
+    c.canvas.addEllipse(20, 20, 15, 15, 1);
+    c.canvas.addEllipse(20, 20, 6, 6, 0);
+    c.canvas.drawPath(0);
+    EXPECT_EQ(c.at(20, 20).a, 0);
+    EXPECT_EQ(c.at(20, 10), (Bgra{255, 255, 255, 255}));
+    // Same direction: no hole.
+    CanvasOn d(40, 40);
+    d.canvas.addEllipse(20, 20, 15, 15, 1);
+    d.canvas.addEllipse(20, 20, 6, 6, 1);
+    d.canvas.drawPath(0);
+    EXPECT_EQ(d.at(20, 20), (Bgra{255, 255, 255, 255}));
+}
+
+TEST(CanvasPath, RoundedRectanglesOrderCornersAndNormaliseRadii)
+{
+    CanvasOn c(10, 10);
+    VectorCanvas& v = c.canvas;
+    v.drawRoundedRect(0, 0, 20, 10, 3);
+    const std::vector<Entry> a = pathOf(v);
+    v.drawRoundedRect(20, 10, 0, 0, 3);
+    const std::vector<Entry> b = pathOf(v);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].y, b[i].y);
+    }
+    // A radius larger than the rectangle allows is scaled down: the outline stays inside it.
+    v.drawRoundedRectCorners(0, 0, 20, 10, 50, 0, 0, 0);
+    for (const Entry& e : pathOf(v)) {
+        if ((e.cmd & kPathCommandMask) != kPathEndPoly) {
+            EXPECT_GE(e.x, -1e-9);
+            EXPECT_LE(e.y, 10 + 1e-9);
+        }
+    }
+    // The arc step follows the transform: a magnified rectangle gets more points.
+    v.drawRoundedRect(0, 0, 20, 10, 5);
+    const size_t plain = v.getPathVertexCount();
+    v.setTransform(CanvasTransform::scaling(8, 8));
+    v.drawRoundedRect(0, 0, 20, 10, 5);
+    EXPECT_GT(v.getPathVertexCount(), plain);
+    // drawRoundedRectXY keeps the arc scale 1 whatever the transform.
+    v.drawRoundedRectXY(0, 0, 20, 10, 5, 5);
+    const size_t magnifiedXY = v.getPathVertexCount();
+    v.setTransform(CanvasTransform{});
+    v.drawRoundedRectXY(0, 0, 20, 10, 5, 5);
+    EXPECT_EQ(v.getPathVertexCount(), magnifiedXY);
+    EXPECT_LT(magnifiedXY, plain);  // identity: the siblings' scale is 2
+}
+
+TEST(CanvasPath, RoundedQuadWalksItsFourCorners)
+{
+    CanvasOn c(60, 60);
+    VectorCanvas& v = c.canvas;
+    v.noLine();
+    v.setFillColor(CanvasColor{255, 255, 255, 255});
+    v.drawRoundedQuad(10, 10, 50, 10, 50, 50, 10, 50, 0, 0, 0, 0);
+    const std::vector<Entry> p = pathOf(v);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front().cmd, (unsigned)kPathMoveTo);
+    EXPECT_EQ(p.back().cmd, (unsigned)(kEndClose | kPathFlagCcw));
+    // Square corners: the whole square is filled.
+    EXPECT_EQ(c.at(10, 10), (Bgra{255, 255, 255, 255}));
+    EXPECT_EQ(c.at(49, 49), (Bgra{255, 255, 255, 255}));
+    EXPECT_EQ(c.at(50, 50).a, 0);
+}
+
+// drawPath's modes over a triangle whose chord from (0, 10) to (0, 0) is left open.
+TEST(CanvasPath, DrawPathModes)
+{
+    struct Case {
+        int mode;
+        bool fillVisible, lineVisible;
+        double width;
+        bool expectFillInside, expectLineOnEdge;
+        int insideRed;  // red of the interior pixel when it is painted
+    };
+    const Case cases[] = {
+        {0, true, true, 1, true, false, 255},  {0, false, true, 1, false, false, 0},
+        {1, true, true, 1, false, true, 0},    {1, true, true, 0, false, false, 0},
+        {2, true, false, 1, true, false, 255}, {2, true, true, 1, true, true, 255},
+        {3, true, true, 1, true, false, 0},    {4, true, true, 1, false, false, 0},
+    };
+    for (const Case& k : cases) {
+        CanvasOn c(40, 40);
+        VectorCanvas& v = c.canvas;
+        if (k.fillVisible) {
+            v.setFillColor(CanvasColor{255, 0, 0, 255});
+        } else {
+            v.noFill();
+        }
+        if (k.lineVisible) {
+            v.setLineColor(CanvasColor{0, 0, 255, 255});
+        } else {
+            v.noLine();
+        }
+        v.setLineWidth(k.width);
+        v.moveTo(5, 5);
+        v.lineTo(35, 5);
+        v.lineTo(5, 35);
+        v.drawPath(k.mode);
+        EXPECT_EQ(v.getPathVertexCount(), 3u);  // the path is never changed by drawing
+        const Bgra inside = c.at(12, 12);
+        EXPECT_EQ(inside.a != 0, k.expectFillInside) << "mode " << k.mode;
+        if (k.expectFillInside) {
+            EXPECT_EQ(inside.r, k.insideRed) << "mode " << k.mode;
+        }
+        // The top edge lies on y = 5: its stroke covers rows 4 and 5 half each.
+        EXPECT_EQ(c.at(20, 4).a != 0, k.expectLineOnEdge) << "mode " << k.mode;
+        // The open chord x = 5 is never stroked.
+        EXPECT_EQ(c.at(4, 20).a, 0) << "mode " << k.mode;
+    }
+}
+
+TEST(CanvasPath, PixelAlignedFillsAreExact)
+{
+    CanvasOn c(20, 20, 0xFF000000);
+    c.canvas.noLine();
+    c.canvas.setFillColor(CanvasColor{10, 200, 30, 255});
+    c.canvas.drawRectangle(2, 3, 12, 9);
+    for (unsigned y = 0; y < 20; ++y) {
+        for (unsigned x = 0; x < 20; ++x) {
+            const bool in = x >= 2 && x < 12 && y >= 3 && y < 9;
+            ASSERT_EQ(c.at(x, y), in ? (Bgra{30, 200, 10, 255}) : (Bgra{0, 0, 0, 255})) << x << "," << y;
+        }
+    }
+    // Swapped corners: the same rectangle with the opposite winding.
+    CanvasOn d(20, 20, 0xFF000000);
+    d.canvas.noLine();
+    d.canvas.setFillColor(CanvasColor{10, 200, 30, 255});
+    d.canvas.drawRectangle(12, 9, 2, 3);
+    EXPECT_EQ(d.pixels.words, c.pixels.words);
+}
+
+TEST(CanvasPath, ScalingTransformScalesTheStroke)
+{
+    CanvasOn c(40, 40);
+    c.canvas.setTransform(CanvasTransform::scaling(2, 2));
+    c.canvas.setLineColor(CanvasColor{255, 255, 255, 255});
+    c.canvas.setLineWidth(1);
+    c.canvas.drawLine(2, 5, 15, 5);  // device y 10, 2 px thick: rows 9 and 10
+    EXPECT_EQ(c.at(15, 9), (Bgra{255, 255, 255, 255}));
+    EXPECT_EQ(c.at(15, 10), (Bgra{255, 255, 255, 255}));
+    EXPECT_EQ(c.at(15, 8).a, 0);
+    EXPECT_EQ(c.at(15, 11).a, 0);
+}
+
+TEST(CanvasPath, PlusAddsWhilePlainAlphaReplaces)
+{
+    for (int mode : {12, 28}) {
+        CanvasOn c(10, 10, 0xFF000000);
+        c.canvas.setBlendMode(mode);
+        c.canvas.noLine();
+        c.canvas.setFillColor(CanvasColor{100, 0, 0, 255});
+        c.canvas.drawRectangle(0, 0, 10, 10);
+        c.canvas.drawRectangle(0, 0, 10, 10);
+        EXPECT_EQ(c.at(5, 5), (Bgra{0, 0, mode == 12 ? 200 : 100, 255})) << mode;
+    }
+}
+
+TEST(CanvasPath, LinearGradientIsConstantBeyondItsEnds)
+{
+    CanvasOn c(200, 4);
+    c.canvas.setTransform(CanvasTransform::translation(50, 0));
+    c.canvas.noLine();
+    const CanvasColor c1{255, 0, 0, 255}, c2{0, 0, 255, 255};
+    c.canvas.setFillLinearGradient(0, 0, 100, 0, c1, c2, 1.0);
+    c.canvas.drawRectangle(-50, 0, 150, 4);
+    for (unsigned x = 0; x < 50; ++x) {
+        ASSERT_EQ(c.at(x, 2), (Bgra{0, 0, 255, 255})) << x;
+    }
+    for (unsigned x = 151; x < 200; ++x) {
+        ASSERT_EQ(c.at(x, 2), (Bgra{255, 0, 0, 255})) << x;
+    }
+    // In between the colours ramp monotonically.
+    EXPECT_GT(c.at(100, 2).r, c.at(120, 2).r);
+    // A later solid colour ends the gradient.
+    c.canvas.setFillColor(CanvasColor{0, 255, 0, 255});
+    c.canvas.drawRectangle(-50, 0, 150, 4);
+    EXPECT_EQ(c.at(10, 2), (Bgra{0, 255, 0, 255}));
+}
+
+TEST(CanvasPath, RadialGradientByDistanceFromTheCentre)
+{
+    CanvasOn c(60, 60);
+    c.canvas.noLine();
+    c.canvas.setFillRadialGradient(30, 30, 20, CanvasColor{255, 255, 255, 255}, CanvasColor{0, 0, 0, 255}, 1.0);
+    c.canvas.drawRectangle(0, 0, 60, 60);
+    EXPECT_GT(c.at(30, 30).r, 200);
+    EXPECT_EQ(c.at(0, 0), (Bgra{0, 0, 0, 255}));
+    // Pixel centres 39.5 and 20.5 lie 9.5 from the centre either side.
+    EXPECT_EQ(c.at(39, 29), c.at(20, 29));
+    EXPECT_EQ(c.at(29, 39), c.at(29, 20));
+}
+
+TEST(CanvasPath, PatternFillRepeatsReflectsAndRefusesEmptyPatterns)
+{
+    // A 2 x 1 pattern: premultiplied red then blue.
+    PixelBuffer tile(2, 1);
+    tile.set(0, 0, Bgra{0, 0, 255, 255});
+    tile.set(1, 0, Bgra{255, 0, 0, 255});
+    struct Case {
+        int wrapX, wrapY, offsetX;
+        std::vector<int> reds;  // red of columns 0..5
+    };
+    const Case cases[] = {
+        {0, 0, 0, {255, 0, 255, 0, 255, 0}},
+        {0, 0, 1, {0, 255, 0, 255, 0, 255}},
+        {1, 0, 0, {255, 0, 0, 255, 255, 0}},  // reflect: 0 1 1 0 0 1
+        {1, 1, 0, {0, 0, 0, 0, 0, 0}},        // reflect both ways: not drawn
+    };
+    for (const Case& k : cases) {
+        CanvasOn c(6, 2);
+        CanvasPattern pattern;
+        pattern.image = tile.image();
+        pattern.wrapX = k.wrapX;
+        pattern.wrapY = k.wrapY;
+        pattern.offsetX = k.offsetX;
+        c.canvas.setPattern(pattern);
+        c.canvas.setPatternEnabled(true);
+        c.canvas.noLine();
+        c.canvas.drawRectangle(0, 0, 6, 2);
+        for (unsigned x = 0; x < 6; ++x) {
+            EXPECT_EQ(c.at(x, 1).r, k.reds[x]) << k.wrapX << k.wrapY << k.offsetX << " x " << x;
+        }
+    }
+    CanvasOn c(6, 2);
+    CanvasPattern empty;
+    empty.image = CanvasImage::make(tile.bytes(), 0, 1, 8);
+    c.canvas.setPattern(empty);
+    c.canvas.setPatternEnabled(true);
+    c.canvas.drawRectangle(0, 0, 6, 2);
+    EXPECT_EQ(c.at(2, 1).a, 0);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The output does not depend on how the host cuts the stream into blocks: a fresh effect starts at its settings
+// (its crossovers do not glide up from a few hertz), and crossover glides run in time, not in blocks.
+#include "engine/CMBCPlugin.h"
+#include "engine/MBCParamTable.h"
+#include "tests/engine/EffectTestSupport.h"
+#include "tests/host/TestHost.h"
+#include "tests/support/SignalMeasures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using EffectTest::setParam;
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr long kLength = 3 * 16384; // about 1.1 s
+
+// Renders kLength samples with the given host block. With automate, the crossovers move at block starts that
+// every block size shares (multiples of 16384).
+std::vector<float> render(int block, bool automate)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kThreshold), -24.0f); // some compression in band 2
+    setParam(*effect, MBCParam::bandId(1, MBCParam::kRatio), 3.0f);
+    TestHost::Driver host(*effect, kRate, block);
+    std::vector<float> out;
+    out.reserve(2 * kLength);
+    for (long n = 0; n < kLength; n += block) {
+        if (automate && n == 16384) {
+            setParam(*effect, MBCParam::kLowSplit, 200.0f);
+            setParam(*effect, MBCParam::kMidSplit, 1500.0f);
+        }
+        if (automate && n == 2 * 16384)
+            setParam(*effect, MBCParam::kLowSplit, 90.0f);
+        for (int i = 0; i < block; ++i)
+            host.input(0)[i] = host.input(1)[i] = TestSupport::programSignal(n + i, kRate);
+        host.processBlock(block);
+        out.insert(out.end(), host.output(0), host.output(0) + block);
+    }
+    return out;
+}
+
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        m = std::max(m, std::fabs(static_cast<double>(a[i]) - b[i]));
+    return m;
+}
+
+} // namespace
+
+TEST(EffectBlockSize, OutputDoesNotDependOnTheHostsBlockSize)
+{
+    for (bool automate : {false, true}) {
+        SCOPED_TRACE(automate ? "crossovers automated" : "default settings");
+        const std::vector<float> reference = render(64, automate);
+        ASSERT_GT(TestSupport::peakIn(reference, 0, reference.size()), 0.3);
+        // Float rounding is all that may differ (in practice the renders are identical).
+        for (int block : {512, 4096, 16384})
+            EXPECT_LT(largestDifference(render(block, automate), reference), automate ? 1e-5 : 1e-6) << block;
+    }
+}

@@ -1,0 +1,180 @@
+// The frame: its queue of dirty rectangles, the redraw cycle that draws only what is queued, the whole-frame
+// request, repaint requests to the window, sizes, edits and tempo through the editor.
+#include "tests/toolkit/ToolkitTestSupport.h"
+
+#include "framework/CProperty.h"
+#include "toolkit/win32/IFrame.h"
+
+#include <gtest/gtest.h>
+
+using namespace ToolkitTest;
+
+class FrameTest : public EditorFixture {
+protected:
+    void SetUp() override { open(200, 150); }
+    // The window's invalid area (what the next paint copies).
+    PlatRect invalidArea() { return window()->getInvalidArea(); }
+};
+
+TEST_F(FrameTest, OpenDrawsTheWholeFrameOnceAndThenOnlyWhatIsQueued)
+{
+    RecordingView* a = addView(rect(10, 10, 20, 20));
+    RecordingView* b = addView(rect(100, 100, 120, 120));
+    pumpUi();
+    EXPECT_EQ(a->drawCount, 1);
+    EXPECT_EQ(b->drawCount, 1);
+    a->setDirty(true);
+    pumpUi();
+    EXPECT_EQ(a->drawCount, 2);
+    EXPECT_EQ(b->drawCount, 1);
+    EXPECT_FALSE(a->isDirty());
+    pumpUi();
+    EXPECT_EQ(a->drawCount, 2) << "nothing queued, nothing drawn";
+}
+
+TEST_F(FrameTest, SixtyFiveRectanglesBecomeOneWholeFrameRedraw)
+{
+    RecordingView* view = addView(rect(150, 100, 160, 110));
+    pumpUi();
+    for (int i = 0; i < 64; ++i)
+        frame()->addDirtyRect(rect(i, 0, i + 1, 1));
+    EXPECT_EQ(frame()->getPendingRectCount(), 64);
+    EXPECT_FALSE(frame()->isDirty());
+    frame()->addDirtyRect(rect(0, 50, 1, 51));
+    EXPECT_EQ(frame()->getPendingRectCount(), 64) << "the 65th is not stored";
+    EXPECT_TRUE(frame()->isDirty());
+    const int draws = view->drawCount;
+    pumpUi();
+    EXPECT_EQ(view->drawCount, draws + 1) << "one whole-frame redraw reaches every view";
+    EXPECT_EQ(frame()->getPendingRectCount(), 0);
+    EXPECT_FALSE(frame()->isDirty());
+}
+
+TEST_F(FrameTest, DuplicatesAndContainedRectanglesAreDropped)
+{
+    pumpUi();
+    frame()->addDirtyRect(rect(10, 10, 50, 50));
+    frame()->addDirtyRect(rect(10, 10, 50, 50));
+    frame()->addDirtyRect(rect(20, 20, 50, 30));
+    EXPECT_EQ(frame()->getPendingRectCount(), 1);
+    frame()->addDirtyRect(rect(0, 0, 60, 60)); // contains the pending one: both stay
+    EXPECT_EQ(frame()->getPendingRectCount(), 2);
+    EXPECT_TRUE(frame()->isRectPending(rect(30, 30, 40, 40)));
+    EXPECT_FALSE(frame()->isRectPending(rect(55, 55, 70, 70)));
+}
+
+TEST_F(FrameTest, ADrawWithNothingPendingAsksForNoRepaint)
+{
+    pumpUi();
+    pumpUi();
+    ASSERT_TRUE(invalidArea().isEmpty());
+    editor->idle();
+    EXPECT_TRUE(invalidArea().isEmpty());
+    // A pending rectangle of zero width draws nothing yet still repaints the window.
+    frame()->addDirtyRect(rect(30, 30, 30, 60));
+    editor->idle();
+    EXPECT_EQ(frame()->getPendingRectCount(), 0);
+    const PlatRect r = invalidArea();
+    EXPECT_EQ(r.right - r.left, 200);
+    EXPECT_EQ(r.bottom - r.top, 150);
+}
+
+TEST_F(FrameTest, InvalidKeepsAPendingWholeFrameRedraw)
+{
+    RecordingView* view = addView(rect(10, 10, 20, 20));
+    pumpUi();
+    frame()->setDirty(true);
+    frame()->invalid();
+    EXPECT_TRUE(frame()->isDirty());
+    const int draws = view->drawCount;
+    pumpUi();
+    EXPECT_EQ(view->drawCount, draws + 1);
+}
+
+TEST_F(FrameTest, FrameCannotBeCopied)
+{
+    EXPECT_EQ(frame()->newCopy(), nullptr);
+    static_assert(!std::is_copy_constructible_v<CFrame>, "a frame owns its window, canvas and offscreen");
+}
+
+TEST_F(FrameTest, TempoAndEditsGoThroughTheEditorToTheEffect)
+{
+    effect.tempo = 133.0f;
+    EXPECT_FLOAT_EQ(frame()->getTempo(), 133.0f);
+    Norix::CProperty property;
+    property.setId(7);
+    frame()->beginEdit(&property);
+    frame()->performEdit(&property);
+    frame()->endEdit(&property);
+    frame()->performEdit(nullptr);
+    EXPECT_EQ(effect.edits, (std::vector<std::string>{"begin:7", "perform:7", "end:7"}));
+
+    CFrame lone(rect(0, 0, 10, 10), hostWindow(), nullptr);
+    EXPECT_FLOAT_EQ(lone.getTempo(), -1.0f);
+    lone.beginEdit(&property); // without an editor: nothing
+    EXPECT_EQ(effect.edits.size(), 3u);
+    TestEditor noEffect(nullptr);
+    EXPECT_FLOAT_EQ(noEffect.getTempo(), 0.0f);
+}
+
+TEST_F(FrameTest, SetSizeResizesTheWindowAndRedrawsEverything)
+{
+    pumpUi();
+    EXPECT_TRUE(frame()->setSize(300, 200));
+    EXPECT_EQ(window()->getWidth(), 300);
+    EXPECT_EQ(window()->getHeight(), 200);
+    EXPECT_TRUE(frame()->isDirty());
+    EXPECT_EQ(frame()->getViewSize(), rect(0, 0, 200, 150)) << "the frame keeps its size";
+    CViewRect size;
+    EXPECT_TRUE(frame()->getSize(size));
+    EXPECT_EQ(size, rect(0, 0, 300, 200));
+    double x = -1, y = -1;
+    EXPECT_TRUE(frame()->getPosition(x, y));
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+}
+
+TEST_F(FrameTest, DrawRectOutsideTheCycleDrawsWithoutARepaint)
+{
+    RecordingView* view = addView(rect(10, 10, 20, 20));
+    pumpUi();
+    pumpUi();
+    const int draws = view->drawCount;
+    frame()->drawRect(nullptr, rect(0, 0, 50, 50));
+    EXPECT_EQ(view->drawCount, draws + 1);
+    EXPECT_TRUE(invalidArea().isEmpty());
+    // The editor's draw takes the corners in any order.
+    const CViewRect reversed(50, 50, 0, 0);
+    editor->draw(&reversed);
+    EXPECT_EQ(view->drawCount, draws + 2);
+    const CViewRect elsewhere(100, 100, 50, 50);
+    editor->draw(&elsewhere);
+    EXPECT_EQ(view->drawCount, draws + 2);
+}
+
+TEST_F(FrameTest, RepaintCopiesTheOffscreenToTheWindow)
+{
+    frame()->setBackgroundColor(CRgba(10, 20, 30, 255));
+    addView(rect(40, 30, 60, 50));
+    pumpUi();
+    pumpUi();
+    const PlatSurface& surface = window()->getSurface();
+    for (int y = 0; y < 150; y += 7) {
+        for (int x = 0; x < 200; x += 5)
+            ASSERT_EQ(surfacePixel(surface, x, y), offscreenPixel(frame(), x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(surfacePixel(surface, 45, 35), CRgba(200, 60, 60, 255));
+    EXPECT_EQ(surfacePixel(surface, 5, 5), CRgba(10, 20, 30, 255));
+}
+
+TEST_F(FrameTest, RemovedViewsLeaveNoFocusOrMouseOverBehind)
+{
+    RecordingView* view = addView(rect(10, 10, 20, 20));
+    view->setWantsFocus(true);
+    frame()->setFocusView(view);
+    frame()->onMouseMoved(CViewPoint(15, 15), 0);
+    ASSERT_EQ(frame()->getMouseOverView(), view);
+    EXPECT_TRUE(frame()->removeView(view, true));
+    EXPECT_EQ(frame()->getFocusView(), nullptr);
+    EXPECT_EQ(frame()->getMouseOverView(), nullptr);
+}

@@ -1,0 +1,5 @@
+#include "toolkit/VestoInfoRecords.h"
+
+#include "toolkit/CFontDesc.h"
+
+Vesto_TextObjectConstructorInfo::Vesto_TextObjectConstructorInfo() : font(Vesto::defaultFont) {}

@@ -1,7 +1,17 @@
 // The plug-in library's code lives in the adapters library, linked in whole; the entry points it exports are
-// listed in plugin-exports.map.
+// listed in plugin-exports.map. The library also registers the compressor editor with the engine, so every effect
+// that its adapters build owns an editor.
 
+#include "editor/CMBCEditor.h"
+#include "engine/IMBCEditor.h"
 #include "platform/vst2/VstInterface.h"
+
+namespace {
+
+// Runs when the library is loaded, before a host can reach any entry point.
+const bool g_editorRegistered = (setMBCEditorFactory(&createMBCEditor), true);
+
+} // namespace
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 

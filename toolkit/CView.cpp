@@ -123,6 +123,14 @@ void CView::markDirty()
     g_dirtyMarks.fetch_add(1, std::memory_order_acq_rel);
 }
 
+bool CView::takeMarks()
+{
+    if (!takeDirtyMark())
+        return false;
+    applyMarkedChanges();
+    return true;
+}
+
 void CView::queueVisibleArea()
 {
     if (frame == nullptr)

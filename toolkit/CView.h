@@ -156,6 +156,10 @@ public:
     // [UI] The idle pass calls this when it takes the view's mark, before it queues the view's area: a view that
     // stored values on another thread applies them here (a control re-reads its parameters). Nothing here.
     virtual void applyMarkedChanges() {}
+    // [UI] The idle pass's step for a view in the tree: takes the view's mark and, when there was one, applies the
+    // marked changes; true when the view's area is to be redrawn. A view that holds views outside the tree (an
+    // option menu's submenus) takes their marks here too.
+    virtual bool takeMarks();
     // [UI] Queues the visible rectangle with the frame (setDirty's own step, without touching the flag).
     void queueVisibleArea();
     // [any] The count of marks ever set by other threads; a frame walks its views when it changed.

@@ -225,9 +225,8 @@ bool CViewContainer::invalidateMarks(bool covered)
             static_cast<CViewContainer*>(child)->invalidateMarks(covered);
             continue;
         }
-        if (!child->takeDirtyMark())
+        if (!child->takeMarks())
             continue;
-        child->applyMarkedChanges();
         if (!covered && child->isVisibleInHierarchy())
             child->queueVisibleArea();
     }

@@ -72,6 +72,13 @@ void TestControl::draw(CPaintContext* context)
     setDirty(false);
 }
 
+std::string valueText(Norix::CProperty* p, bool unit)
+{
+    char text[256] = {};
+    Norix::formatPropertyDisplay(p, text, sizeof(text), true, unit, true);
+    return text;
+}
+
 std::unique_ptr<Norix::CProperty> makeProperty(int id, const char* name, int type, float min, float max,
                                                float value, int hostIndex)
 {

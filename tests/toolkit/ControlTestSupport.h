@@ -68,6 +68,9 @@ public:
     int draws = 0;
 };
 
+// p's value text as a bound display shows it: no name, with decimals, the unit after the value when unit is set.
+std::string valueText(Norix::CProperty* p, bool unit = true);
+
 // A property with an id, a name, a display type and a range, host-visible at hostIndex.
 std::unique_ptr<Norix::CProperty> makeProperty(int id, const char* name, int type, float min, float max,
                                                float value, int hostIndex = -1);

@@ -4,7 +4,9 @@
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CVestopiaEditor.h"
 #include "toolkit/win32/CDragContainer.h"
+#include "toolkit/win32/COptionMenu_WIN32.h"
 #include "toolkit/win32/CWin32Bitmap.h"
+#include "toolkit/win32/Vesto_TextEditWin32.h"
 
 #include <cmath>
 
@@ -246,14 +248,14 @@ bool CFrameWin32::invalidRect(const CViewRect& rect)
     return true;
 }
 
-IOSTextEdit* CFrameWin32::createTextEdit(CFrame*, ITextEditCallback*)
+IOSTextEdit* CFrameWin32::createTextEdit(CFrame*, ITextEditCallback* owner)
 {
-    return nullptr;
+    return new Vesto_TextEditWin32(window, owner);
 }
 
 IOSOptionMenu* CFrameWin32::createOptionMenu(CFrame*)
 {
-    return nullptr;
+    return new COptionMenu_WIN32(window);
 }
 
 void CFrameWin32::paint()

@@ -33,7 +33,8 @@ public:
     virtual bool setCursor(int32_t type) = 0;
     // Repaints rect (frame coordinates, scaled by the zoom factor) from the frame's offscreen.
     virtual bool invalidRect(const CViewRect& rect) = 0;
-    // The native text edit and pop-up menu (they come with the toolkit's widgets; null until then).
+    // The native text edit over the window (opened for owner; the caller deletes it) and pop-up menu (reference
+    // count 1; the caller forgets it).
     virtual IOSTextEdit* createTextEdit(CFrame* frame, ITextEditCallback* owner) = 0;
     virtual IOSOptionMenu* createOptionMenu(CFrame* frame) = 0;
     // The window (a PlatWindow*), null when it could not be made.

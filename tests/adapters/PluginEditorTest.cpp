@@ -1,0 +1,38 @@
+// The plug-in library registers the compressor editor: every effect it builds owns one, and constructing an
+// effect sets up the preset folders under the content root. This test program runs in a home sandbox (the plug-in
+// library's own stand-ins read the environment), so those folders and the registry value land in a temporary
+// folder, never in the real home folder.
+#include "host/Vst2Loader.h"
+#include "tests/support/HomeSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+::testing::Environment* const g_homeSandbox = ::testing::AddGlobalTestEnvironment(new TestSupport::HomeSandbox);
+
+} // namespace
+
+TEST(PluginEditor, EveryEffectOfTheLibraryHasItsEditorAndItsPresetFolders)
+{
+    const char* shared = getenv("XDG_DATA_DIRS");
+    const char* config = getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(config, nullptr);
+    const std::string root = std::string(shared) + "/dAudio/OXR Compressor/MBC/";
+    std::filesystem::remove_all(root);
+
+    std::string error;
+    auto plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+    ASSERT_TRUE(plugin) << error;
+    // The editor's preset managers made their folders under the default content root, inside the sandbox.
+    for (const char* folder : {"Presets", "comps", "dpc"})
+        EXPECT_TRUE(std::filesystem::is_directory(root + folder)) << root + folder;
+    // The default content root was remembered for the user, inside the sandbox too.
+    EXPECT_TRUE(std::filesystem::exists(config));
+    plugin.reset();
+}

@@ -1,0 +1,865 @@
+// The preset menu button and the preset browsers in the open headless editor, with the real effect on a temporary
+// content root: a scripted user clicks, chooses from the pop-up menus (recorded as the model the native menu
+// shows), answers the message boxes and the save dialog and types into the native name field.
+#include "editor/CBlackoutControl.h"
+#include "editor/CMemorySwitch.h"
+#include "editor/CPresetBrowser.h"
+#include "editor/CPresetManager.h"
+#include "editor/EditorIds.h"
+#include "editor/EditorLayout.h"
+#include "editor/PresetActions.h"
+#include "engine/MBCParamTable.h"
+#include "framework/CResourceArchive2.h"
+#include "framework/ResourceStore.h"
+#include "platform/plat_filedialog.h"
+#include "platform/plat_popupmenu.h"
+#include "platform/plat_textfield.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
+#include "toolkit/CFileSelector.h"
+#include "toolkit/CPngBitmap.h"
+#include "toolkit/Vesto_TextEdit.h"
+#include "toolkit/win32/IFrame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+using namespace EditorTest;
+
+namespace {
+
+constexpr int kThreshold1 = MBCParam::bandId(0, MBCParam::kThreshold);
+
+// The titles of a recorded menu level ("-" for a separator), with "*" after a checked and "!" after a greyed one.
+std::vector<std::string> titles(const std::vector<PlatMenuItem>& items)
+{
+    std::vector<std::string> out;
+    for (const PlatMenuItem& item : items)
+        out.push_back(item.separator ? "-" : item.title + (item.checked ? "*" : "") + (item.grayed ? "!" : ""));
+    return out;
+}
+
+class PresetViewsTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        ASSERT_TRUE(editor()->open(ToolkitTest::hostWindow()));
+        frame = editor()->getFrame();
+    }
+    void TearDown() override
+    {
+        editor()->close();
+        ToolkitTest::pumpUi();
+        EditorFixture::TearDown();
+    }
+
+    // The whole-preset views of the top bar, in the editor's order: name field, browser, menu button.
+    void buildTopBar()
+    {
+        nameField = makeNameField(EditorLayout::kPresetName, &effect->presetNameProperty);
+        CPresetBrowser::CInfo b;
+        b.rect = CViewRect(75, 10, 267, 31);
+        b.effect = effect.get();
+        b.manager = editor()->getPresetManager();
+        b.watchedName = &effect->presetNameProperty;
+        b.previousBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowLeftBigBitmap);
+        b.nextBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowRightBigBitmap);
+        b.menuBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowDownBigBitmap);
+        b.buttonOffsetX = 156;
+        b.buttonOffsetY = 4;
+        b.nameField = nameField;
+        b.kind = kBrowserFull;
+        editor()->createView(&b, nullptr);
+        browser = static_cast<CPresetBrowser*>(b.result);
+
+        CMemorySwitch::CInfo m;
+        CPngBitmap* bitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kMemoryButtonBitmap);
+        m.rect = CViewRect(264, -10, 264 + bitmap->getWidth(), -10 + bitmap->getHeight() / 2);
+        m.effect = effect.get();
+        m.bitmap = bitmap;
+        m.mouseArea = CViewRect(274, 6, 339, 33);
+        m.manager = editor()->getPresetManager();
+        m.nameField = nameField;
+        m.nameProperty = &effect->presetNameProperty;
+        editor()->createView(&m, nullptr);
+        memorySwitch = static_cast<CMemorySwitch*>(m.result);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_NE(memorySwitch, nullptr);
+    }
+    Vesto::Vesto_TextEdit* makeNameField(const EditorLayout::Rect& r, Norix::CProperty* name)
+    {
+        Vesto::Vesto_TextEdit::CInfo t;
+        t.kind = 109;
+        t.rect = CViewRect(r.left, r.top, r.right, r.bottom);
+        t.parameter = name;
+        t.mouseEnabled = true;
+        t.fontSize = 14;
+        t.maxTextLength = 30;
+        t.textEditValue = 14;
+        editor()->createView(&t, nullptr);
+        return static_cast<Vesto::Vesto_TextEdit*>(t.result);
+    }
+    // A band browser of kind in band (0..3) with its name field.
+    CPresetBrowser* makeBandBrowser(int32_t kind, int band)
+    {
+        const bool comp = kind == kBrowserComp;
+        Norix::CProperty* name = comp ? &effect->bands[band].compPresetNameProperty
+                                      : &effect->bands[band].dpcPresetNameProperty;
+        CPresetBrowser::CInfo b;
+        b.rect = CViewRect(300, 400 + 30 * band, 429, 418 + 30 * band);
+        b.effect = effect.get();
+        b.manager = comp ? editor()->getBandCompPresetManager(band) : editor()->getBandDpcPresetManager(band);
+        b.watchedName = name;
+        b.previousBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowLeftBitmap);
+        b.nextBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowRightBitmap);
+        b.menuBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowDownBitmap);
+        b.buttonOffsetX = 97;
+        b.buttonOffsetY = 4;
+        b.nameField = makeNameField({300, 400.0 + 30 * band, 394, 418.0 + 30 * band}, name);
+        b.kind = kind;
+        editor()->createView(&b, nullptr);
+        return static_cast<CPresetBrowser*>(b.result);
+    }
+
+    CPresetManager& manager() { return *editor()->getPresetManager(); }
+    // Whole presets whose band 1 threshold tells them apart; returns the threshold of each name.
+    void wholePresets(const std::vector<std::pair<std::string, float>>& files)
+    {
+        for (const auto& f : files) {
+            setParam(*effect, kThreshold1, f.second);
+            writePreset("Presets/" + f.first);
+        }
+        setParam(*effect, kThreshold1, 0.0f);
+        manager().rescan();
+    }
+    int indexOf(const std::string& name)
+    {
+        for (int i = 0; i < manager().getCount(); ++i)
+            if (manager().getEntry(i)->name == name)
+                return i;
+        return -1;
+    }
+    std::string currentName()
+    {
+        const CPresetManager::PresetEntry* e = manager().getCurrentEntry();
+        return e != nullptr ? e->name : std::string("(none)");
+    }
+    // Clicks on the browser's buttons and the menu button through the window, as the user does.
+    void click(const CViewRect& r, unsigned button = kPlatButtonLeft)
+    {
+        const int x = static_cast<int>(r.left) + 2;
+        const int y = static_cast<int>(r.top) + 2;
+        ToolkitTest::press(window(), x, y, button);
+        ToolkitTest::release(window(), x, y, button);
+    }
+    void clickMemorySwitch() { click(CViewRect(280, 10, 0, 0)); }
+    PlatWindow* window() { return static_cast<PlatWindow*>(frame->getPlatformFrame()->getSystemWindow()); }
+    std::string effectName() { return effect->presetName; }
+    // The last menu the user saw.
+    PlatMenu lastMenu()
+    {
+        const std::vector<PlatMenuRequest> r = menus.requests();
+        return r.empty() ? PlatMenu() : r.back().menu;
+    }
+    // The editor's order of presets that previous and next walk: categories first, then the others.
+    std::vector<std::string> browseNames()
+    {
+        std::vector<std::string> names;
+        for (int i : browser->buildBrowseOrder())
+            names.push_back(manager().getEntry(i)->name);
+        return names;
+    }
+    std::vector<std::string> presetFiles(const std::string& folder)
+    {
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(under(folder)))
+            if (e.is_regular_file())
+                files.push_back(std::filesystem::relative(e.path(), under(folder)).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    ToolkitTest::SteppedClock clock;
+    PlatScriptedMenus menus;
+    PlatMenuPresenterScope menuScope{&menus};
+    PlatScriptedFileDialogs dialogs;
+    PlatFileDialogPresenterScope dialogScope{&dialogs};
+    CFrame* frame = nullptr;
+    Vesto::Vesto_TextEdit* nameField = nullptr;
+    CPresetBrowser* browser = nullptr;
+    CMemorySwitch* memorySwitch = nullptr;
+};
+
+} // namespace
+
+// ---- The browser ----
+
+TEST_F(PresetViewsTest, BrowserButtonsSitAtTheOffset)
+{
+    buildTopBar();
+    // ArrowLeftBig is 12 wide with two frames of 17: first button at (75 + 156, 10 + 4).
+    EXPECT_EQ(browser->getPreviousButton(), CViewRect(231, 14, 243, 31));
+    EXPECT_EQ(browser->getNextButton(), CViewRect(244, 14, 256, 31));
+    EXPECT_EQ(browser->getMenuButton(), CViewRect(255, 14, 267, 31));
+    EXPECT_EQ(browser->getOwnProperty()->getId(), fourCC("CNTX"));
+    EXPECT_STREQ(browser->getOwnProperty()->getKey(), "BROWSERCTC");
+    EXPECT_EQ(browser->getOwnProperty()->getMax(), 2550.0f);
+    EXPECT_TRUE(browser->isTypeOf("CPresetBrowser"));
+    EXPECT_TRUE(browser->isTypeOf("CControl"));
+    EXPECT_FALSE(browser->isTypeOf("CMemorySwitch"));
+
+    // Pressed buttons draw their lower frame until the release; a left click beside the buttons is not handled.
+    EXPECT_EQ(browser->onMouseDown(CViewPoint(100, 20), Vesto::kLButton), Vesto::kMouseNotHandled);
+    EXPECT_EQ(menus.requests().size(), 0u);
+    EXPECT_EQ(browser->onMouseDown(CViewPoint(231, 14), Vesto::kLButton), Vesto::kMouseHandled);
+    EXPECT_TRUE(browser->isPreviousPressed());
+    EXPECT_EQ(browser->onMouseUp(CViewPoint(231, 14), Vesto::kLButton), Vesto::kMouseHandled);
+    EXPECT_FALSE(browser->isPreviousPressed());
+    // Without arrow bitmaps there are no buttons: only the right button opens the menu.
+    CPresetBrowser::CInfo bare;
+    bare.rect = CViewRect(0, 0, 50, 20);
+    bare.manager = &manager();
+    editor()->createView(&bare, nullptr);
+    auto* plain = static_cast<CPresetBrowser*>(bare.result);
+    EXPECT_TRUE(plain->getPreviousButton().isEmpty());
+    EXPECT_EQ(plain->onMouseDown(CViewPoint(1, 1), Vesto::kLButton), Vesto::kMouseNotHandled);
+    menus.answerCancel();
+    EXPECT_EQ(plain->onMouseDown(CViewPoint(1, 1), Vesto::kRButton), Vesto::kMouseHandledNoFollow);
+    EXPECT_EQ(menus.requests().size(), 1u);
+}
+
+// Previous and next walk the categories first, then the rest, wrapping at both ends; without a current preset
+// next goes to the first and previous to the last. Every load names the effect's preset after the file.
+TEST_F(PresetViewsTest, BrowseOrderAndWrap)
+{
+    buildTopBar();
+    wholePresets({{"b.fxp", -1}, {"Cat/a1.fxp", -2}, {"Cat/a2.fxp", -3}, {"c.fxp", -4}});
+    const std::vector<std::string> order = browseNames();
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.begin() + 2), (std::set<std::string>{"a1", "a2"}));
+    EXPECT_EQ(std::set<std::string>(order.begin() + 2, order.end()), (std::set<std::string>{"b", "c"}));
+    const std::map<std::string, float> threshold = {{"b", -1}, {"a1", -2}, {"a2", -3}, {"c", -4}};
+
+    manager().selectPreset(nullptr, true);
+    click(browser->getNextButton());
+    EXPECT_EQ(currentName(), order[0]);
+    manager().selectPreset(nullptr, true);
+    click(browser->getPreviousButton());
+    EXPECT_EQ(currentName(), order[3]);
+    // Forward all the way round and back again.
+    for (int k = 0; k < 5; ++k) {
+        click(browser->getNextButton());
+        const std::string expected = order[static_cast<size_t>(k % 4)];
+        EXPECT_EQ(currentName(), expected) << k;
+        EXPECT_EQ(effectName(), expected);
+        EXPECT_EQ(param(*effect, kThreshold1), threshold.at(expected));
+    }
+    // The fifth step wrapped to the first; back from there wraps to the last.
+    click(browser->getPreviousButton());
+    EXPECT_EQ(currentName(), order[3]);
+    click(browser->getPreviousButton());
+    EXPECT_EQ(currentName(), order[2]);
+    // The name the browser sets does not clear the current preset.
+    EXPECT_GE(manager().getCurrentIndex(), 0);
+}
+
+// The menu: four actions, the categories as sub-menus, the other presets numbered; the current preset checked
+// (with its category); "Delete" and "Rename" greyed without a current preset.
+TEST_F(PresetViewsTest, MenuLayoutAndCheckMarks)
+{
+    buildTopBar();
+    wholePresets({{"b.fxp", -1}, {"Cat/a1.fxp", -2}, {"Cat/a2.fxp", -3}, {"c.fxp", -4}});
+    std::vector<std::string> top; // the presets outside categories, in list order
+    std::vector<std::string> cat;
+    for (int i = 0; i < manager().getCount(); ++i)
+        (manager().getEntry(i)->hasCategory ? cat : top).push_back(manager().getEntry(i)->name);
+
+    const struct {
+        const char* current;
+        int checkedTop; // -1 none
+        int checkedCat;
+    } cases[] = {{nullptr, -1, -1}, {"c", 1, -1}, {"a2", -1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.current != nullptr ? c.current : "none");
+        if (c.current != nullptr)
+            manager().loadPreset(indexOf(c.current));
+        else
+            manager().selectPreset(nullptr, true);
+        menus.answerCancel();
+        click(browser->getMenuButton());
+        const PlatMenu menu = lastMenu();
+        const char* greyed = c.current == nullptr ? "!" : "";
+        std::vector<std::string> expected = {"Save Preset", "Save Preset as..", "-",
+                                             std::string("Delete Preset") + greyed,
+                                             std::string("Rename Preset") + greyed, "-"};
+        const bool catChecked = c.current != nullptr && std::find(cat.begin(), cat.end(), c.current) != cat.end();
+        expected.push_back(std::string("Cat") + (catChecked ? "*" : ""));
+        for (size_t i = 0; i < top.size(); ++i)
+            expected.push_back(std::to_string(i + 1) + " - " + top[i] + (top[i] == (c.current ? c.current : "") ? "*" : ""));
+        EXPECT_EQ(titles(menu.items), expected);
+        ASSERT_TRUE(menu.items[6].hasSubmenu);
+        std::vector<std::string> sub;
+        for (size_t i = 0; i < cat.size(); ++i)
+            sub.push_back(std::to_string(i + 1) + " - " + cat[i] + (cat[i] == (c.current ? c.current : "") ? "*" : ""));
+        EXPECT_EQ(titles(menu.items[6].submenu), sub);
+        EXPECT_FALSE(menu.items[7].columnBreak);
+    }
+    // Cancelling changed nothing.
+    EXPECT_EQ(currentName(), "a2");
+}
+
+TEST_F(PresetViewsTest, ChoosingAPresetLoadsAndNamesIt)
+{
+    buildTopBar();
+    wholePresets({{"b.fxp", -1}, {"Cat/a1.fxp", -2}, {"Cat/a2.fxp", -3}, {"c.fxp", -4}});
+    int bNumber = 0;
+    for (int i = 0, n = 0; i < manager().getCount(); ++i)
+        if (!manager().getEntry(i)->hasCategory && (++n, manager().getEntry(i)->name == "b"))
+            bNumber = n;
+    menus.answerPath({std::to_string(bNumber) + " - b"});
+    click(browser->getMenuButton());
+    EXPECT_EQ(currentName(), "b");
+    EXPECT_EQ(effectName(), "b");
+    EXPECT_EQ(param(*effect, kThreshold1), -1.0f);
+
+    // In a sub-menu: the category's entry, by its number there.
+    int a2Number = 0;
+    for (int i = 0, n = 0; i < manager().getCount(); ++i)
+        if (manager().getEntry(i)->hasCategory && (++n, manager().getEntry(i)->name == "a2"))
+            a2Number = n;
+    menus.answerPath({"Cat", std::to_string(a2Number) + " - a2"});
+    click(browser->getMenuButton(), kPlatButtonRight);
+    EXPECT_EQ(currentName(), "a2");
+    EXPECT_EQ(effectName(), "a2");
+    EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
+}
+
+// A name typed in the field means the effect no longer matches a listed file: no check mark, no delete.
+TEST_F(PresetViewsTest, TypingANameClearsTheCurrentPreset)
+{
+    buildTopBar();
+    wholePresets({{"b.fxp", -1}});
+    manager().loadPreset(0);
+    ToolkitTest::press(window(), 100, 20, kPlatButtonLeft, 0, true);
+    ToolkitTest::release(window(), 100, 20);
+    PlatTextField* field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("Typed");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_EQ(effectName(), "Typed");
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    EXPECT_EQ(titles(lastMenu().items)[3], "Delete Preset!");
+    EXPECT_EQ(titles(lastMenu().items)[6], "1 - b");
+}
+
+// "Rename Preset" opens the name field; the name committed there is written beside the current file, whose own
+// file stays; afterwards there is no current preset. A rename that ends another way writes nothing.
+TEST_F(PresetViewsTest, RenameFromTheBrowser)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Old.fxp", -2}, {"Other.fxp", -5}});
+    manager().loadPreset(indexOf("Old"));
+    setParam(*effect, kThreshold1, -9.0f);
+    menus.answerPath({"Rename Preset"});
+    click(browser->getMenuButton());
+    EXPECT_TRUE(browser->isRenamePending());
+    PlatTextField* field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("New");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_TRUE(exists("Presets/Cat/New.fxp"));
+    EXPECT_TRUE(exists("Presets/Cat/Old.fxp"));
+    EXPECT_FALSE(browser->isRenamePending());
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
+    // The new file holds the state of the moment of the rename.
+    manager().loadPreset(indexOf("New"));
+    EXPECT_EQ(param(*effect, kThreshold1), -9.0f);
+
+    // Abandoned: the field loses the focus, then another preset is loaded; nothing is written.
+    const std::vector<std::string> before = presetFiles("Presets");
+    for (int ending = 0; ending < 3; ++ending) {
+        SCOPED_TRACE(ending);
+        manager().loadPreset(indexOf("Old"));
+        menus.answerPath({"Rename Preset"});
+        click(browser->getMenuButton());
+        ASSERT_TRUE(browser->isRenamePending());
+        field = PlatTextField::focusedField();
+        ASSERT_NE(field, nullptr);
+        field->type("Abandoned");
+        if (ending == 0) {
+            field->loseFocus();
+            click(browser->getNextButton());
+        } else if (ending == 1) {
+            field->loseFocus();
+            effect->setPresetName("Abandoned"); // another view names the preset later
+        } else {
+            // A host loads a state on its own thread while the field is still open.
+            void* data = nullptr;
+            const int size = effect->getChunk(&data);
+            std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            std::thread host([&] { effect->setChunk(state.data(), size); });
+            host.join();
+            ToolkitTest::pumpUi();
+            if (PlatTextField* still = PlatTextField::focusedField())
+                still->loseFocus();
+        }
+        EXPECT_FALSE(browser->isRenamePending());
+        EXPECT_EQ(presetFiles("Presets"), before);
+    }
+}
+
+// A category with 300 presets shows the first 255 in its sub-menu; stepping still reaches the others. 300
+// presets outside categories are all in the menu, and the last one can be chosen.
+TEST_F(PresetViewsTest, ThreeHundredPresets)
+{
+    buildTopBar();
+    // One preset file in 300 copies.
+    writePreset("Presets/Big/p0.fxp");
+    std::filesystem::copy_file(under("Presets/Big/p0.fxp"), sandbox.temp().file("one.fxp"));
+    for (int i = 1; i < 300; ++i)
+        std::filesystem::copy_file(under("Presets/Big/p0.fxp"), under("Presets/Big/p" + std::to_string(i) + ".fxp"));
+    manager().rescan();
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    PlatMenu menu = lastMenu();
+    ASSERT_EQ(menu.items.size(), 7u);
+    EXPECT_EQ(menu.items[6].submenu.size(), 255u);
+    const std::vector<std::string> order = browseNames();
+    ASSERT_EQ(order.size(), 300u);
+    manager().loadPreset(indexOf(order[254]));
+    click(browser->getNextButton());
+    EXPECT_EQ(currentName(), order[255]); // beyond the sub-menu's 255
+    manager().selectPreset(nullptr, true);
+    click(browser->getPreviousButton());
+    EXPECT_EQ(currentName(), order[299]);
+
+    std::filesystem::remove_all(under("Presets/Big"));
+    for (int i = 0; i < 300; ++i)
+        std::filesystem::copy_file(sandbox.temp().file("one.fxp"),
+                                   under("Presets/t" + std::to_string(i) + ".fxp"));
+    manager().rescan();
+    std::vector<std::string> top;
+    for (int i = 0; i < manager().getCount(); ++i)
+        top.push_back(manager().getEntry(i)->name);
+    menus.answerPath({"300 - " + top[299]});
+    click(browser->getMenuButton());
+    menu = lastMenu();
+    EXPECT_EQ(menu.items.size(), 306u);
+    EXPECT_EQ(currentName(), top[299]);
+    EXPECT_EQ(effectName(), top[299]);
+    // The menu of the next opening checks the 300th entry.
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    EXPECT_TRUE(lastMenu().items[305].checked);
+}
+
+// Loading through a band browser sets that band's name of that kind and no other.
+TEST_F(PresetViewsTest, BandKindsSetTheirNames)
+{
+    const struct {
+        int32_t kind;
+        int band;
+    } cases[] = {{kBrowserComp, 2}, {kBrowserDpc, 1}, {kBrowserComp, 0}, {kBrowserDpc, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " band " + std::to_string(c.band));
+        const bool comp = c.kind == kBrowserComp;
+        std::filesystem::remove_all(under("comps"));
+        std::filesystem::remove_all(under("dpc"));
+        writePreset(comp ? "comps/Punch.fxp" : "dpc/Pulse.fxp", comp ? 2 : 3, 1);
+        CPresetBrowser* band = makeBandBrowser(c.kind, c.band);
+        const std::string before = effectName();
+        click(band->getNextButton());
+        for (int b = 0; b < 4; ++b) {
+            const std::string compName = effect->bands[b].compPresetName;
+            const std::string dpcName = effect->bands[b].dpcPresetName;
+            EXPECT_EQ(compName == "Punch", comp && b == c.band) << b;
+            EXPECT_EQ(dpcName == "Pulse", !comp && b == c.band) << b;
+        }
+        EXPECT_EQ(effectName(), before);
+        effect->setBandCompPresetName(c.band, "");
+        effect->setBandDpcPresetName(c.band, "");
+    }
+}
+
+// "Save Preset" in the browser: under the watched name into the folder; the current preset's own name
+// overwrites its file where it lies after the question; a band browser saves its band only.
+TEST_F(PresetViewsTest, BrowserSaves)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Mine.fxp", -2}});
+    effect->setPresetName("Fresh");
+    menus.answerPath({"Save Preset"});
+    click(browser->getMenuButton());
+    EXPECT_TRUE(exists("Presets/Fresh.fxp"));
+    EXPECT_EQ(currentName(), "Fresh");
+    EXPECT_EQ(boxes->count(), 0);
+
+    manager().loadPreset(indexOf("Mine"));
+    effect->setPresetName("Mine");
+    setParam(*effect, kThreshold1, -11.0f);
+    const auto old = TestSupport::readBytes(under("Presets/Cat/Mine.fxp"));
+    for (bool agree : {false, true}) {
+        manager().loadPreset(indexOf("Mine"));
+        setParam(*effect, kThreshold1, -11.0f);
+        boxes->answer(agree ? kPlatMsgBoxAnswerYes : kPlatMsgBoxAnswerNo);
+        browser->savePreset("Mine", true);
+        EXPECT_EQ(boxes->last().caption, "Preset Exists");
+        EXPECT_EQ(TestSupport::readBytes(under("Presets/Cat/Mine.fxp")) != old, agree);
+        EXPECT_FALSE(exists("Presets/Mine.fxp"));
+    }
+    EXPECT_EQ(currentName(), "Mine");
+
+    // The dialog: its own title, the preset type once, the manager's folder; ".fxp" added.
+    const std::string target = sandbox.temp().file("Exported");
+    boxes->yes(); // the second run asks before it overwrites the first run's file
+    for (int run = 0; run < 2; ++run) {
+        dialogs.answerPaths({target});
+        menus.answerPath({"Save Preset as.."});
+        click(browser->getMenuButton());
+    }
+    EXPECT_EQ(boxes->last().caption, "Preset Exists");
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    const PlatFileDialogRequest request = dialogs.requests().back();
+    EXPECT_EQ(request.kind, kPlatFileDialogSave);
+    EXPECT_EQ(request.title, "Save Preset as...");
+    ASSERT_EQ(request.filters.size(), 1u);
+    EXPECT_EQ(request.filters[0].description, "Multiband Compressor Preset (*.fxp)");
+    EXPECT_EQ(request.startFolder + (request.startFolder.back() == '/' ? "" : "/"), root() + "Presets/");
+    EXPECT_TRUE(std::filesystem::exists(target + ".fxp"));
+    EXPECT_EQ(effectName(), "Exported");
+}
+
+// ---- The menu button ----
+
+TEST_F(PresetViewsTest, MemorySwitchMenu)
+{
+    buildTopBar();
+    EXPECT_EQ(memorySwitch->getMouseableArea(), CViewRect(274, 6, 339, 33));
+    EXPECT_TRUE(memorySwitch->isTypeOf("CControl"));
+    EXPECT_FALSE(memorySwitch->isTypeOf("CPresetBrowser"));
+    menus.answerCancel();
+    clickMemorySwitch();
+    ASSERT_EQ(menus.requests().size(), 1u);
+    EXPECT_EQ(titles(lastMenu().items),
+              (std::vector<std::string>{"Save Preset", "Save Preset as...", "-", "Delete Preset!", "Rename Preset!",
+                                        "-", "Restore Factory Presets", "Init Preset"}));
+    // Below the mouse area's left corner.
+    EXPECT_EQ(menus.requests().back().where.x, 274);
+    EXPECT_EQ(menus.requests().back().where.y, 33);
+    EXPECT_FALSE(memorySwitch->isMenuOpen());
+    // A right press does nothing.
+    ToolkitTest::press(window(), 280, 10, kPlatButtonRight);
+    ToolkitTest::release(window(), 280, 10, kPlatButtonRight);
+    EXPECT_EQ(menus.requests().size(), 1u);
+}
+
+// "Save Preset" of the menu button: a new name goes into the folder and becomes current; the current preset's
+// name overwrites its file in place after the question; a declined overwrite makes nothing current; an empty
+// name is refused.
+TEST_F(PresetViewsTest, MemorySwitchSaves)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Here.fxp", -2}, {"Taken.fxp", -3}});
+    effect->setPresetName("Brand New");
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_TRUE(exists("Presets/Brand New.fxp"));
+    EXPECT_EQ(currentName(), "Brand New");
+
+    // Chosen in the browser: loaded, named and current.
+    menus.answerPath({"Cat", "1 - Here"});
+    click(browser->getMenuButton());
+    ASSERT_EQ(currentName(), "Here");
+    ASSERT_EQ(effectName(), "Here");
+    const auto old = TestSupport::readBytes(under("Presets/Cat/Here.fxp"));
+    setParam(*effect, kThreshold1, -20.0f);
+    boxes->yes();
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(boxes->last().caption, "Preset Exists");
+    EXPECT_NE(TestSupport::readBytes(under("Presets/Cat/Here.fxp")), old);
+    EXPECT_FALSE(exists("Presets/Here.fxp"));
+    EXPECT_EQ(currentName(), "Here");
+
+    // "Taken" exists directly in the folder: declined, nothing becomes current and nothing is written.
+    effect->setPresetName("Taken");
+    const auto taken = TestSupport::readBytes(under("Presets/Taken.fxp"));
+    boxes->no();
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(currentName(), "(none)");
+    EXPECT_EQ(TestSupport::readBytes(under("Presets/Taken.fxp")), taken);
+
+    effect->setPresetName("");
+    const int shown = boxes->count();
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_FALSE(exists("Presets/.fxp"));
+    EXPECT_EQ(boxes->count(), shown + 1);
+    EXPECT_EQ(boxes->last().caption, "Save Preset");
+    EXPECT_EQ(currentName(), "(none)");
+}
+
+TEST_F(PresetViewsTest, MemorySwitchSaveAs)
+{
+    buildTopBar();
+    const struct {
+        std::string chosen;
+        std::string written;
+    } cases[] = {{sandbox.temp().file("plain"), sandbox.temp().file("plain.fxp")},
+                 {sandbox.temp().file("upper.FXP"), sandbox.temp().file("upper.FXP")}};
+    for (const auto& c : cases) {
+        dialogs.answerPaths({c.chosen});
+        menus.answerPath({"Save Preset as..."});
+        clickMemorySwitch();
+        EXPECT_TRUE(std::filesystem::exists(c.written)) << c.written;
+    }
+    // The dialog keeps its own title and offers the preset type once each time.
+    ASSERT_EQ(dialogs.requests().size(), 2u);
+    EXPECT_EQ(dialogs.requests()[1].title, "");
+    EXPECT_EQ(dialogs.requests()[1].filters.size(), 1u);
+    // A file saved outside the folder is written but not current.
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
+    // Inside the folder it becomes current.
+    dialogs.answerPaths({under("Presets/Dialog")});
+    menus.answerPath({"Save Preset as..."});
+    clickMemorySwitch();
+    EXPECT_EQ(currentName(), "Dialog");
+    // Cancelled: nothing.
+    dialogs.answerCancel();
+    menus.answerPath({"Save Preset as..."});
+    clickMemorySwitch();
+    EXPECT_EQ(currentName(), "Dialog");
+}
+
+TEST_F(PresetViewsTest, MemorySwitchDeleteRenameInit)
+{
+    buildTopBar();
+    wholePresets({{"One.fxp", -1}, {"Two.fxp", -2}});
+    manager().loadPreset(indexOf("Two"));
+    boxes->yes();
+    menus.answerPath({"Delete Preset"});
+    clickMemorySwitch();
+    EXPECT_FALSE(exists("Presets/Two.fxp"));
+    EXPECT_EQ(currentName(), "One");
+    EXPECT_EQ(param(*effect, kThreshold1), -1.0f);
+
+    // Rename through the menu button: the committed name, beside the current file.
+    menus.answerPath({"Rename Preset"});
+    clickMemorySwitch();
+    EXPECT_TRUE(memorySwitch->isRenamePending());
+    PlatTextField* field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("Renamed");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_FALSE(memorySwitch->isRenamePending());
+    EXPECT_TRUE(exists("Presets/Renamed.fxp"));
+    EXPECT_TRUE(exists("Presets/One.fxp"));
+
+    setParam(*effect, kThreshold1, -30.0f);
+    menus.answerPath({"Init Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(param(*effect, kThreshold1), 0.0f);
+    EXPECT_EQ(effectName(), "Init Preset");
+}
+
+// The factory restore writes the archive's preset set under the content root (folders made, files of the same
+// names replaced, other files left) and loads the first preset of the list as it stood before; declined it does
+// nothing; into an empty folder it loads nothing.
+TEST_F(PresetViewsTest, RestoreFactoryPresets)
+{
+    buildTopBar();
+    // The archive's preset files, relative to the content root.
+    std::set<std::string> factory;
+    Norix::openEmbeddedResourceArchive();
+    for (int i = 0; i < Norix::getResourceCount(); ++i)
+        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
+            factory.insert(Norix::getResourceEntry(i) + 8);
+    Norix::closeResourceArchive();
+    ASSERT_GT(factory.size(), 40u);
+    ASSERT_TRUE(factory.count("Presets/Init Preset.fxp"));
+
+    // Declined.
+    boxes->no();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Warning!"), 1);
+    EXPECT_EQ(boxes->last().text, "Restoring Factory Presets will overwrite all Presets with the same name. (Also "
+                                  "DPC and Compressor Presets).\nContinue?");
+    EXPECT_TRUE(presetFiles("Presets").empty());
+
+    // Into empty folders: everything written, nothing loaded.
+    setParam(*effect, kThreshold1, -33.0f);
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    std::set<std::string> written;
+    for (const char* folder : {"Presets", "comps", "dpc"})
+        for (const std::string& f : presetFiles(folder))
+            written.insert(std::string(folder) + "/" + f);
+    EXPECT_EQ(written, factory);
+    EXPECT_EQ(param(*effect, kThreshold1), -33.0f);
+
+    // Again over a changed factory file and a file of the user's: the factory file is restored, the user's stays,
+    // and the first listed preset is loaded.
+    TestSupport::writeBytes(under("Presets/Init Preset.fxp"), {1, 2, 3});
+    writePreset("Presets/Mine.fxp");
+    manager().rescan();
+    const std::string first = manager().getEntry(0)->name;
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    EXPECT_GT(TestSupport::readBytes(under("Presets/Init Preset.fxp")).size(), 60u);
+    EXPECT_TRUE(exists("Presets/Mine.fxp"));
+    EXPECT_EQ(currentName(), first);
+
+    // Files it cannot write (a file stands where a category folder must go) are reported, the rest written.
+    std::string category;
+    for (const std::string& f : factory)
+        if (f.rfind("dpc/", 0) == 0 && f.find('/', 4) != std::string::npos)
+            category = f.substr(0, f.find('/', 4));
+    ASSERT_FALSE(category.empty());
+    std::filesystem::remove_all(under(category));
+    TestSupport::writeBytes(under(category), {0});
+    std::filesystem::remove(under("Presets/Init Preset.fxp"));
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
+    EXPECT_NE(boxes->last().text.find(category + "/"), std::string::npos) << boxes->last().text;
+    EXPECT_TRUE(exists("Presets/Init Preset.fxp"));
+}
+
+// The restore's writing step refuses names that would leave the content root and reports files it cannot write.
+TEST_F(PresetViewsTest, FactoryRestoreStaysInsideTheRoot)
+{
+    const std::string archivePath = sandbox.temp().file("hostile.res");
+    {
+        Norix::CResourceArchive2 builder(nullptr, 0);
+        const char bytes[] = "preset";
+        for (const char* name : {"presets/Presets/Good.fxp", "presets/../Escaped.fxp", "presets//etc/Abs.fxp",
+                                 "presets/dpc/../../Up.fxp", "presets/Presets/Blocked/Inner.fxp", "other/x.fxp"})
+            ASSERT_TRUE(builder.addData(bytes, sizeof(bytes), name));
+        ASSERT_TRUE(builder.writeArchive(archivePath.c_str(), false));
+    }
+    // A file where a folder must go makes one write fail.
+    TestSupport::writeBytes(under("Presets/Blocked"), {0});
+    const std::vector<unsigned char> blob = TestSupport::readBytes(archivePath);
+    Norix::openResourceArchive(blob.data(), static_cast<int>(blob.size()));
+    const std::vector<std::string> failed = writeFactoryPresets(root());
+    Norix::closeResourceArchive();
+    EXPECT_TRUE(exists("Presets/Good.fxp"));
+    EXPECT_FALSE(std::filesystem::exists(root() + "../Escaped.fxp"));
+    EXPECT_FALSE(std::filesystem::exists(root() + "../Up.fxp"));
+    EXPECT_FALSE(std::filesystem::exists("/etc/Abs.fxp"));
+    EXPECT_FALSE(exists("x.fxp"));
+    EXPECT_EQ(failed.size(), 4u);
+}
+
+// Drawn continuously, the lit form fades in while the menu is open and out after it closed, 2 units per ms.
+TEST_F(PresetViewsTest, MemorySwitchHighlightFades)
+{
+    buildTopBar();
+    // A menu that stays open for a while: the native menu's loop keeps the UI's timers running.
+    struct SlowMenu : PlatMenuPresenter {
+        CMemorySwitch* button = nullptr;
+        CFrame* frame = nullptr;
+        std::vector<float> seen;
+        int track(const PlatMenuRequest&) override
+        {
+            for (int i = 0; i < 8; ++i) {
+                frame->setDirty(true);
+                ToolkitTest::pumpUi(25); // one idle tick each
+                seen.push_back(button->getHighlight());
+            }
+            return kPlatMenuCancel;
+        }
+    } slow;
+    slow.button = memorySwitch;
+    slow.frame = frame;
+    PlatMenuPresenterScope scope(&slow);
+    clickMemorySwitch();
+    // 2 units per millisecond: 50 per tick of 25 ms, full after 128 ms.
+    const std::vector<float> rising = {50, 100, 150, 200, 250, 255, 255, 255};
+    EXPECT_EQ(slow.seen, rising);
+    // Closed, it fades out by its own redraws (nothing else marks the frame dirty).
+    std::vector<float> falling;
+    for (int i = 0; i < 7; ++i) {
+        ToolkitTest::pumpUi(25);
+        falling.push_back(memorySwitch->getHighlight());
+    }
+    EXPECT_EQ(falling, (std::vector<float>{205, 155, 105, 55, 5, 0, 0}));
+}
+
+// A host loads states on its own thread while the UI thread idles: the browser and the menu button take the
+// name's change on the UI thread (the current preset is cleared there), never on the host's.
+class ConcurrentPresetViews : public PresetViewsTest {};
+
+TEST_F(ConcurrentPresetViews, HostStateLoadsReachTheBrowserOnTheUiThread)
+{
+    // Name field left out: the effect's name text is the host's to write while it loads.
+    CPresetBrowser::CInfo b;
+    b.rect = CViewRect(75, 10, 267, 31);
+    b.effect = effect.get();
+    b.manager = &manager();
+    b.watchedName = &effect->presetNameProperty;
+    b.kind = kBrowserFull;
+    editor()->createView(&b, nullptr);
+    wholePresets({{"One.fxp", -1}});
+    manager().loadPreset(0);
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        for (int i = 0; i < 20; ++i)
+            effect->setChunk(state.data(), size);
+        done = true;
+    });
+    while (!done.load())
+        ToolkitTest::pumpUi();
+    host.join();
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
+}
+
+// A sheet for a person to look at: the editor's background with the top bar's preset views and covers over two
+// band panels (band 1 off: the whole panel dimmed; band 2 with its compressor off: its upper section dimmed).
+TEST_F(PresetViewsTest, SheetForTheEye)
+{
+    buildTopBar();
+    auto bandOff = std::make_unique<Norix::CProperty>();
+    auto bandOn = std::make_unique<Norix::CProperty>();
+    bandOn->setValue(1.0f);
+    auto compOff = std::make_unique<Norix::CProperty>();
+    CBlackoutControl::CInfo whole;
+    whole.rect = CViewRect(4, 312, 210, 684);
+    whole.enableProperty = bandOff.get();
+    whole.panelMode = true;
+    editor()->createView(&whole, nullptr);
+    CBlackoutControl::CInfo section;
+    section.rect = CViewRect(213, 312, 419, 428);
+    section.enableProperty = bandOn.get();
+    section.sectionProperty = compOff.get();
+    editor()->createView(&section, nullptr);
+    ToolkitTest::pumpUi();
+    ToolkitTest::pumpUi();
+    const PlatSurface& surface = window()->getSurface();
+    const std::string path = ToolkitTest::saveSurface(surface, "editor-object.png");
+    EXPECT_FALSE(path.empty());
+    // Dimmed inside the covers, untouched beside them: the same background pixel darker by 90/255.
+    const CRgba inside = ToolkitTest::surfacePixel(surface, 100, 600);
+    CPngBitmap* background = CMBCEditor::getSharedBitmap(CMBCEditor::kBackgroundBitmap);
+    const unsigned char* px = background->getImage().firstRow + 600 * background->getImage().stride + 100 * 4;
+    EXPECT_NEAR(inside.red, px[2] * 165 / 255, 1);
+    EXPECT_NEAR(inside.green, px[1] * 165 / 255, 1);
+    frame->removeAll();
+}

@@ -1,0 +1,86 @@
+// Fetches one file over HTTP/1.1, keeps it in memory and writes it to disk, raising progress, permission,
+// completion and failure events through a callback.
+//
+// Threads: the caller's thread blocks in download or downloadToFile until the job thread has ended; the job thread
+// (below normal priority) steps the connection, waits for its changes (it never spins) and calls the callback;
+// the connection's transfer thread does the network input and output. stop may come from any other thread.
+#pragma once
+
+#include "CORE/CoreThreads.h"
+#include "update/HTTPConnection.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace Orvel {
+
+// Download events of the callback.
+enum DownloadEvent : int {
+    kDownloadProgress = 1,       // value: fraction of the body received, 0 to 1 (0 while the size is unknown)
+    kDownloadReceived = 2,       // value 1; with a file, the file has been written
+    kDownloadMayReceive = 3,     // header complete; answer 1 to let the body come, anything else to be asked again
+    kDownloadFailed = 4,         // value 0
+};
+
+// int callback(context, event, reserved (0), value, reserved2 (0)).
+using DownloadCallback = int (*)(void* context, int event, int reserved, float value, int reserved2);
+
+// Results of download and downloadToFile.
+enum DownloadResult : int {
+    kDownloadOk = 0,
+    kDownloadFailedResult = 1,  // nothing (or nothing usable) was received; no file was written
+    kDownloadWriteFailed = 2,   // received, but the file could not be written; an older file is left as it was
+};
+
+class CSimpleHTTPDownloader {
+public:
+    CSimpleHTTPDownloader();
+    virtual ~CSimpleHTTPDownloader();
+    CSimpleHTTPDownloader(const CSimpleHTTPDownloader&) = delete;
+    CSimpleHTTPDownloader& operator=(const CSimpleHTTPDownloader&) = delete;
+
+    // [caller's thread, blocks] Downloads the target formatted printf-style from pathFormat (at most 2047
+    // bytes; a longer one fails) and writes it as the whole file filePath, through a temporary file renamed into
+    // place. Event 2 follows the write; a failed write raises event 4 and returns kDownloadWriteFailed. An empty
+    // body is no installer: it fails (event 4, kDownloadFailedResult) and writes nothing.
+    int downloadToFile(const char* host, int port, const char* pathFormat, const char* filePath,
+                       DownloadCallback callback, void* context, ...) __attribute__((format(printf, 4, 8)));
+    // [caller's thread, blocks] Downloads path into body (empty unless kDownloadOk). Event 2 when complete.
+    int download(const char* host, int port, const char* path, std::vector<char>& body, DownloadCallback callback,
+                 void* context);
+
+    // [any thread] Ends a running download (event 4 on its job thread) and waits for its threads; every later
+    // download fails at once.
+    void stop();
+
+    // [owner] Basic authorisation for later downloads: the base64 of "user:password"; with either text null
+    // (or a result longer than 255 characters) none is sent.
+    void setCredentials(const char* user, const char* password);
+
+    // [any thread] Base64 (RFC 4648 alphabet, '=' padding) of length bytes into out (capacity bytes, terminated),
+    // with "\r\n" after every lineLength output characters when lineLength > 0. Returns the characters written,
+    // or -1 (out empty) when the result does not fit.
+    static int encodeBase64(char* out, size_t capacity, const char* data, size_t length, int lineLength);
+
+    // [owner, between downloads] Settings of the connection; how long to wait before asking event 3 again.
+    void setTimeouts(const HttpTimeouts& timeouts) { connection_.setTimeouts(timeouts); }
+    void setMaxBodyBytes(int64_t bytes) { connection_.setMaxBodyBytes(bytes); }
+    void setConfirmRetryMs(int ms) { confirmRetryMs_ = ms > 0 ? ms : 1; }
+    CHTTPConnection& connection() { return connection_; }
+
+private:
+    struct Job;
+    static uint32_t jobThread(void* job);
+    int run(const char* host, int port, const char* path, const char* filePath, std::vector<char>& body,
+            DownloadCallback callback, void* context);
+
+    std::mutex jobsMutex_;
+    std::condition_variable jobsEnded_;
+    int runningJobs_ = 0; // job threads started and not yet joined by their caller
+    CHTTPConnection connection_;
+    int confirmRetryMs_ = 1000;
+};
+
+} // namespace Orvel

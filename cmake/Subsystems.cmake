@@ -35,15 +35,23 @@ function(norix_test_binary name)
     list(APPEND sources ${dir_sources})
   endforeach()
   if(SANITIZE STREQUAL "thread")
-    # The ThreadSanitizer build runs only the Concurrent* tests: it compiles only the sources that hold one (and
-    # looks again whenever a test source changes).
+    # The ThreadSanitizer build runs only the Concurrent* tests: it compiles only the sources that hold one, and
+    # the test helpers beside them (sources that hold no test at all), and looks again whenever a test source
+    # changes.
     set(concurrent_sources "")
+    set(helper_sources "")
     foreach(source IN LISTS sources)
       file(STRINGS ${source} concurrent REGEX "TEST(_F|_P)?\\(Concurrent")
+      file(STRINGS ${source} any_test REGEX "TEST(_F|_P)?\\(")
       if(concurrent)
         list(APPEND concurrent_sources ${source})
+      elseif(NOT any_test)
+        list(APPEND helper_sources ${source})
       endif()
     endforeach()
+    if(concurrent_sources)
+      list(APPEND concurrent_sources ${helper_sources})
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
     set(sources ${concurrent_sources})
   endif()

@@ -101,14 +101,7 @@ int CMemorySwitch::onMouseDown(const CViewPoint&, const int32_t& buttons)
     Vesto::CRef<CView> self(this); // an action may tear the view tree down around the button
     menuOpen = true;
     lastTick = getTickCountMs(); // the fade starts now, however long the button has not been drawn
-    menu->removeAllEntry();
-    const int disabled = manager == nullptr || manager->getCurrentIndex() < 0 ? Vesto::CMenuItem::kDisabled : 0;
-    menu->addEntry("Save Preset");
-    menu->addEntry("Save Preset as...");
-    menu->addEntry("-");
-    menu->addEntry("Delete Preset", -1, disabled);
-    menu->addEntry("Rename Preset", -1, disabled);
-    menu->addEntry("-");
+    addPresetActions(menu, "Save Preset as...", manager != nullptr && manager->getCurrentIndex() >= 0);
     menu->addEntry("Restore Factory Presets");
     menu->addEntry("Init Preset");
     setDirty(true);

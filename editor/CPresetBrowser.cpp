@@ -273,13 +273,7 @@ void CPresetBrowser::openMenu()
     menu->setNbItemsPerColumn(kItemsPerColumn);
 
     const int current = manager->getCurrentIndex();
-    const int disabled = current < 0 ? Vesto::CMenuItem::kDisabled : 0;
-    menu->addEntry("Save Preset");
-    menu->addEntry("Save Preset as..");
-    menu->addEntry("-");
-    menu->addEntry("Delete Preset", -1, disabled);
-    menu->addEntry("Rename Preset", -1, disabled);
-    menu->addEntry("-");
+    addPresetActions(menu, "Save Preset as..", current >= 0);
     menuEntryCount = 4;
 
     for (int i = 0; i < manager->getCount(); ++i) {

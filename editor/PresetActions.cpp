@@ -12,6 +12,7 @@
 #include "engine/CMBCPlugin.h"
 #include "framework/ResourceStore.h"
 #include "toolkit/CFrame.h"
+#include "toolkit/CMenuItem.h"
 #include "toolkit/COptionMenu.h"
 #include "toolkit/CView.h"
 #include "toolkit/VestoEvents.h"
@@ -34,6 +35,18 @@ void releaseMenuFocus(Vesto::COptionMenu* menu)
     CFrame* frame = menu != nullptr ? menu->getFrame() : nullptr;
     if (frame != nullptr && frame->getFocusView() == menu)
         frame->setFocusView(nullptr);
+}
+
+void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent)
+{
+    const int disabled = hasCurrent ? 0 : Vesto::CMenuItem::kDisabled;
+    menu->removeAllEntry();
+    menu->addEntry("Save Preset");
+    menu->addEntry(saveAsTitle);
+    menu->addEntry("-");
+    menu->addEntry("Delete Preset", -1, disabled);
+    menu->addEntry("Rename Preset", -1, disabled);
+    menu->addEntry("-");
 }
 
 void setPresetNameOfKind(CMBCPlugin* effect, int32_t kind, int band, const char* name)

@@ -31,6 +31,9 @@ extern const Vesto::CFileSelector::CFileType presetFileType;
 bool popupPresetMenu(Vesto::COptionMenu* menu);
 // [UI] Gives up the frame's focus when menu holds it (before the menu goes).
 void releaseMenuFocus(Vesto::COptionMenu* menu);
+// [UI] Empties menu and adds the four preset actions both preset views start with: "Save Preset", saveAsTitle, a
+// separator, "Delete Preset" and "Rename Preset" (greyed without a current preset), and a separator.
+void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent);
 
 // [UI] Sets the effect's preset name of kind (kBrowserFull: the whole preset's; kBrowserComp and kBrowserDpc: band
 // band (1 to 4)'s compressor or DPC preset name). Nothing without an effect.

@@ -56,6 +56,8 @@ public:
     static constexpr int kReadoutTextSize = 104;
     // The meter update runs once this many milliseconds of audio have passed.
     static constexpr float kMeterIntervalMs = 25.0f;
+    // The meter counter after a build: beyond any interval, so the first block updates the meters.
+    static constexpr int kMeterCounterStart = 32000;
 
     // The shared bitmaps, in loading order.
     enum SharedBitmap : int {
@@ -254,7 +256,7 @@ private:
     CDualLEDVU* outputMeter = nullptr;
     CMultibandDisplay* multibandDisplay = nullptr;
     CSysPageDisplay* systemPage = nullptr;
-    int meterCounter = 32000; // audio thread, under the meter lock
+    int meterCounter = kMeterCounterStart; // audio thread, under the meter lock
     int systemPageShown = 0;  // UI thread
     Core::Threads::CriticalSection meterLock;
 };

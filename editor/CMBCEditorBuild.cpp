@@ -8,6 +8,7 @@
 #include "editor/CBlackoutControl.h"
 #include "editor/CDualLEDVU.h"
 #include "editor/CMemorySwitch.h"
+#include "editor/CMultibandDisplay.h"
 #include "editor/CPresetBrowser.h"
 #include "editor/CSysPageDisplay.h"
 #include "editor/EditorIds.h"
@@ -16,6 +17,7 @@
 #include "editor/Vesto_ClipLED.h"
 #include "editor/Vesto_Container.h"
 #include "editor/Vesto_MultiScope.h"
+#include "editor/Vesto_RatioGraph.h"
 #include "editor/Vesto_SimpleLED_VU.h"
 #include "engine/CMBCPlugin.h"
 #include "engine/MBCParamTable.h"
@@ -207,6 +209,8 @@ void CMBCEditor::buildGUI(CFrame* frame)
     // The feeds stay away while the kept pointers are set.
     meterLock.enter();
     buildMainWindow(frame);
+    // The first block after the build updates the meters at once.
+    meterCounter = kMeterCounterStart;
     meterLock.leave();
     if (mbcEffect != nullptr)
         sampleRate = static_cast<Norix::NorixOS*>(mbcEffect)->getSampleRate();
@@ -217,7 +221,8 @@ void CMBCEditor::buildMainWindow(CFrame* frame)
 {
     frame->setBackground(getSharedBitmap(kBackgroundBitmap));
 
-    // MBDISPLAY: the multiband display at L::kMultibandDisplay.
+    multibandDisplay =
+        place(nullptr, frame, new (std::nothrow) CMultibandDisplay(toRect(L::kMultibandDisplay), frame, mbcEffect));
 
     // The system page, hidden until the system button is pressed.
     CSysPageDisplay::CInfo page;
@@ -409,9 +414,10 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     // Compressor preset name and browser.
     Vesto::Vesto_TextEdit::CInfo compName = textEditRecord(
         toRect(L::kCompPresetName), effectBand != nullptr ? &effectBand->compPresetNameProperty : nullptr, 12, 30, 12);
-    compName.activeParameter = presetSwitch;
     compName.frame = frame;
-    Vesto::CView* compNameView = place(panel, frame, new (std::nothrow) Vesto::Vesto_TextEdit(compName));
+    auto* compNameView = place(panel, frame, new (std::nothrow) Vesto::Vesto_TextEdit(compName));
+    if (compNameView != nullptr)
+        compNameView->setActiveParameter(presetSwitch);
 
     CPresetBrowser::CInfo compBrowser;
     compBrowser.rect = toRect(L::kCompPresetBrowser);
@@ -426,9 +432,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     compBrowser.buttonOffsetY = L::kCompPresetBrowserButtons.y;
     compBrowser.nameField = compNameView;
     compBrowser.kind = kBrowserComp;
-    compBrowser.activeParameter = presetSwitch;
     compBrowser.frame = frame;
-    place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser));
+    if (auto* browserView = place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser)))
+        browserView->setActiveParameter(presetSwitch);
 
     addSmallDial(panel, static_cast<int>(L::kBandDryWet.x), static_cast<int>(L::kBandDryWet.y),
                  param(MBCParam::kDryWet), false, false, 0.0f, false, &bandMixSwitches[band]);
@@ -477,7 +483,13 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     ratioDials[band] = addSmallDial(panel, static_cast<int>(L::kRatioDial.x), static_cast<int>(L::kRatioDial.y),
                                     param(MBCParam::kRatio), stepping != nullptr && stepping->getBoolValue(), false,
                                     0.0f, true, nullptr);
-    // MBDISPLAY: the transfer curve at L::kTransferCurve.
+    Vesto_RatioGraph::CInfo curve;
+    curve.rect = toRect(L::kTransferCurve);
+    curve.ratioProperty = param(MBCParam::kRatio);
+    curve.thresholdProperty = param(MBCParam::kThreshold);
+    curve.softKneeProperty = param(MBCParam::kSoftKnee);
+    curve.frame = frame;
+    place(panel, frame, new (std::nothrow) Vesto_RatioGraph(curve));
     place(panel, frame,
           new (std::nothrow) Vesto_ActionButton(toRect(L::kSoftKneeSwitch), param(MBCParam::kSoftKnee),
                                                 getSharedBitmap(kHorizontalDipBitmap), 0, false, 1.0f));
@@ -587,8 +599,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         Vesto::Vesto_TextEdit::CInfo dpcName = textEditRecord(
             toRect(L::kDpcPresetName), effectBand != nullptr ? &effectBand->dpcPresetNameProperty : nullptr, 10, 30,
             9);
-        dpcName.activeParameter = presetSwitch;
         createView(&dpcName, dpcArea);
+        if (dpcName.result != nullptr)
+            static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
 
         CPresetBrowser::CInfo dpcBrowser;
         dpcBrowser.rect = toRect(L::kDpcPresetBrowser);

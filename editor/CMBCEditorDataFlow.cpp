@@ -8,6 +8,7 @@
 
 #include "editor/CAHRDisplay.h"
 #include "editor/CDualLEDVU.h"
+#include "editor/CMultibandDisplay.h"
 #include "editor/CSysPageDisplay.h"
 #include "editor/EditorIds.h"
 #include "editor/Vesto_ClipLED.h"
@@ -21,18 +22,10 @@
 
 namespace {
 
-// Constant blocks handed to a switched-off band's scope in pieces: flat signals and a gain without reduction. The
-// effect's own blocks are never written.
+// The zeros handed to a switched-off band's scope in pieces, for its two signals and its gain (a gain of 0 is no
+// data: the gain history draws no reduction). The effect's own blocks are never written.
 constexpr int kFlatBlock = 256;
 const float g_zeros[kFlatBlock] = {};
-struct Ones {
-    float v[kFlatBlock];
-    constexpr Ones() : v() {
-        for (float& x : v)
-            x = 1.0f;
-    }
-};
-constexpr Ones g_ones;
 
 // Which mirror a band parameter feeds: its offset within the band.
 enum class Mirror { kNone, kBandOn, kCompOn, kLimiterOn, kDpcOn };
@@ -141,8 +134,9 @@ void CMBCEditor::valueChanged(Vesto::CControl* control)
     if (control == nullptr || control->getTag() != kSystemPageTag)
         return;
     systemPageShown = systemPageShown != 0 ? 0 : 1;
-    if (systemPage != nullptr) { // MBDISPLAY: && multibandDisplay
+    if (systemPage != nullptr && multibandDisplay != nullptr) {
         systemPage->setVisible(systemPageShown != 0);
+        multibandDisplay->setVisible(systemPageShown == 0);
     }
 }
 
@@ -208,9 +202,11 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
         dpcEditors[b]->markDirty();
     }
 
-    // MBDISPLAY: band levels and peaks
-    (void)levels;
-    (void)peaks;
+    if (multibandDisplay != nullptr) {
+        multibandDisplay->setBandLevels(levels);
+        multibandDisplay->setBandPeaks(peaks);
+        multibandDisplay->markDirty();
+    }
     meterLock.leave();
 }
 
@@ -231,7 +227,7 @@ void CMBCEditor::feedDisplays() noexcept
                 for (int done = 0; done < length; done += kFlatBlock) {
                     const int n = std::min(kFlatBlock, length - done);
                     scope->pushSignals(g_zeros, g_zeros, n);
-                    scope->pushGain(g_ones.v, n);
+                    scope->pushGain(g_zeros, n);
                 }
             } else {
                 scope->pushSignals(band.inputScope, band.outputScope, length);
@@ -241,7 +237,8 @@ void CMBCEditor::feedDisplays() noexcept
         }
         if (inputMeter != nullptr)
             inputMeter->pushSamples(mbcEffect->inputDisplay, frames);
-        // MBDISPLAY: spectra
+        if (multibandDisplay != nullptr)
+            multibandDisplay->feedSpectra(mbcEffect->inputDisplay, mbcEffect->outputDisplay, frames);
         if (outputMeter != nullptr)
             outputMeter->pushSamples(mbcEffect->outputDisplay, frames);
     }

@@ -224,6 +224,15 @@ void CControl::setVisibilityParameter(Norix::CProperty* p)
         p->addListener(this, true);
 }
 
+void CControl::setActiveParameter(Norix::CProperty* p)
+{
+    Norix::CProperty* old = activeParameter;
+    activeParameter = p;
+    releaseBinding(old);
+    if (p != nullptr)
+        p->addListener(this, true);
+}
+
 void CControl::parameterChanged(Norix::CProperty* changed) noexcept
 {
     if (changed == nullptr)

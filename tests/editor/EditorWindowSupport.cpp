@@ -12,6 +12,9 @@ namespace EditorTest {
 void EditorWindowFixture::SetUp()
 {
     EditorFixture::SetUp();
+    // The effect again, as a VST 3 host makes it.
+    host.hostInterface = Norix::kHostInterfaceVst3;
+    effect = std::make_unique<CMBCPlugin>(&host);
     openEditor();
 }
 

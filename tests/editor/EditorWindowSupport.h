@@ -1,9 +1,10 @@
-// The whole editor window in the tests: the real effect with its editor open on the headless window (temporary
-// content root, scripted message boxes), a stepped clock driving the idle list, input handed to the window as a back
+// The whole editor window in the tests: the real effect, loaded by a VST 3 host (a recording callback), with its
+// editor open on the headless window (temporary content root, scripted message boxes), a stepped clock driving the idle list, input handed to the window as a back
 // end hands it, and the readout line's text.
 #pragma once
 
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/host/RecordingCallback.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include <string>
@@ -31,6 +32,7 @@ protected:
     void pump(int steps = 1);
 
     ToolkitTest::SteppedClock clock;
+    TestHost::RecordingCallback host;
 };
 
 } // namespace EditorTest

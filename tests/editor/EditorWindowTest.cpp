@@ -12,6 +12,7 @@
 #include "toolkit/CPngBitmap.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -46,26 +47,32 @@ protected:
         setParam(*effect, MBCParam::bandId(1, MBCParam::kDisplayType), 1.0f);
     }
 
-    // seconds of the demo through the effect, a UI step after every block.
+    // seconds more of the demo through the effect, a UI step after every block.
     void play(double seconds)
     {
-        TestHost::Driver host(*effect, kRate, kBlock);
-        host.setTempo(Host::kDemoTempo);
-        host.setPlaying(true);
-        host.setPosition(0.0);
-        const Host::AudioBuffer demo = Host::makeDemoSignal(kRate);
-        const int total = static_cast<int>(seconds * kRate);
+        if (!driver) {
+            driver = std::make_unique<TestHost::Driver>(*effect, kRate, kBlock);
+            driver->setTempo(Host::kDemoTempo);
+            driver->setPlaying(true);
+            driver->setPosition(0.0);
+            demo = Host::makeDemoSignal(kRate);
+        }
         const int length = static_cast<int>(demo.frames());
-        for (int done = 0; done + kBlock <= total; done += kBlock) {
+        const int end = played + static_cast<int>(seconds * kRate);
+        for (; played + kBlock <= end; played += kBlock) {
             for (int i = 0; i < kBlock; ++i) {
-                const int at = (done + i) % length;
-                host.input(0)[i] = demo.channels[0][static_cast<size_t>(at)];
-                host.input(1)[i] = demo.channels[1][static_cast<size_t>(at)];
+                const size_t at = static_cast<size_t>((played + i) % length);
+                driver->input(0)[i] = demo.channels[0][at];
+                driver->input(1)[i] = demo.channels[1][at];
             }
-            host.processBlock(kBlock);
+            driver->processBlock(kBlock);
             ToolkitTest::pumpUi(static_cast<int64_t>(kBlock * 1000.0 / kRate + 0.5));
         }
     }
+
+    std::unique_ptr<TestHost::Driver> driver;
+    Host::AudioBuffer demo;
+    int played = 0;
 
     // Pixels of rect (window coordinates) brighter than the bare background by more than 40 in some channel.
     int litPixels(const L::Rect& r) const
@@ -116,9 +123,12 @@ TEST_F(EditorWindowTest, MainWindowAndSystemPageForTheEye)
     for (const auto& m : moving)
         EXPECT_GE(litPixels(m.area), m.minimum) << m.what;
 
+    // The system page with its meters moving.
     pressSystemButton();
-    pump(3);
+    play(0.5);
     ASSERT_TRUE(editor()->isSystemPageShown());
+    auto* level = static_cast<CSysPageLevelItem*>(editor()->getSystemPage()->getRow(CSysPageDisplay::kOutputGainRow));
+    EXPECT_GT(level->getMeterValue(), 0.125f);
     EXPECT_FALSE(ToolkitTest::saveSurface(surface, "editor-system.png").empty());
     EXPECT_GE(litPixels(L::kSystemPage), 1000);
 }

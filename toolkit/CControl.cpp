@@ -316,14 +316,7 @@ void CControl::writeParameterText(Norix::CProperty* p, char* text, size_t capaci
         Norix::formatPropertyDisplay(p, text, capacity, noNamePrefix, appendUnit, withDecimals);
         return;
     }
-    const char* own = static_cast<const char*>(p->getUserData());
-    size_t n = 0;
-    if (own != nullptr) {
-        while (n + 1 < capacity && own[n] != '\0')
-            ++n;
-        memcpy(text, own, n);
-    }
-    text[n] = '\0';
+    p->copyText(text, capacity);
 }
 
 void CControl::updateHintText()

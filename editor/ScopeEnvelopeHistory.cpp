@@ -22,50 +22,11 @@ float clampUnit(float v) noexcept
 
 } // namespace
 
-ScopeEnvelopeHistory::ScopeEnvelopeHistory() = default;
+ScopeEnvelopeHistory::ScopeEnvelopeHistory() : ScopeHistoryBase(kDefaultWindowMs, 2) {}
 
 ScopeEnvelopeHistory::~ScopeEnvelopeHistory() = default;
 
 // ---- Settings (UI) ----
-
-void ScopeEnvelopeHistory::setWindow(float ms)
-{
-    if (std::isnan(ms))
-        return;
-    std::lock_guard<std::mutex> guard(lock_);
-    window_ = std::clamp(ms, 0.0f, ScopeCommon::kMaxWindowMs);
-    windowChanged_ = true;
-}
-
-float ScopeEnvelopeHistory::getWindow() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return window_;
-}
-
-void ScopeEnvelopeHistory::setSampleRate(float rate)
-{
-    if (!(rate > 0.0f) || std::isinf(rate))
-        return;
-    std::lock_guard<std::mutex> guard(lock_);
-    if (rate == sampleRate_)
-        return;
-    sampleRate_ = rate;
-    if (points_ == 0)
-        return;
-    const int capacity = ScopeCommon::accumulatorCapacity(sampleRate_, points_);
-    if (capacity != capacity_) {
-        const bool ok = accumulatorA_.resize(capacity) && accumulatorB_.resize(capacity);
-        capacity_ = ok ? capacity : 0;
-    }
-    applyWindow();
-}
-
-float ScopeEnvelopeHistory::getSampleRate() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return sampleRate_;
-}
 
 void ScopeEnvelopeHistory::reset()
 {
@@ -92,12 +53,9 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     collected_ = 0;
     if (width <= 0 || height <= 0)
         return;
-    const int capacity = ScopeCommon::accumulatorCapacity(sampleRate_, width);
     if (!(lowA_.resize(width) && highA_.resize(width) && lowB_.resize(width) && highB_.resize(width) &&
-          accumulatorA_.resize(capacity) && accumulatorB_.resize(capacity)))
+          sizeAccumulators(width)))
         return;
-    capacity_ = capacity;
-    points_ = width;
     applyWindow();
     newData_ = true;
 
@@ -111,15 +69,6 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     canvas_->attachImage(image_);
 }
 
-void ScopeEnvelopeHistory::applyWindow() noexcept
-{
-    windowChanged_ = false;
-    samplesPerPoint_ = std::min(ScopeCommon::samplesPerPoint(window_, sampleRate_, points_), std::max(capacity_, 1));
-    collected_ = 0;
-    accumulatorA_.clear();
-    accumulatorB_.clear();
-}
-
 // ---- Feeding (audio) ----
 
 void ScopeEnvelopeHistory::push(const float* a, const float* b, int count) noexcept
@@ -129,8 +78,8 @@ void ScopeEnvelopeHistory::push(const float* a, const float* b, int count) noexc
     std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
     if (!guard.owns_lock() || points_ == 0 || capacity_ == 0)
         return;
-    float* accA = accumulatorA_.data();
-    float* accB = accumulatorB_.data();
+    float* accA = accumulators_[0].data();
+    float* accB = accumulators_[1].data();
     for (int i = 0; i < count; ++i) {
         accA[collected_] = a[i];
         accB[collected_] = b[i];
@@ -143,8 +92,8 @@ void ScopeEnvelopeHistory::completePoint() noexcept
 {
     const int n = collected_;
     collected_ = 0;
-    const float* accA = accumulatorA_.data();
-    const float* accB = accumulatorB_.data();
+    const float* accA = accumulators_[0].data();
+    const float* accB = accumulators_[1].data();
     float lowA = 999.0f, highA = -999.0f, lowB = 999.0f, highB = -999.0f;
     for (int i = 0; i < n; ++i) {
         lowA = std::min(lowA, accA[i]);
@@ -257,30 +206,6 @@ void ScopeEnvelopeHistory::renderImage()
 }
 
 // ---- Reading ----
-
-int ScopeEnvelopeHistory::getPoints() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return points_;
-}
-
-int ScopeEnvelopeHistory::getSamplesPerPoint() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return samplesPerPoint_;
-}
-
-int ScopeEnvelopeHistory::getCollected() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return collected_;
-}
-
-int ScopeEnvelopeHistory::getCapacity() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return capacity_;
-}
 
 bool ScopeEnvelopeHistory::hasNewData() const
 {

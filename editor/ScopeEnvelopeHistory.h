@@ -13,19 +13,17 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
-#include "editor/ScopeCommon.h"
+#include "editor/ScopeHistoryBase.h"
 #include "toolkit/VestoGeometry.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class CPaintContext;
 
-class ScopeEnvelopeHistory {
+class ScopeEnvelopeHistory : public ScopeHistoryBase {
 public:
     static constexpr float kDefaultWindowMs = 1500.0f;
-    static constexpr float kDefaultSampleRate = 44100.0f;
     // Share of the half height the envelopes may reach.
     static constexpr double kEnvelopeScale = 0.9;
     static constexpr double kGlowRadius = 15.0;
@@ -40,17 +38,7 @@ public:
 
     ScopeEnvelopeHistory();
     ~ScopeEnvelopeHistory();
-    ScopeEnvelopeHistory(const ScopeEnvelopeHistory&) = delete;
-    ScopeEnvelopeHistory& operator=(const ScopeEnvelopeHistory&) = delete;
 
-    // [UI] Milliseconds of audio across the full width (clamped to 0..50 s; NaN is ignored); n follows when the
-    // next point completes.
-    void setWindow(float ms);
-    float getWindow() const;
-    // [UI] The effect's sample rate (a rate that is not positive is ignored). Once sized, the accumulators are
-    // sized again for it and n recomputed at once.
-    void setSampleRate(float rate);
-    float getSampleRate() const;
     // [UI] Empties the history: all values 0, nothing collected, the image to be redrawn.
     void reset();
     // [UI] Switches the blur off (eco mode) or on; the image is redrawn.
@@ -66,10 +54,6 @@ public:
     void draw(CPaintContext* context, const CViewRect& rect);
 
     // ---- What tests read [UI] ----
-    int getPoints() const;
-    int getSamplesPerPoint() const;
-    int getCollected() const;
-    int getCapacity() const;
     bool hasNewData() const;
     Point getPoint(int index) const; // zero outside 0..points-1
     // The vertices (x, y pairs, 2 * points of them) of the last image redraw, in image coordinates.
@@ -81,8 +65,6 @@ public:
 private:
     // [UI, lock held] Sizes everything for width points and an image of width x height.
     void sizeFor(int width, int height);
-    // [lock held] n from window, rate and points; accumulators zeroed; nothing collected.
-    void applyWindow() noexcept;
     // [audio, lock held] Completes a point from the n collected samples.
     void completePoint() noexcept;
     // [UI, lock held] The three polygons from the value arrays.
@@ -91,18 +73,9 @@ private:
     void renderImage();
     void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
 
-    // Shared with the audio thread, under lock_.
-    mutable std::mutex lock_;
-    float sampleRate_ = kDefaultSampleRate;
-    float window_ = kDefaultWindowMs;
+    // Shared with the audio thread, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
-    ScopeCommon::SampleBuffer accumulatorA_, accumulatorB_; // capacity entries each
-    int capacity_ = 0;
-    int samplesPerPoint_ = 1;
-    int collected_ = 0;
-    int points_ = 0; // 0 until the first draw
     bool newData_ = true;
-    bool windowChanged_ = true;
 
     // The UI thread's own.
     std::vector<double> polygonA_, polygonB_, overlap_;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-ScopeGainHistory::ScopeGainHistory()
+ScopeGainHistory::ScopeGainHistory() : ScopeHistoryBase(kDefaultWindowMs, 1)
 {
     std::lock_guard<std::mutex> guard(lock_);
     sizeFor(kDefaultPoints);
@@ -18,41 +18,6 @@ ScopeGainHistory::ScopeGainHistory()
 ScopeGainHistory::~ScopeGainHistory() = default;
 
 // ---- Settings (UI) ----
-
-void ScopeGainHistory::setWindow(float ms)
-{
-    if (std::isnan(ms))
-        return;
-    std::lock_guard<std::mutex> guard(lock_);
-    window_ = std::clamp(ms, 0.0f, ScopeCommon::kMaxWindowMs);
-    windowChanged_ = true;
-}
-
-float ScopeGainHistory::getWindow() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return window_;
-}
-
-void ScopeGainHistory::setSampleRate(float rate)
-{
-    if (!(rate > 0.0f) || std::isinf(rate))
-        return;
-    std::lock_guard<std::mutex> guard(lock_);
-    if (rate == sampleRate_)
-        return;
-    sampleRate_ = rate;
-    const int capacity = ScopeCommon::accumulatorCapacity(sampleRate_, points_);
-    if (capacity != capacity_)
-        capacity_ = accumulator_.resize(capacity) ? capacity : 0;
-    applyWindow();
-}
-
-float ScopeGainHistory::getSampleRate() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return sampleRate_;
-}
 
 void ScopeGainHistory::reset()
 {
@@ -70,23 +35,10 @@ void ScopeGainHistory::sizeFor(int points)
     points_ = 0;
     capacity_ = 0;
     collected_ = 0;
-    if (points <= 0)
+    if (points <= 0 || !gains_.resize(points) || !sizeAccumulators(points))
         return;
-    const int capacity = ScopeCommon::accumulatorCapacity(sampleRate_, points);
-    if (!(gains_.resize(points) && accumulator_.resize(capacity)))
-        return;
-    points_ = points;
-    capacity_ = capacity;
     applyWindow();
     drawn_.assign(static_cast<size_t>(points), 0.0f);
-}
-
-void ScopeGainHistory::applyWindow() noexcept
-{
-    windowChanged_ = false;
-    samplesPerPoint_ = std::min(ScopeCommon::samplesPerPoint(window_, sampleRate_, points_), std::max(capacity_, 1));
-    collected_ = 0;
-    accumulator_.clear();
 }
 
 // ---- Feeding (audio) ----
@@ -98,7 +50,7 @@ void ScopeGainHistory::push(const float* gain, int count) noexcept
     std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
     if (!guard.owns_lock() || points_ == 0 || capacity_ == 0)
         return;
-    float* acc = accumulator_.data();
+    float* acc = accumulators_[0].data();
     for (int i = 0; i < count; ++i) {
         acc[collected_] = gain[i];
         if (collected_ + 1 >= samplesPerPoint_)
@@ -112,7 +64,7 @@ void ScopeGainHistory::completePoint() noexcept
 {
     const int n = collected_ + 1;
     collected_ = 0;
-    const float* acc = accumulator_.data();
+    const float* acc = accumulators_[0].data();
     float g = 1.0f;
     for (int i = 0; i < n; ++i)
         g = std::min(g, acc[i]);
@@ -125,13 +77,16 @@ void ScopeGainHistory::completePoint() noexcept
 
 // ---- Drawing (UI) ----
 
+double ScopeGainHistory::scaleY(int db, const CViewRect& rect)
+{
+    return std::floor(ScopeCommon::shape(db / -ScopeCommon::kGainRangeDb) * (rect.bottom - rect.top) + rect.top) +
+           0.5;
+}
+
 double ScopeGainHistory::scaleLineY(int db, const CViewRect& rect)
 {
-    const double y = std::floor(ScopeCommon::shape(db / -ScopeCommon::kGainRangeDb) * (rect.bottom - rect.top) +
-                                rect.top) +
-                     0.5;
     // The -48 dB line falls on the bottom edge: it is drawn on the last row inside the view.
-    return std::min(y, std::floor(rect.bottom) - 0.5);
+    return std::min(scaleY(db, rect), std::floor(rect.bottom) - 0.5);
 }
 
 void ScopeGainHistory::draw(CPaintContext* context, const CViewRect& rect)
@@ -169,11 +124,11 @@ void ScopeGainHistory::draw(CPaintContext* context, const CViewRect& rect)
     context->setLineWidth(0.4);
     char label[16];
     for (int db : kScaleDb) {
-        const double y = scaleLineY(db, rect);
+        // The label where the scale puts it (its text stays inside the view), the line on the last row at most.
+        const double labelY = scaleY(db, rect);
         snprintf(label, sizeof(label), "%idb", db);
-        CViewRect box(rect.right - 25.0, y - 12.0, rect.right, y + 2.0);
-        box.intersect(rect);
-        context->drawString(label, box, true, 1);
+        context->drawString(label, CViewRect(rect.right - 25.0, labelY - 12.0, rect.right, labelY + 2.0), true, 1);
+        const double y = scaleLineY(db, rect);
         context->drawLine(rect.right, y, rect.left, y);
     }
 
@@ -181,30 +136,6 @@ void ScopeGainHistory::draw(CPaintContext* context, const CViewRect& rect)
 }
 
 // ---- Reading ----
-
-int ScopeGainHistory::getPoints() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return points_;
-}
-
-int ScopeGainHistory::getSamplesPerPoint() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return samplesPerPoint_;
-}
-
-int ScopeGainHistory::getCollected() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return collected_;
-}
-
-int ScopeGainHistory::getCapacity() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return capacity_;
-}
 
 float ScopeGainHistory::getGainPoint(int index) const
 {

@@ -9,20 +9,18 @@
 // current width and rate, so the audio side never allocates or frees.
 #pragma once
 
-#include "editor/ScopeCommon.h"
+#include "editor/ScopeHistoryBase.h"
 #include "toolkit/CBaseObject.h"
 #include "toolkit/VestoGeometry.h"
 
-#include <mutex>
 #include <vector>
 
 class CPaintContext;
 class CPngBitmap;
 
-class ScopeGainHistory {
+class ScopeGainHistory : public ScopeHistoryBase {
 public:
     static constexpr float kDefaultWindowMs = 5000.0f;
-    static constexpr float kDefaultSampleRate = 44100.0f;
     static constexpr int kDefaultPoints = 200;
     // The bitmap's column that the history's columns are cut from, and their opacity.
     static constexpr int kColumnSourceX = 179;
@@ -33,14 +31,7 @@ public:
     // [UI] 200 points at 44.1 kHz and a window of 5 s, ready to collect.
     ScopeGainHistory();
     ~ScopeGainHistory();
-    ScopeGainHistory(const ScopeGainHistory&) = delete;
-    ScopeGainHistory& operator=(const ScopeGainHistory&) = delete;
 
-    // [UI] As the envelope history's.
-    void setWindow(float ms);
-    float getWindow() const;
-    void setSampleRate(float rate);
-    float getSampleRate() const;
     // [UI] Every point back to 0 (drawn as no reduction).
     void reset();
     // [UI] The column source; remembered (the old one forgotten). Null draws no columns.
@@ -55,32 +46,20 @@ public:
     void draw(CPaintContext* context, const CViewRect& rect);
 
     // ---- What tests read [UI] ----
-    int getPoints() const;
-    int getSamplesPerPoint() const;
-    int getCollected() const;
-    int getCapacity() const;
     float getGainPoint(int index) const; // 0 outside 0..points-1
-    // The y of a scale line in rect: on the shaping curve, pixel-centred, at most on the last row of rect.
+    // The y of a scale value in rect: on the shaping curve, pixel-centred (the -48 dB mark on the bottom edge).
+    static double scaleY(int db, const CViewRect& rect);
+    // Where its line is drawn: the same, at most on the last row of rect.
     static double scaleLineY(int db, const CViewRect& rect);
 
 private:
     // [UI, lock held]
     void sizeFor(int points);
-    // [lock held]
-    void applyWindow() noexcept;
+    // [audio, lock held]
     void completePoint() noexcept;
 
-    // Shared with the audio thread, under lock_.
-    mutable std::mutex lock_;
-    float sampleRate_ = kDefaultSampleRate;
-    float window_ = kDefaultWindowMs;
-    ScopeCommon::SampleBuffer gains_;       // points entries, oldest first
-    ScopeCommon::SampleBuffer accumulator_; // capacity entries
-    int capacity_ = 0;
-    int samplesPerPoint_ = 1;
-    int collected_ = 0;
-    int points_ = 0;
-    bool windowChanged_ = false;
+    // Shared with the audio thread, under the lock (with the base's fields).
+    ScopeCommon::SampleBuffer gains_; // points entries, oldest first
 
     // The UI thread's own.
     std::vector<float> drawn_; // the points as the last draw read them

@@ -22,8 +22,7 @@ using MeterTest::describe;
 
 namespace {
 
-const CViewRect kEditorRect(EditorLayout::kDpcPatternEditor.left, EditorLayout::kDpcPatternEditor.top,
-                            EditorLayout::kDpcPatternEditor.right, EditorLayout::kDpcPatternEditor.bottom);
+const CViewRect kEditorRect = MeterTest::at(EditorLayout::kDpcPatternEditor);
 // The plotting area of kEditorRect: (7.5, 22.5) to (131.5, 82.5), half height 30, centre line 52.5; step k's start
 // at x = 8 + 31 k, its curve handle 15.5 further right.
 constexpr double kCentre = 52.5;

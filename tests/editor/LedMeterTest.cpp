@@ -31,11 +31,8 @@ float fromDb(float db)
 std::unique_ptr<CDualLEDVU> makeMeter(CPngBitmap* left = nullptr, CPngBitmap* right = nullptr)
 {
     using namespace EditorLayout;
-    return std::make_unique<CDualLEDVU>(
-        CViewRect(kInputMeter.left, kInputMeter.top, kInputMeter.right, kInputMeter.bottom),
-        CViewRect(kInputMeterLeft.left, kInputMeterLeft.top, kInputMeterLeft.right, kInputMeterLeft.bottom),
-        CViewRect(kInputMeterRight.left, kInputMeterRight.top, kInputMeterRight.right, kInputMeterRight.bottom),
-        left, right, kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
+    return std::make_unique<CDualLEDVU>(at(kInputMeter), at(kInputMeterLeft), at(kInputMeterRight), left, right,
+                                        kLedVu.segments, kLedVu.pitch, kLedVu.firstOffset, kLedVu.spare);
 }
 
 // The segments of the left channel, top first.

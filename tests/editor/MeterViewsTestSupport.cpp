@@ -3,6 +3,7 @@
 #include "framework/ResourceStore.h"
 #include "tests/support/png/PngWriter.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace MeterTest {
@@ -96,8 +97,9 @@ bool near(const CRgba& a, const CRgba& b, int tolerance)
 
 std::string describe(const CRgba& c)
 {
-    return "(" + std::to_string(c.red) + ", " + std::to_string(c.green) + ", " + std::to_string(c.blue) + ", " +
-           std::to_string(c.alpha) + ")";
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d, %d, %d, %d)", c.red, c.green, c.blue, c.alpha);
+    return text;
 }
 
 } // namespace MeterTest

@@ -3,6 +3,7 @@
 // and properties set up like the effect's.
 #pragma once
 
+#include "editor/EditorLayout.h"
 #include "framework/CProperty.h"
 #include "toolkit/CBaseObject.h"
 #include "toolkit/CPaintContext.h"
@@ -17,6 +18,12 @@ namespace MeterTest {
 
 using BitmapRef = Vesto::CRef<CPngBitmap>;
 
+// A layout rectangle as a view rectangle, moved by (dx, dy).
+inline CViewRect at(const EditorLayout::Rect& r, double dx = 0.0, double dy = 0.0)
+{
+    return CViewRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+}
+
 // An image of the editor's artwork, from the packed archive.
 BitmapRef archiveBitmap(const char* name);
 // A width x height image whose pixel (x, y) is colour(x, y), opaque colours as given.
@@ -25,6 +32,18 @@ inline BitmapRef solidBitmap(int width, int height, CRgba colour)
 {
     return paintedBitmap(width, height, [colour](int, int) { return colour; });
 }
+
+// The editor's images of the views that move with the audio, from the packed archive.
+struct MeterImages {
+    BitmapRef leftVu = archiveBitmap("LeftVUFull.png");
+    BitmapRef rightVu = archiveBitmap("RightVUFull.png");
+    BitmapRef level = archiveBitmap("ThresholdMeterFull.png");
+    BitmapRef comp = archiveBitmap("HorizontalGainReductionMeterFull.png");
+    BitmapRef limiter = archiveBitmap("VerticalGainReductionMeterFull.png");
+    BitmapRef clip = archiveBitmap("ClipOn.png");
+    BitmapRef scope = archiveBitmap("GainReductionScope.png");
+    BitmapRef handles = archiveBitmap("EnvelopeHandles.png");
+};
 
 // A draw context with a 1000 x 1000 canvas of its own, transparent black to begin with.
 class Surface {

@@ -197,7 +197,8 @@ TEST_F(RatioGraphTest, CurvesByPixels)
     const float thresholds[] = {-6.0f, -24.0f, -40.0f};
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 8; ++col) {
-            const double x = 20 + col * 60.0, y = 20 + row * 60.0;
+            // On the empty, dark middle of the editor (the display's place), so the curves stand out.
+            const double x = 130 + col * 72.0, y = 75 + row * 72.0;
             graphs.push_back(make(CViewRect(x + 0.5, y, x + 38.5, y + 38), property(1, 10, ratios[col % 4]),
                                   property(-48, 0, thresholds[row]), property(0, 1, col < 4 ? 0.0f : 1.0f)));
         }

@@ -21,16 +21,11 @@ using ToolkitTest::SteppedClock;
 
 namespace {
 
-CViewRect toView(const EditorLayout::Rect& r)
-{
-    return CViewRect(r.left, r.top, r.right, r.bottom);
-}
-
 // A band meter as the editor builds it, over bitmap (the geometry's image size when null).
 std::unique_ptr<Vesto_SimpleLED_VU> makeBandMeter(const EditorLayout::Rect& rect,
                                                   const EditorLayout::SimpleLedGeometry& g, CPngBitmap* bitmap)
 {
-    auto meter = std::make_unique<Vesto_SimpleLED_VU>(toView(rect), g.channels, g.mode, g.pitch, g.startMargin,
+    auto meter = std::make_unique<Vesto_SimpleLED_VU>(at(rect), g.channels, g.mode, g.pitch, g.startMargin,
                                                       g.endMargin, bitmap);
     meter->setRange(static_cast<float>(g.range));
     meter->setSmoothing(static_cast<float>(g.smoothing));
@@ -259,7 +254,7 @@ TEST_F(SimpleLedMeterTest, FullScaleDrawsNoPixelOutsideTheMeter)
         meter->setValues(values, 2);
         Surface surface;
         meter->draw(surface.context());
-        const CViewRect view = toView(c.view);
+        const CViewRect view = at(c.view);
         EXPECT_EQ(surface.countOutside(view), 0) << "mode " << c.geometry.mode;
         // Every pixel of each channel's rectangle is lit where the image fits the view.
         const bool fromOutside = c.geometry.mode == 3 && c.imageWidth > view.getWidth(); // its right edge lies outside

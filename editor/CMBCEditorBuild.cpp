@@ -101,15 +101,11 @@ Vesto::Vesto_TextEdit::CInfo textEditRecord(const CViewRect& rect, Norix::CPrope
     return info;
 }
 
-} // namespace
-
-// ---- Pieces ----
-
-Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, int x, int y,
-                                                Norix::CProperty* parameter, bool stepped, bool detent,
-                                                float detentValue, bool withReadout, Norix::CProperty* activeParameter)
+// The record of a 128-frame dial strip at (x, y): detent width 0.07, zoom 10, half the width as hit radius on a
+// square area, no spring, not stepped (10 steps when it is), smoothed.
+Vesto::Vesto_AnimKnob::CInfo dialRecord(CPngBitmap* strip, int x, int y, Norix::CProperty* parameter,
+                                        Norix::CProperty* activeParameter, bool detent, float detentValue)
 {
-    CPngBitmap* strip = getSharedBitmap(kSmallDialBitmap);
     const double frameHeight = bitmapHeight(strip) / kDialFrames;
     Vesto::Vesto_AnimKnob::CInfo knob;
     knob.rect = CViewRect(x, y, x + bitmapWidth(strip), y + frameHeight);
@@ -125,9 +121,23 @@ Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container
     knob.hitRadius = 0.0f;
     knob.circularHitArea = false;
     knob.springToDefault = false;
-    knob.stepped = stepped;
+    knob.stepped = false;
     knob.stepCount = kDialStepCount;
     knob.smoothing = true;
+    return knob;
+}
+
+} // namespace
+
+// ---- Pieces ----
+
+Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, int x, int y,
+                                                Norix::CProperty* parameter, bool stepped, bool detent,
+                                                float detentValue, bool withReadout, Norix::CProperty* activeParameter)
+{
+    Vesto::Vesto_AnimKnob::CInfo knob =
+        dialRecord(getSharedBitmap(kSmallDialBitmap), x, y, parameter, activeParameter, detent, detentValue);
+    knob.stepped = stepped;
     createView(&knob, container);
     auto* dial = static_cast<Vesto::Vesto_AnimKnob*>(knob.result);
 
@@ -148,24 +158,8 @@ Vesto::Vesto_AnimKnob* CMBCEditor::addLargeDial(Vesto::CViewContainer* container
                                                 bool detent, float detentValue, bool zoomStyle,
                                                 Norix::CProperty* activeParameter)
 {
-    CPngBitmap* strip = getSharedBitmap(zoomStyle ? kZoomDialBitmap : kMixDialBitmap);
-    const double frameHeight = bitmapHeight(strip) / kDialFrames;
-    Vesto::Vesto_AnimKnob::CInfo knob;
-    knob.rect = CViewRect(x, y, x + bitmapWidth(strip), y + frameHeight);
-    knob.parameter = parameter;
-    knob.activeParameter = activeParameter;
-    knob.subPixmaps = kDialFrames;
-    knob.heightOfOneImage = frameHeight;
-    knob.stripBitmap = strip;
-    knob.detentEnabled = detent;
-    knob.detentWidth = kDialDetentWidth;
-    knob.detentValue = detentValue;
-    knob.zoomFactor = kDialZoomFactor;
-    knob.hitRadius = 0.0f;
-    knob.circularHitArea = false;
-    knob.stepped = false;
-    knob.stepCount = kDialStepCount;
-    knob.smoothing = true;
+    Vesto::Vesto_AnimKnob::CInfo knob = dialRecord(getSharedBitmap(zoomStyle ? kZoomDialBitmap : kMixDialBitmap), x,
+                                                   y, parameter, activeParameter, detent, detentValue);
     knob.watchedParameter = watchedParameter;
     createView(&knob, container);
 

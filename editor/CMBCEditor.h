@@ -20,7 +20,9 @@
 #pragma once
 
 #include "CORE/CoreThreads.h"
+#include "editor/CPresetBrowser.h"
 #include "editor/CPresetManager.h"
+#include "editor/EditorLayout.h"
 #include "engine/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
@@ -218,6 +220,10 @@ private:
     void updateDpcStrengthSwitches() noexcept;
     // [UI] The ratio dials take the stepping "RatioSTEPS" asked for last.
     void applyRatioStepping();
+    // [UI] The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and name.
+    CPresetBrowser::CInfo bandBrowserRecord(const EditorLayout::Rect& rect, const EditorLayout::Point& buttons,
+                                            CPresetManager* manager, Norix::CProperty* name, Vesto::CView* nameField,
+                                            int32_t kind, CFrame* frame);
     // [UI] The views of the window outside the band panels.
     void buildMainWindow(CFrame* frame);
     // [UI] Row 22 of the build: the update notification, placed by the update notifier's hook-up (nothing yet).

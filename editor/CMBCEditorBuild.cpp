@@ -192,6 +192,27 @@ Vesto::CControl* CMBCEditor::addPowerButton(CFrame* frame, Vesto::CViewContainer
     return place(container, frame, button);
 }
 
+CPresetBrowser::CInfo CMBCEditor::bandBrowserRecord(const L::Rect& rect, const L::Point& buttons,
+                                                    CPresetManager* manager, Norix::CProperty* name,
+                                                    Vesto::CView* nameField, int32_t kind, CFrame* frame)
+{
+    CPresetBrowser::CInfo browser;
+    browser.rect = toRect(rect);
+    browser.effect = mbcEffect;
+    browser.menuFrame = frame;
+    browser.manager = manager;
+    browser.watchedName = name;
+    browser.previousBitmap = getSharedBitmap(kArrowLeftBitmap);
+    browser.nextBitmap = getSharedBitmap(kArrowRightBitmap);
+    browser.menuBitmap = getSharedBitmap(kArrowDownBitmap);
+    browser.buttonOffsetX = buttons.x;
+    browser.buttonOffsetY = buttons.y;
+    browser.nameField = nameField;
+    browser.kind = kind;
+    browser.frame = frame;
+    return browser;
+}
+
 // ---- The window ----
 
 void CMBCEditor::buildGUI(CFrame* frame)
@@ -413,20 +434,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     if (compNameView != nullptr)
         compNameView->setActiveParameter(presetSwitch);
 
-    CPresetBrowser::CInfo compBrowser;
-    compBrowser.rect = toRect(L::kCompPresetBrowser);
-    compBrowser.effect = mbcEffect;
-    compBrowser.menuFrame = frame;
-    compBrowser.manager = &bandCompPresetManagers[band];
-    compBrowser.watchedName = compName.parameter;
-    compBrowser.previousBitmap = getSharedBitmap(kArrowLeftBitmap);
-    compBrowser.nextBitmap = getSharedBitmap(kArrowRightBitmap);
-    compBrowser.menuBitmap = getSharedBitmap(kArrowDownBitmap);
-    compBrowser.buttonOffsetX = L::kCompPresetBrowserButtons.x;
-    compBrowser.buttonOffsetY = L::kCompPresetBrowserButtons.y;
-    compBrowser.nameField = compNameView;
-    compBrowser.kind = kBrowserComp;
-    compBrowser.frame = frame;
+    CPresetBrowser::CInfo compBrowser =
+        bandBrowserRecord(L::kCompPresetBrowser, L::kCompPresetBrowserButtons, &bandCompPresetManagers[band],
+                          compName.parameter, compNameView, kBrowserComp, frame);
     if (auto* browserView = place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser)))
         browserView->setActiveParameter(presetSwitch);
 
@@ -597,19 +607,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         if (dpcName.result != nullptr)
             static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
 
-        CPresetBrowser::CInfo dpcBrowser;
-        dpcBrowser.rect = toRect(L::kDpcPresetBrowser);
-        dpcBrowser.effect = mbcEffect;
-        dpcBrowser.menuFrame = frame;
-        dpcBrowser.manager = &bandDpcPresetManagers[band];
-        dpcBrowser.watchedName = dpcName.parameter;
-        dpcBrowser.previousBitmap = getSharedBitmap(kArrowLeftBitmap);
-        dpcBrowser.nextBitmap = getSharedBitmap(kArrowRightBitmap);
-        dpcBrowser.menuBitmap = getSharedBitmap(kArrowDownBitmap);
-        dpcBrowser.buttonOffsetX = L::kDpcPresetBrowserButtons.x;
-        dpcBrowser.buttonOffsetY = L::kDpcPresetBrowserButtons.y;
-        dpcBrowser.nameField = dpcName.result;
-        dpcBrowser.kind = kBrowserDpc;
+        CPresetBrowser::CInfo dpcBrowser =
+            bandBrowserRecord(L::kDpcPresetBrowser, L::kDpcPresetBrowserButtons, &bandDpcPresetManagers[band],
+                              dpcName.parameter, dpcName.result, kBrowserDpc, frame);
         createView(&dpcBrowser, dpcArea);
 
         CAHRDisplay::CInfo pattern;

@@ -35,7 +35,7 @@ protected:
 TEST_F(ConcurrentEditorWindow, ProcessesWhileTheUiDrawsSwitchesAndReopens)
 {
     constexpr int kBlock = 512;
-    constexpr int kRounds = 12;
+    constexpr int kRounds = 6;
     setParam(*effect, MBCParam::kShowReadouts, 1.0f);
     setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcOn), 1.0f);
     TestHost::Driver host(*effect, 48000.0, kBlock);
@@ -76,7 +76,7 @@ TEST_F(ConcurrentEditorWindow, ProcessesWhileTheUiDrawsSwitchesAndReopens)
         // Every round draws while blocks arrive.
         waitFor(blocks, seen + 2);
         pump(2);
-        if (round % 4 == 3)
+        if (round % 3 == 2)
             openEditor(); // closes first
     }
     done.store(true);

@@ -4,6 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
+  # What the plug-in and oxr-render need at run time (the rest is in every Debian system).
+  zlib1g libminizip1 libsndfile1
+  # What the build needs.
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev

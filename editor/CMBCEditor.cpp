@@ -77,6 +77,16 @@ const int CMBCEditor::kListenedParameters[18] = {
 CMBCEditor::CMBCEditor(CMBCPlugin* effect) : Vesto::CVestopiaEditor(effect)
 {
     meterLock.create();
+    if (EditorUpdateNotifierFactory factory = getEditorUpdateNotifierFactory()) {
+        EditorUpdateSettings settings;
+        settings.mode = kUpdateMode;
+        settings.productName = kUpdateProductName;
+        settings.webId = kUpdateWebId;
+        settings.version = kUpdateVersion;
+        settings.interfaceName =
+            effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getHostInterfaceName() : nullptr;
+        updateNotifier.reset(factory(settings));
+    }
     for (int i = 0; i < kBandCount; ++i) {
         bandShown[i] = true;
         bandOn[i] = true;
@@ -133,6 +143,8 @@ CMBCEditor::~CMBCEditor()
         for (int index : kListenedParameters)
             if (Norix::CProperty* p = mbcEffect->getParameter(index))
                 p->removeListener(this);
+    // Its views went with the frame; it waits for its check and download threads.
+    updateNotifier.reset();
     meterLock.destroy();
 }
 
@@ -169,6 +181,7 @@ void CMBCEditor::close()
     systemPage = nullptr;
     inputMeter = nullptr;
     outputMeter = nullptr;
+    updateNotification = nullptr;
     Vesto::CVestopiaEditor::close();
     // The readout's text pointed into the frame's hint buffer, which went with the frame.
     readoutText[0] = '\0';
@@ -190,8 +203,16 @@ void CMBCEditor::buildGUI(CFrame* newFrame)
     systemPageShown = 0;
     if (mbcEffect != nullptr)
         sampleRate = static_cast<Norix::NorixOS*>(mbcEffect)->getSampleRate();
+    addUpdateViews(newFrame);
     if (newFrame != nullptr)
         newFrame->setDirty(true);
+}
+
+void CMBCEditor::addUpdateViews(CFrame* frame)
+{
+    if (frame != nullptr && updateNotifier != nullptr)
+        updateNotification = updateNotifier->createViews(
+            frame, CViewPoint(EditorLayout::kUpdateIcon.x, EditorLayout::kUpdateIcon.y));
 }
 
 bool CMBCEditor::viewPointersCleared() const
@@ -201,7 +222,8 @@ bool CMBCEditor::viewPointersCleared() const
             ratioDials[i] != nullptr || bandScopes[i] != nullptr || dpcEditors[i] != nullptr ||
             bandClipLights[i] != nullptr)
             return false;
-    return multibandDisplay == nullptr && systemPage == nullptr && inputMeter == nullptr && outputMeter == nullptr;
+    return multibandDisplay == nullptr && systemPage == nullptr && inputMeter == nullptr && outputMeter == nullptr &&
+           updateNotification == nullptr;
 }
 
 // ---- The effect's calls ----

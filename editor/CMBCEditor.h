@@ -21,6 +21,7 @@
 
 #include "CORE/CoreThreads.h"
 #include "editor/CPresetManager.h"
+#include "editor/IEditorUpdateNotifier.h"
 #include "engine/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CMBCPlugin;
 class CPngBitmap;
@@ -124,6 +126,16 @@ public:
     // True when no view pointer is held (as after close).
     bool viewPointersCleared() const;
     Core::Threads::CriticalSection& getMeterLock() { return meterLock; }
+    // The update notifier (null when the plug-in library registered none) and the view that ticks it (null while
+    // the editor is closed).
+    IEditorUpdateNotifier* getUpdateNotifier() const { return updateNotifier.get(); }
+    Vesto::CView* getUpdateNotification() const { return updateNotification; }
+
+    // The update notifier's settings: mode 1 (installer to the desktop), product name, web id and version.
+    static constexpr int kUpdateMode = 1;
+    static constexpr const char* kUpdateProductName = "OXR MB COMPRESSOR";
+    static constexpr const char* kUpdateWebId = "COMPRESSOR";
+    static constexpr int kUpdateVersion = 0x10206;
 
     // [any] A shared bitmap (null while no editor exists or out of range). The bitmap stays while an editor lives.
     static CPngBitmap* getSharedBitmap(int index);
@@ -140,6 +152,9 @@ private:
     static const int kListenedParameters[18];
 
     void pointPresetManagers();
+    // [UI] The update notifier's views (row 22 of the build, above every other view): the notification, kept in
+    // updateNotification.
+    void addUpdateViews(CFrame* frame);
 
     // Views fed by the meter update and the display feed (owned by the frame; null while closed).
     Vesto::CView* bandLevelMeters[kBandCount] = {};
@@ -173,6 +188,10 @@ private:
     int meterCounter = 32000; // audio thread, under the meter lock
     int systemPageShown = 0;
     Core::Threads::CriticalSection meterLock;
+    // Made by the registered factory in the constructor, destroyed (waiting for its threads) in the destructor.
+    std::unique_ptr<IEditorUpdateNotifier> updateNotifier;
+    // Owned by the frame; null while the editor is closed.
+    Vesto::CView* updateNotification = nullptr;
 };
 
 // The editor factory the plug-in library registers (setMBCEditorFactory): a new editor for effect.

@@ -42,6 +42,15 @@ std::string readFile(const std::string& path)
     return out.str();
 }
 
+// The file holds exactly bytes (compared without printing them).
+::testing::AssertionResult holds(const std::string& path, const std::string& bytes)
+{
+    const std::string content = readFile(path);
+    if (content == bytes)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path << ": " << content.size() << " bytes, expected " << bytes.size();
+}
+
 class UpdateViewsTest : public ToolkitTest::EditorFixture {
 protected:
     UpdateViewsTest() { std::filesystem::create_directories(currentDesktop()); }
@@ -237,7 +246,7 @@ TEST_F(UpdateViewsTest, OfferQuestionDownloadAndResult)
     EXPECT_EQ(box()->getBoxState(), CUpdateMessageBox::kFinished);
     EXPECT_FALSE(meter()->isVisible());
     EXPECT_FALSE(icon()->isVisible());
-    EXPECT_EQ(readFile(file), server.installer);
+    EXPECT_TRUE(holds(file, server.installer));
     EXPECT_EQ(storedDecision(), std::to_string(kNow));
     for (int i = 0; i < 25; ++i)
         pumpUi(15);
@@ -387,4 +396,58 @@ TEST_F(UpdateViewsTest, MeterEasesAndStaysWithinItsLimits)
     meter()->draw(&context);
     EXPECT_NEAR(meter()->getShownFraction(), shown + (1.0f - shown) * 0.1f, 1e-6f);
     EXPECT_TRUE(meter()->isDirty()) << "redrawn on every frame while visible";
+}
+
+// ---- Two threads: the download's threads raise events while the UI thread ticks, draws and closes ----------
+
+class ConcurrentUpdateViewsTest : public UpdateViewsTest {};
+
+TEST_F(ConcurrentUpdateViewsTest, DownloadEventsReachTheViewsOnTheUiThreadInOrder)
+{
+    UpdateServer server(installerBytes(512 * 1024), 2048, 256 * 1024);
+    openViews(makeSession(server.server.address()));
+    pumpToOffer();
+    click(600, 700);
+    click(300, 425);
+    // The meter's target only rises while the UI thread draws it, half of it before the server holds back.
+    float seen = 0.0f;
+    bool rising = true;
+    ASSERT_TRUE(pumpUntil([&] {
+        const float target = meter()->getTargetFraction();
+        rising &= target >= seen;
+        seen = target;
+        return target == 0.5f;
+    }));
+    server.server.release();
+    ASSERT_TRUE(pumpUntil([&] {
+        if (meter()->isVisible()) {
+            const float target = meter()->getTargetFraction();
+            rising &= target >= seen;
+            seen = target;
+        }
+        return box()->isVisible();
+    }));
+    EXPECT_TRUE(rising);
+    EXPECT_EQ(box()->getBoxState(), CUpdateMessageBox::kFinished) << "the end comes after every progress report";
+    EXPECT_TRUE(holds(currentDesktop() + "/Setup.exe", server.installer));
+}
+
+TEST_F(ConcurrentUpdateViewsTest, ClosingTheWindowDuringADownloadLeavesItRunningUnheard)
+{
+    UpdateServer server(installerBytes(256 * 1024), 1024, 64 * 1024);
+    openViews(makeSession(server.server.address()));
+    pumpToOffer();
+    notification->acceptOffer();
+    ASSERT_TRUE(pumpUntil([this] { return meter()->getTargetFraction() > 0.0f; }));
+    // The views go while the download's threads keep raising events; the session outlives them.
+    server.server.release();
+    editor->close();
+    editor.reset();
+    notification = nullptr;
+    session->waitForDownload();
+    for (int i = 0; i < 5; ++i)
+        pumpUi(15);
+    session->idle(nullptr);
+    EXPECT_TRUE(holds(currentDesktop() + "/Setup.exe", server.installer));
+    EXPECT_EQ(storedDecision(), std::to_string(kNow)) << "a received download is stored without views";
 }

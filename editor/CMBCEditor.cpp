@@ -203,12 +203,12 @@ void CMBCEditor::buildGUI(CFrame* newFrame)
     systemPageShown = 0;
     if (mbcEffect != nullptr)
         sampleRate = static_cast<Norix::NorixOS*>(mbcEffect)->getSampleRate();
-    addUpdateViews(newFrame);
+    buildUpdateNotification(newFrame);
     if (newFrame != nullptr)
         newFrame->setDirty(true);
 }
 
-void CMBCEditor::addUpdateViews(CFrame* frame)
+void CMBCEditor::buildUpdateNotification(CFrame* frame)
 {
     if (frame != nullptr && updateNotifier != nullptr)
         updateNotification = updateNotifier->createViews(

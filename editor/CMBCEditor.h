@@ -154,7 +154,7 @@ private:
     void pointPresetManagers();
     // [UI] The update notifier's views (row 22 of the build, above every other view): the notification, kept in
     // updateNotification.
-    void addUpdateViews(CFrame* frame);
+    void buildUpdateNotification(CFrame* frame);
 
     // Views fed by the meter update and the display feed (owned by the frame; null while closed).
     Vesto::CView* bandLevelMeters[kBandCount] = {};

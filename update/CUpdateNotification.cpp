@@ -92,15 +92,15 @@ void CUpdateNotification::onDownloadProgress(float fraction)
 
 void CUpdateNotification::onDownloadFinished()
 {
-    showResult(CUpdateMessageBox::kFinished);
+    showBox(CUpdateMessageBox::kFinished);
 }
 
 void CUpdateNotification::onDownloadFailed()
 {
-    showResult(CUpdateMessageBox::kFailed);
+    showBox(CUpdateMessageBox::kFailed);
 }
 
-void CUpdateNotification::showResult(int boxState)
+void CUpdateNotification::showBox(int boxState)
 {
     if (infoIcon != nullptr)
         infoIcon->setVisible(false);
@@ -116,14 +116,7 @@ void CUpdateNotification::showResult(int boxState)
 
 void CUpdateNotification::showQuestion()
 {
-    if (infoIcon != nullptr)
-        infoIcon->setVisible(false);
-    if (messageBox != nullptr) {
-        messageBox->setBoxState(CUpdateMessageBox::kQuestion);
-        messageBox->setVisible(true);
-    }
-    if (progressMeter != nullptr)
-        progressMeter->setVisible(false);
+    showBox(CUpdateMessageBox::kQuestion);
 }
 
 void CUpdateNotification::declineOffer()

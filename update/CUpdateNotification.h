@@ -79,7 +79,8 @@ public:
     void setViews(CUpdateInfoIcon* icon, CUpdateMessageBox* box, CProgressMeter* meter);
 
 private:
-    void showResult(int boxState);
+    // The box in boxState; badge and meter hidden.
+    void showBox(int boxState);
 
     CUpdateSession* session;
     CUpdateInfoIcon* infoIcon = nullptr;

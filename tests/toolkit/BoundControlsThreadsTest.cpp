@@ -117,11 +117,12 @@ TEST_F(ConcurrentBoundControls, AutomationWhileTheUiIdlesAndDraws)
         power->setValue(1.0f);
         done.store(true);
     });
+    // At least one pass, however early the automation thread ends.
     int passes = 0;
-    while (!done.load()) {
+    do {
         pumpUi();
         ++passes;
-    }
+    } while (!done.load());
     automation.join();
     settle();
     EXPECT_GT(passes, 0);

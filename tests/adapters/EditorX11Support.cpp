@@ -17,14 +17,20 @@ namespace EditorX11 {
 
 namespace {
 
-// The first visible knob in the tree, depth first, with its centre in frame pixels.
+// The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
+// changes it), with its centre in frame pixels.
 bool findKnob(Vesto::CViewContainer* container, KnobSpot& spot)
 {
     for (int32_t i = 0; i < container->getNbViews(); ++i) {
         Vesto::CView* view = container->getView(i);
         if (view == nullptr || !view->isVisible())
             continue;
-        if (view->isTypeOf("CKnob")) {
+        const auto inRange = [](const Vesto::CControl* c) {
+            const float span = c->getMax() - c->getMin();
+            const float at = span > 0.0f ? (c->getValue() - c->getMin()) / span : 0.0f;
+            return at > 0.05f && at < 0.95f;
+        };
+        if (view->isTypeOf("CKnob") && inRange(static_cast<Vesto::CControl*>(view))) {
             const CViewRect& r = view->getViewSize();
             CViewPoint centre((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
             if (Vesto::CView* parent = view->getParentView())
@@ -46,7 +52,8 @@ struct Reference {
 };
 
 // The compressor editor opened headless in a fresh effect of the test program's own (the same code the plug-in
-// library registers), drawn by a few idle passes.
+// library registers), idled on the real clock, as in the host's window, until what it draws has settled (fades and
+// approaching handles run for a few passes after opening).
 const Reference& reference()
 {
     static const Reference made = [] {
@@ -58,21 +65,31 @@ const Reference& reference()
             auto* editor = static_cast<CMBCEditor*>(effect->getEditor());
             static char headlessParent;
             if (editor != nullptr && editor->open(&headlessParent)) {
-                for (int i = 0; i < 3; ++i) {
-                    plat_timer_pump();
-                    plat_window_pump();
-                }
                 CFrame* frame = editor->getFrame();
                 auto* window = static_cast<PlatWindow*>(frame->getPlatformFrame()->getSystemWindow());
-                const PlatSurface& s = window->getSurface();
-                r.pixels.resize(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
-                for (int y = 0; y < s.height; ++y)
-                    for (int x = 0; x < s.width; ++x) {
-                        uint32_t v = 0;
-                        memcpy(&v, s.pixels + y * s.stride + 4 * x, 4);
-                        r.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
-                            v & 0xFFFFFFu;
-                    }
+                const auto read = [window] {
+                    const PlatSurface& s = window->getSurface();
+                    std::vector<uint32_t> pixels(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+                    for (int y = 0; y < s.height; ++y)
+                        for (int x = 0; x < s.width; ++x) {
+                            uint32_t v = 0;
+                            memcpy(&v, s.pixels + y * s.stride + 4 * x, 4);
+                            pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
+                                v & 0xFFFFFFu;
+                        }
+                    return pixels;
+                };
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 3 s.
+                int still = 0;
+                const int64_t end = TestX11::nowMs() + 3000;
+                while (still < 10 && TestX11::nowMs() < end) {
+                    plat_timer_pump();
+                    plat_window_pump();
+                    std::vector<uint32_t> now = read();
+                    still = now == r.pixels ? still + 1 : 0;
+                    r.pixels = std::move(now);
+                    TestX11::pauseMs(30);
+                }
                 findKnob(frame, r.knob);
                 editor->close();
                 plat_timer_pump();

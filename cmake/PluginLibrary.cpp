@@ -1,15 +1,18 @@
 // The plug-in library's code lives in the adapters library, linked in whole; the entry points it exports are
 // listed in plugin-exports.map. The library also registers the compressor editor with the engine, so every effect
-// that its adapters build owns an editor.
+// that its adapters build owns an editor, and the update notifier with the editor, so every editor owns one.
 
 #include "editor/CMBCEditor.h"
 #include "engine/IMBCEditor.h"
+#include "editor/IEditorUpdateNotifier.h"
 #include "platform/vst2/VstInterface.h"
+#include "update/CEditorUpdateNotifier.h"
 
 namespace {
 
 // Runs when the library is loaded, before a host can reach any entry point.
 const bool g_editorRegistered = (setMBCEditorFactory(&createMBCEditor), true);
+const bool g_updateNotifierRegistered = (setEditorUpdateNotifierFactory(&Orvel::createEditorUpdateNotifier), true);
 
 } // namespace
 

@@ -77,6 +77,16 @@ const int CMBCEditor::kListenedParameters[18] = {
 CMBCEditor::CMBCEditor(CMBCPlugin* effect) : Vesto::CVestopiaEditor(effect)
 {
     meterLock.create();
+    if (EditorUpdateNotifierFactory factory = getEditorUpdateNotifierFactory()) {
+        EditorUpdateSettings settings;
+        settings.mode = kUpdateMode;
+        settings.productName = kUpdateProductName;
+        settings.webId = kUpdateWebId;
+        settings.version = kUpdateVersion;
+        settings.interfaceName =
+            effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getHostInterfaceName() : nullptr;
+        updateNotifier.reset(factory(settings));
+    }
     for (int i = 0; i < kBandCount; ++i) {
         bandShown[i] = true;
         bandOn[i] = true;
@@ -133,6 +143,8 @@ CMBCEditor::~CMBCEditor()
         for (int index : kListenedParameters)
             if (Norix::CProperty* p = mbcEffect->getParameter(index))
                 p->removeListener(this);
+    // Its views went with the frame; it waits for its check and download threads.
+    updateNotifier.reset();
     meterLock.destroy();
 }
 
@@ -167,6 +179,7 @@ void CMBCEditor::dropViewPointers()
     systemPage = nullptr;
     inputMeter = nullptr;
     outputMeter = nullptr;
+    updateNotification = nullptr;
 }
 
 void CMBCEditor::close()
@@ -203,7 +216,8 @@ bool CMBCEditor::viewPointersCleared() const
             ratioDials[i] != nullptr || bandScopes[i] != nullptr || dpcEditors[i] != nullptr ||
             bandClipLights[i] != nullptr)
             return false;
-    return multibandDisplay == nullptr && systemPage == nullptr && inputMeter == nullptr && outputMeter == nullptr;
+    return multibandDisplay == nullptr && systemPage == nullptr && inputMeter == nullptr && outputMeter == nullptr &&
+           updateNotification == nullptr;
 }
 
 // ---- Accessors ----

@@ -23,6 +23,7 @@
 #include "editor/CPresetBrowser.h"
 #include "editor/CPresetManager.h"
 #include "editor/EditorLayout.h"
+#include "editor/IEditorUpdateNotifier.h"
 #include "engine/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
@@ -31,6 +32,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CAHRDisplay;
 class CDualLEDVU;
@@ -171,6 +173,16 @@ public:
     // True when no view pointer is held (as after close).
     bool viewPointersCleared() const;
     Core::Threads::CriticalSection& getMeterLock() { return meterLock; }
+    // The update notifier (null when the plug-in library registered none) and the view that ticks it (null while
+    // the editor is closed).
+    IEditorUpdateNotifier* getUpdateNotifier() const { return updateNotifier.get(); }
+    Vesto::CView* getUpdateNotification() const { return updateNotification; }
+
+    // The update notifier's settings: mode 1 (installer to the desktop), product name, web id and version.
+    static constexpr int kUpdateMode = 1;
+    static constexpr const char* kUpdateProductName = "OXR MB COMPRESSOR";
+    static constexpr const char* kUpdateWebId = "COMPRESSOR";
+    static constexpr int kUpdateVersion = 0x10206;
     // The mirrors (band 0..3).
     bool isBandShown(int band) const { return validBand(band) && bandShown[band].load(); }
     bool isBandOn(int band) const { return validBand(band) && bandOn[band].load(); }
@@ -226,7 +238,8 @@ private:
                                             int32_t kind, CFrame* frame);
     // [UI] The views of the window outside the band panels.
     void buildMainWindow(CFrame* frame);
-    // [UI] Row 22 of the build: the update notification, placed by the update notifier's hook-up (nothing yet).
+    // [UI] Row 22 of the build, above every other view: the update notifier's views, their notification kept in
+    // updateNotification.
     void buildUpdateNotification(CFrame* frame);
 
     // Views fed by the meter update and the display feed (owned by the frame; null while closed). Written on the
@@ -265,6 +278,10 @@ private:
     int meterCounter = kMeterCounterStart; // audio thread, under the meter lock
     int systemPageShown = 0;  // UI thread
     Core::Threads::CriticalSection meterLock;
+    // Made by the registered factory in the constructor, destroyed (waiting for its threads) in the destructor.
+    std::unique_ptr<IEditorUpdateNotifier> updateNotifier;
+    // Owned by the frame; null while the editor is closed.
+    Vesto::CView* updateNotification = nullptr;
 };
 
 // The editor factory the plug-in library registers (setMBCEditorFactory): a new editor for effect.

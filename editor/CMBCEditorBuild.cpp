@@ -396,9 +396,8 @@ void CMBCEditor::buildMainWindow(CFrame* frame)
 
 void CMBCEditor::buildUpdateNotification(CFrame* frame)
 {
-    // The update notifier's hook-up places its notification icon here, at EditorLayout::kUpdateIcon, above every
-    // other view of the window.
-    (void)frame;
+    if (frame != nullptr && updateNotifier != nullptr)
+        updateNotification = updateNotifier->createViews(frame, CViewPoint(L::kUpdateIcon.x, L::kUpdateIcon.y));
 }
 
 // ---- A band panel ----

@@ -124,7 +124,8 @@ TEST_F(X11WindowTest, ChildShowsItsSurfaceHearsTheUserAndLeavesNothingBehind)
 
     const uint32_t child = waitForChild(200, 100);
     ASSERT_EQ(child, window->getNativeId());
-    EXPECT_EQ(client.name(child), "NORIX_TEST");
+    // The title travels on the window's own connection, in its own time.
+    EXPECT_TRUE(waitUntil([&] { return client.name(child) == "NORIX_TEST"; }, [] { plat_window_idle(); }));
     window->invalidate(PlatRect{0, 0, 200, 100});
     EXPECT_TRUE(waitUntil([&] { return showsPattern(child, 200, 100); }, [] { plat_window_idle(); }));
 

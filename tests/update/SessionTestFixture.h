@@ -5,7 +5,9 @@
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
 #include "platform/plat_msgbox.h"
+#include "platform/plat_process.h"
 #include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "update/UpdateSession.h"
 
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace UpdateTest {
@@ -81,6 +84,41 @@ private:
     std::vector<std::thread::id> threads_;
 };
 
+// The stored "LastUpdateCheck" of the editor's product, "<none>" when there is none.
+inline std::string storedDecision()
+{
+    char text[Core::kRegistryTextCapacity];
+    return Core::readRegistryString("Software\\BRACKMOOR\\OXR MB COMPRESSOR\\", "LastUpdateCheck", text, nullptr)
+               ? text
+               : "<none>";
+}
+
+// The number of entries in the sandbox's desktop folder.
+inline size_t desktopEntries()
+{
+    size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator(currentDesktop()); it != std::filesystem::directory_iterator();
+         ++it)
+        ++n;
+    return n;
+}
+
+// While alive, the document opener's program is recorded instead of started ("xdg-open <address>").
+struct OpenedDocuments {
+    OpenedDocuments() { plat_process_set_starter(&OpenedDocuments::start, this); }
+    ~OpenedDocuments() { plat_process_set_starter(nullptr, nullptr); }
+    static bool start(const char* const* argv, void* user)
+    {
+        auto* self = static_cast<OpenedDocuments*>(user);
+        std::string line;
+        for (; *argv != nullptr; ++argv)
+            line += std::string(line.empty() ? "" : " ") + *argv;
+        self->started.push_back(line);
+        return true;
+    }
+    std::vector<std::string> started;
+};
+
 class SessionTest : public ::testing::Test {
 protected:
     static constexpr const char* kProduct = "OXR MB COMPRESSOR";
@@ -122,11 +160,7 @@ protected:
         session.idle(listener); // offer, when found
     }
 
-    std::string storedDecision() const
-    {
-        char text[Core::kRegistryTextCapacity];
-        return Core::readRegistryString(kKeyPath, "LastUpdateCheck", text, nullptr) ? text : "<none>";
-    }
+    std::string storedDecision() const { return UpdateTest::storedDecision(); }
     void storeDecision(const std::string& text) { ASSERT_TRUE(Core::writeRegistryString(kKeyPath, "LastUpdateCheck", text.c_str())); }
 
     static std::string desktopFolder() { return currentDesktop(); }
@@ -136,13 +170,7 @@ protected:
         return Core::getSpecialFolderPath(path, sizeof(path), Core::kSpecialFolderCommonAppData,
                                           "Brackmoor/OXR MB COMPRESSOR/0.cache");
     }
-    size_t desktopEntries() const
-    {
-        size_t n = 0;
-        for (auto it = std::filesystem::directory_iterator(desktopFolder()); it != std::filesystem::directory_iterator(); ++it)
-            ++n;
-        return n;
-    }
+    size_t desktopEntries() const { return UpdateTest::desktopEntries(); }
 
     static int answerBox(const PlatMsgBoxRequest& request, void* context)
     {
@@ -171,5 +199,40 @@ inline std::string offerReply(const std::string& address, const std::string& pag
 {
     return "PRODUCT_PAGE=" + page + "\r\nUPDATE=1\r\nURL=http://" + address + "\r\n";
 }
+
+// A server with the check and an installer sent in pieces, which the test can hold back at a byte offset until
+// it releases the server.
+struct UpdateServer {
+    static constexpr size_t kNoHold = std::string::npos;
+
+    explicit UpdateServer(std::string installer, size_t pieceSize = 0, size_t holdAt = kNoHold)
+        : installer(std::move(installer))
+    {
+        server.server().Get("/update_available.php", [this](const httplib::Request& request, httplib::Response& response) {
+            server.record(request);
+            response.set_content(offerReply(server.address() + "/dir/Setup.exe"), "text/plain");
+        });
+        server.server().Get("/dir/Setup.exe", [this, pieceSize, holdAt](const httplib::Request& request,
+                                                                       httplib::Response& response) {
+            server.record(request);
+            const size_t piece = pieceSize ? pieceSize : this->installer.size();
+            response.set_content_provider(
+                this->installer.size(), "application/octet-stream",
+                [this, piece, holdAt](size_t offset, size_t length, httplib::DataSink& sink) {
+                    if (offset == holdAt)
+                        server.waitForRelease();
+                    size_t size = std::min(length, piece);
+                    if (offset < holdAt)
+                        size = std::min(size, holdAt - offset);
+                    sink.write(this->installer.data() + offset, size);
+                    return true;
+                });
+        });
+        server.start();
+    }
+
+    std::string installer;
+    HttpServer server;
+};
 
 } // namespace UpdateTest

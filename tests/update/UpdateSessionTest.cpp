@@ -298,45 +298,6 @@ TEST_F(SessionTest, DeclinedQuestionStoresTheDecision)
     EXPECT_EQ(next->getState(), SessionState::Finished);
 }
 
-namespace {
-
-// A server with the check and an installer sent in pieces, which the test can hold back at a byte offset until
-// it releases the server.
-struct UpdateServer {
-    static constexpr size_t kNoHold = std::string::npos;
-
-    explicit UpdateServer(std::string installer, size_t pieceSize = 0, size_t holdAt = kNoHold)
-        : installer(std::move(installer))
-    {
-        server.server().Get("/update_available.php", [this](const httplib::Request& request, httplib::Response& response) {
-            server.record(request);
-            response.set_content(offerReply(server.address() + "/dir/Setup.exe"), "text/plain");
-        });
-        server.server().Get("/dir/Setup.exe", [this, pieceSize, holdAt](const httplib::Request& request,
-                                                                       httplib::Response& response) {
-            server.record(request);
-            const size_t piece = pieceSize ? pieceSize : this->installer.size();
-            response.set_content_provider(
-                this->installer.size(), "application/octet-stream",
-                [this, piece, holdAt](size_t offset, size_t length, httplib::DataSink& sink) {
-                    if (offset == holdAt)
-                        server.waitForRelease();
-                    size_t size = std::min(length, piece);
-                    if (offset < holdAt)
-                        size = std::min(size, holdAt - offset);
-                    sink.write(this->installer.data() + offset, size);
-                    return true;
-                });
-        });
-        server.start();
-    }
-
-    std::string installer;
-    HttpServer server;
-};
-
-} // namespace
-
 TEST_F(SessionTest, AcceptedQuestionDownloadsAndStoresOnlyOnReceipt)
 {
     UpdateServer server(installerBytes(100000), 0, 0);
@@ -440,25 +401,6 @@ TEST_F(SessionTest, ReceiptIsStoredAfterTheViewsAreGone)
     EXPECT_EQ(storedDecision(), std::to_string(kNow));
     EXPECT_EQ(fileSize(desktopFolder() + "/Setup.exe"), 5000);
 }
-
-namespace {
-
-struct OpenedDocuments {
-    OpenedDocuments() { plat_process_set_starter(&OpenedDocuments::start, this); }
-    ~OpenedDocuments() { plat_process_set_starter(nullptr, nullptr); }
-    static bool start(const char* const* argv, void* user)
-    {
-        auto* self = static_cast<OpenedDocuments*>(user);
-        std::string line;
-        for (; *argv != nullptr; ++argv)
-            line += std::string(line.empty() ? "" : " ") + *argv;
-        self->started.push_back(line);
-        return true;
-    }
-    std::vector<std::string> started;
-};
-
-} // namespace
 
 TEST_F(SessionTest, UpdatePageIsOpenedWithItsScheme)
 {

@@ -13,7 +13,7 @@
 
 #include "adapters/aax/NorixAAXContext.h"
 #include "adapters/aax/NorixAAXRender.h"
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CProcessGate.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptor.h"
 #include "framework/CStereoBuffer.h"

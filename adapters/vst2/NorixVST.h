@@ -8,7 +8,7 @@
 // Requests that reset or rebuild the effect's state are kept apart from a running block by a process gate.
 #pragma once
 
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CProcessGate.h"
 #include "framework/CChannelBufferSet.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptorList.h"

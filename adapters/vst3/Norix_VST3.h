@@ -3,7 +3,7 @@
 // parameters, keeps its state in the host's stream and offers it the host's services.
 #pragma once
 
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CProcessGate.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptor.h"
 #include "framework/CProperty.h"

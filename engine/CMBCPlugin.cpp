@@ -2,6 +2,8 @@
 
 #include "engine/CrossoverPresetTable.h"
 #include "engine/IMBCEditor.h"
+#include "engine/MBCParamTitle.h"
+#include "engine/MBCPluginFactory.h"
 #include "engine/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "framework/IPluginEditor.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -67,6 +70,20 @@ void dpcSpeedValueText(float value, char* text, size_t capacity, bool)
     static const char* const kTexts[] = {"1/16", "1/8", "1/4"};
     const double i = std::floor(static_cast<double>(value) + 0.1);
     snprintf(text, capacity, "%s", i >= 0.0 && i <= 2.0 ? kTexts[static_cast<int>(i)] : "");
+}
+
+Norix::NorixOS* createMBCPlugin(Norix::NorixCallback* host)
+{
+    return new (std::nothrow) CMBCPlugin(host);
+}
+
+void CMBCPlugin::copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    out[0] = '\0';
+    if (property != nullptr)
+        copyMBCParameterTitle(property->getId(), out, capacity);
 }
 
 CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)

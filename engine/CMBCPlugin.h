@@ -96,6 +96,11 @@ public:
     // [main thread] Restores the whole effect from a state or whole-preset chunk; a chunk that does not load
     // changes nothing.
     void setChunk(const void* data, int size) override;
+    // [main thread] Program and bank chunks load alike (one state); false when the chunk does not load, the
+    // state then unchanged.
+    bool loadState(const void* data, int size, bool isPreset) override;
+    // [any thread] Band rows name their band, so no two host titles are the same (kMBCTitleLength at most).
+    void copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity) override;
     // [main thread] Clear the running state at the next block (delays, buffers, dynamics state).
     void resume() override;
     void suspend() override;

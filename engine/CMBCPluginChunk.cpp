@@ -373,3 +373,8 @@ bool CMBCPlugin::loadInitPreset()
     Norix::closeResourceArchive();
     return applied;
 }
+
+bool CMBCPlugin::loadState(const void* data, int size, bool)
+{
+    return setChunkFor(-1, data, size);
+}

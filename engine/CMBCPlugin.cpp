@@ -212,6 +212,7 @@ int CMBCPlugin::latencyForRate(float rate) noexcept
 
 void CMBCPlugin::setSampleRate(float rate)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     if (!std::isfinite(rate) || rate <= 0.0f)
         return;
     const int latency = latencyForRate(rate);
@@ -290,7 +291,7 @@ void CMBCPlugin::updateDelayLayout()
         band.meterDelay.setDelaySamples(compressor + bandLimiter);
     displayDelay.setDelaySamples(compressor + bandLimiter + master);
     // The compressors, the DPC curves' delays and the compensation follow on the audio thread (takeLayout).
-    layoutRequests_.fetch_add(1, std::memory_order_release);
+    layoutRequest_.post();
 }
 
 void CMBCPlugin::setDpcDelay(CMBCBand& band)
@@ -320,6 +321,7 @@ bool CMBCPlugin::setBlockBuffers(int frames)
 
 void CMBCPlugin::setBlockSize(int frames)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     if (frames < 1 || frames == Norix::NorixOS::getBlockSize())
         return;
     if (setBlockBuffers(frames)) {
@@ -340,7 +342,7 @@ void CMBCPlugin::resume()
     splitterRight.reset();
     smoothSplitter.reset();
     masterLimiter.reset();
-    clearRequests_.fetch_add(1, std::memory_order_release);
+    clearRequest_.post();
 }
 
 void CMBCPlugin::suspend()
@@ -350,7 +352,7 @@ void CMBCPlugin::suspend()
         band.requestReset();
     }
     masterLimiter.reset();
-    clearRequests_.fetch_add(1, std::memory_order_release);
+    clearRequest_.post();
 }
 
 void CMBCPlugin::beginLoad()

@@ -31,6 +31,7 @@
 #include "engine/CSmoothBandSplitter.h"
 #include "engine/CStructureFade.h"
 #include "framework/CPresetChunk.h"
+#include "framework/CRequest.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "framework/NorixOS.h"
@@ -237,10 +238,8 @@ private:
     Norix::CStereoBuffer bypassSignal_;
 
     // Requests to the audio thread: clear the effect's delays and displays; take up a new lookahead layout.
-    std::atomic<unsigned> clearRequests_{0};
-    unsigned appliedClears_ = 0;
-    std::atomic<unsigned> layoutRequests_{0};
-    unsigned appliedLayout_ = 0;
+    Norix::CRequest clearRequest_;
+    Norix::CRequest layoutRequest_;
 
     // Running state (audio thread).
     float bypassMix_ = 0.0f;        // 0 processed, 1 bypassed

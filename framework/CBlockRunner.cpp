@@ -1,6 +1,7 @@
 #include "framework/CBlockRunner.h"
 
 #include "framework/NorixOS.h"
+#include "framework/ThreadContract.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +25,7 @@ void IBlockSlices::endSlice(int, int) noexcept {}
 
 void CBlockRunner::beginBlock(NorixOS& effect) noexcept
 {
-    if (resetPending_.exchange(false, std::memory_order_acq_rel))
+    if (resetRequest_.take())
         effect.reset();
 }
 
@@ -53,6 +54,7 @@ void CBlockRunner::scrubNonFinite(float* samples, int frames) noexcept
 
 bool CBlockRunner::run(NorixOS& effect, const Block& block, IBlockSlices& slices) noexcept
 {
+    ThreadContract::BlockScope inside(effect.blockThread());
     CTransportInfo none;
     CTransportInfo& transport = block.transport != nullptr ? *block.transport : none;
     const int frames = block.frames;

@@ -11,9 +11,8 @@
 #pragma once
 
 #include "framework/CProcessContext.h"
+#include "framework/CRequest.h"
 #include "framework/CTransportInfo.h"
-
-#include <atomic>
 
 namespace Norix {
 
@@ -71,7 +70,7 @@ public:
     // [audio] Before the block's events: the reset a non-finite output asked for.
     void beginBlock(NorixOS& effect) noexcept;
     // [any] Resets the effect before its next block.
-    void requestReset() noexcept { resetPending_.store(true, std::memory_order_release); }
+    void requestReset() noexcept { resetRequest_.post(); }
 
     // [audio] Schedules the changes handed in, processes the block slice by slice, then clears the change queue.
     // False when nothing was processed (no frames, or no buffer room): the adapter's outputs are then its own.
@@ -89,7 +88,7 @@ private:
     void guardOutputs(const CSliceChannels& channels, const IBlockSlices& slices, int frames) noexcept;
 
     Guard guard_;
-    std::atomic<bool> resetPending_{false};
+    CRequest resetRequest_;
 };
 
 } // namespace Norix

@@ -144,7 +144,7 @@ public:
     // listeners, host index, user data, hooks and the notify flag stay.
     void assign(const CProperty& other);
 
-    // Value texts. [any thread but audio] Every text written is terminated and at most capacity - 1 bytes.
+    // Value texts. [any thread, not the audio thread] Every text written is terminated and at most capacity - 1 bytes.
     virtual void formatValue(float value, char* text, size_t capacity, int flags);
     virtual void valueToString(float value, Core::CStringSink* out);
 

@@ -9,6 +9,7 @@
 #include "framework/CMidiEvent.h"
 #include "framework/CTransportInfo.h"
 #include "framework/ParameterChangeListener.h"
+#include "framework/ThreadContract.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -160,6 +161,8 @@ public:
     const CQueuedParameterChange* getQueuedChange(int index) const noexcept;
 
     IPluginEditor* getEditor() const { return editor_; }
+    // [any thread] The thread inside a block of this effect, for the thread-contract checks (see ThreadContract.h).
+    ThreadContract::BlockThread& blockThread() noexcept { return blockThread_; }
     NorixCallback* getHost() const { return host_; }
 
 protected:
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<CQueuedParameterChange[]> queue_;
     int queueCount_ = 0;
     CParameterChangeInbox inbox_;
+    ThreadContract::BlockThread blockThread_;
 };
 
 } // namespace Norix

@@ -73,6 +73,7 @@ void NorixOS::takeOverHandedInChanges() noexcept
 
 void NorixOS::scheduleQueuedChanges(const CTransportInfo* transport, int frames) noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     if (frames <= 0)
         return; // nothing to place the changes in; they wait for the next block
     takeOverHandedInChanges();
@@ -100,6 +101,7 @@ void NorixOS::scheduleQueuedChanges(const CTransportInfo* transport, int frames)
 
 void NorixOS::processQueuedChanges(int* frames) noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     if (frames == nullptr || queueCount_ == 0)
         return;
     for (int i = 0; i < queueCount_; ++i) {
@@ -124,6 +126,7 @@ void NorixOS::processQueuedChanges(int* frames) noexcept
 
 void NorixOS::clearQueuedChanges() noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     queueCount_ = 0;
 }
 

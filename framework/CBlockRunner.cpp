@@ -72,7 +72,7 @@ bool CBlockRunner::run(NorixOS& effect, const Block& block, IBlockSlices& slices
     if (runs) {
         for (int offset = 0; offset < frames;) {
             const int slice = std::min(frames - offset, block.sliceFrames);
-            runSlice(effect, block, slices, offset, slice, limit, beats);
+            runSlice(effect, transport, slices, offset, slice, limit, beats);
             offset += slice;
         }
     }
@@ -80,13 +80,12 @@ bool CBlockRunner::run(NorixOS& effect, const Block& block, IBlockSlices& slices
     return runs;
 }
 
-void CBlockRunner::runSlice(NorixOS& effect, const Block& block, IBlockSlices& slices, int offset, int frames,
-                            int limit, double beatsPerSample) noexcept
+void CBlockRunner::runSlice(NorixOS& effect, CTransportInfo& transport, IBlockSlices& slices, int offset,
+                            int frames, int limit, double beatsPerSample) noexcept
 {
     CSliceChannels channels;
     slices.beginSlice(offset, frames, channels);
     CProcessContext context(channels.inputs, channels.numInputs, channels.outputs, channels.numOutputs, frames);
-    CTransportInfo& transport = *block.transport;
     context.transport = transport;
 
     for (int remaining = frames; remaining > 0;) {

@@ -83,8 +83,8 @@ public:
     static void scrubNonFinite(float* samples, int frames) noexcept;
 
 private:
-    void runSlice(NorixOS& effect, const Block& block, IBlockSlices& slices, int offset, int frames, int limit,
-                  double beatsPerSample) noexcept;
+    void runSlice(NorixOS& effect, CTransportInfo& transport, IBlockSlices& slices, int offset, int frames,
+                  int limit, double beatsPerSample) noexcept;
     void guardOutputs(const CSliceChannels& channels, const IBlockSlices& slices, int frames) noexcept;
 
     Guard guard_;

@@ -39,11 +39,11 @@ void BM_EffectRender60sStereo44k(benchmark::State& state)
     Host::CInProcessMBCEffect effect;
     std::string error;
     std::vector<Host::ResolvedSetting> settings;
-    if (!effect.prepare(kRate, kBlock, error) || !Host::resolveSettings(effect, kSettings, settings, error)) {
+    if (!effect.prepare(kRate, kBlock, error) || !Host::resolveSettings(effect, kSettings, settings, error) ||
+        !Host::applySettings(effect, settings, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Host::applySettings(effect, settings);
     // Patterns have no parameters (presets carry them): give every band a ducking pattern of its own.
     for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
         DSP::CDpcPattern& pattern = effect.effect().bands[band].dpc;

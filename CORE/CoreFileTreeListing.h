@@ -13,7 +13,7 @@ public:
     // Lists the tree under folder (one trailing separator ignored). Pattern and flags as for CFolderListing.
     // Hidden entries are left out, and a symbolic link to a folder is not entered.
     CFileTreeListing(const char* folder, const char* pattern, int flags);
-    // [calling thread] Lists the tree again.
+    // [owning thread] Lists the tree again.
     void rescan();
 
     std::string folder;               // without a trailing separator

@@ -15,7 +15,7 @@ public:
     // every file; otherwise a file is taken when its extension equals the pattern's, without regard to the case
     // of A to Z. Hidden entries and folders whose name begins with '.' are left out.
     CFolderListing(const char* folder, const char* pattern, int flags);
-    // [calling thread] Lists the folder again.
+    // [owning thread] Lists the folder again.
     void rescan();
 
     std::string folder;

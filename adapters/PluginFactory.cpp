@@ -5,14 +5,10 @@
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 
-#if __has_include("engine/CMBCPlugin.h")
-#include "engine/CMBCPlugin.h"
 #include "engine/MBCParamTitle.h"
-#define NORIX_HAVE_EFFECT 1
-#endif
+#include "engine/MBCPluginFactory.h"
 
 #include <atomic>
-#include <new>
 
 namespace {
 
@@ -49,27 +45,14 @@ Norix::NorixOS* createPluginInstance(Norix::NorixCallback* host, int32_t pluginI
 {
     if (PluginFactoryHook hook = g_factoryHook.load(std::memory_order_acquire))
         return hook(host, pluginId);
-#ifdef NORIX_HAVE_EFFECT
-    return new (std::nothrow) CMBCPlugin(host);
-#else
-    return nullptr;
-#endif
+    return createMBCPlugin(host);
 }
 
 bool loadEffectState(Norix::NorixOS* effect, const void* data, int size, bool isPreset)
 {
     if (effect == nullptr || data == nullptr || size <= 0)
         return false;
-#ifdef NORIX_HAVE_EFFECT
-    // The product's effect keeps one state for program and bank, and tells whether it took the chunk.
-    if (auto* product = dynamic_cast<CMBCPlugin*>(effect))
-        return product->setChunkFor(-1, data, size);
-#endif
-    if (isPreset)
-        effect->setChunk(data, size);
-    else
-        effect->setBankChunk(data, size);
-    return true;
+    return effect->loadState(data, size, isPreset);
 }
 
 void copyHostParameterTitle(Norix::NorixOS* effect, Norix::CProperty* property, char* out, size_t capacity)
@@ -79,16 +62,11 @@ void copyHostParameterTitle(Norix::NorixOS* effect, Norix::CProperty* property, 
     out[0] = '\0';
     if (property == nullptr)
         return;
-#ifdef NORIX_HAVE_EFFECT
     static_assert(kMBCTitleLength <= kHostTitleLength);
-    if (dynamic_cast<CMBCPlugin*>(effect) != nullptr) {
-        copyMBCParameterTitle(property->getId(), out, capacity);
-        return;
-    }
-#else
-    (void)effect;
-#endif
-    property->copyName(out, capacity);
+    if (effect != nullptr)
+        effect->copyHostParameterTitle(property, out, capacity);
+    else
+        property->copyName(out, capacity);
 }
 
 void setPluginFactoryHookForTests(PluginFactoryHook hook)

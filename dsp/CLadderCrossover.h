@@ -8,7 +8,7 @@ namespace DSP {
 
 class CLadderCrossover {
 public:
-    // [thread that processes, or processing stopped] Stage coefficients of the three lowpasses (gA < gB < gC
+    // [audio thread, or processing stopped] Stage coefficients of the three lowpasses (gA < gB < gC
     // gives bands from low to high); any outside (0, 1] refuses the whole call (false, nothing stored).
     bool setCoefficients(float gA, float gB, float gC) noexcept;
     float coefficient(int index) const noexcept { return index == 0 ? gA_ : index == 1 ? gB_ : gC_; }

@@ -32,7 +32,7 @@ void CPeakWindow::setMaxLength(int n)
     ring_ = fresh;
     capacity_.store(n, std::memory_order_relaxed);
     length_ = 0; // the next push takes up the requested length afresh
-    appliedRequest_ = requestCount_.load(std::memory_order_relaxed) - 1;
+    lengthRequest_.rearm();
 }
 
 void CPeakWindow::setLength(int n)
@@ -51,15 +51,13 @@ void CPeakWindow::setLength(int n)
         n = std::min(n, capacity_.load(std::memory_order_relaxed));
     }
     requestedLength_.store(n, std::memory_order_relaxed);
-    requestCount_.fetch_add(1, std::memory_order_release);
+    lengthRequest_.post();
 }
 
 void CPeakWindow::applyPendingLength() noexcept
 {
-    const unsigned request = requestCount_.load(std::memory_order_acquire);
-    if (request == appliedRequest_)
+    if (!lengthRequest_.take())
         return;
-    appliedRequest_ = request;
     length_ = std::min(requestedLength_.load(std::memory_order_relaxed), capacity_.load(std::memory_order_relaxed));
     writeIndex_ = 0;
     platVecZero(ring_, length_);

@@ -4,6 +4,8 @@
 // length, and the next push restarts the window empty at that length.
 #pragma once
 
+#include "framework/CRequest.h"
+
 #include <atomic>
 
 namespace DSP {
@@ -35,7 +37,7 @@ private:
 
     // Settings (written by parameter threads).
     std::atomic<int> requestedLength_{0};
-    std::atomic<unsigned> requestCount_{0}; // bumped by every setLength, so the same length restarts too
+    Norix::CRequest lengthRequest_; // posted by every setLength, so the same length restarts too
 
     // Memory (changed only while processing is stopped).
     float* ring_ = nullptr;
@@ -47,7 +49,6 @@ private:
     float maximum_ = 0.0f;
     int length_ = 0;
     int writeIndex_ = 0;
-    unsigned appliedRequest_ = 0;
 };
 
 } // namespace DSP

@@ -102,7 +102,7 @@ void CBandCompressor::updateTimeCoefficients() noexcept
 void CBandCompressor::reset() noexcept
 {
     currentGain_.store(1.0f, std::memory_order_relaxed);
-    resetRequests_.fetch_add(1, std::memory_order_release);
+    resetRequest_.post();
 }
 
 bool CBandCompressor::resizeBuffers(int blockSize)
@@ -191,7 +191,7 @@ bool CBandCompressor::setLookaheadMs(float ms) noexcept
         ms = static_cast<float>(capacity / static_cast<double>(fs) * 1000.0); // as long as the memory allows
     lookaheadMs_.store(ms, std::memory_order_relaxed);
     requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequests_.fetch_add(1, std::memory_order_release);
+    lookaheadRequest_.post();
     return true;
 }
 
@@ -203,7 +203,7 @@ bool CBandCompressor::setLookaheadSamples(int n) noexcept
     lookaheadMs_.store(static_cast<float>(n / static_cast<double>(getSampleRate()) * 1000.0),
                        std::memory_order_relaxed);
     requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequests_.fetch_add(1, std::memory_order_release);
+    lookaheadRequest_.post();
     return true;
 }
 
@@ -215,12 +215,12 @@ void CBandCompressor::setAutoGain(bool on) noexcept
 
 void CBandCompressor::updateMakeupGain() noexcept
 {
-    stagingRequests_.fetch_add(1, std::memory_order_release);
+    stagingRequest_.post();
 }
 
 void CBandCompressor::clearGainDisplay() noexcept
 {
-    displayRequests_.fetch_add(1, std::memory_order_release);
+    displayRequest_.post();
 }
 
 void CBandCompressor::updateGainStaging(bool autoGain) noexcept
@@ -232,10 +232,8 @@ void CBandCompressor::updateGainStaging(bool autoGain) noexcept
 
 void CBandCompressor::applyLookahead() noexcept
 {
-    const unsigned lookahead = lookaheadRequests_.load(std::memory_order_acquire);
-    if (lookahead == appliedLookahead_)
+    if (!lookaheadRequest_.take())
         return;
-    appliedLookahead_ = lookahead;
     const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
     if (n == activeSamples_)
         return; // the same length again: nothing to move
@@ -255,17 +253,13 @@ void CBandCompressor::applyRequests() noexcept
 {
     if (!lookaheadHeld_)
         applyLookahead();
-    const unsigned resets = resetRequests_.load(std::memory_order_acquire);
-    if (resets != appliedResets_) {
-        appliedResets_ = resets;
+    if (resetRequest_.take()) {
         wetDelay_.clear();
         dryDelay_.clear();
         bypassFade_.setTarget(bypassed_.load(std::memory_order_relaxed));
         bypassFade_.settle(); // a cleared processor starts in its switch's state
     }
-    const unsigned display = displayRequests_.load(std::memory_order_acquire);
-    if (display != appliedDisplay_) {
-        appliedDisplay_ = display;
+    if (displayRequest_.take()) {
         platVecZero(gainDisplay_, blockCapacity_);
     }
 }
@@ -341,11 +335,8 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
         smoothedBoost_ = boost;
         restage = true;
     }
-    const unsigned staging = stagingRequests_.load(std::memory_order_acquire);
-    if (staging != appliedStaging_ || autoGain != stagedAutoGain_) {
-        appliedStaging_ = staging;
+    if (stagingRequest_.take() || autoGain != stagedAutoGain_)
         restage = true;
-    }
     if (restage)
         updateGainStaging(autoGain);
 

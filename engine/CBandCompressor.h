@@ -21,6 +21,7 @@
 #include "dsp/CSwitchFade.h"
 #include "engine/CDynamicsProcessor.h"
 #include "engine/CDetectorWindow.h"
+#include "framework/CRequest.h"
 
 #include <atomic>
 
@@ -125,11 +126,11 @@ private:
     std::atomic<float> lookaheadMs_{kMaxLookaheadMs};
     std::atomic<int> requestedSamples_{0};  // lookahead in samples, taken up at the next block
 
-    // Requests to the audio thread (counters bumped by any thread, compared with what was applied).
-    std::atomic<unsigned> lookaheadRequests_{0};
-    std::atomic<unsigned> resetRequests_{0};
-    std::atomic<unsigned> stagingRequests_{0};
-    std::atomic<unsigned> displayRequests_{0};
+    // Requests to the audio thread.
+    Norix::CRequest lookaheadRequest_;
+    Norix::CRequest resetRequest_;
+    Norix::CRequest stagingRequest_;
+    Norix::CRequest displayRequest_;
 
     // Derived coefficients.
     std::atomic<float> attackCoef_{0.0f};
@@ -161,10 +162,6 @@ private:
     float autoReleaseTime_ = 0.0f;          // ms
     int activeSamples_ = 0;                 // lookahead the delays run at
     CSwitchFade bypassFade_;                // 0 compressing, 1 bypassed
-    unsigned appliedLookahead_ = 0;
-    unsigned appliedResets_ = 0;
-    unsigned appliedStaging_ = 0;
-    unsigned appliedDisplay_ = 0;
 };
 
 } // namespace DSP

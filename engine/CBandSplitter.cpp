@@ -266,19 +266,15 @@ void CBandSplitter::designFilters() noexcept
 
 void CBandSplitter::clearState()
 {
-    clearRequests_.fetch_add(1, std::memory_order_release);
+    clearRequest_.post();
 }
 
 void CBandSplitter::applyPendingChanges() noexcept
 {
-    const uint32_t designs = designRequests_.load(std::memory_order_acquire);
-    if (designs != appliedDesigns_) {
-        appliedDesigns_ = designs;
+    if (designRequest_.take()) {
         designFilters();
     }
-    const uint32_t clears = clearRequests_.load(std::memory_order_acquire);
-    if (clears != appliedClears_) {
-        appliedClears_ = clears;
+    if (clearRequest_.take()) {
         for (int32_t i = 0; i < kMaxBands; ++i)
             x1[i] = x2[i] = y1[i] = y2[i] = 0.0f;
         ++structureVersion_;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/CrossoverPresetTable.h"
+#include "framework/CRequest.h"
 
 #include <atomic>
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
     // [main thread] Linked properties 0..7 (not owned; may be null).
     virtual Norix::CProperty* getLinkedProperty(int32_t index);
     virtual void setLinkedProperty(int32_t index, Norix::CProperty* property);
-    // [parameter thread] Asks for a state clear, stores the count and parks or re-limits the split properties.
+    // [any thread] Asks for a state clear, stores the count and parks or re-limits the split properties.
     // Split ranges held open by a caller (openFrequencyLimits, a preset) stay open: the parameter reactions call
     // this in the middle of a preset or a state load, whose later split values must not be clamped against the
     // old neighbours.
@@ -78,15 +79,15 @@ public:
     // [any thread] Asks for the filter state to be cleared at the next block start.
     virtual void clearState();
 
-    // [parameter thread] Crossover presets: apply row index (0..9) and remember it, apply a row directly, restore
+    // [any thread] Crossover presets: apply row index (0..9) and remember it, apply a row directly, restore
     // the remembered index (below 10).
     void applyPreset(int32_t index);
     void applyPresetRow(const CrossoverPreset* row);
     void setPresetIndex(uint32_t index);
     int32_t getPresetIndex() const { return presetIndex.load(std::memory_order_relaxed); }
-    // [parameter thread] Holds the split ranges open at 10..22050 Hz (around state loads and handle drags).
+    // [any thread] Holds the split ranges open at 10..22050 Hz (around state loads and handle drags).
     void openFrequencyLimits();
-    // [parameter thread] Recomputes the split ranges from the band count and the present split values.
+    // [any thread] Recomputes the split ranges from the band count and the present split values.
     void updateFrequencyLimits();
 
     // [audio thread] Takes posted designs and state clears; process does this first.
@@ -112,7 +113,7 @@ protected:
     void updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high);
     void openLimitsOfSplits();
     void applyRow(const CrossoverPreset* row);
-    void requestDesign() { designRequests_.fetch_add(1, std::memory_order_release); }
+    void requestDesign() { designRequest_.post(); }
 
     // Settings (written by parameter threads, read by the audio thread).
     Norix::CProperty* linkedProperties[kLinkedPropertyCount] = {};
@@ -126,16 +127,14 @@ protected:
     std::atomic<bool> limitsBusy{false};
 
     // Requests posted to the audio thread (counters; a change means "do it").
-    std::atomic<uint32_t> designRequests_{0};
-    std::atomic<uint32_t> clearRequests_{0};
+    Norix::CRequest designRequest_;
+    Norix::CRequest clearRequest_;
 
     // Derived coefficients of the four lowpasses (audio thread).
     float b0[kMaxBands] = {}, b1[kMaxBands] = {}, b2[kMaxBands] = {}, a1[kMaxBands] = {}, a2[kMaxBands] = {};
 
     // Running state (audio thread): last two inputs and outputs of each lowpass, and the requests taken.
     float x1[kMaxBands] = {}, x2[kMaxBands] = {}, y1[kMaxBands] = {}, y2[kMaxBands] = {};
-    uint32_t appliedDesigns_ = 0;
-    uint32_t appliedClears_ = 0;
     uint32_t structureVersion_ = 0;
     int32_t processedBandCount_ = -1;
 

@@ -111,7 +111,7 @@ void CDpcPattern::setMultiplier(float value) noexcept
 
 void CDpcPattern::resetPosition() noexcept
 {
-    resetRequests_.fetch_add(1, std::memory_order_release);
+    resetRequest_.post();
 }
 
 double CDpcPattern::getStepLength() const noexcept
@@ -186,9 +186,7 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     const double increment = 1.0 / length;
     const double fadeStart = length - kCrossfadeSamples; // samples into a step where its cross-fade begins
 
-    const unsigned resets = resetRequests_.load(std::memory_order_acquire);
-    if (resets != appliedResets_) {
-        appliedResets_ = resets;
+    if (resetRequest_.take()) {
         lastBlockLength_ = 0;
         lastSamplePos_ = -111.0;
     }

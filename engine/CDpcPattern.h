@@ -20,6 +20,7 @@
 #pragma once
 
 #include "framework/CPresetChunk.h"
+#include "framework/CRequest.h"
 
 #include <atomic>
 #include <cstdint>
@@ -104,14 +105,13 @@ private:
     uint32_t tag_ = kDefaultTag;             // main thread
 
     // Requests to the audio thread.
-    std::atomic<unsigned> resetRequests_{0};
+    Norix::CRequest resetRequest_;
 
     // Running state (audio thread).
     double phase_ = 0.0;                     // position inside the current step, 0 to 1
     int currentIndex_ = 0;
     double lastSamplePos_ = -1000.0;         // start of the previous block
     int lastBlockLength_ = 0;
-    unsigned appliedResets_ = 0;
     std::atomic<float> position_{0.0f};     // for getPosition
 
     // Save and load (main thread).

@@ -41,15 +41,13 @@ void CMBCBand::requestReset() noexcept
 {
     compressor.reset();
     limiter.reset();
-    resetRequests_.fetch_add(1, std::memory_order_release);
+    resetRequest_.post();
 }
 
 bool CMBCBand::takeResetRequest() noexcept
 {
-    const unsigned requests = resetRequests_.load(std::memory_order_acquire);
-    if (requests == appliedResets_)
+    if (!resetRequest_.take())
         return false;
-    appliedResets_ = requests;
     clearRunningState();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/CDpcPattern.h"
 #include "engine/CPeakLimiter.h"
 #include "framework/CProperty.h"
+#include "framework/CRequest.h"
 #include "framework/CStereoBuffer.h"
 
 #include <atomic>
@@ -79,6 +80,5 @@ private:
 
     int blockFrames_ = 0;
     // Requests to the audio thread.
-    std::atomic<unsigned> resetRequests_{0};
-    unsigned appliedResets_ = 0;
+    Norix::CRequest resetRequest_;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/CrossoverPresetTable.h"
 #include "engine/IMBCEditor.h"
+#include "engine/MBCParamTitle.h"
+#include "engine/MBCPluginFactory.h"
 #include "engine/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "framework/IPluginEditor.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -70,6 +73,20 @@ void dpcSpeedValueText(float value, char* text, size_t capacity, bool)
     static const char* const kTexts[] = {"1/16", "1/8", "1/4"};
     const double i = std::floor(static_cast<double>(value) + 0.1);
     snprintf(text, capacity, "%s", i >= 0.0 && i <= 2.0 ? kTexts[static_cast<int>(i)] : "");
+}
+
+Norix::NorixOS* createMBCPlugin(Norix::NorixCallback* host)
+{
+    return new (std::nothrow) CMBCPlugin(host);
+}
+
+void CMBCPlugin::copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    out[0] = '\0';
+    if (property != nullptr)
+        copyMBCParameterTitle(property->getId(), out, capacity);
 }
 
 CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
@@ -198,6 +215,7 @@ int CMBCPlugin::latencyForRate(float rate) noexcept
 
 void CMBCPlugin::setSampleRate(float rate)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     if (!std::isfinite(rate) || rate <= 0.0f)
         return;
     const int latency = latencyForRate(rate);
@@ -276,7 +294,7 @@ void CMBCPlugin::updateDelayLayout()
         band.meterDelay.setDelaySamples(compressor + bandLimiter);
     displayDelay.setDelaySamples(compressor + bandLimiter + master);
     // The compressors, the DPC curves' delays and the compensation follow on the audio thread (takeLayout).
-    layoutRequests_.fetch_add(1, std::memory_order_release);
+    layoutRequest_.post();
 }
 
 void CMBCPlugin::setDpcDelay(CMBCBand& band)
@@ -306,6 +324,7 @@ bool CMBCPlugin::setBlockBuffers(int frames)
 
 void CMBCPlugin::setBlockSize(int frames)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     if (frames < 1 || frames == Norix::NorixOS::getBlockSize())
         return;
     if (setBlockBuffers(frames)) {
@@ -326,7 +345,7 @@ void CMBCPlugin::resume()
     splitterRight.reset();
     smoothSplitter.reset();
     masterLimiter.reset();
-    clearRequests_.fetch_add(1, std::memory_order_release);
+    clearRequest_.post();
 }
 
 void CMBCPlugin::suspend()
@@ -336,7 +355,7 @@ void CMBCPlugin::suspend()
         band.requestReset();
     }
     masterLimiter.reset();
-    clearRequests_.fetch_add(1, std::memory_order_release);
+    clearRequest_.post();
 }
 
 void CMBCPlugin::beginLoad()

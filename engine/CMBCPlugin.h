@@ -31,6 +31,7 @@
 #include "engine/CSmoothBandSplitter.h"
 #include "engine/CStructureFade.h"
 #include "framework/CPresetChunk.h"
+#include "framework/CRequest.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "framework/NorixOS.h"
@@ -96,6 +97,11 @@ public:
     // [main thread] Restores the whole effect from a state or whole-preset chunk; a chunk that does not load
     // changes nothing.
     void setChunk(const void* data, int size) override;
+    // [main thread] Program and bank chunks load alike (one state); false when the chunk does not load, the
+    // state then unchanged.
+    bool loadState(const void* data, int size, bool isPreset) override;
+    // [any thread] Band rows name their band, so no two host titles are the same (kMBCTitleLength at most).
+    void copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity) override;
     // [main thread] Clear the running state at the next block (delays, buffers, dynamics state).
     void resume() override;
     void suspend() override;
@@ -238,10 +244,8 @@ private:
     Norix::CStereoBuffer bypassSignal_;
 
     // Requests to the audio thread: clear the effect's delays and displays; take up a new lookahead layout.
-    std::atomic<unsigned> clearRequests_{0};
-    unsigned appliedClears_ = 0;
-    std::atomic<unsigned> layoutRequests_{0};
-    unsigned appliedLayout_ = 0;
+    Norix::CRequest clearRequest_;
+    Norix::CRequest layoutRequest_;
 
     // Running state (audio thread).
     float bypassMix_ = 0.0f;        // 0 processed, 1 bypassed

@@ -154,6 +154,7 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
 
 int CMBCPlugin::getChunk(void** data)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     return buildChunk(presetChunk, kChunkWholeState, -1, data);
 }
@@ -346,12 +347,14 @@ bool CMBCPlugin::applyChunk(Norix::CPresetChunk& owner, int band, const void* da
 
 void CMBCPlugin::setChunk(const void* data, int size)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     applyChunk(presetChunk, -1, data, size);
 }
 
 bool CMBCPlugin::setChunkFor(int band, const void* data, int size)
 {
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
     return applyChunk(editorChunk_, band, data, size);
 }
@@ -372,4 +375,9 @@ bool CMBCPlugin::loadInitPreset()
     Norix::releaseResource(data);
     Norix::closeResourceArchive();
     return applied;
+}
+
+bool CMBCPlugin::loadState(const void* data, int size, bool)
+{
+    return setChunkFor(-1, data, size);
 }

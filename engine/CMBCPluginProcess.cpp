@@ -76,6 +76,7 @@ void copyOrZero(float* out, const float* in, int count) noexcept
 
 void CMBCPlugin::process(Norix::CProcessContext* context) noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread());
     if (context == nullptr || context->frames <= 0 || context->numOutputs < 1)
         return;
     Norix::CStereoBuffer& output = context->outputs[0];
@@ -98,9 +99,7 @@ void CMBCPlugin::process(Norix::CProcessContext* context) noexcept
 
 void CMBCPlugin::takeRequests() noexcept
 {
-    const unsigned clears = clearRequests_.load(std::memory_order_acquire);
-    if (clears != appliedClears_) {
-        appliedClears_ = clears;
+    if (clearRequest_.take()) {
         displayDelay.reset();
         compensationDelay.reset();
         latencyDelay.reset();
@@ -124,10 +123,8 @@ void CMBCPlugin::takeLayout() noexcept
 {
     if (compensationSwitchAt_ >= 0)
         return; // the last lookahead is still on its way to the output: one change at a time
-    const unsigned layout = layoutRequests_.load(std::memory_order_acquire);
-    if (layout == appliedLayout_)
+    if (!layoutRequest_.take())
         return;
-    appliedLayout_ = layout;
     const int before = bands[0].compressor.getActiveLookaheadSamples();
     for (CMBCBand& band : bands) {
         band.compressor.takeLookahead();

@@ -101,7 +101,7 @@ void CPeakLimiter::setBypass(bool on) noexcept
 void CPeakLimiter::reset() noexcept
 {
     currentGain_.store(1.0f, std::memory_order_relaxed);
-    resetRequests_.fetch_add(1, std::memory_order_release);
+    resetRequest_.post();
 }
 
 bool CPeakLimiter::resizeBuffers(int blockSize)
@@ -158,15 +158,13 @@ bool CPeakLimiter::setLookahead(float ms) noexcept
         std::min(lookaheadSamplesFor(ms, getSampleRate()), lookaheadCapacity_.load(std::memory_order_relaxed));
     lookaheadMs_.store(ms, std::memory_order_relaxed);
     requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequests_.fetch_add(1, std::memory_order_release);
+    lookaheadRequest_.post();
     return true;
 }
 
 void CPeakLimiter::applyRequests() noexcept
 {
-    const unsigned lookahead = lookaheadRequests_.load(std::memory_order_acquire);
-    if (lookahead != appliedLookahead_) {
-        appliedLookahead_ = lookahead;
+    if (lookaheadRequest_.take()) {
         const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
         if (n != activeSamples_) {
             detector_.resize(n);
@@ -175,9 +173,7 @@ void CPeakLimiter::applyRequests() noexcept
             activeSamples_ = n;
         }
     }
-    const unsigned resets = resetRequests_.load(std::memory_order_acquire);
-    if (resets != appliedResets_) {
-        appliedResets_ = resets;
+    if (resetRequest_.take()) {
         wetDelay_.clear();
         dryDelay_.clear();
         detector_.clearRing();

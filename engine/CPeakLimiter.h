@@ -19,6 +19,7 @@
 #include "dsp/CSwitchFade.h"
 #include "engine/CDetectorWindow.h"
 #include "engine/CDynamicsProcessor.h"
+#include "framework/CRequest.h"
 
 #include <atomic>
 
@@ -94,8 +95,8 @@ private:
     std::atomic<int> requestedSamples_{0}; // window and delay length, taken up at the next block
 
     // Requests to the audio thread.
-    std::atomic<unsigned> lookaheadRequests_{0};
-    std::atomic<unsigned> resetRequests_{0};
+    Norix::CRequest lookaheadRequest_;
+    Norix::CRequest resetRequest_;
 
     // Derived coefficients.
     std::atomic<float> attackCoef_{0.0f};
@@ -121,8 +122,6 @@ private:
     float autoReleaseTime_ = 0.0f;         // ms
     int activeSamples_ = 0;                // window and delay length in use
     CSwitchFade bypassFade_;               // 0 limiting, 1 bypassed
-    unsigned appliedLookahead_ = 0;
-    unsigned appliedResets_ = 0;
 };
 
 } // namespace DSP

@@ -33,7 +33,7 @@ CSmoothBandSplitter::CSmoothBandSplitter()
     bank.setSlope(60, 1, 0);
     bank.setSlope(60, 1, 1);
     bank.reset();
-    appliedBankClears_ = clearRequests_.load(std::memory_order_relaxed);
+    bankClears_.skip(clearRequest_);
     appliedBandCount_ = bandCount.load(std::memory_order_relaxed);
     glideShare_ = glideShareFor(44100.0);
 }
@@ -88,7 +88,7 @@ float CSmoothBandSplitter::getGlidedFrequency(int32_t index) const
 void CSmoothBandSplitter::applyPendingBankChanges() noexcept
 {
     // The clear request first: a setting stored before its request is then seen with it.
-    const uint32_t clears = clearRequests_.load(std::memory_order_acquire);
+    const bool cleared = bankClears_.take(clearRequest_);
     const float rate = sampleRate.load(std::memory_order_relaxed);
     if (rate != appliedRate_) {
         appliedRate_ = rate;
@@ -114,8 +114,7 @@ void CSmoothBandSplitter::applyPendingBankChanges() noexcept
         appliedBandCount_ = count;
         restart = true;
     }
-    if (clears != appliedBankClears_) {
-        appliedBankClears_ = clears;
+    if (cleared) {
         bank.reset();
         restart = true;
     }

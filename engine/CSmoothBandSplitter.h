@@ -41,7 +41,7 @@ public:
     // [any thread] Stores the target of split 0..3; the next processStereo starts the glide. Other indices and
     // frequencies that are not positive numbers are refused.
     void setFrequency(int32_t index, float hz) override;
-    // [parameter thread] Stores the count and asks for a bank reset; the branches follow at the next block start.
+    // [any thread] Stores the count and asks for a bank reset; the branches follow at the next block start.
     // The linked properties are not touched.
     void setBandCount(int32_t count) override;
 
@@ -54,9 +54,9 @@ public:
     // [any thread] Slope of all three crossovers in dB per octave (Butterworth order dBPerOct / 12, 1..8); the
     // bank is reset.
     void setSlope(int32_t dBPerOct);
-    // [parameter thread] Bank reset, then the preset row.
+    // [any thread] Bank reset, then the preset row.
     void applyPresetRowAndReset(const CrossoverPreset* row);
-    // [parameter thread] The limits update with linked properties 0, 1 and 2 as the low, mid and high split.
+    // [any thread] The limits update with linked properties 0, 1 and 2 as the low, mid and high split.
     void updateFrequencyLimitsFrom0();
 
     // [audio thread, or while nothing processes] Takes the posted rate, slope, band count and reset.
@@ -84,7 +84,7 @@ private:
     float appliedRate_ = 44100.0f;
     int32_t appliedSlope_ = 60;
     int32_t appliedBandCount_ = -1;
-    uint32_t appliedBankClears_ = 0;
+    Norix::CRequest::Reader bankClears_; // the bank's own reader of the splitter's clear requests
 };
 
 } // namespace DSP

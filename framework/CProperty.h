@@ -145,7 +145,7 @@ public:
     // listeners, host index, user data, hooks and the notify flag stay.
     void assign(const CProperty& other);
 
-    // Value texts. [any thread but audio] Every text written is terminated and at most capacity - 1 bytes.
+    // Value texts. [any thread, not the audio thread] Every text written is terminated and at most capacity - 1 bytes.
     virtual void formatValue(float value, char* text, size_t capacity, int flags);
     virtual void valueToString(float value, Core::CStringSink* out);
 
@@ -157,7 +157,7 @@ public:
     // A text buffer that another thread may rewrite (a host loading state while an editor shows the text): the
     // owner names the lock its writers hold, and copyText and setValueFromText take it. Null: no lock.
     void setTextLock(std::recursive_mutex* lock) { textLock_ = lock; }
-    // [any thread but audio] The text of a text property (its user data), cut to capacity - 1 bytes and
+    // [any thread, not the audio thread] The text of a text property (its user data), cut to capacity - 1 bytes and
     // terminated ("" without a buffer), under the text lock; the length copied.
     size_t copyText(char* text, size_t capacity) const;
 

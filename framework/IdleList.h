@@ -29,7 +29,7 @@ public:
     // [any thread] Marks every entry of client as removed; the next tick erases them. Marked entries get no
     // further idle calls, not even later in a pass that is running now.
     void remove(IPluginEditor* client);
-    // [timer's thread] One timer period: erases the removed entries, then calls idle on every open client in
+    // [owning thread] One timer period: erases the removed entries, then calls idle on every open client in
     // registration order. Only try-locks: when another thread holds the list, the tick does nothing. A tick that
     // finds the list empty stops the timer.
     void tick();

@@ -221,6 +221,15 @@ void NorixOS::setBankChunk(const void* data, int size)
     setChunk(data, size);
 }
 
+bool NorixOS::loadState(const void* data, int size, bool isPreset)
+{
+    if (isPreset)
+        setChunk(data, size);
+    else
+        setBankChunk(data, size);
+    return true;
+}
+
 void NorixOS::setProgram(int index)
 {
     program_ = index;
@@ -360,6 +369,15 @@ const char* NorixOS::getHostInterfaceName()
     if (code < 0 || code > 6)
         return "";
     return kNames[code];
+}
+
+void NorixOS::copyHostParameterTitle(CProperty* property, char* out, size_t capacity)
+{
+    if (out == nullptr || capacity == 0)
+        return;
+    out[0] = '\0';
+    if (property != nullptr)
+        property->copyName(out, capacity);
 }
 
 bool NorixOS::applyParameterChange(int, float, CProperty*) noexcept

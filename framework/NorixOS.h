@@ -9,7 +9,9 @@
 #include "framework/CMidiEvent.h"
 #include "framework/CTransportInfo.h"
 #include "framework/ParameterChangeListener.h"
+#include "framework/ThreadContract.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,6 +80,10 @@ public:
     virtual void setChunk(const void* data, int size);
     virtual int getBankChunk(void** data);
     virtual void setBankChunk(const void* data, int size);
+    // [main thread] Loads a program (isPreset) or bank chunk and answers whether it was applied; false leaves the
+    // state as it was. The default hands the chunk to setChunk or setBankChunk and answers true: effects that
+    // can refuse a chunk override this.
+    virtual bool loadState(const void* data, int size, bool isPreset);
     virtual void setProgram(int index);
     virtual int getProgram();
 
@@ -118,6 +124,9 @@ public:
     // [any thread] "-", "VST2", "VST3", "RTAS", "AU", "AAX" or "Norix" for host codes 0 to 6; "" for other codes;
     // "NO_CALLBACK" without a host. The texts are static.
     virtual const char* getHostInterfaceName();
+    // [any thread] The title hosts show for a host-visible property, into out (cut to capacity - 1 bytes,
+    // terminated). The default is the property's name; an effect whose parameters share names gives each its own.
+    virtual void copyHostParameterTitle(CProperty* property, char* out, size_t capacity);
     // [audio thread] Called by the change queue before it sets a due change itself; true when handled here.
     virtual bool applyParameterChange(int hostIndex, float normalized, CProperty* property) noexcept;
     // [any thread] The process-wide quantise mode (shared by every instance). Values outside -1..3 are ignored.
@@ -128,9 +137,15 @@ public:
     // changes, scheduleQueuedChanges, then per sub-block processQueuedChanges and process, then
     // clearQueuedChanges.
     //
-    // [any thread] Hands a change over to the audio thread, never blocking. Returns whether quantising is on
-    // (the queue then takes charge of the change); false also when the hand-over is full, in which case the
-    // caller applies the change itself.
+    // What became of a change handed over: Quantised (quantising is on: the queue applies it at the next note
+    // boundary), AtOffset (quantising is off: the queue applies it sampleOffset frames into the next block), or
+    // Full (the hand-over has no room: nothing was queued, and the caller applies the change itself).
+    enum class HandOver { Quantised, AtOffset, Full };
+    // [any thread] Hands a change over to the audio thread, never blocking. A null property is not queued (the
+    // answer then only tells whether quantising is on).
+    HandOver handOverParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept;
+    // [any thread] handOverParameterChange answering only whether the queue takes charge of the change
+    // (Quantised); false both when quantising is off and when the hand-over is full.
     bool queueParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept;
     // [audio thread] Before the first sub-block of a block of frames frames: takes over the changes handed in
     // since the last block (one entry per property, the latest winning) and schedules them. A block of no frames
@@ -146,6 +161,8 @@ public:
     const CQueuedParameterChange* getQueuedChange(int index) const noexcept;
 
     IPluginEditor* getEditor() const { return editor_; }
+    // [any thread] The thread inside a block of this effect, for the thread-contract checks (see ThreadContract.h).
+    ThreadContract::BlockThread& blockThread() noexcept { return blockThread_; }
     NorixCallback* getHost() const { return host_; }
 
 protected:
@@ -171,6 +188,7 @@ private:
     std::unique_ptr<CQueuedParameterChange[]> queue_;
     int queueCount_ = 0;
     CParameterChangeInbox inbox_;
+    ThreadContract::BlockThread blockThread_;
 };
 
 } // namespace Norix

@@ -24,11 +24,11 @@ int noteTypeOfMode(int mode) noexcept
 
 } // namespace
 
-bool NorixOS::queueParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept
+NorixOS::HandOver NorixOS::handOverParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept
 {
-    const bool quantizing = getQuantizeMode() != kQuantizeOff;
+    const HandOver taken = getQuantizeMode() != kQuantizeOff ? HandOver::Quantised : HandOver::AtOffset;
     if (property == nullptr)
-        return quantizing;
+        return taken;
     if (!(normalized >= 0.0f)) // also NaN
         normalized = 0.0f;
     else if (normalized > 1.0f)
@@ -36,8 +36,13 @@ bool NorixOS::queueParameterChange(CProperty* property, float normalized, int sa
     if (sampleOffset < 0)
         sampleOffset = 0; // due at once
     if (!inbox_.push({property, normalized, sampleOffset}))
-        return false; // full: the caller applies the change itself
-    return quantizing;
+        return HandOver::Full; // the caller applies the change itself
+    return taken;
+}
+
+bool NorixOS::queueParameterChange(CProperty* property, float normalized, int sampleOffset) noexcept
+{
+    return handOverParameterChange(property, normalized, sampleOffset) == HandOver::Quantised;
 }
 
 void NorixOS::takeOverHandedInChanges() noexcept
@@ -68,6 +73,7 @@ void NorixOS::takeOverHandedInChanges() noexcept
 
 void NorixOS::scheduleQueuedChanges(const CTransportInfo* transport, int frames) noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     if (frames <= 0)
         return; // nothing to place the changes in; they wait for the next block
     takeOverHandedInChanges();
@@ -95,6 +101,7 @@ void NorixOS::scheduleQueuedChanges(const CTransportInfo* transport, int frames)
 
 void NorixOS::processQueuedChanges(int* frames) noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     if (frames == nullptr || queueCount_ == 0)
         return;
     for (int i = 0; i < queueCount_; ++i) {
@@ -119,6 +126,7 @@ void NorixOS::processQueuedChanges(int* frames) noexcept
 
 void NorixOS::clearQueuedChanges() noexcept
 {
+    NORIX_EXPECT_AUDIO_THREAD(blockThread_);
     queueCount_ = 0;
 }
 

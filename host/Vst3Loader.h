@@ -29,7 +29,7 @@ private:
     std::atomic<Steinberg::uint32> refs_{1};
 };
 
-// A growable byte stream in memory. [one thread at a time]
+// A growable byte stream in memory. [owning thread]
 class Vst3MemoryStream : public Steinberg::IBStream, private Vst3HostObject {
 public:
     Vst3MemoryStream() = default;
@@ -83,7 +83,7 @@ private:
 };
 
 // The parameter changes of one block; room for a fixed number of parameters, so that filling it allocates
-// nothing. [one thread at a time]
+// nothing. [owning thread]
 class Vst3ParameterChanges : public Steinberg::Vst::IParameterChanges, private Vst3HostObject {
 public:
     explicit Vst3ParameterChanges(int room = 256);
@@ -105,7 +105,7 @@ private:
     Steinberg::int32 count_ = 0;
 };
 
-// The events of one block. [one thread at a time]
+// The events of one block. [owning thread]
 class Vst3EventList : public Steinberg::Vst::IEventList, private Vst3HostObject {
 public:
     explicit Vst3EventList(int room = 512) { events_.reserve(static_cast<size_t>(room)); }

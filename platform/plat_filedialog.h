@@ -51,14 +51,14 @@ struct PlatFileDialogAnswer {
 
 class PlatFileDialogPresenter {
 public:
-    // [calling thread, blocks until the dialog closes]
+    // [owning thread, blocks until the dialog closes]
     virtual PlatFileDialogAnswer show(const PlatFileDialogRequest& request) = 0;
 
 protected:
     ~PlatFileDialogPresenter() = default;
 };
 
-// [calling thread, blocks until the dialog closes] Maps the start folder's '\\' to '/' and shows the dialog through
+// [owning thread, blocks until the dialog closes] Maps the start folder's '\\' to '/' and shows the dialog through
 // the installed presenter. A chosen answer without paths counts as cancelled.
 PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request);
 // [any thread] Installs a presenter (not owned); null restores the default (log and cancel).

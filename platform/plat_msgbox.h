@@ -30,7 +30,7 @@ struct PlatMsgBoxRequest {
 // Returns an answer of PlatMsgBoxAnswer.
 using PlatMsgBoxHandler = int (*)(const PlatMsgBoxRequest& request, void* context);
 
-// [calling thread, blocks until answered] Shows the box. Null request or texts fail (0).
+// [owning thread, blocks until answered] Shows the box. Null request or texts fail (0).
 int plat_msgbox_show(const PlatMsgBoxRequest* request);
 // [any thread] Installs a handler; null restores the default (log and default answer).
 void plat_msgbox_set_handler(PlatMsgBoxHandler handler, void* context);

@@ -50,7 +50,7 @@ struct PlatMenuRequest {
 
 class PlatMenuPresenter {
 public:
-    // [calling thread, blocks until the menu closes] Shows request's menu and returns the id of the command
+    // [owning thread, blocks until the menu closes] Shows request's menu and returns the id of the command
     // chosen, or kPlatMenuCancel.
     virtual int track(const PlatMenuRequest& request) = 0;
 
@@ -58,7 +58,7 @@ protected:
     ~PlatMenuPresenter() = default;
 };
 
-// [calling thread, blocks until the menu closes] Shows the menu through the installed presenter; the chosen
+// [owning thread, blocks until the menu closes] Shows the menu through the installed presenter; the chosen
 // command's id, or kPlatMenuCancel.
 int plat_menu_track(const PlatMenuRequest& request);
 // [any thread] Installs a presenter (not owned); null restores the default (log and cancel).

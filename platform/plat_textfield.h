@@ -67,10 +67,10 @@ void plat_textfield_set_native_view(PlatTextFieldViewFactory factory);
 
 class PlatTextFieldListener {
 public:
-    // [field's thread] Editing ends: Return (keep = true), or the keyboard focus left the field (keep = false).
+    // [owning thread] Editing ends: Return (keep = true), or the keyboard focus left the field (keep = false).
     // The listener may destroy the field here.
     virtual void onTextFieldEnd(PlatTextField& field, bool keep) = 0;
-    // [field's thread] Tab was pressed (shift: with Shift held). True when the listener used it; otherwise the
+    // [owning thread] Tab was pressed (shift: with Shift held). True when the listener used it; otherwise the
     // field ignores it. The listener may destroy the field here.
     virtual bool onTextFieldTab(PlatTextField& field, bool shift) = 0;
 
@@ -87,7 +87,7 @@ struct PlatSentKey {
 
 class PlatTextField {
 public:
-    // [window's thread] Opens a field over window with setup, reporting to listener: shown, with the setup's text
+    // [owning thread] Opens a field over window with setup, reporting to listener: shown, with the setup's text
     // all selected, holding the keyboard focus (taken from the window). Null when window or listener is null or
     // memory runs out. The field must be destroyed before its window.
     static PlatTextField* create(PlatWindow* window, const PlatTextFieldSetup& setup, PlatTextFieldListener* listener);

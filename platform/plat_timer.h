@@ -15,7 +15,7 @@ uint32_t plat_timer_start(int intervalMs, PlatTimerProc proc, void* context);
 // [any thread] Stops a timer; it fires no more from any later pump. False when no such timer runs. A call that a
 // pump on another thread has already begun is not waited for.
 bool plat_timer_stop(uint32_t id);
-// [owner thread] Fires every timer of the calling thread that is due now, in the order they were started, and
+// [owning thread] Fires every timer of the calling thread that is due now, in the order they were started, and
 // schedules each one intervalMs after now (missed periods are not made up). A procedure may start and stop
 // timers. Returns the number of calls made.
 int plat_timer_pump();

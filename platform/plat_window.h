@@ -177,19 +177,19 @@ struct PlatX11Parent;
 
 class PlatWindowOwner {
 public:
-    // [window's thread] A raw event for the owner. Returns true when the owner used it; a key the owner does not
+    // [owning thread] A raw event for the owner. Returns true when the owner used it; a key the owner does not
     // use goes on to the host's top-level window.
     virtual bool onWindowInput(PlatWindow& window, PlatInputEvent& event) = 0;
-    // [window's thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
+    // [owning thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
     virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
-    // [window's thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
+    // [owning thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
     // destroy the window here.
     virtual void onWindowFocus(PlatWindow& window, bool focused)
     {
         (void)window;
         (void)focused;
     }
-    // [window's thread] The window on the display is gone (its parent was destroyed, or the connection broke); it
+    // [owning thread] The window on the display is gone (its parent was destroyed, or the connection broke); it
     // takes no more requests. The owner may destroy the window object here.
     virtual void onWindowLost(PlatWindow& window) { (void)window; }
 
@@ -211,7 +211,7 @@ public:
     // Largest side of a window in pixels.
     static constexpr int kMaxSide = 16384;
 
-    // [window's thread] Destroys the window; it is no longer pumped.
+    // [owning thread] Destroys the window; it is no longer pumped.
     ~PlatWindow();
     PlatWindow(const PlatWindow&) = delete;
     PlatWindow& operator=(const PlatWindow&) = delete;
@@ -248,7 +248,7 @@ public:
     PlatRect getInvalidArea() const { return invalid_; }
     // The window's pixels (surface.clip is the whole window).
     const PlatSurface& getSurface() const { return surface_; }
-    // [window's thread] Has the owner paint the invalid area now, if any; true when it did.
+    // [owning thread] Has the owner paint the invalid area now, if any; true when it did.
     bool paintNow();
 
     // ---- Cursor, capture, focus ----
@@ -278,7 +278,7 @@ public:
     unsigned getModifiers() const { return modifiers_; }       // PlatModifier bits held
 
     // ---- Input ----
-    // [window's thread] The input handler: a back end hands every raw event here. Updates the pointer, buttons
+    // [owning thread] The input handler: a back end hands every raw event here. Updates the pointer, buttons
     // and modifiers, and gives the event to the owner when the window gets it: pointer events when the pointer
     // is inside or the window has the capture; a pointer leaving the window (a move outside without capture, or
     // a kPlatInputLeave) as one kPlatInputLeave when trackLeave asked for it; key events while the window has the
@@ -375,7 +375,7 @@ bool plat_window_display_connected();
 void plat_window_begin_modal();
 void plat_window_end_modal();
 bool plat_window_run_modal(bool (*done)(void* context), void* context);
-// [owner thread] The UI pump's paint step: has the owner of every window of the calling thread with an invalid
+// [owning thread] The UI pump's paint step: has the owner of every window of the calling thread with an invalid
 // area paint it, then empties the area. Returns the number of windows painted.
 int plat_window_pump();
 // [any thread] The system setting that swaps the left and right mouse buttons (tests set it; default off).

@@ -68,7 +68,7 @@ public:
     // timeoutMs; returns the state.
     int waitForChange(int state, int64_t received, int timeoutMs);
 
-    // [any thread but the transfer thread] Ends the transfer for good: the state becomes LIVE_NOT_CONNECTED, a
+    // [any thread, not the transfer's own] Ends the transfer for good: the state becomes LIVE_NOT_CONNECTED, a
     // running transfer is ended (also one stalled by its server) and has ended when this returns; later starts
     // fail at once.
     void stop();

@@ -64,11 +64,11 @@ public:
     CHttpGet(const CHttpGet&) = delete;
     CHttpGet& operator=(const CHttpGet&) = delete;
 
-    // [request thread] Runs one GET of target on host:port and returns when it has ended. One run at a time.
+    // [worker thread] Runs one GET of target on host:port and returns when it has ended. One run at a time.
     HttpResult run(const std::string& host, int port, const std::string& target, const HttpHeaderList& headers,
                    const HttpTimeouts& timeouts, IHttpReceiver& receiver);
 
-    // [any thread but the request thread] Ends a running request and returns once run has returned: within a
+    // [any thread, not the request's own] Ends a running request and returns once run has returned: within a
     // moment whether the server withholds its reply or its connection, except while the host name is being
     // looked up (that call cannot be interrupted). Every later run returns Stopped at once until rearm.
     void stop();

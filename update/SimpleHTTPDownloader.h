@@ -41,13 +41,13 @@ public:
     CSimpleHTTPDownloader(const CSimpleHTTPDownloader&) = delete;
     CSimpleHTTPDownloader& operator=(const CSimpleHTTPDownloader&) = delete;
 
-    // [caller's thread, blocks] Downloads the target formatted printf-style from pathFormat (at most 2047
+    // [owning thread, blocks] Downloads the target formatted printf-style from pathFormat (at most 2047
     // bytes; a longer one fails) and writes it as the whole file filePath, through a temporary file renamed into
     // place. Event 2 follows the write; a failed write raises event 4 and returns kDownloadWriteFailed. An empty
     // body is no installer: it fails (event 4, kDownloadFailedResult) and writes nothing.
     int downloadToFile(const char* host, int port, const char* pathFormat, const char* filePath,
                        DownloadCallback callback, void* context, ...) __attribute__((format(printf, 4, 8)));
-    // [caller's thread, blocks] Downloads path into body (empty unless kDownloadOk). Event 2 when complete.
+    // [owning thread, blocks] Downloads path into body (empty unless kDownloadOk). Event 2 when complete.
     int download(const char* host, int port, const char* path, std::vector<char>& body, DownloadCallback callback,
                  void* context);
 

@@ -47,10 +47,10 @@ public:
     CUpdateClient(const CUpdateClient&) = delete;
     CUpdateClient& operator=(const CUpdateClient&) = delete;
 
-    // [caller's thread, blocks] One cycle: steps every 10 ms until the cycle ends (no update, declined,
+    // [owning thread, blocks] One cycle: steps every 10 ms until the cycle ends (no update, declined,
     // downloaded, failed) or stop is called.
     void run();
-    // [any thread but run's] Ends a running cycle, its connection included, and returns once run has returned.
+    // [any thread, not run's own] Ends a running cycle, its connection included, and returns once run has returned.
     // A stopped client stays stopped.
     void stop();
     bool isBusy() const { return busy_.load(); }

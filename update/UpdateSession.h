@@ -69,14 +69,14 @@ public:
     // [UI] No listener call follows once this returns (the notification view calls it from its destructor).
     void detachListener();
 
-    // [downloader's job thread] The downloader's callback, with the session as context. Event 2 writes
+    // [worker thread] The downloader's callback, with the session as context. Event 2 writes
     // "LastUpdateCheck"; events 1, 2 and 4 are queued for the download listener. Always 1.
     static int onDownloadEvent(void* context, int event, int reserved, float value, int reserved2);
     // [check worker] Asks the update server. True when an update exists and its address has been stored.
     bool checkForUpdate();
     // [check worker] Writes "0.cache" from the product page.
     void writeCache();
-    // [download thread] Downloads the installer named by the download address to the desktop.
+    // [worker thread] Downloads the installer named by the download address to the desktop.
     static uint32_t downloadThread(void* session);
 
     // [UI] What the views show and use.

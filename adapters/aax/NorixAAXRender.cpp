@@ -108,6 +108,7 @@ void Norix_AAX_Wrapper::renderInstance(const NorixAAXContext& context, NorixAAXL
         silenceOutputs(context, layout, frames);
         return;
     }
+    runner_.beginBlock(*plugin_);
     if (!events_.empty()) {
         plugin_->processEvents(&events_);
         events_.clear();
@@ -177,8 +178,7 @@ void Norix_AAX_Wrapper::renderInstance(const NorixAAXContext& context, NorixAAXL
         return;
     }
 
-    Norix::CProcessContext process(inputs, numIn, outputs, numOut, frames);
-    Norix::CTransportInfo& t = process.transport;
+    Norix::CTransportInfo t;
     t.samplePos = static_cast<double>(location);
     t.tempo = static_cast<float>(tempo);
     t.ppqPos = t.samplePos / (rate * (60.0 / tempo));
@@ -188,25 +188,45 @@ void Norix_AAX_Wrapper::renderInstance(const NorixAAXContext& context, NorixAAXL
     t.timeSigNumerator = numerator;
     t.timeSigDenominator = denominator;
 
-    int maxSub = plugin_->getMaxSubBlockSize();
-    if (maxSub <= 0 || maxSub > frames)
-        maxSub = frames;
-    const double increment = 1.0 / (rate * 60.0 / static_cast<double>(t.tempo));
-    const int piece = monoOut && numOut > 0 ? monoOut_.frames() : frames;
+    // The host's channels in place; a mono output renders into the private pair, one piece at a time, and is
+    // copied out after each.
+    struct Slices final : Norix::IBlockSlices {
+        float* const* inputs;
+        int numIn;
+        float* const* outputs;
+        int numOut;
+        float* hostMono;
+        Norix::CStereoBuffer& pair;
 
-    for (int done = 0; done < frames;) {
-        const int n = std::min({frames - done, maxSub, piece});
-        process.frames = n;
-        if (monoOut && numOut > 0)
-            process.outputs[0].borrow(monoOut_.left(), monoOut_.right(), n);
-        plugin_->process(&process);
-        if (monoOut && numOut > 0)
-            std::memcpy(hostMono + done, monoOut_.left(), sizeof(float) * static_cast<size_t>(n));
-        process.advanceInputs(n);
-        process.advanceOutputs(n);
-        t.samplesToNextBeat -= n;
-        t.samplePos += n;
-        t.ppqPos += n * increment;
-        done += n;
-    }
+        Slices(float* const* in, int nIn, float* const* out, int nOut, float* mono, Norix::CStereoBuffer& p)
+            : inputs(in), numIn(nIn), outputs(out), numOut(nOut), hostMono(mono), pair(p)
+        {
+        }
+        void beginSlice(int offset, int, Norix::CSliceChannels& channels) noexcept override
+        {
+            for (int c = 0; c < 2 * numIn; ++c)
+                channels.inputs[c] = inputs[c] + offset;
+            for (int c = 0; c < 2 * numOut; ++c)
+                channels.outputs[c] = outputs[c] + offset;
+            if (hostMono != nullptr) {
+                channels.outputs[0] = pair.left();
+                channels.outputs[1] = pair.right();
+            }
+            channels.numInputs = numIn;
+            channels.numOutputs = numOut;
+        }
+        void endSlice(int offset, int frames) noexcept override
+        {
+            if (hostMono != nullptr)
+                std::memcpy(hostMono + offset, pair.left(), sizeof(float) * static_cast<size_t>(frames));
+        }
+    };
+    const bool intoPair = monoOut && numOut > 0;
+    Slices slices(inputs, numIn, outputs, numOut, intoPair ? hostMono : nullptr, monoOut_);
+    Norix::CBlockRunner::Block block;
+    block.transport = &t;
+    block.frames = frames;
+    block.sampleRate = rate;
+    block.sliceFrames = intoPair ? monoOut_.frames() : frames;
+    runner_.run(*plugin_, block, slices);
 }

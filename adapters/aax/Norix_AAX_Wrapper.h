@@ -13,7 +13,8 @@
 
 #include "adapters/aax/NorixAAXContext.h"
 #include "adapters/aax/NorixAAXRender.h"
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CBlockRunner.h"
+#include "framework/CProcessGate.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptor.h"
 #include "framework/CStereoBuffer.h"
@@ -110,6 +111,8 @@ private:
     std::vector<Norix::CMidiEvent> events_;
     Norix::CStereoBuffer monoOut_;
     CProcessGate gate_;
+    // Runs each render call's block (the interface's outputs are the host's as the effect left them).
+    Norix::CBlockRunner runner_{Norix::CBlockRunner::Guard::Off};
 };
 
 // The create procedures of the effect-parameters object, one per position 0 to 9 of the product description.

@@ -48,22 +48,6 @@ int clampChannels(int count)
     return std::clamp(count, 0, NorixVST::kMaxChannels);
 }
 
-// Non-finite samples become silence, so that they never reach the effect's filters.
-void scrubNonFinite(float* samples, int frames) noexcept
-{
-    for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(samples[i]))
-            samples[i] = 0.0f;
-}
-
-bool allFinite(const float* samples, int frames) noexcept
-{
-    for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(samples[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
@@ -318,8 +302,7 @@ void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames)
                     std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
         return;
     }
-    if (resetPending_.exchange(false, std::memory_order_acq_rel))
-        effect_->reset();
+    runner_.beginBlock(*effect_);
 
     if (!events_.empty()) {
         effect_->processEvents(&events_);
@@ -346,45 +329,30 @@ void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames)
     transport_.timeSigNumerator = ti->timeSigNumerator;
     transport_.timeSigDenominator = ti->timeSigDenominator;
 
-    if (!hostSetInProgress_.load(std::memory_order_acquire))
-        effect_->scheduleQueuedChanges(&transport_, frames);
-
-    int limit = effect_->getMaxSubBlockSize();
-    if (limit <= 0 || limit > frames)
-        limit = frames;
-    const double tempo = transport_.tempo > 0.0f ? transport_.tempo : 120.0;
-    const double beatsPerSample = rate > 0.0f ? tempo / (60.0 * rate) : 0.0;
-
     // Slices no longer than the buffers, so that a block longer than the announced block size needs no memory.
-    const int capacity = static_cast<int>(std::min(inputBuffers_.frames(), outputBuffers_.frames()));
-    if (capacity > 0) {
-        for (int offset = 0; offset < frames;) {
-            const int slice = std::min(frames - offset, capacity);
-            processSlice(inputs, outputs, offset, slice, limit, beatsPerSample);
-            offset += slice;
-        }
-    } else if (outputs != nullptr) {
+    Norix::CBlockRunner::Block block;
+    block.transport = &transport_;
+    block.frames = frames;
+    block.sampleRate = rate;
+    block.sliceFrames = static_cast<int>(std::min(inputBuffers_.frames(), outputBuffers_.frames()));
+    block.scheduleChanges = !hostSetInProgress_.load(std::memory_order_acquire);
+    blockInputs_ = inputs;
+    blockOutputs_ = outputs;
+    if (!runner_.run(*effect_, block, *this) && outputs != nullptr) {
         for (int c = 0; c < hostOutputChannels(); ++c)
             if (outputs[c] != nullptr)
                 std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
     }
-
-    effect_->clearQueuedChanges();
     gate_.leaveAudio();
 }
 
-void NorixVST::processSlice(float** inputs, float** outputs, int offset, int frames, int limit,
-                            double beatsPerSample) noexcept
+void NorixVST::beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept
 {
     float* hostInputs[kMaxChannels] = {};
-    float* hostOutputs[kMaxChannels] = {};
     // Never more channel pointers than the effect record announces.
-    const int numIn = inputs != nullptr ? hostInputChannels() : 0;
-    const int numOut = outputs != nullptr ? hostOutputChannels() : 0;
+    const int numIn = blockInputs_ != nullptr ? hostInputChannels() : 0;
     for (int c = 0; c < numIn; ++c)
-        hostInputs[c] = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
-    for (int c = 0; c < numOut; ++c)
-        hostOutputs[c] = outputs[c] != nullptr ? outputs[c] + offset : nullptr;
+        hostInputs[c] = blockInputs_[c] != nullptr ? blockInputs_[c] + offset : nullptr;
 
     // Inputs: the host's channels, silence where it has none, a mono input on both channels; non-finite samples
     // are silenced.
@@ -393,40 +361,34 @@ void NorixVST::processSlice(float** inputs, float** outputs, int offset, int fra
     if (numIn < 2 && inputBuffers_.count() >= 2)
         std::memcpy(inputBuffers_.channel(1), inputBuffers_.channel(0), sizeof(float) * static_cast<size_t>(frames));
     for (size_t c = 0; c < inputBuffers_.count(); ++c)
-        scrubNonFinite(inputBuffers_.channel(c), frames);
+        Norix::CBlockRunner::scrubNonFinite(inputBuffers_.channel(c), frames);
 
-    Norix::CProcessContext context(inputBuffers_.channels(), static_cast<int>(inputBuffers_.count() / 2),
-                                   outputBuffers_.channels(), static_cast<int>(outputBuffers_.count() / 2), frames);
-    context.transport = transport_;
+    const size_t inputs = std::min<size_t>(inputBuffers_.count(), kMaxChannels);
+    const size_t outputs = std::min<size_t>(outputBuffers_.count(), kMaxChannels);
+    for (size_t c = 0; c < inputs; ++c)
+        channels.inputs[c] = inputBuffers_.channels()[c];
+    for (size_t c = 0; c < outputs; ++c)
+        channels.outputs[c] = outputBuffers_.channels()[c];
+    channels.numInputs = static_cast<int>(inputBuffers_.count() / 2);
+    channels.numOutputs = static_cast<int>(outputBuffers_.count() / 2);
+}
 
-    for (int remaining = frames; remaining > 0;) {
-        context.frames = std::min(remaining, limit);
-        if (effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff &&
-            !hostSetInProgress_.load(std::memory_order_acquire)) {
-            applyingHostChange_.store(true, std::memory_order_release);
-            effect_->processQueuedChanges(&context.frames);
-            applyingHostChange_.store(false, std::memory_order_release);
-        }
-        const int sub = std::clamp(context.frames, 1, remaining);
-        context.frames = sub;
-        effect_->process(&context);
-        context.advanceInputs(sub);
-        context.advanceOutputs(sub);
-        context.transport.samplesToNextBeat -= sub;
-        context.transport.samplePos += sub;
-        context.transport.ppqPos += sub * beatsPerSample;
-        remaining -= sub;
-    }
-    transport_ = context.transport;
+void NorixVST::applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept
+{
+    // Outside quantising the host's changes were set at once; a host setParameter in progress keeps the queue.
+    if (effect.getQuantizeMode() == Norix::NorixOS::kQuantizeOff || hostSetInProgress_.load(std::memory_order_acquire))
+        return;
+    applyingHostChange_.store(true, std::memory_order_release);
+    effect.processQueuedChanges(frames);
+    applyingHostChange_.store(false, std::memory_order_release);
+}
 
-    // An output that is no longer finite is silenced, and the effect is reset before the next block.
-    bool finite = true;
-    for (size_t c = 0; c < outputBuffers_.count(); ++c)
-        finite = finite && allFinite(outputBuffers_.channel(c), frames);
-    if (!finite) {
-        outputBuffers_.clear(static_cast<size_t>(frames));
-        resetPending_.store(true, std::memory_order_release);
-    }
+void NorixVST::endSlice(int offset, int frames) noexcept
+{
+    float* hostOutputs[kMaxChannels] = {};
+    const int numOut = blockOutputs_ != nullptr ? hostOutputChannels() : 0;
+    for (int c = 0; c < numOut; ++c)
+        hostOutputs[c] = blockOutputs_[c] != nullptr ? blockOutputs_[c] + offset : nullptr;
     outputBuffers_.copyOut(hostOutputs, static_cast<size_t>(numOut), frames);
 }
 

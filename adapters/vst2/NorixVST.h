@@ -8,10 +8,11 @@
 // Requests that reset or rebuild the effect's state are kept apart from a running block by a process gate.
 #pragma once
 
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CBlockRunner.h"
 #include "framework/CChannelBufferSet.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptorList.h"
+#include "framework/CProcessGate.h"
 #include "framework/CTransportInfo.h"
 #include "framework/NorixCallback.h"
 #include "framework/ParameterChangeListener.h"
@@ -27,7 +28,10 @@ class NorixOS;
 
 class CNorixVST2_Editor;
 
-class NorixVST : public AudioEffectX, public Norix::ParameterChangeListener, public Norix::NorixCallback {
+class NorixVST : public AudioEffectX,
+                 public Norix::ParameterChangeListener,
+                 public Norix::NorixCallback,
+                 private Norix::IBlockSlices {
 public:
     // Channels each way the wrapper serves at most (the framework's 24 stereo busses).
     static constexpr int kMaxChannels = 48;
@@ -128,9 +132,11 @@ private:
     int hostOutputChannels() const noexcept;
     Norix::CProperty* hostParameter(int32_t index) const;
     bool isMidiDriven() const;
-    // [audio thread] One slice of a host block: at most the buffers' frames, starting at frame offset.
-    void processSlice(float** inputs, float** outputs, int offset, int frames, int limit,
-                      double beatsPerSample) noexcept;
+    // [audio thread] The block runner's slices: the host's channels copied through the wrapper's buffers, at most
+    // the buffers' frames at a time; the change queue runs only while quantising.
+    void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
+    void applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept override;
+    void endSlice(int offset, int frames) noexcept override;
 
     Norix::NorixOS* effect_ = nullptr;                  // owned
     CNorixVST2_Editor* editorWindow_ = nullptr;         // owned; null when the effect has no editor
@@ -155,5 +161,9 @@ private:
     Norix::CChannelBufferSet outputBuffers_;
     CProcessGate gate_;
     Norix::CTransportInfo transport_;                   // the running block's transport (audio thread)
-    std::atomic<bool> resetPending_{false};             // the audio thread resets the effect before its next block
+    // The running block's host channels (audio thread), and the runner that processes it in slices; a slice whose
+    // output is no longer finite is silenced whole.
+    float** blockInputs_ = nullptr;
+    float** blockOutputs_ = nullptr;
+    Norix::CBlockRunner runner_{Norix::CBlockRunner::Guard::AllChannels};
 };

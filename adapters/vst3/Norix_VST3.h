@@ -3,7 +3,8 @@
 // parameters, keeps its state in the host's stream and offers it the host's services.
 #pragma once
 
-#include "adapters/vst2/CProcessGate.h"
+#include "framework/CBlockRunner.h"
+#include "framework/CProcessGate.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CPluginDescriptor.h"
 #include "framework/CProperty.h"
@@ -30,7 +31,8 @@ class Norix_VST3 : public Steinberg::Vst::SingleComponentEffect,
                    public Norix::ParameterChangeListener,
                    public Steinberg::Vst::IUnitInfo,
                    public Steinberg::Vst::IProgramListData,
-                   public Steinberg::Vst::IMidiMapping {
+                   public Steinberg::Vst::IMidiMapping,
+                   private Norix::IBlockSlices {
 public:
     using tresult = Steinberg::tresult;
     using int32 = Steinberg::int32;
@@ -175,10 +177,12 @@ private:
     void takeEvents(Steinberg::Vst::IEventList* events) noexcept;
     void pushEvent(const Norix::CMidiEvent& event) noexcept;
     void silenceOutputs(Steinberg::Vst::ProcessData& data) noexcept;
-    // [audio thread] The block behind the gate; processSlice runs frames frames from frame offset of it.
+    // [audio thread] The block behind the gate.
     tresult processBlock(Steinberg::Vst::ProcessData& data) noexcept;
-    void processSlice(Steinberg::Vst::ProcessData& data, int32 offset, int32 frames, Norix::CTransportInfo& transport,
-                      int32 limit, double beatsPerSample) noexcept;
+    // [audio thread] The block runner's slices: the host's channels in place, the scratch buffer where the host
+    // leaves one out, scrubbed copies of inputs that are not finite.
+    void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
+    bool guards(const float* channel) const noexcept override;
     // [audio thread] Reports the parameters whose values moved inside the effect since the host last heard.
     void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes) noexcept;
     // [main thread] The host is told to read every value again: it then knows them all.
@@ -206,7 +210,9 @@ private:
     Norix::CStereoBuffer scratch_;                  // left: outputs with no host channel; right: mono copies
     // Copies of input busses whose samples are not all finite, scrubbed to silence (one per declared input).
     std::vector<std::unique_ptr<Norix::CStereoBuffer>> cleanInputs_;
-    bool resetPending_ = false;                     // [audio thread] an output went non-finite: reset first
+    Steinberg::Vst::ProcessData* blockData_ = nullptr; // [audio thread] the running block
+    // Runs each block; a channel whose output is no longer finite is silenced.
+    Norix::CBlockRunner runner_{Norix::CBlockRunner::Guard::Channel};
     std::atomic<float> tempo_{10.0f};
     std::atomic<bool> active_{false};
     // Keeps state loads, (de)activation and set-up from overlapping a block.

@@ -21,14 +21,6 @@ constexpr double kMidiScale = 127.0;
 constexpr double kDefaultSampleRate = 44100.0;
 constexpr double kDefaultTempo = 1.0;
 
-bool allFinite(const float* samples, int frames) noexcept
-{
-    float sum = 0.0f;
-    for (int i = 0; i < frames; ++i)
-        sum += samples[i] * 0.0f; // NaN as soon as one sample is NaN or infinite
-    return sum == 0.0f;
-}
-
 void copyFinite(const float* from, float* to, int frames) noexcept
 {
     for (int i = 0; i < frames; ++i)
@@ -117,12 +109,13 @@ void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow)
         Norix::CProperty* property = parameter->getProperty();
         if (property == nullptr || static_cast<double>(property->getNormalizedValue()) == value)
             continue;
-        if (applyNow) {
+        // A change the full hand-over cannot take is set at once, like one of a block without audio.
+        if (applyNow || effect_->handOverParameterChange(property, static_cast<float>(value), offset) ==
+                            Norix::NorixOS::HandOver::Full) {
             property->setNormalizedFrom(parameter, static_cast<float>(value));
             // What the property took (its reactions may have bounded it).
             parameter->mirrorNormalized(property->getNormalizedValue());
         } else {
-            effect_->queueParameterChange(property, static_cast<float>(value), offset);
             parameter->mirrorNormalized(value);
         }
     }
@@ -192,11 +185,8 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
 
 tresult Norix_VST3::processBlock(ProcessData& data) noexcept
 {
-    if (resetPending_) {
-        // The last block's output went non-finite: start again from clean filters and envelopes.
-        effect_->reset();
-        resetPending_ = false;
-    }
+    // When the last block's output went non-finite: start again from clean filters and envelopes.
+    runner_.beginBlock(*effect_);
 
     const int32 frames = data.numSamples;
     const bool missingInput = data.numInputs <= 0 && descriptor_.inputBusCount > 0;
@@ -249,29 +239,27 @@ tresult Norix_VST3::processBlock(ProcessData& data) noexcept
     if (tooLong)
         return kResultFalse;
 
-    // 9. Sub-blocks, cut at pending changes, within pieces no longer than the wrapper's buffers.
-    int32 limit = effect_->getMaxSubBlockSize();
-    if (limit <= 0 || limit > frames)
-        limit = frames;
-    const double beatsPerSample = t.tempo > 0.0f ? 1.0 / (60.0 / static_cast<double>(t.tempo) * rate) : 0.0;
-    effect_->scheduleQueuedChanges(&t, frames);
-    const int32 piece = scratch_.frames();
-    for (int32 offset = 0; offset < frames; offset += piece)
-        processSlice(data, offset, std::min(piece, frames - offset), t, limit, beatsPerSample);
-
-    // 10.
-    effect_->clearQueuedChanges();
+    // 9. Sub-blocks, cut at pending changes, within pieces no longer than the wrapper's buffers. 10. The queue
+    // is cleared.
+    Norix::CBlockRunner::Block block;
+    block.transport = &t;
+    block.frames = frames;
+    block.sampleRate = rate;
+    block.sliceFrames = scratch_.frames();
+    blockData_ = &data;
+    runner_.run(*effect_, block, *this);
+    blockData_ = nullptr;
     return kResultOk;
 }
 
-void Norix_VST3::processSlice(ProcessData& data, int32 offset, int32 frames, Norix::CTransportInfo& transport,
-                              int32 limit, double beatsPerSample) noexcept
+void Norix_VST3::beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept
 {
+    ProcessData& data = *blockData_;
     // 3. Channel pointers; what the host leaves out is the scratch buffer (which holds frames samples).
     float* const dump = scratch_.left();
     float* const monoCopy = scratch_.right();
-    float* inputs[2 * Norix::CProcessContext::kMaxBusses];
-    float* outputs[2 * Norix::CProcessContext::kMaxBusses];
+    float** const inputs = channels.inputs;
+    float** const outputs = channels.outputs;
     for (int k = 0; k < 2 * Norix::CProcessContext::kMaxBusses; ++k)
         inputs[k] = outputs[k] = dump;
     const int32 numIns = std::min<int32>(data.numInputs, Norix::CProcessContext::kMaxBusses);
@@ -291,7 +279,8 @@ void Norix_VST3::processSlice(ProcessData& data, int32 offset, int32 frames, Nor
     }
     // Non-finite input never reaches the effect's filters: such a bus is read from a scrubbed copy.
     for (int32 b = 0; b < numIns; ++b) {
-        if (allFinite(inputs[2 * b], frames) && allFinite(inputs[2 * b + 1], frames))
+        if (Norix::CBlockRunner::allFinite(inputs[2 * b], frames) &&
+            Norix::CBlockRunner::allFinite(inputs[2 * b + 1], frames))
             continue;
         Norix::CStereoBuffer* clean =
             b < static_cast<int32>(cleanInputs_.size()) ? cleanInputs_[static_cast<size_t>(b)].get() : nullptr;
@@ -313,34 +302,14 @@ void Norix_VST3::processSlice(ProcessData& data, int32 offset, int32 frames, Nor
         if (bus.numChannels >= 2 && bus.channelBuffers32[1] != nullptr)
             outputs[2 * b + 1] = bus.channelBuffers32[1] + offset;
     }
+    // 4. The context's busses.
+    channels.numInputs = numIns;
+    channels.numOutputs = numOuts;
+}
 
-    // 4. The context.
-    Norix::CProcessContext context(inputs, numIns, outputs, numOuts, frames);
-    context.transport = transport;
-
-    int32 remaining = frames;
-    while (remaining > 0) {
-        context.frames = std::min(remaining, limit);
-        effect_->processQueuedChanges(&context.frames);
-        const int32 done = std::min(context.frames, remaining);
-        context.frames = done;
-        effect_->process(&context);
-        context.advanceInputs(done);
-        context.advanceOutputs(done);
-        context.transport.samplesToNextBeat -= done;
-        context.transport.samplePos += done;
-        context.transport.ppqPos += done * beatsPerSample;
-        remaining -= done;
-    }
-    transport = context.transport;
-
-    // An output that is not finite is silenced, and the effect is reset before the next block.
-    for (int32 k = 0; k < 2 * numOuts; ++k) {
-        if (outputs[k] == dump || allFinite(outputs[k], frames))
-            continue;
-        std::memset(outputs[k], 0, sizeof(float) * static_cast<size_t>(frames));
-        resetPending_ = true;
-    }
+bool Norix_VST3::guards(const float* channel) const noexcept
+{
+    return channel != scratch_.left(); // the scratch buffer reaches no host
 }
 
 void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept

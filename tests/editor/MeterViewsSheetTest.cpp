@@ -122,7 +122,7 @@ protected:
         viewRects.push_back(view->getViewSize());
     }
 
-    // [feeding thread] Feeds kSeconds of the signals at rate, letting the UI draw every 100 ms of audio.
+    // [audio thread, the test's feed] Feeds kSeconds of the signals at rate, letting the UI draw every 100 ms of audio.
     void feed(double rate)
     {
         const int total = static_cast<int>(kSeconds * rate);
@@ -190,7 +190,7 @@ protected:
         }
     }
 
-    // [feeding thread] Lets the UI thread draw once and waits until it has.
+    // [audio thread, the test's feed] Lets the UI thread draw once and waits until it has.
     void handOver()
     {
         turn.store(kUiTurn, std::memory_order_release);

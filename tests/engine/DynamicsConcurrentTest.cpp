@@ -5,6 +5,8 @@
 #include "engine/CDpcPattern.h"
 #include "engine/CPeakLimiter.h"
 
+#include "tests/support/Concurrently.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,15 +25,7 @@ constexpr int kBlocks = 3000;
 template <typename Audio, typename Parameters>
 void runConcurrently(Audio audio, Parameters parameters)
 {
-    std::atomic<bool> done{false};
-    std::thread parameterThread([&] {
-        for (unsigned i = 0; !done.load(std::memory_order_relaxed); ++i)
-            parameters(i);
-    });
-    for (int block = 0; block < kBlocks; ++block)
-        audio(block);
-    done.store(true);
-    parameterThread.join();
+    TestSupport::runConcurrently(kBlocks, audio, parameters);
 }
 
 // A block of a delayed ramp (input sample t is t + 1): every sample is 0 (cleared history) or the ramp delayed by

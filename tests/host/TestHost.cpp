@@ -1,6 +1,5 @@
 #include "tests/host/TestHost.h"
 
-#include "framework/CProcessContext.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
 
@@ -86,45 +85,44 @@ int Driver::processBlock(int frames)
         events_.clear(); // keeps its room
     }
 
-    Norix::CProcessContext context(inputPointers_.data(), inputChannels() / 2, outputPointers_.data(),
-                                   outputChannels() / 2, frames);
-    context.transport = transport_;
-    context.transport.samplesToNextBeat = Norix::samplesToNextBeat(transport_.tempo, transport_.ppqPos, sampleRate_);
-
-    plugin_.scheduleQueuedChanges(&context.transport, frames);
-    const bool runQueue =
-        policy_ == QueuePolicy::EverySubBlock || plugin_.getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
-    const int pluginLimit = plugin_.getMaxSubBlockSize();
-
-    int remaining = frames;
-    while (remaining > 0) {
-        int n = remaining;
-        if (pluginLimit > 0)
-            n = std::min(n, pluginLimit);
-        if (hostSubBlock_ > 0)
-            n = std::min(n, hostSubBlock_);
-        if (runQueue)
-            plugin_.processQueuedChanges(&n);
-        n = std::clamp(n, 1, remaining);
-        context.frames = n;
-        plugin_.process(&context);
-        ++processCalls_;
-        if (subBlocks_.size() < subBlocks_.capacity())
-            subBlocks_.push_back(n);
-        context.advanceInputs(n);
-        context.advanceOutputs(n);
-        context.transport.samplesToNextBeat -= n;
-        context.transport.samplePos += n;
-        context.transport.ppqPos += n * static_cast<double>(context.transport.tempo) / (60.0 * sampleRate_);
-        remaining -= n;
-    }
-    plugin_.clearQueuedChanges();
+    Norix::CTransportInfo transport = transport_;
+    transport.samplesToNextBeat = Norix::samplesToNextBeat(transport_.tempo, transport_.ppqPos, sampleRate_);
+    Norix::CBlockRunner::Block block;
+    block.transport = &transport;
+    block.frames = frames;
+    block.sampleRate = sampleRate_;
+    block.sliceFrames = frames;
+    block.maxSubBlock = hostSubBlock_;
+    runner_.run(plugin_, block, *this);
 
     if (transport_.playing) {
         transport_.samplePos += frames;
-        transport_.ppqPos += frames * static_cast<double>(transport_.tempo) / (60.0 * sampleRate_);
+        transport_.ppqPos += frames * Norix::CBlockRunner::beatsPerSample(transport_.tempo, sampleRate_);
     }
     return frames;
+}
+
+void Driver::beginSlice(int, int, Norix::CSliceChannels& channels) noexcept
+{
+    for (int c = 0; c < inputChannels() && c < 2 * Norix::CProcessContext::kMaxBusses; ++c)
+        channels.inputs[c] = inputPointers_[static_cast<size_t>(c)];
+    for (int c = 0; c < outputChannels() && c < 2 * Norix::CProcessContext::kMaxBusses; ++c)
+        channels.outputs[c] = outputPointers_[static_cast<size_t>(c)];
+    channels.numInputs = inputChannels() / 2;
+    channels.numOutputs = outputChannels() / 2;
+}
+
+void Driver::applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept
+{
+    if (policy_ == QueuePolicy::EverySubBlock || effect.getQuantizeMode() != Norix::NorixOS::kQuantizeOff)
+        effect.processQueuedChanges(frames);
+}
+
+void Driver::subBlockDone(int frames) noexcept
+{
+    ++processCalls_;
+    if (subBlocks_.size() < subBlocks_.capacity())
+        subBlocks_.push_back(frames);
 }
 
 } // namespace TestHost

@@ -1,5 +1,5 @@
 // A small in-process host for tests: owns the channel buffers, keeps a transport, and drives a plug-in through
-// Norix::NorixOS the way a host-format adapter does for each host block:
+// Norix::NorixOS the way a host-format adapter does for each host block, with the framework's block runner:
 //
 //   events -> processEvents, scheduleQueuedChanges, then per sub-block processQueuedChanges, process and the
 //   advance of views and transport, then clearQueuedChanges.
@@ -15,6 +15,7 @@
 //     host.processBlock(512);
 #pragma once
 
+#include "framework/CBlockRunner.h"
 #include "framework/CMidiEvent.h"
 #include "framework/CTransportInfo.h"
 
@@ -28,7 +29,7 @@ class NorixOS;
 
 namespace TestHost {
 
-class Driver {
+class Driver : private Norix::IBlockSlices {
 public:
     // How often the change queue runs: for every sub-block (as a VST 3 adapter does), or only while the
     // quantise mode is on (as a VST 2.4 adapter does, which applies changes itself otherwise).
@@ -69,7 +70,12 @@ public:
     long processCalls() const { return processCalls_; }
 
 private:
+    void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
+    void applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept override;
+    void subBlockDone(int frames) noexcept override;
+
     Norix::NorixOS& plugin_;
+    Norix::CBlockRunner runner_{Norix::CBlockRunner::Guard::Off}; // tests see what the plug-in wrote
     double sampleRate_;
     int maxFrames_;
     std::vector<std::vector<float>> inputs_;

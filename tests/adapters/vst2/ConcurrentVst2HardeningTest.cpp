@@ -3,6 +3,8 @@
 // and non-finite input. The output stays finite and the effect recovers. Runs under the sanitizers.
 #include "host/Vst2Loader.h"
 
+#include "tests/adapters/HardeningInput.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Input { Tones, Silence, NonFinite };
+using HardeningInput::Input;
 
 // The audio thread's block count, which other threads wait on.
 class BlockCount {
@@ -67,17 +69,8 @@ struct AudioRun {
     float block(Host::Vst2Plugin& plugin, int n, Input input)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i) {
-                const double t = static_cast<double>(frames + i) / 48000.0;
-                float x = 0.0f;
-                if (input == Input::Tones)
-                    x = static_cast<float>(0.4 * std::sin(2 * M_PI * 110 * t) + 0.3 * std::sin(2 * M_PI * 3100 * t));
-                else if (input == Input::NonFinite)
-                    x = (i % 3 == 0)   ? std::numeric_limits<float>::quiet_NaN()
-                        : (i % 3 == 1) ? std::numeric_limits<float>::infinity()
-                                       : -std::numeric_limits<float>::infinity();
-                in[ch][i] = x;
-            }
+            for (int i = 0; i < n; ++i)
+                in[ch][i] = HardeningInput::sample(input, frames, i);
         float* ins[2] = {in[0].data(), in[1].data()};
         float* outs[2] = {out[0].data(), out[1].data()};
         plugin.timeInfo().samplePos = static_cast<double>(frames);

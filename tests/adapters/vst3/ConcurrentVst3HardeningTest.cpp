@@ -4,6 +4,8 @@
 // and non-finite input. The output stays finite and the effect recovers. Runs under the sanitizers.
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
+#include "tests/adapters/HardeningInput.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +20,7 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-enum class Input { Tones, Silence, NonFinite };
+using HardeningInput::Input;
 
 constexpr int kParams = 84;
 
@@ -49,17 +51,8 @@ struct AudioRun {
     float block(Host::Vst3Plugin& plugin, int n, Input input, AutomationMailbox* mailbox, double rate)
     {
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i) {
-                const double t = static_cast<double>(frames + i) / 48000.0;
-                float x = 0.0f;
-                if (input == Input::Tones)
-                    x = static_cast<float>(0.4 * std::sin(2 * M_PI * 110 * t) + 0.3 * std::sin(2 * M_PI * 3100 * t));
-                else if (input == Input::NonFinite)
-                    x = (i % 3 == 0)   ? std::numeric_limits<float>::quiet_NaN()
-                        : (i % 3 == 1) ? std::numeric_limits<float>::infinity()
-                                       : -std::numeric_limits<float>::infinity();
-                in[ch][static_cast<size_t>(i)] = x;
-            }
+            for (int i = 0; i < n; ++i)
+                in[ch][static_cast<size_t>(i)] = HardeningInput::sample(input, frames, i);
         changes.clear();
         reported.clear();
         if (mailbox != nullptr)

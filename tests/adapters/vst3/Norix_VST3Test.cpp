@@ -422,6 +422,20 @@ TEST_F(Vst3WrapperTest, OnlyTheLastPointOfAQueueIsAppliedAtItsOffset)
     EXPECT_NEAR(wrapper->getParamNormalized(0), 0.75, 1e-9);
 }
 
+TEST_F(Vst3WrapperTest, AChangeTheFullHandOverCannotTakeIsAppliedAtOnce)
+{
+    make();
+    start();
+    int posts = 0;
+    while (effect->handOverParameterChange(property(0), 0.5f, 0) != Norix::NorixOS::HandOver::Full)
+        ASSERT_LT(++posts, 1 << 20);
+    Host::Vst3ParameterChanges changes;
+    changes.add(2, 50, 0.25);
+    ASSERT_EQ(processBlock(256, &changes), kResultOk);
+    EXPECT_FLOAT_EQ(property(2)->getNormalizedValue(), 0.25f); // not lost with the hand-over full
+    EXPECT_NEAR(wrapper->getParamNormalized(2), 0.25, 1e-6);
+}
+
 TEST_F(Vst3WrapperTest, UnchangedValuesAndHeldParametersQueueNothing)
 {
     make();

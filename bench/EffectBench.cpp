@@ -6,8 +6,9 @@
 //
 // The stage benchmarks run the same material through the effect's own stage objects, set up by the effect, in the
 // order the effect runs them, and time each stage block by block: the crossover bank, the DPC curves, the band
-// dynamics (compressor and limiter of every band) and the master limiter, in ns per stereo frame (a clock read
-// costs about 20 ns per block and stage, under 1 ns per frame at 32-frame blocks).
+// dynamics (the four bands' compressors, then their limiters, side by side as the effect runs them) and the master
+// limiter, in ns per stereo frame (a clock read costs about 20 ns per block and stage, under 1 ns per frame at
+// 32-frame blocks).
 #include "bench/EffectSetup.h"
 #include "engine/CMBCPlugin.h"
 
@@ -127,6 +128,17 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
         seconds[stage] += std::chrono::duration<double>(now - since).count();
         since = now;
     };
+    DSP::CBandCompressor* compressors[kBands];
+    DSP::CPeakLimiter* limiters[kBands];
+    float *wetL[kBands], *wetR[kBands], *dryL[kBands], *dryR[kBands];
+    for (int b = 0; b < kBands; ++b) {
+        compressors[b] = &fx.bands[b].compressor;
+        limiters[b] = &fx.bands[b].limiter;
+        wetL[b] = pairs[2 * b];
+        wetR[b] = pairs[2 * b + 1];
+        dryL[b] = dry[2 * b].data();
+        dryR[b] = dry[2 * b + 1].data();
+    }
     const bool splitSmooth = fx.splitterType.load() <= 4;
     for (auto _ : state) {
         fx.smoothSplitter.reset();
@@ -161,12 +173,8 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
                 std::memcpy(dry[2 * b + 1].data(), pairs[2 * b + 1], sizeof(float) * n);
             }
             since = Clock::now();
-            for (int b = 0; b < kBands; ++b) {
-                fx.bands[b].compressor.process(pairs[2 * b], pairs[2 * b + 1], dry[2 * b].data(),
-                                               dry[2 * b + 1].data(), n);
-                fx.bands[b].limiter.process(pairs[2 * b], pairs[2 * b + 1], dry[2 * b].data(),
-                                            dry[2 * b + 1].data(), n);
-            }
+            DSP::CBandCompressor::processGroup(compressors, wetL, wetR, dryL, dryR, kBands, n);
+            DSP::CPeakLimiter::processGroup(limiters, wetL, wetR, dryL, dryR, kBands, n);
             lap(2, since);
 
             for (int i = 0; i < n; ++i) {

@@ -2,11 +2,13 @@
 #include "engine/CMBCPlugin.h"
 #include "engine/MBCParamTable.h"
 #include "framework/ResourceStore.h"
+#include "platform/plat_folders.h"
 #include "tests/CORE/RegistryTestSandbox.h"
 #include "tests/engine/EffectTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -61,6 +63,35 @@ TEST(EffectPresetFolder, NewUserGetsTheDefaultAndKeepsIt)
     // Written for the user: a second effect reads the same text from the registry.
     auto second = std::make_unique<CMBCPlugin>(nullptr);
     EXPECT_EQ(std::string(second->getPresetFolder()), root);
+}
+
+// The default lies in the shared data folder when this user can make it there (the sandbox's shared folder does
+// not exist yet, its parent is writable); where the user cannot (here: the shared folder is a file, which stops
+// root too), the same folders go under the user's own data folder, so they can be made and presets saved.
+TEST(EffectPresetFolder, DefaultGoesWhereTheUserCanMakeIt)
+{
+    const auto backslashed = [](std::string text) {
+        for (char& c : text)
+            c = c == '/' ? '\\' : c;
+        return text;
+    };
+    {
+        TestSupport::RegistrySandbox sandbox;
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        EXPECT_EQ(std::string(effect->getPresetFolder()),
+                  backslashed(sandbox.temp().file("data-shared") + "/dAudio/OXR Compressor/MBC/"));
+    }
+    {
+        TestSupport::RegistrySandbox sandbox;
+        const std::string blocked = sandbox.temp().file("blocked");
+        FILE* file = std::fopen(blocked.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        plat_folder_set_override(kPlatFolderSharedData, blocked.c_str());
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        const std::string root = backslashed(sandbox.temp().file("data-home") + "/dAudio/OXR Compressor/MBC/");
+        EXPECT_EQ(std::string(effect->getPresetFolder()), root);
+    }
 }
 
 TEST(EffectPresetFolder, StoredFoldersAreNormalisedAndCached)

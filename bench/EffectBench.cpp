@@ -23,26 +23,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The effect prepared for the benchmark's block size in the setup; false (the benchmark skipped) when refused.
+bool prepare(benchmark::State& state, Host::CInProcessMBCEffect& effect, Bench::Setup setup)
+{
+    std::string error;
+    if (Bench::prepareEffect(effect, setup, static_cast<int>(state.range(0)), error))
+        return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 void effectRender(benchmark::State& state, Bench::Setup setup)
 {
     const int block = static_cast<int>(state.range(0));
-    const Host::AudioBuffer& material = Bench::material();
-    const long frames = static_cast<long>(material.frames());
-
+    const long frames = static_cast<long>(Bench::material().frames());
     Host::CInProcessMBCEffect effect;
-    std::string error;
-    if (!Bench::prepareEffect(effect, setup, block, error)) {
-        state.SkipWithError(error.c_str());
+    if (!prepare(state, effect, setup))
         return;
-    }
-
-    std::vector<float> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        in[c].assign(block, 0.0f);
-        out[c].assign(block, 0.0f);
-    }
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
+    Bench::BlockRunner runner(block);
     float lowestCompressorGain = 1.0f;
     float lowestLimiterGain = 1.0f;
 
@@ -52,10 +50,8 @@ void effectRender(benchmark::State& state, Bench::Setup setup)
         effect.reset();
         for (long position = 0; position < frames; position += block) {
             const int n = static_cast<int>(std::min<long>(block, frames - position));
-            std::copy_n(material.channels[0].begin() + position, n, in[0].begin());
-            std::copy_n(material.channels[1].begin() + position, n, in[1].begin());
-            effect.process(inputs, outputs, n, Bench::transportAt(position));
-            benchmark::DoNotOptimize(outputs[0][n - 1]);
+            runner.process(effect, position, n);
+            benchmark::DoNotOptimize(runner.output(0)[n - 1]);
             for (int band = 0; band < effect.bandCount(); ++band) {
                 const Host::BandGains gains = effect.bandGains(band);
                 lowestCompressorGain = std::min(lowestCompressorGain, gains.compressor);
@@ -90,20 +86,11 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
     const int block = static_cast<int>(state.range(0));
     const Host::AudioBuffer& material = Bench::material();
     const long frames = static_cast<long>(material.frames());
-
     Host::CInProcessMBCEffect effect;
-    std::string error;
-    if (!Bench::prepareEffect(effect, setup, block, error)) {
-        state.SkipWithError(error.c_str());
+    if (!prepare(state, effect, setup))
         return;
-    }
     // One block lets the effect hand its settings to the stages (split, lookaheads, DPC speed and strength).
-    {
-        std::vector<float> silence(block, 0.0f), sink[2] = {std::vector<float>(block), std::vector<float>(block)};
-        float* inputs[2] = {silence.data(), silence.data()};
-        float* outputs[2] = {sink[0].data(), sink[1].data()};
-        effect.process(inputs, outputs, block, Bench::transportAt(0));
-    }
+    Bench::BlockRunner(block).process(effect, 0, block);
     CMBCPlugin& fx = effect.effect();
     constexpr int kBands = CMBCPlugin::kBandCount;
 

@@ -4,6 +4,7 @@
 #include "host/DemoSignal.h"
 #include "host/ParameterSettings.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Bench {
@@ -59,6 +60,24 @@ Host::HostTransport transportAt(long position)
     transport.samplePos = static_cast<double>(position);
     transport.ppqPos = position * transport.tempo / (60.0 * kRate);
     return transport;
+}
+
+BlockRunner::BlockRunner(int maxBlock)
+{
+    for (int c = 0; c < 2; ++c) {
+        in_[c].assign(maxBlock, 0.0f);
+        out_[c].assign(maxBlock, 0.0f);
+    }
+}
+
+void BlockRunner::process(Host::CInProcessMBCEffect& effect, long position, int n)
+{
+    const Host::AudioBuffer& source = material();
+    for (int c = 0; c < 2; ++c)
+        std::copy_n(source.channels[c].begin() + position, n, in_[c].begin());
+    float* inputs[2] = {in_[0].data(), in_[1].data()};
+    float* outputs[2] = {out_[0].data(), out_[1].data()};
+    effect.process(inputs, outputs, n, transportAt(position));
 }
 
 } // namespace Bench

@@ -9,6 +9,7 @@
 #include "host/IHostedEffect.h"
 
 #include <string>
+#include <vector>
 
 namespace Bench {
 
@@ -26,5 +27,17 @@ bool prepareEffect(Host::CInProcessMBCEffect& effect, Setup setup, int maxBlock,
 
 // [main thread] The transport of the block that starts at frame position of the material.
 Host::HostTransport transportAt(long position);
+
+// Input and output buffers of one block, and the run of the effect on the material's block at a position.
+class BlockRunner {
+public:
+    explicit BlockRunner(int maxBlock);
+    // [main thread] Copies frames position .. position + n - 1 of the material in and processes them.
+    void process(Host::CInProcessMBCEffect& effect, long position, int n);
+    const float* output(int channel) const { return out_[channel].data(); }
+
+private:
+    std::vector<float> in_[2], out_[2];
+};
 
 } // namespace Bench

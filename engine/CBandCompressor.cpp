@@ -1,6 +1,7 @@
 #include "engine/CBandCompressor.h"
 
 #include "dsp/vector/DspVector.h"
+#include "engine/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 #include "platform/plat_vector.h"
 
@@ -304,37 +305,12 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
 void CBandCompressor::processGroup(CBandCompressor* const* group, float* const* wetL, float* const* wetR,
                                    float* const* dryL, float* const* dryR, int size, int count) noexcept
 {
-    constexpr int kMaxGroup = 8;
-    bool together = size <= kMaxGroup && count > 0;
-    for (int b = 0; b < size && together; ++b) {
-        const CBandCompressor& c = *group[b];
-        together = wetL[b] != nullptr && wetR[b] != nullptr && c.detectorOut_ != nullptr &&
-                   count <= c.blockCapacity_;
-    }
-    if (!together) {
-        for (int b = 0; b < size; ++b)
-            group[b]->process(wetL[b], wetR[b], dryL[b], dryR[b], count);
-        return;
-    }
-    // Each processor's recurrence waits on its own previous sample only: running them side by side, sample by
-    // sample, lets the processor overlap them. Every processor computes exactly what it computes alone.
-    Run runs[kMaxGroup];
-    CBandCompressor* active[kMaxGroup];
-    int n = 0;
-    for (int b = 0; b < size; ++b) {
-        CBandCompressor& c = *group[b];
-        c.applyRequests();
-        const bool withDry = dryL[b] != nullptr && dryR[b] != nullptr;
-        if (c.beginPiece(runs[n], wetL[b], wetR[b], withDry ? dryL[b] : nullptr, withDry ? dryR[b] : nullptr,
-                         count, 0))
-            active[n++] = &c;
-    }
-    for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < n; ++k)
-            active[k]->stepSample(runs[k], i);
-    }
-    for (int k = 0; k < n; ++k)
-        active[k]->endPiece(runs[k]);
+    processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
+}
+
+bool CBandCompressor::fitsWhole(int count) const noexcept
+{
+    return detectorOut_ != nullptr && count <= blockCapacity_;
 }
 
 bool CBandCompressor::beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,

@@ -129,7 +129,12 @@ private:
     };
     void processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
     // The piece up to its sample loop (settings, detector, delays); false when nothing is left to do (bypassed).
-    bool beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
+    bool beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,
+                    int offset = 0) noexcept;
+    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    template <class Processor>
+    friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
+                                  int, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
     void endPiece(Run& run) noexcept;
     void followEnvelope(int count) noexcept;

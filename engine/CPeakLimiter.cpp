@@ -1,6 +1,7 @@
 #include "engine/CPeakLimiter.h"
 
 #include "dsp/vector/DspVector.h"
+#include "engine/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 
 #include <algorithm>
@@ -218,39 +219,15 @@ void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* d
     endPiece(run);
 }
 
-void CPeakLimiter::processGroup(CPeakLimiter* const* group, float* const* left, float* const* right,
+void CPeakLimiter::processGroup(CPeakLimiter* const* group, float* const* wetL, float* const* wetR,
                                 float* const* dryL, float* const* dryR, int size, int count) noexcept
 {
-    constexpr int kMaxGroup = 8;
-    bool together = size <= kMaxGroup && count > 0;
-    for (int b = 0; b < size && together; ++b) {
-        const CPeakLimiter& l = *group[b];
-        together = left[b] != nullptr && right[b] != nullptr && l.detectorOut_ != nullptr &&
-                   count <= l.blockCapacity_;
-    }
-    if (!together) {
-        for (int b = 0; b < size; ++b)
-            group[b]->process(left[b], right[b], dryL[b], dryR[b], count);
-        return;
-    }
-    // As the band compressor's group: independent recurrences side by side, each computing what it does alone.
-    Run runs[kMaxGroup];
-    CPeakLimiter* active[kMaxGroup];
-    int n = 0;
-    for (int b = 0; b < size; ++b) {
-        CPeakLimiter& l = *group[b];
-        l.applyRequests();
-        const bool withDry = dryL[b] != nullptr && dryR[b] != nullptr;
-        if (l.beginPiece(runs[n], left[b], right[b], withDry ? dryL[b] : nullptr, withDry ? dryR[b] : nullptr,
-                         count))
-            active[n++] = &l;
-    }
-    for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < n; ++k)
-            active[k]->stepSample(runs[k], i);
-    }
-    for (int k = 0; k < n; ++k)
-        active[k]->endPiece(runs[k]);
+    processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
+}
+
+bool CPeakLimiter::fitsWhole(int count) const noexcept
+{
+    return detectorOut_ != nullptr && count <= blockCapacity_;
 }
 
 bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept

@@ -97,6 +97,10 @@ private:
     void processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept;
     // The piece up to its sample loop (dry delay, detector, wet delay); false when nothing is left to do.
     bool beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept;
+    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    template <class Processor>
+    friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
+                                  int, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
     void endPiece(Run& run) noexcept;
     int lookaheadSamplesFor(float ms, float fs) const noexcept;

@@ -9,6 +9,11 @@
 #include "engine/CStereoBiquadCascade.h"
 
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace CrossoverKernels {
 
@@ -32,6 +37,22 @@ static inline Lane secondChannel(CStereoBiquadCascade& c) noexcept
 {
     return Lane{&c, c.rx1, c.rx2, c.ry1, c.ry2};
 }
+
+#if defined(__x86_64__) || defined(__SSE2__)
+namespace {
+// Two lanes of double precision (SSE2; VEX-encoded where the including file is built for AVX2). In an unnamed
+// namespace on purpose: each file gets its own copy, built for its own instruction set.
+struct TwoLanes {
+    using V = __m128d;
+    static constexpr int kLanes = 2;
+    static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
+    static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
+    static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
+};
+} // namespace
+#endif
 
 // N sections of W lanes; Ops supplies the vector type V and its load, store and arithmetic.
 template <class Ops, int N>
@@ -137,6 +158,28 @@ inline void runPipeline(P& p, int32_t count) noexcept
     }
     for (; j < count + 4; ++j)
         guarded(j);
+}
+
+// Calls run(std::integral_constant<int, n>) for a section count n of 1..4; false, without a call, for others.
+template <class Run>
+inline bool withSectionCount(int n, Run&& run) noexcept
+{
+    switch (n) {
+    case 1:
+        run(std::integral_constant<int, 1>{});
+        return true;
+    case 2:
+        run(std::integral_constant<int, 2>{});
+        return true;
+    case 3:
+        run(std::integral_constant<int, 3>{});
+        return true;
+    case 4:
+        run(std::integral_constant<int, 4>{});
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The section count every cascade of the four-band network has, or 0 when they differ or lie outside 1..4.

@@ -30,16 +30,6 @@ int uniformSectionCount(const CCrossoverBank& bank) noexcept
 
 namespace {
 
-struct Sse2Ops {
-    using V = __m128d;
-    static constexpr int kLanes = 2;
-    static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
-    static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
-    static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
-};
-
 // Lane 0 the left channel's cascade, lane 1 the right one's.
 template <class Pick>
 void stereoLanes(CCrossover& c, Lane* lanes, Pick pick) noexcept
@@ -50,7 +40,7 @@ void stereoLanes(CCrossover& c, Lane* lanes, Pick pick) noexcept
 
 template <int N>
 struct StereoNetwork {
-    using C = Chain<Sse2Ops, N>;
+    using C = Chain<TwoLanes, N>;
     C rootA, rootB, rootAp, lowPart, highPart, lowA, lowB, lowAp, highA, highB, highAp;
     Lane lanes[11][2];
 
@@ -166,22 +156,8 @@ bool isSupported(Kind kind) noexcept
 
 bool splitFourBandsSse2(CCrossoverBank& bank, float* const* bandPairs, int32_t count) noexcept
 {
-    switch (uniformSectionCount(bank)) {
-    case 1:
-        splitSse2<1>(bank, bandPairs, count);
-        return true;
-    case 2:
-        splitSse2<2>(bank, bandPairs, count);
-        return true;
-    case 3:
-        splitSse2<3>(bank, bandPairs, count);
-        return true;
-    case 4:
-        splitSse2<4>(bank, bandPairs, count);
-        return true;
-    default:
-        return false;
-    }
+    return withSectionCount(uniformSectionCount(bank),
+                            [&](auto n) { splitSse2<decltype(n)::value>(bank, bandPairs, count); });
 }
 
 #else

@@ -14,16 +14,6 @@ namespace CrossoverKernels {
 
 namespace {
 
-struct TwoLanes {
-    using V = __m128d;
-    static constexpr int kLanes = 2;
-    static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
-    static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
-    static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
-};
-
 struct FourLanes {
     using V = __m256d;
     static constexpr int kLanes = 4;
@@ -141,22 +131,8 @@ void splitAvx2(CCrossoverBank& bank, float* const* bands, int32_t count) noexcep
 
 bool splitFourBandsAvx2(CCrossoverBank& bank, float* const* bandPairs, int32_t count) noexcept
 {
-    switch (uniformSectionCount(bank)) {
-    case 1:
-        splitAvx2<1>(bank, bandPairs, count);
-        return true;
-    case 2:
-        splitAvx2<2>(bank, bandPairs, count);
-        return true;
-    case 3:
-        splitAvx2<3>(bank, bandPairs, count);
-        return true;
-    case 4:
-        splitAvx2<4>(bank, bandPairs, count);
-        return true;
-    default:
-        return false;
-    }
+    return withSectionCount(uniformSectionCount(bank),
+                            [&](auto n) { splitAvx2<decltype(n)::value>(bank, bandPairs, count); });
 }
 
 } // namespace CrossoverKernels

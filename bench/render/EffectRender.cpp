@@ -27,22 +27,14 @@ int render(const char* path, int block, Bench::Setup setup)
         std::fprintf(stderr, "effect_render: %s\n", error.c_str());
         return 2;
     }
-    std::vector<float> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        in[c].assign(block, 0.0f);
-        out[c].assign(block, 0.0f);
-    }
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
+    Bench::BlockRunner runner(block);
     std::vector<float> interleaved(static_cast<size_t>(frames) * 2);
     for (long position = 0; position < frames; position += block) {
         const int n = static_cast<int>(std::min<long>(block, frames - position));
-        std::copy_n(material.channels[0].begin() + position, n, in[0].begin());
-        std::copy_n(material.channels[1].begin() + position, n, in[1].begin());
-        effect.process(inputs, outputs, n, Bench::transportAt(position));
+        runner.process(effect, position, n);
         for (int i = 0; i < n; ++i) {
-            interleaved[2 * (position + i)] = out[0][i];
-            interleaved[2 * (position + i) + 1] = out[1][i];
+            interleaved[2 * (position + i)] = runner.output(0)[i];
+            interleaved[2 * (position + i) + 1] = runner.output(1)[i];
         }
     }
     FILE* file = std::fopen(path, "wb");

@@ -7,13 +7,12 @@
 
 namespace Core {
 
-CDirectoryIterator::CDirectoryIterator(const char* folder, bool createIfMissing, int filter) : filter_(filter)
+CDirectoryIterator::CDirectoryIterator(const char* folder, bool createIfMissing, int filter)
+    : folder_(folder != nullptr ? folder : "."), filter_(filter)
 {
     if (folder == nullptr) {
-        folder_ = ".";
         return;
     }
-    folder_ = folder;
     if (folder_.size() > 1 && (folder_.back() == '/' || folder_.back() == '\\')) {
         folder_.pop_back();
     }

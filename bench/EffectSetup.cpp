@@ -38,9 +38,9 @@ bool prepareEffect(Host::CInProcessMBCEffect& effect, Setup setup, int maxBlock,
     if (setup == Setup::Defaults)
         return true;
     std::vector<Host::ResolvedSetting> settings;
-    if (!Host::resolveSettings(effect, kBenchmarkSettings, settings, error))
+    if (!Host::resolveSettings(effect, kBenchmarkSettings, settings, error) ||
+        !Host::applySettings(effect, settings, error))
         return false;
-    Host::applySettings(effect, settings);
     // Patterns have no parameters (presets carry them): give every band a ducking pattern of its own.
     for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
         DSP::CDpcPattern& pattern = effect.effect().bands[band].dpc;

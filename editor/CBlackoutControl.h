@@ -55,6 +55,10 @@ public:
     bool isSectionOn() const { return sectionOn; }
     bool isCountReached() const { return countReached; }
     bool getPanelMode() const { return panelMode; }
+    Norix::CProperty* getEnableProperty() const { return enableProperty; }
+    Norix::CProperty* getSectionProperty() const { return sectionProperty; }
+    Norix::CProperty* getCountProperty() const { return countProperty; }
+    int32_t getMinimumCount() const { return minimumCount; }
     // The rules of the table above.
     bool drawsOverlay() const;
     bool passesClicks() const;

@@ -147,15 +147,13 @@ void CMBCEditor::pointPresetManagers()
         bandDpcPresetManagers[b].setEffect(mbcEffect);
         bandDpcPresetManagers[b].setFolder("dpc/");
         bandDpcPresetManagers[b].setBand(b + 1);
-        bandOn[b] = true;
     }
 }
 
 // ---- Editor base ----
 
-void CMBCEditor::close()
+void CMBCEditor::dropViewPointers()
 {
-    meterLock.enter();
     for (int i = 0; i < kBandCount; ++i) {
         bandLevelMeters[i] = nullptr;
         bandCompMeters[i] = nullptr;
@@ -169,8 +167,25 @@ void CMBCEditor::close()
     systemPage = nullptr;
     inputMeter = nullptr;
     outputMeter = nullptr;
+}
+
+void CMBCEditor::close()
+{
+    meterLock.enter();
+    dropViewPointers();
     Vesto::CVestopiaEditor::close();
     // The readout's text pointed into the frame's hint buffer, which went with the frame.
+    readoutText[0] = '\0';
+    readoutParameter.setUserData(readoutText);
+    meterLock.leave();
+}
+
+void CMBCEditor::clearWindow()
+{
+    meterLock.enter();
+    dropViewPointers();
+    if (CFrame* f = getFrame())
+        f->removeAll(true);
     readoutText[0] = '\0';
     readoutParameter.setUserData(readoutText);
     meterLock.leave();
@@ -181,19 +196,6 @@ CFrame* CMBCEditor::newFrame(const CViewRect& size, void* systemWindow, Vesto::C
     return new CMBCFrame(size, systemWindow, editor, &readoutParameter);
 }
 
-void CMBCEditor::buildGUI(CFrame* newFrame)
-{
-    readoutText[0] = '\0';
-    readoutParameter.setUserData(readoutText);
-    if (newFrame != nullptr)
-        newFrame->setBackground(getSharedBitmap(kBackgroundBitmap));
-    systemPageShown = 0;
-    if (mbcEffect != nullptr)
-        sampleRate = static_cast<Norix::NorixOS*>(mbcEffect)->getSampleRate();
-    if (newFrame != nullptr)
-        newFrame->setDirty(true);
-}
-
 bool CMBCEditor::viewPointersCleared() const
 {
     for (int i = 0; i < kBandCount; ++i)
@@ -202,47 +204,6 @@ bool CMBCEditor::viewPointersCleared() const
             bandClipLights[i] != nullptr)
             return false;
     return multibandDisplay == nullptr && systemPage == nullptr && inputMeter == nullptr && outputMeter == nullptr;
-}
-
-// ---- The effect's calls ----
-
-void CMBCEditor::setSampleRate(float rate)
-{
-    sampleRate = rate;
-}
-
-void CMBCEditor::setPresetFolders()
-{
-    pointPresetManagers();
-}
-
-void CMBCEditor::feedDisplays() noexcept
-{
-    if (!meterLock.tryEnter())
-        return;
-    meterLock.leave();
-}
-
-void CMBCEditor::updateMeters(int frames, float rate) noexcept
-{
-    (void)frames;
-    (void)rate;
-    // "Has a frame" as the audio thread may ask it: the open flag is atomic, the frame pointer is the UI's.
-    if (!isOpen() || !meterLock.tryEnter())
-        return;
-    meterLock.leave();
-}
-
-// ---- Listeners ----
-
-void CMBCEditor::parameterChanged(Norix::CProperty* property) noexcept
-{
-    (void)property;
-}
-
-void CMBCEditor::valueChanged(Vesto::CControl* control)
-{
-    (void)control;
 }
 
 // ---- Accessors ----

@@ -20,7 +20,9 @@
 #pragma once
 
 #include "CORE/CoreThreads.h"
+#include "editor/CPresetBrowser.h"
 #include "editor/CPresetManager.h"
+#include "editor/EditorLayout.h"
 #include "engine/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
@@ -30,8 +32,20 @@
 #include <atomic>
 #include <cstdint>
 
+class CAHRDisplay;
+class CDualLEDVU;
 class CMBCPlugin;
+class CMultibandDisplay;
 class CPngBitmap;
+class CSysPageDisplay;
+class Vesto_ClipLED;
+class Vesto_MultiScope;
+class Vesto_SimpleLED_VU;
+
+namespace Vesto {
+class CViewContainer;
+class Vesto_AnimKnob;
+} // namespace Vesto
 
 class CMBCEditor : public Vesto::CVestopiaEditor,
                    public Norix::ParameterChangeListener,
@@ -44,6 +58,8 @@ public:
     static constexpr int kReadoutTextSize = 104;
     // The meter update runs once this many milliseconds of audio have passed.
     static constexpr float kMeterIntervalMs = 25.0f;
+    // The meter counter after a build: beyond any interval, so the first block updates the meters.
+    static constexpr int kMeterCounterStart = 32000;
 
     // The shared bitmaps, in loading order.
     enum SharedBitmap : int {
@@ -90,24 +106,55 @@ public:
     void close() override;
     // [UI] A CMBCFrame on size, pointed at the readout property.
     CFrame* newFrame(const CViewRect& size, void* systemWindow, Vesto::CVestopiaEditor* editor) override;
-    // [UI] The views of the window: the readout text emptied and the background set; then the effect's rate
-    // taken and the frame marked dirty.
+    // [UI] Every view of the 838 x 727 window, in drawing order: the readout emptied, the background, the
+    // multiband display and the hidden system page in the middle, the system button, the readout line, the input
+    // and output sections, the master Dry/Wet dial, the preset name, browser and menu button, and the four band
+    // panels; then the effect's rate is taken and the frame marked dirty.
     void buildGUI(CFrame* frame) override;
+    // [UI] A "RatioSTEPS" change made on another thread reaches the ratio dials first; then the base's pass.
+    void idle() override;
+    // [UI] Empties the open window: the kept view pointers cleared under the meter lock, then every view removed
+    // and released (the frame and its background stay). For tests that build scenes of their own on the frame.
+    void clearWindow();
+
+    // ---- Pieces of the build [UI] ----
+    // One band panel: band 0..3 at column x (209 x band) with the band's parameters at the band-1 id plus
+    // parameterOffset (19 x band).
+    void buildBandPanel(CFrame* frame, int x, int parameterOffset, int band);
+    // A 128-frame small dial at (x, y) in container; with a readout, a value field above it that shows while
+    // "SHOWREADOUTS" is on and takes typed values.
+    Vesto::Vesto_AnimKnob* addSmallDial(Vesto::CViewContainer* container, int x, int y, Norix::CProperty* parameter,
+                                        bool stepped, bool detent, float detentValue, bool withReadout,
+                                        Norix::CProperty* activeParameter);
+    // A 128-frame large dial at (x, y): the zoom dial strip (no readout) or the mix dial strip with its value to
+    // the right.
+    Vesto::Vesto_AnimKnob* addLargeDial(Vesto::CViewContainer* container, int x, int y, Norix::CProperty* parameter,
+                                        Norix::CProperty* watchedParameter, bool detent, float detentValue,
+                                        bool zoomStyle, Norix::CProperty* activeParameter);
+    // A 24 x 23 power button at (x, y) bound to parameter, in container or (null) on the frame.
+    Vesto::CControl* addPowerButton(CFrame* frame, Vesto::CViewContainer* container, int x, int y,
+                                    Norix::CProperty* parameter);
 
     // ---- The effect's calls (IMBCEditor) ----
     Norix::IPluginEditor* getPluginEditor() override { return this; }
     // [main] Stores the rate for the displays.
     void setSampleRate(float rate) override;
-    // [UI] Points the nine preset managers at the content root again and lets them rescan.
+    // [UI] Points the nine preset managers at the content root again and lets them rescan. The band mirrors stay
+    // as they are.
     void setPresetFolders() override;
-    // [audio] Try the meter lock and return (the views these feed come with the editor's views).
+    // [audio] After each block: the block's samples to the band scopes, the LED meters and the spectra, under a
+    // try of the meter lock (skipped when it is held). The views only store and leave marks.
     void feedDisplays() noexcept override;
+    // [audio] After each block, at most every 25 ms of audio: band meters, clip lights, the system page's meters,
+    // DPC play positions and the multiband display's band levels, under a try of the meter lock.
     void updateMeters(int frames, float sampleRate) noexcept override;
 
     // ---- Listeners ----
-    // [any] One of the eighteen effect parameters changed (the mirrors belong to the editor's data flow).
+    // [any] One of the eighteen effect parameters changed: the band mirrors (atomics), the band count, the DPC
+    // strength switches ('D1'..'D4', whose dials follow them by the toolkit's rule for other threads), and
+    // "RatioSTEPS" (the ratio dials' stepping, applied on the UI thread, and the four ratios re-notified).
     void parameterChanged(Norix::CProperty* property) noexcept override;
-    // [UI] A control built with the editor as its listener changed its value.
+    // [UI] The system button ('SYSP') switches between the multiband display and the system page.
     void valueChanged(Vesto::CControl* control) override;
 
     // ---- What the views and tests read ----
@@ -124,6 +171,30 @@ public:
     // True when no view pointer is held (as after close).
     bool viewPointersCleared() const;
     Core::Threads::CriticalSection& getMeterLock() { return meterLock; }
+    // The mirrors (band 0..3).
+    bool isBandShown(int band) const { return validBand(band) && bandShown[band].load(); }
+    bool isBandOn(int band) const { return validBand(band) && bandOn[band].load(); }
+    bool isCompOn(int band) const { return validBand(band) && compOn[band].load(); }
+    bool isLimiterOn(int band) const { return validBand(band) && limiterOn[band].load(); }
+    bool isDpcOn(int band) const { return validBand(band) && dpcOn[band].load(); }
+    int getBandCount() const { return bandCount.load(); }
+    bool isSystemPageShown() const { return systemPageShown != 0; }
+    int getMeterCounter() const { return meterCounter; }
+    // [UI] The kept views (null while closed).
+    CSysPageDisplay* getSystemPage() const { return systemPage; }
+    CMultibandDisplay* getMultibandDisplay() const { return multibandDisplay; }
+    CDualLEDVU* getInputMeter() const { return inputMeter; }
+    CDualLEDVU* getOutputMeter() const { return outputMeter; }
+    Vesto_SimpleLED_VU* getBandLevelMeter(int band) const { return validBand(band) ? bandLevelMeters[band] : nullptr; }
+    Vesto_SimpleLED_VU* getBandCompMeter(int band) const { return validBand(band) ? bandCompMeters[band] : nullptr; }
+    Vesto_SimpleLED_VU* getBandLimiterMeter(int band) const
+    {
+        return validBand(band) ? bandLimiterMeters[band] : nullptr;
+    }
+    Vesto_MultiScope* getBandScope(int band) const { return validBand(band) ? bandScopes[band] : nullptr; }
+    CAHRDisplay* getDpcEditor(int band) const { return validBand(band) ? dpcEditors[band] : nullptr; }
+    Vesto_ClipLED* getBandClipLight(int band) const { return validBand(band) ? bandClipLights[band] : nullptr; }
+    Vesto::Vesto_AnimKnob* getRatioDial(int band) const { return validBand(band) ? ratioDials[band] : nullptr; }
 
     // [any] A shared bitmap (null while no editor exists or out of range). The bitmap stays while an editor lives.
     static CPngBitmap* getSharedBitmap(int index);
@@ -139,39 +210,60 @@ private:
     // Effect parameters the editor listens to, by index.
     static const int kListenedParameters[18];
 
+    static bool validBand(int band) { return band >= 0 && band < kBandCount; }
     void pointPresetManagers();
+    // [UI, under the meter lock] Every kept view pointer := null.
+    void dropViewPointers();
+    // The effect's parameter of id (null without an effect).
+    Norix::CProperty* effectParameter(int id) const;
+    // [any] Each band's 'Dn' := band shown, on and its DPC on.
+    void updateDpcStrengthSwitches() noexcept;
+    // [UI] The ratio dials take the stepping "RatioSTEPS" asked for last.
+    void applyRatioStepping();
+    // [UI] The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and name.
+    CPresetBrowser::CInfo bandBrowserRecord(const EditorLayout::Rect& rect, const EditorLayout::Point& buttons,
+                                            CPresetManager* manager, Norix::CProperty* name, Vesto::CView* nameField,
+                                            int32_t kind, CFrame* frame);
+    // [UI] The views of the window outside the band panels.
+    void buildMainWindow(CFrame* frame);
+    // [UI] Row 22 of the build: the update notification, placed by the update notifier's hook-up (nothing yet).
+    void buildUpdateNotification(CFrame* frame);
 
-    // Views fed by the meter update and the display feed (owned by the frame; null while closed).
-    Vesto::CView* bandLevelMeters[kBandCount] = {};
-    Vesto::CView* bandCompMeters[kBandCount] = {};
-    Vesto::CView* bandLimiterMeters[kBandCount] = {};
+    // Views fed by the meter update and the display feed (owned by the frame; null while closed). Written on the
+    // UI thread while it holds the meter lock (build, close); read by the feeds under it.
+    Vesto_SimpleLED_VU* bandLevelMeters[kBandCount] = {};
+    Vesto_SimpleLED_VU* bandCompMeters[kBandCount] = {};
+    Vesto_SimpleLED_VU* bandLimiterMeters[kBandCount] = {};
     Norix::CProperty readoutParameter;
     char readoutText[kReadoutTextSize] = {};
     CMBCPlugin* mbcEffect = nullptr;
-    Vesto::CView* bandScopes[kBandCount] = {};
+    Vesto_MultiScope* bandScopes[kBandCount] = {};
     CPresetManager presetManager;
     CPresetManager bandCompPresetManagers[kBandCount];
     CPresetManager bandDpcPresetManagers[kBandCount];
-    Vesto::CView* dpcEditors[kBandCount] = {};
-    Vesto::CView* bandClipLights[kBandCount] = {};
+    CAHRDisplay* dpcEditors[kBandCount] = {};
+    Vesto_ClipLED* bandClipLights[kBandCount] = {};
     Norix::CProperty dpcStrengthSwitches[kBandCount];
     Norix::CProperty bandMixSwitches[kBandCount];
     Norix::CProperty bandPresetSwitches[kBandCount];
-    // Mirrors of the effect's band switches (written by the data flow on the changing thread).
+    // Mirrors of the effect's band switches (written by parameterChanged on the changing thread).
     std::atomic<bool> bandShown[kBandCount];
     std::atomic<bool> compOn[kBandCount];
     std::atomic<bool> limiterOn[kBandCount];
     std::atomic<bool> bandOn[kBandCount];
     std::atomic<bool> dpcOn[kBandCount];
     std::atomic<int> bandCount{4};
-    Vesto::CView* ratioDials[kBandCount] = {};
+    Vesto::Vesto_AnimKnob* ratioDials[kBandCount] = {};
+    // "RatioSTEPS" as last notified, and whether the ratio dials still have to take it (UI thread's idle).
+    std::atomic<bool> ratioStepped{false};
+    std::atomic<bool> ratioSteppingPending{false};
     std::atomic<float> sampleRate{44100.0f};
-    Vesto::CView* inputMeter = nullptr;
-    Vesto::CView* outputMeter = nullptr;
-    Vesto::CView* multibandDisplay = nullptr;
-    Vesto::CView* systemPage = nullptr;
-    int meterCounter = 32000; // audio thread, under the meter lock
-    int systemPageShown = 0;
+    CDualLEDVU* inputMeter = nullptr;
+    CDualLEDVU* outputMeter = nullptr;
+    CMultibandDisplay* multibandDisplay = nullptr;
+    CSysPageDisplay* systemPage = nullptr;
+    int meterCounter = kMeterCounterStart; // audio thread, under the meter lock
+    int systemPageShown = 0;  // UI thread
     Core::Threads::CriticalSection meterLock;
 };
 

@@ -78,6 +78,8 @@ public:
     float getHighlight() const { return highlight; }
     Vesto::COptionMenu* getMenu() const { return menu; }
     Vesto::CFileSelector* getFileSelector() const { return fileSelector; }
+    // The record the button was built from.
+    const CInfo& getRecord() const { return record; }
 
 protected:
     void applyParameterChange(Norix::CProperty* changed) override;

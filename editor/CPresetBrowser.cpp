@@ -363,8 +363,10 @@ void CPresetBrowser::onMenuResult()
     }
     switch (index) {
     case kSavePreset: {
-        const char* text = watchedName != nullptr ? static_cast<const char*>(watchedName->getUserData()) : "Error";
-        savePreset(text != nullptr ? text : "", true);
+        char text[Norix::CProperty::kValueTextCapacity] = "Error";
+        if (watchedName != nullptr)
+            watchedName->copyText(text, sizeof(text));
+        savePreset(text, true);
         break;
     }
     case kSavePresetAs:

@@ -116,6 +116,8 @@ public:
     const std::vector<std::unique_ptr<Category>>& getCategories() const { return categories; }
     Norix::CProperty* getOwnProperty() { return &ownProperty; }
     int32_t getKind() const { return kind; }
+    // The record the browser was built from.
+    const CInfo& getRecord() const { return record; }
 
 protected:
     void applyParameterChange(Norix::CProperty* changed) override;

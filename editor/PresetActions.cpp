@@ -114,8 +114,9 @@ bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetMa
     pending = false;
     if (!commit || manager == nullptr)
         return false;
-    const char* text = static_cast<const char*>(name->getUserData());
-    return manager->saveInCurrentFolder(text != nullptr ? text : "");
+    char text[Norix::CProperty::kValueTextCapacity];
+    name->copyText(text, sizeof(text));
+    return manager->saveInCurrentFolder(text);
 }
 
 namespace {

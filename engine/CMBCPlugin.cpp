@@ -34,8 +34,11 @@ constexpr float kMaxCompensationMs = 10.0f;
 // Properties that show release times ("Auto" up to 1 ms).
 constexpr int kReleaseIds[] = {14, 25, 44, 63, 82, 28, 47, 66, 85};
 
-void setupNameProperty(Norix::CProperty& property, char* field, size_t capacity)
+void setupNameProperty(Norix::CProperty& property, char* field, size_t capacity, std::recursive_mutex* lock)
 {
+    // Hosts load state on threads of their own while an editor shows the name: readers copy it under the lock
+    // the state calls hold.
+    property.setTextLock(lock);
     property.setKey("PRESETNAME");
     property.setId(kPresetNameId);
     property.setType(Norix::CProperty::kTypeText);
@@ -78,15 +81,15 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
 
     presetChunk.setIdent("OXR-MBC-Preset");
     editorChunk_.setIdent("OXR-MBC-Preset");
-    setupNameProperty(presetNameProperty, presetName, sizeof(presetName));
+    setupNameProperty(presetNameProperty, presetName, sizeof(presetName), &stateLock_);
     snprintf(presetName, sizeof(presetName), "%s", kNoPresetName);
 
     for (int i = 0; i < kBandCount; ++i) {
         CMBCBand& band = bands[i];
         snprintf(band.compPresetName, sizeof(band.compPresetName), "%s", kNoPresetName);
         snprintf(band.dpcPresetName, sizeof(band.dpcPresetName), "%s", kNoPresetName);
-        setupNameProperty(band.compPresetNameProperty, band.compPresetName, sizeof(band.compPresetName));
-        setupNameProperty(band.dpcPresetNameProperty, band.dpcPresetName, sizeof(band.dpcPresetName));
+        setupNameProperty(band.compPresetNameProperty, band.compPresetName, sizeof(band.compPresetName), &stateLock_);
+        setupNameProperty(band.dpcPresetNameProperty, band.dpcPresetName, sizeof(band.dpcPresetName), &stateLock_);
         band.limiterOff = false;
         band.meterDelay.setMaxDelayMs(kMaxAlignmentMs);
         band.dpcDelay.setMaxDelayMs(kMaxAlignmentMs);

@@ -188,6 +188,12 @@ public:
     std::atomic<bool> loading{false};
     std::string contentRoot;
     CMBCBand bands[kBandCount];
+    // The multiband display's mute and solo state per band, kept here so that it outlives the editor. False at
+    // construction; the effect itself neither reads nor writes them (the display turns them into
+    // setAudibleBands). [UI thread]
+    bool soloFlags[kBandCount] = {};
+    bool muteFlags[kBandCount] = {};
+    bool userMuteFlags[kBandCount] = {};
 
 private:
     // Processing.

@@ -238,6 +238,25 @@ void CProperty::removeListener(ParameterChangeListener* listener)
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
+size_t CProperty::copyText(char* text, size_t capacity) const
+{
+    if (text == nullptr || capacity == 0)
+        return 0;
+    std::unique_lock<std::recursive_mutex> guard;
+    if (textLock_ != nullptr)
+        guard = std::unique_lock<std::recursive_mutex>(*textLock_);
+    const char* own = static_cast<const char*>(getUserData());
+    size_t n = 0;
+    if (own != nullptr) {
+        // A buffer of known capacity is read no further than that.
+        const size_t limit = userDataCapacity_ > 0 ? std::min(capacity - 1, userDataCapacity_ - 1) : capacity - 1;
+        n = strnlen(own, limit);
+        memcpy(text, own, n);
+    }
+    text[n] = '\0';
+    return n;
+}
+
 void CProperty::notifyListeners(ParameterChangeListener* origin) noexcept
 {
     const size_t n = listeners_.size();

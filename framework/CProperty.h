@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace Norix {
@@ -153,6 +154,12 @@ public:
     virtual void* getUserData() const;
     void setUserData(void* data, size_t textCapacity = 0);
     size_t getUserDataCapacity() const { return userDataCapacity_; }
+    // A text buffer that another thread may rewrite (a host loading state while an editor shows the text): the
+    // owner names the lock its writers hold, and copyText and setValueFromText take it. Null: no lock.
+    void setTextLock(std::recursive_mutex* lock) { textLock_ = lock; }
+    // [any thread but audio] The text of a text property (its user data), cut to capacity - 1 bytes and
+    // terminated ("" without a buffer), under the text lock; the length copied.
+    size_t copyText(char* text, size_t capacity) const;
 
     void setFormatter(ValueFormatter formatter) { formatter_ = formatter; }
     void setContextFormatter(ContextValueFormatter formatter) { contextFormatter_ = formatter; }
@@ -197,6 +204,7 @@ private:
     bool automatable_ = true;
     void* userData_ = nullptr;
     size_t userDataCapacity_ = 0;
+    std::recursive_mutex* textLock_ = nullptr;
     std::atomic<bool> notify_{true};
 };
 

@@ -227,6 +227,9 @@ void CProperty::setValueFromText(const char* text)
     case kTypeText: {
         char* buffer = static_cast<char*>(getUserData());
         const size_t capacity = getUserDataCapacity();
+        std::unique_lock<std::recursive_mutex> guard;
+        if (textLock_ != nullptr)
+            guard = std::unique_lock<std::recursive_mutex>(*textLock_);
         if (buffer != nullptr && capacity > 0) {
             const size_t n = strnlen(text, capacity - 1);
             std::memmove(buffer, text, n);

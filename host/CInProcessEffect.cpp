@@ -7,6 +7,7 @@
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
 #include "host/HostMessages.h"
+#include "host/ParameterValues.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,9 +63,14 @@ bool CInProcessEffect::parameterInfo(int index, ParameterInfo& info)
         return false;
     info.key = property->getKey();
     info.name = property->getName();
+    info.displayType = property->getType();
     info.min = property->getMin();
     info.max = property->getMax();
+    info.defaultValue = property->getDefault();
+    info.curve = property->getCurve();
     info.value = property->getValue();
+    info.hostIndex = property->isAutomatable() ? property->getHostIndex() : -1;
+    info.settable = true;
     return true;
 }
 
@@ -73,7 +79,14 @@ bool CInProcessEffect::setParameter(int index, float plainValue)
     Norix::CProperty* property = plugin_->getParameter(index);
     if (property == nullptr)
         return false;
-    property->setValue(plainValue);
+    if (!property->isAutomatable()) {
+        property->setValue(plainValue);
+        return true;
+    }
+    // As a host sets it, through the property's own mapping.
+    const PlainOf plainOf = [property](double normalized) { return property->toPlain(normalized); };
+    property->setNormalizedValue(hostNormalized(plainOf, property->toNormalized(plainValue), plainValue,
+                                                property->getMin(), property->getMax()));
     return true;
 }
 

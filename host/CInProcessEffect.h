@@ -30,6 +30,7 @@ public:
 
     bool prepare(double sampleRate, int maxBlockFrames, std::string& error) override;
     int latencySamples() override;
+    const char* interfaceName() const override { return "in-process"; }
     int parameterCount() override;
     bool parameterInfo(int index, ParameterInfo& info) override;
     bool setParameter(int index, float plainValue) override;

@@ -25,6 +25,15 @@ CInProcessMBCEffect::CInProcessMBCEffect() : CInProcessEffect(createEffect, trai
 {
 }
 
+bool CInProcessMBCEffect::parameterInfo(int index, ParameterInfo& info)
+{
+    if (!CInProcessEffect::parameterInfo(index, info))
+        return false;
+    const std::vector<ParameterInfo>& rows = productParameters();
+    info.rangeMoves = index >= 0 && static_cast<size_t>(index) < rows.size() && rows[static_cast<size_t>(index)].rangeMoves;
+    return true;
+}
+
 int CInProcessMBCEffect::bandCount() noexcept
 {
     return CMBCPlugin::kBandCount;

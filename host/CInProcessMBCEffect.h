@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/CInProcessEffect.h"
+#include "host/ProductParameters.h"
 
 class CMBCPlugin;
 
@@ -11,9 +12,12 @@ namespace Host {
 class CInProcessMBCEffect : public CInProcessEffect {
 public:
     // The effect's four-character unique id 'OXRB', carried by its preset files.
-    static constexpr int32_t kUniqueId = 0x4F585242;
+    static constexpr int32_t kUniqueId = kProductUniqueId;
 
     CInProcessMBCEffect();
+
+    // The effect's own properties, with the split frequencies marked as ranges that move.
+    bool parameterInfo(int index, ParameterInfo& info) override;
 
     int bandCount() noexcept override;
     BandGains bandGains(int band) noexcept override;

@@ -61,6 +61,14 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
             options.help = true;
             continue;
         }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (arg == "--list-parameters") {
+            options.listParameters = true;
+            continue;
+        }
 
         // Options with a value: "--name VALUE", "--name=VALUE" or "-x VALUE".
         std::string name = arg;
@@ -73,7 +81,8 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
             hasValue = true;
         }
         const bool known = name == "-o" || name == "--out" || name == "-p" || name == "--preset" || name == "-s" ||
-                           name == "--set" || name == "--tempo" || name == "--block" || name == "--format";
+                           name == "--set" || name == "--tempo" || name == "--block" || name == "--format" ||
+                           name == "--plugin" || name == "--bits";
         if (!known) {
             error = Messages::unknownOption(arg);
             return false;
@@ -98,6 +107,23 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.preset = value;
+        } else if (name == "--plugin") {
+            if (value.empty()) {
+                error = Messages::missingValue(name);
+                return false;
+            }
+            options.plugin = value;
+        } else if (name == "--bits") {
+            if (value == "16")
+                options.sampleFormat = SampleFormat::Pcm16;
+            else if (value == "24")
+                options.sampleFormat = SampleFormat::Pcm24;
+            else if (value == "32f")
+                options.sampleFormat = SampleFormat::Float32;
+            else {
+                error = Messages::badSampleFormat(value);
+                return false;
+            }
         } else if (name == "-s" || name == "--set") {
             ParameterAssignment assignment;
             if (!parseAssignment(value, assignment, error))

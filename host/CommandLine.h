@@ -2,6 +2,8 @@
 // parameter key exists is checked later, against the effect.
 #pragma once
 
+#include "host/AudioFile.h"
+
 #include <string>
 #include <vector>
 
@@ -19,11 +21,15 @@ struct HostOptions {
     std::string input;  // empty: the demo signal
     std::string output; // empty: the default name
     std::string preset; // empty: none
+    std::string plugin; // the library or bundle to load; empty: found where it is installed
     std::vector<ParameterAssignment> settings;
     double tempo = 120.0;
     int blockFrames = 512;
     EffectFormat format = EffectFormat::Vst3;
+    SampleFormat sampleFormat = SampleFormat::Float32;
     bool help = false;
+    bool version = false;
+    bool listParameters = false;
 };
 
 constexpr double kMinTempo = 10.0;
@@ -44,5 +50,6 @@ bool parseNumber(const std::string& text, double& value);
 std::string defaultOutputPath(const std::string& input);
 
 const char* formatName(EffectFormat format);
+
 
 } // namespace Host

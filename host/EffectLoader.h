@@ -1,5 +1,5 @@
-// Creates the effect in the way the command line asks for. Only the in-process effect exists so far; the loaders
-// of the built plug-in library (VST 2.4 and VST 3) will sit behind the same call.
+// Creates the effect in the way the command line asks for: linked in, or the plug-in library loaded through its
+// VST 3 or VST 2.4 entry points.
 #pragma once
 
 #include "host/CommandLine.h"
@@ -11,10 +11,12 @@
 
 namespace Host {
 
-using EffectLoader = std::function<std::unique_ptr<IHostedEffect>(EffectFormat format, std::string& error)>;
+// plugin: the library or bundle given with --plugin, or empty.
+using EffectLoader =
+    std::function<std::unique_ptr<IHostedEffect>(EffectFormat format, const std::string& plugin, std::string& error)>;
 
-// [main thread] The OXR multiband compressor in the given format; null with a message when that format cannot be
-// loaded.
-std::unique_ptr<IHostedEffect> loadEffect(EffectFormat format, std::string& error);
+// [main thread] The OXR multiband compressor in the given format, from the given plug-in or the one found where
+// it is built or installed (PluginLocator.h); null with a message when it cannot be found or loaded.
+std::unique_ptr<IHostedEffect> loadEffect(EffectFormat format, const std::string& plugin, std::string& error);
 
 } // namespace Host

@@ -5,8 +5,12 @@
 #include "host/DemoSignal.h"
 #include "host/HostMessages.h"
 #include "host/LatencyProbe.h"
+#include "host/ParameterList.h"
 #include "host/ParameterSettings.h"
+#include "host/PluginLocator.h"
 #include "host/Report.h"
+
+#include <sys/stat.h>
 
 namespace Host {
 
@@ -18,6 +22,26 @@ int fail(std::ostream& err, const std::string& message, int status)
 {
     err << "oxr-render: error: " << message << "\n";
     return status;
+}
+
+// Whether two paths name one file, whatever their spelling ("./in.wav", a symbolic or a hard link).
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void printVersion(std::ostream& out)
+{
+    out << Messages::version();
+    for (EffectFormat format : {EffectFormat::Vst3, EffectFormat::Vst2}) {
+        std::string path;
+        std::string error;
+        out << (format == EffectFormat::Vst3 ? "VST 3 bundle:    " : "VST 2.4 library: ")
+            << (locatePlugin(format, "", path, error) ? path : "not found (give one with --plugin)") << "\n";
+    }
 }
 
 } // namespace
@@ -32,12 +56,32 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         out << Messages::usage();
         return kExitOk;
     }
-    const std::string outputPath = options.output.empty() ? defaultOutputPath(options.input) : options.output;
-    if (!isWavPath(outputPath))
-        return fail(err, Messages::outputNotWav(outputPath), kExitUsage);
+    if (options.version) {
+        printVersion(out);
+        return kExitOk;
+    }
+    if (!options.plugin.empty() && options.format == EffectFormat::InProcess)
+        return fail(err, Messages::pluginWithInProcess(), kExitUsage);
 
-    std::unique_ptr<IHostedEffect> effect = loader(options.format, error);
+    // The output never replaces a file this render reads: refused before anything is read.
+    const std::string outputPath = options.output.empty() ? defaultOutputPath(options.input) : options.output;
+    if (!options.listParameters) {
+        if (!isWavPath(outputPath))
+            return fail(err, Messages::outputNotWav(outputPath), kExitUsage);
+        for (const std::string& source : {options.input, options.preset})
+            if (sameFile(outputPath, source))
+                return fail(err, Messages::outputIsInput(outputPath, source), kExitUsage);
+    }
+
+    std::unique_ptr<IHostedEffect> effect = loader(options.format, options.plugin, error);
     if (!effect)
+        return fail(err, error, kExitFailure);
+    if (options.listParameters) {
+        printParameterList(out, *effect);
+        return kExitOk;
+    }
+    std::vector<ResolvedSetting> settings;
+    if (!resolveSettings(*effect, options.settings, settings, error))
         return fail(err, error, kExitUsage);
 
     AudioBuffer input;
@@ -48,12 +92,10 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     if (!effect->prepare(input.sampleRate, options.blockFrames, error))
         return fail(err, error, kExitFailure);
-    std::vector<ResolvedSetting> settings;
-    if (!resolveSettings(*effect, options.settings, settings, error))
-        return fail(err, error, kExitUsage);
     if (!options.preset.empty() && !effect->loadPreset(options.preset, error))
         return fail(err, error, kExitFailure);
-    applySettings(*effect, settings);
+    if (!applySettings(*effect, settings, error))
+        return fail(err, error, kExitUsage);
 
     const int reported = effect->latencySamples();
     const int measured = measureLatency(*effect, input.sampleRate, options.blockFrames, reported);
@@ -66,7 +108,8 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return fail(err, error, kExitFailure);
     renderer.run();
 
-    if (!writeWavFile(outputPath, renderer.output(), error))
+    int64_t clipped = 0;
+    if (!writeWavFile(outputPath, renderer.output(), error, options.sampleFormat, &clipped))
         return fail(err, error, kExitFailure);
 
     RenderReport report;
@@ -83,6 +126,9 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     report.output = &renderer.output();
     report.bandGains = &renderer.bandGains();
     report.outputPath = outputPath;
+    report.sampleFormat = options.sampleFormat;
+    report.clippedSamples = clipped;
+    report.masterLimiterReachable = options.format == EffectFormat::InProcess;
     printReport(out, report);
 
     if (measured >= 0 && measured != reported)

@@ -1,5 +1,6 @@
 #include "host/HostMessages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,26 +35,51 @@ std::string fourCharCode(int32_t id)
 std::string usage()
 {
     return "usage: oxr-render [options] [INPUT]\n"
+           "       oxr-render --list-parameters [--format FORMAT] [--plugin PATH]\n"
            "\n"
            "Renders INPUT (WAV, FLAC, AIFF, Ogg, ... at any sample rate, mono or stereo) through the OXR multiband\n"
            "compressor, or a built-in demo signal when no INPUT is given, and prints what it measured. The output\n"
-           "is a stereo 32-bit float WAV file at the input's rate, aligned with the input (the effect's latency\n"
-           "is compensated).\n"
+           "is a stereo WAV file at the input's rate, aligned with the input (the effect's latency is\n"
+           "compensated). An output that names the input or the preset is refused: they are never overwritten.\n"
            "\n"
            "options:\n"
-           "  -o, --out FILE       output .wav file (default: INPUT's name with \"-oxr.wav\", or\n"
-           "                       \"oxr-demo-out.wav\" for the demo signal)\n"
-           "  -p, --preset FILE    load a preset (.fxp) before the settings\n"
-           "  -s, --set KEY=VALUE  set a parameter, by key or by a name no other parameter has, to a plain\n"
-           "                       value within its range (repeatable; applied in order, after the preset)\n"
-           "  --tempo BPM          tempo of the playing transport (default 120)\n"
-           "  --block FRAMES       block size (default 512)\n"
-           "  --format FORMAT      how the effect is loaded: vst3 (default: the built VST 3 bundle), vst2 (the\n"
-           "                       built library through its VST 2.4 entry point) or inproc (linked in)\n"
-           "  -h, --help           this text\n"
+           "  -o, --out FILE         output .wav file (default: INPUT's name with \"-oxr.wav\", or\n"
+           "                         \"oxr-demo-out.wav\" for the demo signal)\n"
+           "  --bits 16|24|32f       output samples: 16- or 24-bit PCM with TPDF dither, or 32-bit float\n"
+           "                         (default 32f)\n"
+           "  -p, --preset FILE      load a preset (.fxp) before the settings\n"
+           "  -s, --set KEY=VALUE    set a parameter, by key or by a name no other parameter has, to a plain\n"
+           "                         value in its unit and range (see --list-parameters): gains shown in dB take\n"
+           "                         a factor or a dB value (\"B1 Boost=+6dB\"), fractions shown as % a fraction\n"
+           "                         or a percentage (\"B1 DryMix=50%\"), switches 0/1 or off/on; repeatable,\n"
+           "                         applied in order after the preset\n"
+           "  --list-parameters      list every parameter: key, name, unit, range, default and the formats\n"
+           "                         that reach it\n"
+           "  --tempo BPM            tempo of the playing transport (default 120)\n"
+           "  --block FRAMES         block size (default 512)\n"
+           "  --format FORMAT        how the effect is loaded: vst3 (default: the VST 3 bundle), vst2 (the\n"
+           "                         library through its VST 2.4 entry point) or inproc (linked into this\n"
+           "                         program: the only way to reach the parameters hosts do not see, such as\n"
+           "                         \"Master Limter\", and to read each band's gain reduction)\n"
+           "  --plugin PATH          the VST 3 bundle or VST 2.4 library to load (default: the one this program\n"
+           "                         was built or installed with, else from ~/.vst3 or ~/.vst, /usr/local/lib\n"
+           "                         and /usr/lib)\n"
+           "  --version              the version and the plug-in interfaces built\n"
+           "  -h, --help             this text\n"
            "\n"
-           "exit status: 0 done, 1 a file or the effect failed, 2 bad command line or setting,\n"
-           "3 the measured latency differs from the reported one (the output is written)\n";
+           "exit status:\n"
+           "  0  done\n"
+           "  1  a file could not be read or written, the plug-in could not be found or loaded, or the effect\n"
+           "     failed\n"
+           "  2  bad command line: an unknown option, a bad value or setting, or an output that names an input\n"
+           "  3  the measured latency differs from the reported one (the output is written)\n";
+}
+
+std::string version()
+{
+    return std::string("oxr-render ") + NORIX_VERSION + ": the command-line host of the OXR Multiband Compressor " +
+           NORIX_VERSION + " (Brackmoor)\nplug-in interfaces built: " + NORIX_PLUGIN_INTERFACES +
+           "; formats: vst3, vst2, inproc\n";
 }
 
 std::string unknownOption(const std::string& option)
@@ -81,9 +107,20 @@ std::string unknownFormat(const std::string& text)
     return "unknown effect format " + quoted(text) + " (inproc, vst2 or vst3)";
 }
 
-std::string formatNotAvailable(const std::string& format)
+std::string badSampleFormat(const std::string& text)
 {
-    return "the " + format + " loader is not available in this build; use --format inproc";
+    return "option \"--bits\": " + quoted(text) + " is not a sample format (16, 24 or 32f)";
+}
+
+std::string pluginWithInProcess()
+{
+    return "--plugin loads a plug-in library, which --format inproc does not use (choose vst3 or vst2)";
+}
+
+std::string outputIsInput(const std::string& output, const std::string& input)
+{
+    return "output file " + quoted(output) + " is the input file " + quoted(input) +
+           "; choose another output name (nothing was read or written)";
 }
 
 std::string badAssignment(const std::string& text)
@@ -91,9 +128,12 @@ std::string badAssignment(const std::string& text)
     return "setting " + quoted(text) + " is not of the form KEY=VALUE";
 }
 
-std::string unknownParameter(const std::string& key)
+std::string unknownParameter(const std::string& key, const std::vector<std::string>& suggestions)
 {
-    return "unknown parameter " + quoted(key) + " (keys are case-sensitive, e.g. \"B1 Ratio\")";
+    std::string text = "unknown parameter " + quoted(key);
+    for (size_t i = 0; i < suggestions.size(); ++i)
+        text += (i == 0 ? "; did you mean " : i + 1 == suggestions.size() ? " or " : ", ") + quoted(suggestions[i]);
+    return text + (suggestions.empty() ? " (" : "? (") + "keys are case-sensitive; --list-parameters lists them)";
 }
 
 std::string ambiguousParameter(const std::string& name, const std::vector<std::string>& keys)
@@ -104,15 +144,27 @@ std::string ambiguousParameter(const std::string& name, const std::vector<std::s
     return text;
 }
 
-std::string badValue(const std::string& key, const std::string& text)
+std::string notPublished(const std::string& key, const std::string& name, const char* interfaceName)
 {
-    return "value " + quoted(text) + " for " + quoted(key) + " is not a number";
+    return "parameter " + quoted(key) + " (" + name + ") is not published to hosts, so the " + interfaceName +
+           " interface cannot set it; --format inproc reaches it (or load a preset that sets it)";
 }
 
-std::string outOfRange(const std::string& key, double value, float min, float max)
+std::string rangeMoves(const std::string& key, const char* interfaceName)
 {
-    return "value " + number(value) + " for " + quoted(key) + " is out of range (" + number(min) + " to " +
-           number(max) + ")";
+    return "parameter " + quoted(key) + " has a range that follows the other split frequencies and the band " +
+           "count, and the " + interfaceName + " interface sends only a position within the range it has at " +
+           "the time, not a frequency; --format vst3 or inproc sets it";
+}
+
+std::string badValue(const std::string& key, const std::string& text, const std::string& kind)
+{
+    return "value " + quoted(text) + " for " + quoted(key) + " is not a value of this parameter: it takes " + kind;
+}
+
+std::string outOfRange(const std::string& key, const std::string& text, const std::string& kind)
+{
+    return "value " + quoted(text) + " for " + quoted(key) + " is out of range: it takes " + kind;
 }
 
 std::string cannotOpen(const char* what, const std::string& path, int error)
@@ -158,9 +210,14 @@ std::string audioTooLong(const std::string& path, int64_t frames)
     return "audio file " + quoted(path) + " is too long to render (" + std::to_string(frames) + " frames)";
 }
 
-std::string truncatedAudio(const std::string& path)
+std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate)
 {
-    return "audio file " + quoted(path) + " is truncated or damaged: fewer frames could be read than it declares";
+    char text[160];
+    std::snprintf(text, sizeof text, "%lld frames (%.3f s), but only %lld (%.3f s)",
+                  static_cast<long long>(declared), declared / sampleRate, static_cast<long long>(present),
+                  present / sampleRate);
+    return "audio file " + quoted(path) + " is truncated: its header announces " + text +
+           " can be read; nothing was rendered";
 }
 
 std::string nonFiniteAudio(const std::string& path)
@@ -178,6 +235,26 @@ std::string cannotWrite(const std::string& path, const std::string& reason)
     return "cannot write output file " + quoted(path) + ": " + reason + " (nothing was written)";
 }
 
+std::string pluginNotFound(const char* what, const std::vector<std::string>& searched)
+{
+    std::string text = std::string("no ") + what + " found; looked for";
+    for (size_t i = 0; i < searched.size(); ++i)
+        text += (i == 0 ? " " : ", ") + searched[i];
+    return text + ". Give its path with --plugin, or use --format inproc";
+}
+
+std::string noPluginAt(const std::string& path)
+{
+    return "cannot load the plug-in " + quoted(path) + ": " + std::strerror(ENOENT);
+}
+
+std::string notTheProduct(const std::string& path, int32_t uniqueId, int parameters, int expectedParameters)
+{
+    return "the plug-in " + quoted(path) + " (id " + quoted(fourCharCode(uniqueId)) + ", " +
+           std::to_string(parameters) + " host parameters) is not the OXR Multiband Compressor this program " +
+           "knows (id \"OXRB\", " + std::to_string(expectedParameters) + " host parameters)";
+}
+
 std::string effectNotCreated()
 {
     return "the effect could not be created";
@@ -193,6 +270,19 @@ std::string latencyMismatch(int reported, int measured)
 {
     return "latency check failed: the effect reports " + std::to_string(reported) +
            " samples but its output is delayed by " + std::to_string(measured) + " samples";
+}
+
+std::string overFullScale(double peakDb, int64_t clippedSamples, const char* formatFlag)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%+.2f dBFS", peakDb);
+    std::string message = std::string("the output peaks at ") + text + ", above full scale";
+    if (clippedSamples > 0)
+        message += ": " + std::to_string(clippedSamples) + " samples were clipped in the fixed-point file";
+    else
+        message += " (kept in the float file, but a fixed-point copy will clip)";
+    return message + ". Switch the master limiter on (" + formatFlag +
+           "--set \"Master Limter=on\", or a preset that has it on) or lower \"OUTPUT GAIN\"";
 }
 
 } // namespace Host::Messages

@@ -8,6 +8,8 @@
 namespace Host::Messages {
 
 std::string usage();
+// --version: the program, the product and its version, the plug-in interfaces built.
+std::string version();
 
 // Command line.
 std::string unknownOption(const std::string& option);
@@ -15,14 +17,19 @@ std::string missingValue(const std::string& option);
 std::string badNumber(const std::string& option, const std::string& text, const char* expected);
 std::string extraInput(const std::string& text);
 std::string unknownFormat(const std::string& text);
-std::string formatNotAvailable(const std::string& format);
+std::string badSampleFormat(const std::string& text);
+std::string pluginWithInProcess();
+std::string outputIsInput(const std::string& output, const std::string& input);
 
 // Parameters.
 std::string badAssignment(const std::string& text);
-std::string unknownParameter(const std::string& key);
+// suggestions: the nearest keys, best first (may be empty).
+std::string unknownParameter(const std::string& key, const std::vector<std::string>& suggestions);
 std::string ambiguousParameter(const std::string& name, const std::vector<std::string>& keys);
-std::string badValue(const std::string& key, const std::string& text);
-std::string outOfRange(const std::string& key, double value, float min, float max);
+std::string notPublished(const std::string& key, const std::string& name, const char* interfaceName);
+std::string rangeMoves(const std::string& key, const char* interfaceName);
+std::string badValue(const std::string& key, const std::string& text, const std::string& kind);
+std::string outOfRange(const std::string& key, const std::string& text, const std::string& kind);
 
 // Files.
 std::string cannotOpen(const char* what, const std::string& path, int error);
@@ -33,14 +40,21 @@ std::string unsupportedChannels(const std::string& path, int channels);
 std::string unsupportedRate(const std::string& path, int rate);
 std::string emptyAudio(const std::string& path);
 std::string audioTooLong(const std::string& path, int64_t frames);
-std::string truncatedAudio(const std::string& path);
+// declared: the frames the file's header announces; present: the frames it holds.
+std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate);
 std::string nonFiniteAudio(const std::string& path);
 std::string outputNotWav(const std::string& path);
 std::string cannotWrite(const std::string& path, const std::string& reason);
 
-// The effect.
+// The plug-in and the effect.
+std::string pluginNotFound(const char* what, const std::vector<std::string>& searched);
+std::string noPluginAt(const std::string& path);
+std::string notTheProduct(const std::string& path, int32_t uniqueId, int parameters, int expectedParameters);
 std::string effectNotCreated();
 std::string badPrepare(double sampleRate, int blockFrames);
 std::string latencyMismatch(int reported, int measured);
+
+// Warnings about the output.
+std::string overFullScale(double peakDb, int64_t clippedSamples, const char* formatFlag);
 
 } // namespace Host::Messages

@@ -18,12 +18,20 @@ struct HostTransport {
     bool playing = false;
 };
 
+// One parameter of the effect with plain (not normalized) values. Every format lists every parameter of the
+// effect; a format whose interface does not publish a parameter to hosts lists it as not settable.
 struct ParameterInfo {
     std::string key;  // the text presets store the value under
     std::string name; // display name
+    int displayType = 10; // Norix::CProperty::DisplayType: the unit, and how values are shown and typed
     float min = 0.0f;
     float max = 1.0f;
-    float value = 0.0f;
+    float defaultValue = 0.0f;
+    float curve = 0.0f;   // skew of the normalized 0..1 scale hosts use (Norix::CProperty's)
+    float value = 0.0f;   // current value; NaN when this format cannot read it
+    int hostIndex = -1;   // index (VST 2.4) and id (VST 3) hosts see; -1: not published to hosts
+    bool rangeMoves = false; // its range follows other parameters (the split frequencies follow each other)
+    bool settable = true;    // this format reaches it
 };
 
 // A band's current gain factors (1.0: no gain reduction).
@@ -42,7 +50,13 @@ public:
     // [main thread] The latency the effect reports, in samples.
     virtual int latencySamples() = 0;
 
-    // [main thread] Parameters, index 0 to parameterCount() - 1, with plain (not normalized) values.
+    // [main thread] The interface the effect is reached through, for messages: "VST 3", "VST 2.4", "in-process".
+    virtual const char* interfaceName() const = 0;
+
+    // [main thread] Parameters, index 0 to parameterCount() - 1, with plain (not normalized) values and the
+    // ranges they have now. Setting a parameter that is not settable in this format answers false. A parameter
+    // hosts see is set the way a host sets it, to the normalized value that lands nearest the plain value
+    // (ParameterValues.h), so that every format holds the same value afterwards.
     virtual int parameterCount() = 0;
     virtual bool parameterInfo(int index, ParameterInfo& info) = 0;
     virtual bool setParameter(int index, float plainValue) = 0;

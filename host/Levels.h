@@ -12,6 +12,9 @@ struct Levels {
 
 Levels measureLevels(const AudioBuffer& audio);
 
+// Levels below this are shown as silence ("-inf"): half a step of 24-bit audio, where it rounds to zero.
+constexpr double kSilenceFloorDb = -144.49;
+
 // 20 log10(x); -infinity for 0.
 double toDb(double linear);
 

@@ -1,5 +1,6 @@
 #include "host/Report.h"
 
+#include "host/HostMessages.h"
 #include "host/Levels.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ std::string dbText(double linear, const char* unit)
 {
     char text[32];
     const double db = toDb(linear);
-    if (std::isinf(db))
+    if (db < kSilenceFloorDb)
         std::snprintf(text, sizeof text, "   -inf %s", unit);
     else
         std::snprintf(text, sizeof text, "%7.2f %s", db, unit);
@@ -31,10 +32,12 @@ std::string reductionText(float gain)
     return text;
 }
 
-void printLevels(std::ostream& out, const char* label, const AudioBuffer& audio)
+Levels printLevels(std::ostream& out, const char* label, const AudioBuffer& audio)
 {
     const Levels levels = measureLevels(audio);
-    out << label << "peak " << dbText(levels.peak, "dBFS") << "   RMS " << dbText(levels.rms, "dBFS") << "\n";
+    out << label << "peak " << dbText(levels.peak, "dBFS") << "   RMS " << dbText(levels.rms, "dBFS")
+        << (levels.peak > 1.0 ? "   (above full scale)" : "") << "\n";
+    return levels;
 }
 
 } // namespace
@@ -61,8 +64,9 @@ void printReport(std::ostream& out, const RenderReport& report)
 
     if (report.input != nullptr)
         printLevels(out, "input:      ", *report.input);
+    Levels output;
     if (report.output != nullptr)
-        printLevels(out, "output:     ", *report.output);
+        output = printLevels(out, "output:     ", *report.output);
 
     if (report.bandGains != nullptr && report.bandGains->bandCount() > 0) {
         out << "largest gain reduction per band:\n";
@@ -74,7 +78,13 @@ void printReport(std::ostream& out, const RenderReport& report)
     } else {
         out << "largest gain reduction per band: the effect gives no band readings\n";
     }
-    out << "wrote:      " << report.outputPath << " (stereo, 32-bit float WAV)\n";
+    out << "wrote:      " << report.outputPath << " (stereo, " << sampleFormatName(report.sampleFormat)
+        << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << " WAV)\n";
+    if (output.peak > 1.0)
+        out << "warning:    "
+            << Messages::overFullScale(toDb(output.peak), report.clippedSamples,
+                                       report.masterLimiterReachable ? "" : "--format inproc ")
+            << "\n";
 }
 
 } // namespace Host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/AudioBuffer.h"
+#include "host/AudioFile.h"
 #include "host/CBandGainTracker.h"
 
 #include <ostream>
@@ -23,8 +24,12 @@ struct RenderReport {
     AudioBuffer const* output = nullptr;
     CBandGainTracker const* bandGains = nullptr;
     std::string outputPath;
+    SampleFormat sampleFormat = SampleFormat::Float32;
+    int64_t clippedSamples = 0;   // in a fixed-point output
+    bool masterLimiterReachable = false; // the format can switch the master limiter on
 };
 
+// Levels below kSilenceFloorDb print as "-inf"; an output peak above 0 dBFS adds a warning with the remedy.
 void printReport(std::ostream& out, const RenderReport& report);
 
 } // namespace Host

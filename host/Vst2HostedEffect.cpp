@@ -1,13 +1,13 @@
 #include "host/Vst2HostedEffect.h"
 
 #include "host/HostMessages.h"
+#include "host/ParameterValues.h"
+#include "host/ProductParameters.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 namespace Host {
 
@@ -73,24 +73,19 @@ int CVst2HostedEffect::latencySamples()
 
 int CVst2HostedEffect::parameterCount()
 {
-    return plugin_->effect()->numParams;
+    return static_cast<int>(productParameters().size());
 }
 
 bool CVst2HostedEffect::parameterInfo(int index, ParameterInfo& info)
 {
     if (index < 0 || index >= parameterCount())
         return false;
-    VstParameterProperties properties{};
-    if (plugin_->dispatch(effGetParameterProperties, index, 0, &properties) != 0) {
-        properties.label[sizeof(properties.label) - 1] = '\0';
-        info.name = properties.label;
-    } else {
-        info.name = plugin_->parameterName(index);
-    }
-    info.key = info.name;
-    info.min = 0.0f;
-    info.max = 1.0f;
-    info.value = plugin_->getParameter(index);
+    info = productParameters()[static_cast<size_t>(index)];
+    // A range that moves is not the declared one, and this interface cannot tell it.
+    if (info.rangeMoves)
+        info.settable = false;
+    if (info.settable)
+        info.value = plainFromNormalized(info, plugin_->getParameter(info.hostIndex));
     return true;
 }
 
@@ -98,7 +93,10 @@ bool CVst2HostedEffect::setParameter(int index, float plainValue)
 {
     if (index < 0 || index >= parameterCount())
         return false;
-    plugin_->setParameter(index, plainValue);
+    const ParameterInfo& info = productParameters()[static_cast<size_t>(index)];
+    if (!info.settable || info.rangeMoves)
+        return false;
+    plugin_->setParameter(info.hostIndex, hostNormalized(info, plainValue));
     return true;
 }
 
@@ -160,17 +158,12 @@ std::unique_ptr<IHostedEffect> loadVst2Effect(const std::string& path, std::stri
     std::unique_ptr<Vst2Plugin> plugin = Vst2Plugin::load(path, error);
     if (!plugin)
         return nullptr;
+    if (plugin->uniqueId() != kProductUniqueId || plugin->effect()->numParams != productHostParameterCount()) {
+        error = Messages::notTheProduct(path, plugin->uniqueId(), plugin->effect()->numParams,
+                                        productHostParameterCount());
+        return nullptr;
+    }
     return std::make_unique<CVst2HostedEffect>(std::move(plugin));
-}
-
-std::string builtPluginPath()
-{
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    std::string folder = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    const size_t slash = folder.rfind('/');
-    folder = slash != std::string::npos ? folder.substr(0, slash) : std::string(".");
-    return folder + "/../plugin/OXRMultibandCompressor.so";
 }
 
 } // namespace Host

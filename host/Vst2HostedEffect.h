@@ -1,6 +1,8 @@
 // The effect loaded from the built plug-in library through its VST 2.4 entry point, as the command-line host sees
-// it. VST 2.4 publishes only the host-visible parameters, with normalized values: each is offered under its full
-// name (key and name alike) with the range 0 to 1.
+// it. VST 2.4 publishes only the host-visible parameters, by index, with normalized values: the effect's parameter
+// table (ProductParameters.h) gives each index its key, name and plain range, and plain values are sent as the
+// normalized values that land on them. The other rows are listed, but cannot be set; nor can the split
+// frequencies, whose ranges move with each other (VST 2.4 gives a host no way to learn the range of the moment).
 #pragma once
 
 #include "host/IHostedEffect.h"
@@ -18,6 +20,7 @@ public:
 
     bool prepare(double sampleRate, int maxBlockFrames, std::string& error) override;
     int latencySamples() override;
+    const char* interfaceName() const override { return "VST 2.4"; }
     int parameterCount() override;
     bool parameterInfo(int index, ParameterInfo& info) override;
     bool setParameter(int index, float plainValue) override;
@@ -35,11 +38,9 @@ private:
     double sampleRate_ = 44100.0;
 };
 
-// [main thread] Loads the library at path as a VST 2.4 plug-in; null with a message when it cannot.
+// [main thread] Loads the library at path as a VST 2.4 plug-in; null with a message when it cannot, or when it is
+// not the OXR multiband compressor with the parameters this program knows.
 std::unique_ptr<IHostedEffect> loadVst2Effect(const std::string& path, std::string& error);
 
-// [main thread] Where the build puts the plug-in library, seen from this program:
-// <build>/plugin/OXRMultibandCompressor.so beside <build>/host/.
-std::string builtPluginPath();
 
 } // namespace Host

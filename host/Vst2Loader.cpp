@@ -152,6 +152,7 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t, void* ptr, 
     case audioMasterAutomate: {
         std::lock_guard<std::mutex> lock(mutex_);
         automations_.push_back({index, opt});
+        gestures_.push_back({Gesture::Perform, index, opt});
         return 0;
     }
     case audioMasterGetTime:
@@ -181,11 +182,67 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t, void* ptr, 
         displayUpdates_.fetch_add(1, std::memory_order_relaxed);
         return 1;
     case audioMasterBeginEdit:
-    case audioMasterEndEdit:
+    case audioMasterEndEdit: {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gestures_.push_back({opcode == audioMasterBeginEdit ? Gesture::Begin : Gesture::End, index, 0.0f});
         return 1;
+    }
     default:
         return 0;
     }
+}
+
+} // namespace Host
+
+namespace Host {
+
+std::vector<Vst2Plugin::Gesture> Vst2Plugin::gestures() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return gestures_;
+}
+
+void Vst2Plugin::clearGestures()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    gestures_.clear();
+}
+
+bool Vst2Plugin::editorSize(int& width, int& height) const
+{
+    ERect* rect = nullptr;
+    if (dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+        return false;
+    width = rect->right - rect->left;
+    height = rect->bottom - rect->top;
+    return true;
+}
+
+bool Vst2Plugin::openEditor(uint32_t window) const
+{
+    return dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window))) != 0;
+}
+
+void Vst2Plugin::idleEditor() const
+{
+    dispatch(effEditIdle);
+}
+
+void Vst2Plugin::closeEditor() const
+{
+    dispatch(effEditClose);
+}
+
+intptr_t Vst2Plugin::editorKey(bool down, int32_t character, uint8_t virtualKey, uint8_t modifiers) const
+{
+    return dispatch(down ? effEditKeyDown : effEditKeyUp, character, virtualKey, nullptr,
+                    static_cast<float>(modifiers));
+}
+
+intptr_t Vst2Plugin::editorWheel(float distance) const
+{
+    return dispatch(effVendorSpecific, static_cast<int32_t>(vstFourCC('s', 't', 'C', 'A')),
+                    static_cast<intptr_t>(vstFourCC('W', 'h', 'e', 'e')), nullptr, distance);
 }
 
 } // namespace Host

@@ -38,6 +38,13 @@ public:
         float value;
     };
 
+    // One edit gesture the plug-in reported: begin (audioMasterBeginEdit), perform (audioMasterAutomate), end.
+    struct Gesture {
+        enum Kind { Begin, Perform, End } kind;
+        int32_t index;
+        float value;
+    };
+
     using Options = Vst2HostOptions;
 
     // [main thread] Loads the library at path and creates its effect. Null with a message when the library, its
@@ -76,6 +83,19 @@ public:
     void setParameter(int32_t index, float value) const { effect_->setParameter(effect_, index, value); }
     float getParameter(int32_t index) const { return effect_->getParameter(effect_, index); }
 
+    // ---- The editor, as a host drives it [UI thread] ----
+    bool hasEditor() const { return (effect_->flags & effFlagsHasEditor) != 0; }
+    // effEditGetRect: the editor's width and height; false when the plug-in gives no rectangle.
+    bool editorSize(int& width, int& height) const;
+    // effEditOpen with the host's X11 window; true when the plug-in opened its editor there.
+    bool openEditor(uint32_t window) const;
+    // effEditIdle, as a host's idle timer calls it.
+    void idleEditor() const;
+    void closeEditor() const;
+    // effEditKeyDown / effEditKeyUp, and the wheel as hosts send it through effVendorSpecific.
+    intptr_t editorKey(bool down, int32_t character, uint8_t virtualKey, uint8_t modifiers) const;
+    intptr_t editorWheel(float distance) const;
+
     // [audio thread] One block through processReplacing.
     void process(float** inputs, float** outputs, int32_t frames) const
     {
@@ -91,6 +111,9 @@ public:
     // for its display to be updated.
     std::vector<Automation> automations() const;
     void clearAutomations();
+    // [any thread] Begin, perform and end of edits so far, in order (a copy).
+    std::vector<Gesture> gestures() const;
+    void clearGestures();
     int ioChangedCount() const { return ioChanged_.load(std::memory_order_relaxed); }
     int displayUpdateCount() const { return displayUpdates_.load(std::memory_order_relaxed); }
     int idleCount() const { return idles_.load(std::memory_order_relaxed); }
@@ -110,6 +133,7 @@ private:
     std::atomic<bool> timeInfoAvailable_{true};
     mutable std::mutex mutex_;
     std::vector<Automation> automations_;
+    std::vector<Gesture> gestures_;
     std::atomic<int> ioChanged_{0};
     std::atomic<int> displayUpdates_{0};
     std::atomic<int> idles_{0};

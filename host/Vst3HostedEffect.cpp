@@ -1,9 +1,8 @@
 #include "host/Vst3HostedEffect.h"
 
 #include "host/HostMessages.h"
-#include "host/Vst2HostedEffect.h"
-#include "engine/MBCParamTable.h"
-#include "engine/MBCParamTitle.h"
+#include "host/ParameterValues.h"
+#include "host/ProductParameters.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,39 +45,11 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-// The title the product shows hosts for its parameter id.
-std::string mbcTitle(int id)
-{
-    char title[kMBCTitleLength + 1];
-    copyMBCParameterTitle(id, title, sizeof title);
-    return title;
-}
-
 } // namespace
 
 CVst3HostedEffect::CVst3HostedEffect(std::unique_ptr<Vst3Module> module, std::unique_ptr<Vst3Plugin> plugin)
     : module_(std::move(module)), plugin_(std::move(plugin))
 {
-    const int count = plugin_->parameterCount();
-    for (int i = 0; i < count; ++i) {
-        Vst::ParameterInfo info{};
-        if (plugin_->parameterInfo(i, info) && (info.flags & Vst::ParameterInfo::kIsProgramChange) == 0) {
-            ids_.push_back(info.id);
-            titles_.push_back(vst3String(info.title));
-        }
-    }
-    // The product's host-visible rows, in host order: their keys, when the titles match them one for one.
-    std::vector<const Norix::CPropertyDescriptor*> rows;
-    for (int r = 0; r < kMBCParamCount; ++r)
-        if (MBCParamTable[r].automatable)
-            rows.push_back(&MBCParamTable[r]);
-    bool product = rows.size() == ids_.size();
-    for (size_t j = 0; product && j < rows.size(); ++j)
-        product = ids_[j] == static_cast<ParamID>(j) && titles_[j] == mbcTitle(rows[j]->id);
-    keys_ = titles_;
-    if (product)
-        for (size_t j = 0; j < rows.size(); ++j)
-            keys_[j] = rows[j]->key.substr(0, 63);
     pending_.reserve(kPendingRoom);
 }
 
@@ -118,17 +89,19 @@ int CVst3HostedEffect::latencySamples()
 
 int CVst3HostedEffect::parameterCount()
 {
-    return static_cast<int>(ids_.size());
+    return static_cast<int>(productParameters().size());
 }
 
 bool CVst3HostedEffect::parameterInfo(int index, ParameterInfo& info)
 {
     if (index < 0 || index >= parameterCount())
         return false;
+    info = productParameters()[static_cast<size_t>(index)];
+    if (!info.settable)
+        return true;
+    // The range and value of the moment, through the controller's own conversion.
     IEditController* controller = plugin_->controller();
-    const ParamID id = ids_[static_cast<size_t>(index)];
-    info.name = titles_[static_cast<size_t>(index)];
-    info.key = keys_[static_cast<size_t>(index)];
+    const ParamID id = static_cast<ParamID>(info.hostIndex);
     double normalized = controller->getParamNormalized(id);
     for (const Pending& p : pending_)
         if (p.id == id)
@@ -145,9 +118,17 @@ bool CVst3HostedEffect::setParameter(int index, float plainValue)
 {
     if (index < 0 || index >= parameterCount() || pending_.size() >= kPendingRoom)
         return false;
-    const ParamID id = ids_[static_cast<size_t>(index)];
-    double normalized = plugin_->controller()->plainParamToNormalized(id, plainValue);
-    normalized = std::clamp(normalized, 0.0, 1.0);
+    const ParameterInfo& info = productParameters()[static_cast<size_t>(index)];
+    if (!info.settable)
+        return false;
+    IEditController* controller = plugin_->controller();
+    const ParamID id = static_cast<ParamID>(info.hostIndex);
+    const PlainOf plainOf = [controller, id](double n) { return controller->normalizedParamToPlain(id, n); };
+    const double a = plainOf(0.0);
+    const double b = plainOf(1.0);
+    const double normalized =
+        hostNormalized(plainOf, controller->plainParamToNormalized(id, plainValue), plainValue,
+                       static_cast<float>(std::min(a, b)), static_cast<float>(std::max(a, b)));
     if (running_) {
         // Between blocks on the host's thread: delivered at once, in a block of no samples.
         changes_.clear();
@@ -254,16 +235,22 @@ std::unique_ptr<IHostedEffect> loadVst3Effect(const std::string& path, std::stri
         error = "the VST 3 plug-in has no edit controller";
         return nullptr;
     }
+    // The product, with its host-visible parameters as ids 0, 1, 2, ... (the program parameter aside).
+    PClassInfo2 info{};
+    module->classInfo(0, info);
+    const int32_t uniqueId = static_cast<int32_t>(readBigEndian(reinterpret_cast<const uint8_t*>(info.cid) + 12));
+    int published = 0;
+    bool inOrder = true;
+    for (int i = 0; i < plugin->parameterCount(); ++i) {
+        Vst::ParameterInfo parameter{};
+        if (plugin->parameterInfo(i, parameter) && (parameter.flags & Vst::ParameterInfo::kIsProgramChange) == 0)
+            inOrder = inOrder && parameter.id == static_cast<ParamID>(published++);
+    }
+    if (uniqueId != kProductUniqueId || !inOrder || published != productHostParameterCount()) {
+        error = Messages::notTheProduct(path, uniqueId, published, productHostParameterCount());
+        return nullptr;
+    }
     return std::make_unique<CVst3HostedEffect>(std::move(module), std::move(plugin));
-}
-
-std::string builtVst3BundlePath()
-{
-    std::string path = builtPluginPath();
-    const size_t dot = path.rfind(".so");
-    if (dot != std::string::npos)
-        path.resize(dot);
-    return path + ".vst3";
 }
 
 } // namespace Host

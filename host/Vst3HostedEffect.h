@@ -1,8 +1,8 @@
 // The effect loaded from the built VST 3 bundle through the module's entry points, as the command-line host sees
-// it. Its parameters are the controller's (the program-change parameter left out), with the plain values of the
-// controller's own conversion; settings reach the effect as parameter changes of the next block, as a host's
-// automation does. VST 3 shows titles only: when the titles are those of the product's parameter table, each
-// parameter is offered under the key of its table row (as the in-process effect offers it), else under its title.
+// it. VST 3 publishes the host-visible parameters by id (the host index) with normalized values, and titles meant
+// for people: the effect's parameter table (ProductParameters.h) gives each id its key, name and plain range, and
+// plain values are sent as the normalized values that land on them. The other rows are listed, but cannot be set.
+// Settings reach the effect as parameter changes, as a host's automation does.
 #pragma once
 
 #include "host/IHostedEffect.h"
@@ -22,6 +22,7 @@ public:
 
     bool prepare(double sampleRate, int maxBlockFrames, std::string& error) override;
     int latencySamples() override;
+    const char* interfaceName() const override { return "VST 3"; }
     int parameterCount() override;
     bool parameterInfo(int index, ParameterInfo& info) override;
     bool setParameter(int index, float plainValue) override;
@@ -42,21 +43,14 @@ private:
 
     std::unique_ptr<Vst3Module> module_; // outlives the plug-in
     std::unique_ptr<Vst3Plugin> plugin_;
-    std::vector<Steinberg::Vst::ParamID> ids_; // the parameters offered, in the controller's order
-    std::vector<std::string> titles_;
-    std::vector<std::string> keys_;
-    std::vector<Pending> pending_;             // settings not yet delivered (room reserved)
+    std::vector<Pending> pending_; // settings not yet delivered (room reserved)
     Vst3ParameterChanges changes_;
     double sampleRate_ = 44100.0;
     bool running_ = false;
 };
 
 // [main thread] Loads the bundle (or library) at path, creates its first class and initializes it; null with a
-// message when it cannot.
+// message when it cannot, or when it is not the OXR multiband compressor with the parameters this program knows.
 std::unique_ptr<IHostedEffect> loadVst3Effect(const std::string& path, std::string& error);
-
-// [main thread] Where the build puts the VST 3 bundle, seen from this program:
-// <build>/plugin/OXRMultibandCompressor.vst3 beside <build>/host/.
-std::string builtVst3BundlePath();
 
 } // namespace Host

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <poll.h>
+#include <time.h>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -588,6 +591,172 @@ std::unique_ptr<Vst3Plugin> Vst3Module::createPlugin(int index, std::string& err
         }
     }
     return plugin;
+}
+
+} // namespace Host
+
+namespace Host {
+
+namespace {
+
+int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+} // namespace
+
+tresult Vst3PlugFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    NORIX_VST3_QUERY(iid, obj, IPlugFrame, this);
+    if (offersRunLoop_)
+        NORIX_VST3_QUERY(iid, obj, Linux::IRunLoop, this);
+    if (sameId(iid, FUnknown::iid.data)) {
+        addRef();
+        *obj = static_cast<IPlugFrame*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult Vst3PlugFrame::resizeView(IPlugView*, ViewRect*)
+{
+    ++resizeRequests_;
+    return kResultFalse; // this host's windows keep their size
+}
+
+tresult Vst3PlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    handler->addRef();
+    handlers_.push_back(Handler{handler, fd});
+    return kResultOk;
+}
+
+tresult Vst3PlugFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
+        if (it->handler == handler) {
+            handlers_.erase(it);
+            handler->release();
+            return kResultOk;
+        }
+    }
+    return kInvalidArgument;
+}
+
+tresult Vst3PlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr || milliseconds == 0)
+        return kInvalidArgument;
+    handler->addRef();
+    timers_.push_back(Timer{handler, milliseconds, nowMs() + static_cast<int64_t>(milliseconds)});
+    return kResultOk;
+}
+
+tresult Vst3PlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->handler == handler) {
+            timers_.erase(it);
+            handler->release();
+            return kResultOk;
+        }
+    }
+    return kInvalidArgument;
+}
+
+void Vst3PlugFrame::runOnce(int waitMs)
+{
+    std::vector<pollfd> fds;
+    for (const Handler& h : handlers_)
+        fds.push_back(pollfd{h.fd, POLLIN, 0});
+    if (!fds.empty())
+        poll(fds.data(), fds.size(), waitMs);
+    // A handler may unregister itself or others: each is looked up again before it is called.
+    for (const pollfd& p : fds) {
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        for (const Handler& h : handlers_) {
+            if (h.fd == p.fd) {
+                h.handler->onFDIsSet(p.fd);
+                break;
+            }
+        }
+    }
+    const int64_t now = nowMs();
+    std::vector<Linux::ITimerHandler*> due;
+    for (Timer& t : timers_) {
+        if (t.due <= now) {
+            t.due = now + static_cast<int64_t>(t.interval);
+            due.push_back(t.handler);
+        }
+    }
+    for (Linux::ITimerHandler* handler : due) {
+        bool still = false;
+        for (const Timer& t : timers_)
+            still = still || t.handler == handler;
+        if (still)
+            handler->onTimer();
+    }
+}
+
+std::unique_ptr<Vst3EditorView> Vst3EditorView::create(Vst3Plugin& plugin, std::string& error, bool offersRunLoop)
+{
+    if (plugin.controller() == nullptr) {
+        error = "the plug-in has no edit controller";
+        return nullptr;
+    }
+    IPlugView* view = plugin.controller()->createView("editor");
+    if (view == nullptr) {
+        error = "the plug-in gives no editor view";
+        return nullptr;
+    }
+    std::unique_ptr<Vst3EditorView> editor(new Vst3EditorView(offersRunLoop));
+    editor->view_ = view;
+    view->setFrame(&editor->frame_);
+    return editor;
+}
+
+Vst3EditorView::~Vst3EditorView()
+{
+    if (view_ == nullptr)
+        return;
+    if (attached_)
+        view_->removed();
+    view_->setFrame(nullptr);
+    view_->release();
+}
+
+bool Vst3EditorView::size(int& width, int& height) const
+{
+    ViewRect rect{0, 0, 0, 0};
+    if (view_->getSize(&rect) != kResultOk)
+        return false;
+    width = rect.right - rect.left;
+    height = rect.bottom - rect.top;
+    return true;
+}
+
+tresult Vst3EditorView::attach(uint32_t window, const char* type)
+{
+    const tresult result = view_->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(window)), type);
+    attached_ = result == kResultOk;
+    return result;
+}
+
+tresult Vst3EditorView::remove()
+{
+    if (!attached_)
+        return kResultFalse;
+    attached_ = false;
+    return view_->removed();
 }
 
 } // namespace Host

@@ -167,6 +167,76 @@ public:
     Steinberg::tresult createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
 };
 
+// The host's plug frame of a view, with a run loop of its own (the Linux IRunLoop): it keeps the event handlers
+// and timers a view registers and serves them from runOnce, as a host's UI loop does. A frame made without a run
+// loop answers only IPlugFrame. [UI thread]
+class Vst3PlugFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop, private Vst3HostObject {
+public:
+    explicit Vst3PlugFrame(bool offersRunLoop = true) : offersRunLoop_(offersRunLoop) {}
+
+    Steinberg::tresult queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 addRef() override { return hostAddRef(); }
+    Steinberg::uint32 release() override { return hostRelease(); }
+    Steinberg::tresult resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                            Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                     Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    // One turn of the loop: waits at most waitMs for a registered descriptor to be readable, calls the handlers
+    // of those that are, then every timer that is due.
+    void runOnce(int waitMs);
+    size_t eventHandlerCount() const { return handlers_.size(); }
+    size_t timerCount() const { return timers_.size(); }
+    int resizeRequests() const { return resizeRequests_; }
+
+private:
+    struct Handler {
+        Steinberg::Linux::IEventHandler* handler;
+        int fd;
+    };
+    struct Timer {
+        Steinberg::Linux::ITimerHandler* handler;
+        Steinberg::uint64 interval;
+        int64_t due;
+    };
+    bool offersRunLoop_;
+    std::vector<Handler> handlers_; // each holds a reference on its handler
+    std::vector<Timer> timers_;
+    int resizeRequests_ = 0;
+};
+
+class Vst3Plugin;
+
+// A plug-in's editor view as a host holds it: made by the controller's createView("editor"), given the host's
+// plug frame, attached to the host's X11 window and removed again. [UI thread]
+class Vst3EditorView {
+public:
+    // Null with a message when the controller gives no view.
+    static std::unique_ptr<Vst3EditorView> create(Vst3Plugin& plugin, std::string& error, bool offersRunLoop = true);
+    // Removes an attached view, takes its frame away and releases it.
+    ~Vst3EditorView();
+    Vst3EditorView(const Vst3EditorView&) = delete;
+    Vst3EditorView& operator=(const Vst3EditorView&) = delete;
+
+    // getSize: width and height; false when the view answers no size.
+    bool size(int& width, int& height) const;
+    // attached with the X11 window and the platform type (the Linux one by default).
+    Steinberg::tresult attach(uint32_t window, const char* type = Steinberg::kPlatformTypeX11EmbedWindowID);
+    Steinberg::tresult remove();
+    bool isAttached() const { return attached_; }
+    Steinberg::IPlugView* view() const { return view_; }
+    Vst3PlugFrame& frame() { return frame_; }
+
+private:
+    explicit Vst3EditorView(bool offersRunLoop) : frame_(offersRunLoop) {}
+    Steinberg::IPlugView* view_ = nullptr;
+    Vst3PlugFrame frame_;
+    bool attached_ = false;
+};
+
 class Vst3Module;
 
 // One plug-in made by a module's factory. Host objects live here; the module must outlive it.

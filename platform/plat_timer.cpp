@@ -3,6 +3,7 @@
 #include <atomic>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,10 +24,13 @@ struct Registry {
     uint32_t nextId = 1;
 };
 
-// Never destroyed: timers may be stopped from destructors of other static objects at unload.
+// Never destroyed: timers may be stopped from destructors of other static objects at unload. It lives in static
+// storage, and its list gives its memory back when it empties, so a library that is loaded and unloaded again and
+// again leaves nothing behind on the heap.
 Registry& registry()
 {
-    static Registry* r = new Registry;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = new (storage) Registry;
     return *r;
 }
 
@@ -73,6 +77,8 @@ bool plat_timer_stop(uint32_t id)
     for (auto it = r.timers.begin(); it != r.timers.end(); ++it) {
         if (it->id == id) {
             r.timers.erase(it);
+            if (r.timers.empty())
+                std::vector<Timer>().swap(r.timers);
             return true;
         }
     }

@@ -1,11 +1,19 @@
 #include "platform/plat_window.h"
 
+#include "platform/plat_timer.h"
+#include "platform/plat_x11.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
+
+struct PlatX11Parent {
+    uint32_t xid;
+};
 
 namespace {
 
@@ -17,13 +25,24 @@ struct Registered {
 struct Registry {
     std::mutex lock;
     std::vector<Registered> windows; // in creation order
+    std::vector<PlatX11Parent*> parents;
 };
 
-// Never destroyed: windows may go away in destructors of other static objects at unload.
+// Never destroyed: windows may go away in destructors of other static objects at unload. It lives in static
+// storage, and its lists give their memory back when they empty, so a library that is loaded and unloaded again
+// and again leaves nothing behind on the heap.
 Registry& registry()
 {
-    static Registry* r = new Registry;
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* r = new (storage) Registry;
     return *r;
+}
+
+template <typename T>
+void trimWhenEmpty(std::vector<T>& list)
+{
+    if (list.empty())
+        std::vector<T>().swap(list);
 }
 
 std::atomic<bool> g_buttonsSwapped{false};
@@ -48,7 +67,47 @@ bool isPointerEvent(PlatInputKind kind)
            kind == kPlatInputWheel;
 }
 
+// The X11 window a parent names: a token's window, or a window on the display; 0 for a headless parent.
+uint32_t nativeParentId(void* parent)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (PlatX11Parent* p : r.parents)
+        if (p == parent)
+            return p->xid;
+    for (const Registered& e : r.windows)
+        if (e.window == parent)
+            return e.window->getNativeId();
+    return 0;
+}
+
 } // namespace
+
+PlatX11Parent* plat_x11_parent_create(uint32_t xid)
+{
+    if (xid == 0)
+        return nullptr;
+    auto* parent = new (std::nothrow) PlatX11Parent{xid};
+    if (parent == nullptr)
+        return nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.parents.push_back(parent);
+    return parent;
+}
+
+void plat_x11_parent_destroy(PlatX11Parent* parent)
+{
+    if (parent == nullptr)
+        return;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.lock);
+        std::erase(r.parents, parent);
+        trimWhenEmpty(r.parents);
+    }
+    delete parent;
+}
 
 void plat_window_set_buttons_swapped(bool swapped)
 {
@@ -68,26 +127,129 @@ PlatWindow::~PlatWindow()
         Registry& r = registry();
         std::lock_guard<std::mutex> guard(r.lock);
         std::erase_if(r.windows, [this](const Registered& e) { return e.window == this; });
+        trimWhenEmpty(r.windows);
     }
+    plat_x11_destroy(native_);
+    native_ = nullptr;
     free(surface_.pixels);
+}
+
+PlatWindow* PlatWindow::make(void* parent, int kind, uint32_t nativeParent, int x, int y, int width, int height,
+                             PlatWindowOwner* owner)
+{
+    PlatWindow* window = new (std::nothrow) PlatWindow(parent, owner);
+    if (window == nullptr)
+        return nullptr;
+    window->position_ = PlatPoint{x, y};
+    window->screenPosition_ = window->position_;
+    window->modalLevel_ = plat_x11_modal_level();
+    if (!window->setSize(width, height)) {
+        delete window;
+        return nullptr;
+    }
+    if (kind >= 0) {
+        window->native_ = plat_x11_create(window, kind, nativeParent, x, y, window->getWidth(), window->getHeight(),
+                                          nullptr);
+        if (window->native_ == nullptr) {
+            delete window;
+            return nullptr;
+        }
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.windows.push_back(Registered{window, std::this_thread::get_id()});
+    return window;
 }
 
 PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner)
 {
     if (parent == nullptr || owner == nullptr)
         return nullptr;
-    PlatWindow* window = new (std::nothrow) PlatWindow(parent, owner);
-    if (window == nullptr)
+    const uint32_t nativeParent = nativeParentId(parent);
+    return PlatWindow::make(parent, nativeParent != 0 ? kPlatNativeChild : -1, nativeParent, x, y, width, height,
+                            owner);
+}
+
+PlatWindow* plat_window_create_popup(PlatWindow* near, int x, int y, int width, int height, PlatWindowOwner* owner)
+{
+    if (near == nullptr || owner == nullptr)
         return nullptr;
-    window->position_ = PlatPoint{x, y};
-    if (!window->setSize(width, height)) {
-        delete window;
+    return PlatWindow::make(near, near->isNative() ? kPlatNativePopup : -1, near->getNativeId(), x, y, width, height,
+                            owner);
+}
+
+PlatWindow* plat_window_create_dialog(PlatWindow* near, const char* title, int width, int height,
+                                      PlatWindowOwner* owner)
+{
+    if (owner == nullptr)
         return nullptr;
-    }
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.windows.push_back(Registered{window, std::this_thread::get_id()});
+    const bool native = near != nullptr ? near->isNative() : plat_x11_connected();
+    // A headless dialog without a window to sit by hangs on a parent token of its own making: itself.
+    static char headlessParent;
+    PlatWindow* window = PlatWindow::make(near != nullptr ? static_cast<void*>(near) : &headlessParent,
+                                          native ? kPlatNativeDialog : -1, near != nullptr ? near->getNativeId() : 0,
+                                          0, 0, width, height, owner);
+    if (window != nullptr)
+        window->setTitle(title);
     return window;
+}
+
+uint32_t PlatWindow::getNativeId() const
+{
+    return native_ != nullptr ? native_->id() : 0;
+}
+
+bool PlatWindow::isAlive() const
+{
+    return native_ == nullptr || native_->alive();
+}
+
+void PlatWindow::setTitle(const char* utf8)
+{
+    title_ = utf8 != nullptr ? utf8 : "";
+    if (native_ != nullptr)
+        native_->setTitle(title_.c_str());
+}
+
+PlatPoint PlatWindow::getScreenPosition() const
+{
+    return native_ != nullptr ? screenPosition_ : position_;
+}
+
+void PlatWindow::setCursor(PlatCursor cursor)
+{
+    if (cursor == cursor_)
+        return;
+    cursor_ = cursor;
+    if (native_ != nullptr)
+        native_->setCursor(cursor);
+}
+
+void PlatWindow::setFocus()
+{
+    focused_ = true;
+    if (native_ != nullptr)
+        native_->takeFocus();
+}
+
+void PlatWindow::noteFocus(bool focused)
+{
+    focused_ = focused;
+}
+
+void PlatWindow::grabInput()
+{
+    captured_ = true;
+    focused_ = true;
+    if (native_ != nullptr)
+        native_->grab(true);
+}
+
+void PlatWindow::releaseInput()
+{
+    if (native_ != nullptr)
+        native_->grab(false);
+    releaseCapture();
 }
 
 void PlatWindow::setPosition(int x, int y)
@@ -119,6 +281,8 @@ bool PlatWindow::setSize(int width, int height)
     surface_.clip = PlatRect{0, 0, width, height};
     invalid_.right = std::min(invalid_.right, width);
     invalid_.bottom = std::min(invalid_.bottom, height);
+    if (native_ != nullptr)
+        native_->resize(width, height);
     return true;
 }
 
@@ -146,6 +310,8 @@ bool PlatWindow::paintNow()
     target.clip = invalid_;
     invalid_ = PlatRect{};
     owner_->onWindowPaint(*this, target);
+    if (native_ != nullptr)
+        native_->present(surface_, target.clip);
     return true;
 }
 
@@ -193,6 +359,8 @@ void PlatWindow::passOn(const PlatInputEvent& event)
     if (static_cast<int>(passedKeys_.size()) >= kPassedKeyCapacity)
         passedKeys_.erase(passedKeys_.begin());
     passedKeys_.push_back(PlatPassedKey{event.kind, event.key, event.modifiers});
+    if (native_ != nullptr)
+        native_->passOnKey();
 }
 
 bool PlatWindow::deliver(PlatInputEvent& event)
@@ -266,4 +434,52 @@ int plat_window_pump()
             ++painted;
     }
     return painted;
+}
+
+int plat_window_dispatch()
+{
+    return plat_x11_dispatch();
+}
+
+void plat_window_idle()
+{
+    plat_x11_dispatch();
+    plat_timer_pump();
+    plat_window_pump();
+    plat_x11_flush();
+}
+
+int plat_window_connection_fd()
+{
+    return plat_x11_fd();
+}
+
+bool plat_window_display_connected()
+{
+    return plat_x11_connected();
+}
+
+void plat_window_begin_modal()
+{
+    plat_x11_set_modal_level(plat_x11_modal_level() + 1);
+}
+
+void plat_window_end_modal()
+{
+    plat_x11_set_modal_level(std::max(0, plat_x11_modal_level() - 1));
+}
+
+bool plat_window_run_modal(bool (*done)(void* context), void* context)
+{
+    for (;;) {
+        const int events = plat_x11_dispatch();
+        plat_window_pump();
+        plat_x11_flush();
+        if (done(context))
+            return true;
+        if (!plat_x11_connected())
+            return false;
+        if (events == 0 && !plat_x11_wait(50))
+            return false;
+    }
 }

@@ -9,13 +9,21 @@
 //
 // Back ends. One window class serves every back end: the rules of input (what reaches the owner, capture, leave,
 // keys the owner leaves) live in PlatWindow::deliver, which a back end calls with each event it receives. The
-// headless back end (the only one built so far) keeps the surface in memory; tests hand it events through
-// deliver(), exactly as a native back end would, step the clock, pump, and save the surface as they like. A native
-// back end (X11 over xcb) adds a real child window behind the same class: it creates it under the parent token,
-// turns its events into PlatInputEvent for deliver(), and shows the surface after each paint.
+// headless back end keeps the surface in memory; tests hand it events through deliver(), exactly as a native back
+// end does, step the clock, pump, and save the surface as they like. The X11 back end (over xcb) adds a real window
+// behind the same class: a window whose parent names a window of the X server (a token of plat_x11_parent_create,
+// or a window that is itself on the display) is made on the display, turns the server's events into PlatInputEvent
+// for deliver(), and shows the surface after each paint and on exposure. Every other parent gives a headless window.
+//
+// The display. The X11 back end opens one connection of its own to the display named by $DISPLAY when the first
+// window on it is made, and closes it with the last one, so a process that never shows a window (a host rendering
+// headless) never needs an X server. Waiting on the server happens only while a window is made (the checks that
+// the parent exists and the window could be made); events are read without waiting, painting never waits, and
+// errors come back per request and are dropped: a host that destroyed its window before ours costs nothing.
 //
 // Threads: a window belongs to the thread that created it. Only that thread calls its operations, delivers its
-// input and pumps it; the registry of windows behind plat_window_pump is the only shared state.
+// input and pumps it; the registries of windows and parents are the only shared state. The X11 back end is driven
+// from one UI thread (a host's idle call or run loop): plat_window_dispatch reads the display's events there.
 #pragma once
 
 #include <cstdint>
@@ -160,9 +168,12 @@ struct PlatInputEvent {
     uint32_t character = 0;              // key events: the code point the key types, 0 for none
     const PlatDropData* drop = nullptr;  // drag events: what is dragged (the caller's, valid during the call)
     int dropEffect = kPlatDropNone;      // drag events: in, the effects the source allows; out, the owner's answer
+    bool horizontal = false;             // wheel events: the wheel turns sideways (positive: to the right)
 };
 
 class PlatWindow;
+class PlatNativeWindow;
+struct PlatX11Parent;
 
 class PlatWindowOwner {
 public:
@@ -171,6 +182,16 @@ public:
     virtual bool onWindowInput(PlatWindow& window, PlatInputEvent& event) = 0;
     // [window's thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
     virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
+    // [window's thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
+    // destroy the window here.
+    virtual void onWindowFocus(PlatWindow& window, bool focused)
+    {
+        (void)window;
+        (void)focused;
+    }
+    // [window's thread] The window on the display is gone (its parent was destroyed, or the connection broke); it
+    // takes no more requests. The owner may destroy the window object here.
+    virtual void onWindowLost(PlatWindow& window) { (void)window; }
 
 protected:
     ~PlatWindowOwner() = default;
@@ -197,12 +218,22 @@ public:
 
     void* getParent() const { return parent_; }
     PlatWindowOwner* getOwner() const { return owner_; }
+    // True for a window on the display (X11), false for a headless one.
+    bool isNative() const { return native_ != nullptr; }
+    // The X11 window id of a window on the display; 0 for a headless one.
+    uint32_t getNativeId() const;
+    // False once the window on the display is gone (destroyed with its parent, or the connection broke).
+    bool isAlive() const;
+    // The title a window manager shows (also the name tools list for a child window). Headless: kept only.
+    void setTitle(const char* utf8);
+    const std::string& getTitle() const { return title_; }
 
     // ---- Geometry ----
     // Top-left corner in the parent (the headless parent sits at the screen's origin, so this is also the
-    // window's screen position).
+    // window's screen position). On the display the screen position is the one last seen: when the window was made
+    // and with every pointer event since.
     PlatPoint getPosition() const { return position_; }
-    PlatPoint getScreenPosition() const { return position_; }
+    PlatPoint getScreenPosition() const;
     void setPosition(int x, int y);
     int getWidth() const { return surface_.width; }
     int getHeight() const { return surface_.height; }
@@ -221,18 +252,23 @@ public:
     bool paintNow();
 
     // ---- Cursor, capture, focus ----
-    void setCursor(PlatCursor cursor) { cursor_ = cursor; }
+    void setCursor(PlatCursor cursor);
     PlatCursor getCursor() const { return cursor_; }
     // While captured, pointer events reach the window wherever the pointer is.
     void setCapture();
     void releaseCapture();
     bool hasCapture() const { return captured_; }
-    void setFocus() { focused_ = true; }
+    // Takes the keyboard focus (on the display: asks the server for it).
+    void setFocus();
     void killFocus() { focused_ = false; }
     bool hasFocus() const { return focused_; }
     // Asks for one kPlatInputLeave when the pointer next leaves the window.
     void trackLeave() { leaveTracked_ = true; }
     bool isLeaveTracked() const { return leaveTracked_; }
+    // Pop-up windows: every pointer and key event of the display goes to this window until released (pointer
+    // events with window pixels that may lie outside it). Implies the capture. Headless: the capture only.
+    void grabInput();
+    void releaseInput();
 
     // ---- Current input state ----
     PlatPoint getPointer() const { return pointer_; }          // window pixels, last known
@@ -253,9 +289,21 @@ public:
     const std::vector<PlatPassedKey>& getPassedKeys() const { return passedKeys_; }
     void clearPassedKeys() { passedKeys_.clear(); }
 
+    // For the back ends: the focus as the display reports it, without asking for it again.
+    void noteFocus(bool focused);
+    void noteScreenPosition(PlatPoint p) { screenPosition_ = p; }
+    PlatNativeWindow* getNative() const { return native_; }
+    int getModalLevel() const { return modalLevel_; }
+
 private:
     friend PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner);
+    friend PlatWindow* plat_window_create_popup(PlatWindow* near, int x, int y, int width, int height,
+                                                PlatWindowOwner* owner);
+    friend PlatWindow* plat_window_create_dialog(PlatWindow* near, const char* title, int width, int height,
+                                                 PlatWindowOwner* owner);
     PlatWindow(void* parent, PlatWindowOwner* owner);
+    static PlatWindow* make(void* parent, int kind, uint32_t nativeParent, int x, int y, int width, int height,
+                            PlatWindowOwner* owner);
 
     void passOn(const PlatInputEvent& event);
     bool leave();
@@ -274,12 +322,53 @@ private:
     unsigned buttons_ = 0;
     unsigned modifiers_ = 0;
     std::vector<PlatPassedKey> passedKeys_;
+    PlatNativeWindow* native_ = nullptr; // the window on the display, null when headless
+    PlatPoint screenPosition_;
+    std::string title_;
+    int modalLevel_ = 0;                 // the modal level the window was made at
 };
 
 // [any thread; the window belongs to it] Creates a child window of parent at (x, y) in the parent, of the given
 // size (sides clamped to 1 .. kMaxSide), shown, with a transparent black surface, reporting to owner. Null when
-// parent or owner is null or memory runs out.
+// parent or owner is null or memory runs out. Under a parent on the display (an X11 parent token, or a window on
+// the display) the window is made on the display: null also when the display cannot be reached, the parent window
+// does not exist or the server refuses the window.
 PlatWindow* plat_window_create(void* parent, int x, int y, int width, int height, PlatWindowOwner* owner);
+// [UI thread] A pop-up window (a menu): a top-level window that no window manager touches, at screen pixels
+// (x, y), on the display of near when near is on one; a headless window (child of near) otherwise. Null when near
+// or owner is null.
+PlatWindow* plat_window_create_popup(PlatWindow* near, int x, int y, int width, int height, PlatWindowOwner* owner);
+// [UI thread] A small top-level dialog window titled title, kept above near's window by the window manager
+// (transient for it), centred on the screen; closing it from the window manager reaches the owner as an Escape
+// key. On the display of near, or on the display whenever a connection is open and near is null; headless
+// otherwise. Null when owner is null.
+PlatWindow* plat_window_create_dialog(PlatWindow* near, const char* title, int width, int height,
+                                      PlatWindowOwner* owner);
+
+// ---- Windows on the display (X11) ----
+// [any thread] A parent token naming the X11 window xid of the display (as a host hands it over): windows made
+// under it are real child windows of it. Nothing is sent to the server. Null for xid 0.
+PlatX11Parent* plat_x11_parent_create(uint32_t xid);
+// [any thread] Forgets a token (the X11 window is not touched).
+void plat_x11_parent_destroy(PlatX11Parent* parent);
+// [UI thread] Reads every event waiting on the display (never waits) and hands each to its window: input to
+// deliver(), exposure to invalidate(), focus and loss to the owner. Returns the number of events read; 0 without a
+// connection.
+int plat_window_dispatch();
+// [UI thread] One idle step of the windows for a host's idle call or run loop: plat_window_dispatch, the timers
+// (plat_timer_pump), the paint (plat_window_pump), then everything is sent to the server.
+void plat_window_idle();
+// [any thread] The file descriptor of the display connection (for a host's run loop), -1 without a connection.
+int plat_window_connection_fd();
+// [any thread] True while the connection to the display is open (from the first window on it to the last).
+bool plat_window_display_connected();
+// [UI thread] Modal loops (a menu, a message box): plat_window_begin_modal raises the modal level; windows made
+// after it take input, older ones only repaint, until plat_window_end_modal. plat_window_run_modal then reads and
+// hands on events, paints and flushes, waiting on the display, until done(context) answers true or the connection
+// breaks; false when it broke (or there is no connection, when it returns at once).
+void plat_window_begin_modal();
+void plat_window_end_modal();
+bool plat_window_run_modal(bool (*done)(void* context), void* context);
 // [owner thread] The UI pump's paint step: has the owner of every window of the calling thread with an invalid
 // area paint it, then empties the area. Returns the number of windows painted.
 int plat_window_pump();

@@ -224,6 +224,15 @@ void CControl::setVisibilityParameter(Norix::CProperty* p)
         p->addListener(this, true);
 }
 
+void CControl::setActiveParameter(Norix::CProperty* p)
+{
+    Norix::CProperty* old = activeParameter;
+    activeParameter = p;
+    releaseBinding(old);
+    if (p != nullptr)
+        p->addListener(this, true);
+}
+
 void CControl::parameterChanged(Norix::CProperty* changed) noexcept
 {
     if (changed == nullptr)
@@ -307,14 +316,7 @@ void CControl::writeParameterText(Norix::CProperty* p, char* text, size_t capaci
         Norix::formatPropertyDisplay(p, text, capacity, noNamePrefix, appendUnit, withDecimals);
         return;
     }
-    const char* own = static_cast<const char*>(p->getUserData());
-    size_t n = 0;
-    if (own != nullptr) {
-        while (n + 1 < capacity && own[n] != '\0')
-            ++n;
-        memcpy(text, own, n);
-    }
-    text[n] = '\0';
+    p->copyText(text, capacity);
 }
 
 void CControl::updateHintText()

@@ -141,6 +141,8 @@ public:
     // Leaves the old visibility parameter; registers with p (notify-now), so the control takes its state at once.
     // Null stops following and leaves the visibility as it is.
     virtual void setVisibilityParameter(Norix::CProperty* p);
+    // The same for the active parameter: the control follows its bool value with setActive.
+    virtual void setActiveParameter(Norix::CProperty* p);
 
     // [any] The parameters' notification (see Threads above).
     void parameterChanged(Norix::CProperty* changed) noexcept final;

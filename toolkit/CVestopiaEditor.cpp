@@ -57,7 +57,18 @@ bool CVestopiaEditor::open(void* window)
     // A host that opens an open editor again gets a fresh one, not a second frame beside the first.
     if (frame != nullptr)
         close();
+    if (window == nullptr)
+        return false;
     frame = newFrame(editorRect, window, this);
+    // A frame whose window could not be made (no display, or the host's window is gone) is dropped at once: the
+    // host hears that nothing opened.
+    IFrame* platform = frame != nullptr ? frame->getPlatformFrame() : nullptr;
+    if (platform == nullptr || platform->getSystemWindow() == nullptr) {
+        if (frame != nullptr)
+            frame->forget();
+        frame = nullptr;
+        return false;
+    }
     buildGUI(frame);
     openTick = static_cast<uint64_t>(plat_timer_now());
     idle();

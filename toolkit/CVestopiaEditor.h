@@ -49,7 +49,8 @@ public:
     // [UI] The same rectangle for a host-format adapter.
     bool getRect(Norix::EditorRect* rect) override;
     // [UI] Makes the frame inside systemWindow (newFrame), builds the views (buildGUI), runs one idle pass, then
-    // counts as open and registers with the idle list. An open editor is closed first. True.
+    // counts as open and registers with the idle list. An open editor is closed first. True; false (nothing open)
+    // for a null systemWindow or when the frame's window could not be made.
     bool open(void* systemWindow) override;
     // [UI] Under the editor lock: leaves the idle list, no longer open, removes and forgets every view and
     // forgets the frame.

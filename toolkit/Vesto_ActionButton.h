@@ -53,6 +53,8 @@ public:
     float getFadeLevel() const { return fadeLevel; }
     int32_t getImageHeight() const { return imageHeight; }
     const CViewRect& getButtonRect() const { return buttonRect; }
+    bool getFadeEnabled() const { return fadeEnabled; }
+    float getFadeSpeed() const { return fadeSpeed; }
 
 protected:
     // The bound parameter sets the state (its bool value) and marks the button; others go to the control.

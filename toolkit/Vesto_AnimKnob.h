@@ -103,6 +103,12 @@ public:
     bool isTracking() const { return tracking; }
     bool isStepped() const { return stepped && stepCount >= 2; }
     int32_t getHitRadius() const { return hitRadius; }
+    bool getDetentEnabled() const { return detentEnabled; }
+    float getDetentValue() const { return detentValue; }
+    float getDetentWidth() const { return detentWidth; }
+    bool getCircularHitArea() const { return circularHitArea; }
+    bool getSmoothing() const { return smoothing; }
+    int32_t getStepCount() const { return stepCount; }
     Norix::CProperty* getWatchedParameter() const { return watchedParameter; }
     CPngBitmap* getOverlayBitmap() const { return overlayBitmap; }
     const CanvasImage& getImage() const { return image; }

@@ -49,6 +49,7 @@ public:
 
     int32_t getButtonCount() const { return buttonCount; }
     int32_t getImageHeight() const { return imageHeight; }
+    bool getFadeEnabled() const { return fadeEnabled; }
     int32_t getSelectedIndex() const { return selectedIndex; }
     float getFadeLevel() const { return fadeLevel; }
     float getPreviousValue() const { return previousValue; }

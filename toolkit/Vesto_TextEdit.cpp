@@ -118,8 +118,12 @@ void Vesto_TextEdit::takeTextParameter()
 {
     if (parameter == nullptr || parameter->getType() != Norix::CProperty::kTypeText)
         return;
-    if (const char* own = static_cast<const char*>(parameter->getUserData()))
-        storeText(own, static_cast<size_t>(std::max(maxLength, 0)));
+    if (parameter->getUserData() == nullptr)
+        return;
+    // A copy taken under the property's text lock: a host may be loading a new name on another thread.
+    char own[kTextCapacity];
+    parameter->copyText(own, sizeof(own));
+    storeText(own, static_cast<size_t>(std::max(maxLength, 0)));
 }
 
 void Vesto_TextEdit::applyParameterChange(Norix::CProperty* changed)

@@ -69,6 +69,10 @@ public:
     bool isPressed() const { return pressed; }
     const CViewRect& getSwitchRect() const { return switchRect; }
     CPngBitmap* getBitmap() const { return bitmap; }
+    const char* getLabel() const { return label; }
+    CRgba getOnColor() const { return onColor; }
+    CRgba getOffColor() const { return offColor; }
+    bool getFadeEnabled() const { return fadeEnabled; }
 
 protected:
     // The bound parameter sets the state (styles 0-4; 0.98 counts as on) and restarts the fade clock; others go

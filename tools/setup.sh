@@ -4,11 +4,16 @@
 set -euo pipefail
 
 PACKAGES=(
+  # What the plug-in and oxr-render need at run time (the rest is in every Debian system).
+  zlib1g libminizip1 libsndfile1
+  # What the build needs.
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev
   libcpp-httplib-dev libssl-dev libminizip-dev libsndfile1-dev
   fonts-liberation2
+  libxcb1-dev libxcb-shm0-dev libdbus-1-dev
+  xvfb libxcb-xtest0-dev libxcb-res0-dev dbus-daemon
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "adapters/PluginFactory.h"
 #include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
+#include "adapters/vst2/CNorixVST2_Editor.h"
 #include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
@@ -103,7 +104,10 @@ NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
 
 NorixVST::~NorixVST()
 {
+    // The editor window goes before the effect whose editor it shows (closed when the host left it open).
     setEditor(nullptr);
+    delete editorWindow_;
+    editorWindow_ = nullptr;
     delete effect_;
     effect_ = nullptr;
 }
@@ -145,8 +149,12 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
     setNumParams(hostCount);
     setNumPrograms(descriptor_.programCount);
     resetTimeInfo(defaultTimeInfo_);
-    // No editor window yet: the host is told there is none.
-    setEditor(nullptr);
+    // The editor window, with the has-editor flag, when the effect has an editor.
+    delete editorWindow_;
+    editorWindow_ = nullptr;
+    if (Norix::IPluginEditor* effectEditor = effect_->getEditor())
+        editorWindow_ = new CNorixVST2_Editor(this, effectEditor);
+    setEditor(editorWindow_);
 
     effect_->setSampleRate(getSampleRate());
     effect_->setBlockSize(bufferFramesFor(getBlockSize()));
@@ -651,12 +659,17 @@ int32_t NorixVST::getVendorVersion()
     return descriptor_.versionNumber;
 }
 
-intptr_t NorixVST::vendorSpecific(int32_t index, intptr_t value, void*, float)
+intptr_t NorixVST::vendorSpecific(int32_t index, intptr_t value, void*, float opt)
 {
     if (effect_ == nullptr)
         return 0;
-    if (value == kWheelValue && (index == kWheelIndexUpper || index == kWheelIndexLower))
-        return 0; // no editor window yet that could take the wheel
+    if (value == kWheelValue && (index == kWheelIndexUpper || index == kWheelIndexLower)) {
+        Norix::IPluginEditor* editor = effect_->getEditor();
+        if (editor == nullptr)
+            return 0;
+        editor->onWheel(opt);
+        return 1;
+    }
     if (value == kResetValue && index == kResetIndex) {
         CProcessGate::ControlScope scope(gate_);
         effect_->reset();

@@ -25,6 +25,8 @@ class CProperty;
 class NorixOS;
 } // namespace Norix
 
+class CNorixVST2_Editor;
+
 class NorixVST : public AudioEffectX, public Norix::ParameterChangeListener, public Norix::NorixCallback {
 public:
     // Channels each way the wrapper serves at most (the framework's 24 stereo busses).
@@ -106,6 +108,8 @@ public:
     int getHostInterface() override;                          // [any thread]
     void parametersChanged() override;                        // [main thread]
 
+    CNorixVST2_Editor* getEditorWindow() const { return editorWindow_; }
+
     // For tests: the channel counts of the wrapper's buffers and their frames.
     size_t inputBufferChannels() const { return inputBuffers_.count(); }
     size_t outputBufferChannels() const { return outputBuffers_.count(); }
@@ -129,6 +133,7 @@ private:
                       double beatsPerSample) noexcept;
 
     Norix::NorixOS* effect_ = nullptr;                  // owned
+    CNorixVST2_Editor* editorWindow_ = nullptr;         // owned; null when the effect has no editor
     std::atomic<bool> applyingHostChange_{false};       // a host value is being applied
     std::atomic<bool> sendingToHost_{false};            // an automation report to the host is under way
     VstTimeInfo defaultTimeInfo_{};                     // used when the host gives no time info

@@ -5,6 +5,8 @@
 #include "adapters/HostLimits.h"
 #include "adapters/PluginFactory.h"
 #include "adapters/vst3/NorixVST3Parameter.h"
+#include "adapters/vst3/Norix_VST3_EditorView.h"
+#include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
 #include "platform/vst3/StringListParameter.h"
@@ -249,6 +251,11 @@ void Norix_VST3::syncParameters()
 
 tresult Norix_VST3::terminate()
 {
+    // Views still open close their editor before the effect (and its editor) goes; the list is emptied without
+    // releasing them (each still holds its reference on this wrapper).
+    for (Norix_VST3_EditorView* view : openViews_)
+        view->detachFromEffect();
+    openViews_.clear();
     {
         CProcessGate::ControlScope scope(gate_);
         active_.store(false, std::memory_order_relaxed);
@@ -461,9 +468,25 @@ tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
     return kResultOk;
 }
 
-IPlugView* Norix_VST3::createView(FIDString)
+IPlugView* Norix_VST3::createView(FIDString name)
 {
-    return nullptr;
+    if (name == nullptr || std::strcmp(name, "editor") != 0 || effect_ == nullptr)
+        return nullptr;
+    Norix::IPluginEditor* editor = effect_->getEditor();
+    Norix::EditorRect rect;
+    if (editor == nullptr || !editor->getRect(&rect))
+        return nullptr;
+    const ViewRect size{0, 0, static_cast<int32>(rect.right), static_cast<int32>(rect.bottom)};
+    auto* view = new Norix_VST3_EditorView(this, size);
+    openViews_.push_back(view);
+    return view;
+}
+
+void Norix_VST3::forgetView(Norix_VST3_EditorView* view)
+{
+    auto it = std::find(openViews_.begin(), openViews_.end(), view);
+    if (it != openViews_.end())
+        openViews_.erase(it);
 }
 
 bool Norix_VST3::updateDisplay()

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class Norix_VST3_EditorView;
+
 namespace Norix {
 class NorixOS;
 }
@@ -109,8 +111,11 @@ public:
     ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
     // Only the program parameter takes host values here.
     tresult setParamNormalized(ParamID id, ParamValue value) override;
-    // No editor view yet.
+    // The view for "editor" (exactly) when the effect has an editor, sized to the editor; null otherwise.
     Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
+    // [UI thread] A view going away leaves the list of living views.
+    void forgetView(Norix_VST3_EditorView* view);
+    size_t openViewCount() const { return openViews_.size(); }
 
     // Norix::NorixCallback
     bool updateDisplay() override;                          // [main thread]
@@ -185,6 +190,7 @@ private:
     tresult setupProcessingGated(Steinberg::Vst::ProcessSetup& setup);
 
     Norix::NorixOS* effect_ = nullptr;              // owned
+    std::vector<Norix_VST3_EditorView*> openViews_; // the living views (not owned: each holds a reference here)
     Norix::CPluginDescriptor descriptor_;
     std::vector<Norix::CMidiEvent> eventQueue_;     // capacity kEventRoom, kept
     int descriptorIndex_;

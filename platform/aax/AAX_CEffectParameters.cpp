@@ -11,8 +11,11 @@ constexpr size_t kMaxIdLength = 255;
 
 void putBytes(std::vector<char>& out, const void* data, size_t size)
 {
-    const char* bytes = static_cast<const char*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    // Grown, then copied into: GCC 12 at -O3 warns (wrongly) of an overflow when a range goes into an empty vector.
+    const size_t at = out.size();
+    out.resize(at + size);
+    if (size > 0)
+        std::memcpy(out.data() + at, data, size);
 }
 
 } // namespace

@@ -22,6 +22,43 @@ public:
     static constexpr FUID iid = FUID::make(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
 };
 
+// The platform type of a view on Linux: the parent handed to IPlugView::attached is an X11 window id.
+constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+namespace Linux {
+
+using FileDescriptor = int;
+using TimerInterval = uint64;
+
+// Called by the host's run loop on its UI thread when a registered file descriptor can be read.
+class IEventHandler : public FUnknown {
+public:
+    virtual void onFDIsSet(FileDescriptor fd) = 0;
+
+    static constexpr FUID iid = FUID::make(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+};
+
+// Called by the host's run loop on its UI thread at a registered interval.
+class ITimerHandler : public FUnknown {
+public:
+    virtual void onTimer() = 0;
+
+    static constexpr FUID iid = FUID::make(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+};
+
+// The host's UI run loop, offered by the plug frame of a view on Linux.
+class IRunLoop : public FUnknown {
+public:
+    virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+    virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+    virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+    virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+
+    static constexpr FUID iid = FUID::make(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+};
+
+} // namespace Linux
+
 class IPlugView : public FUnknown {
 public:
     virtual tresult isPlatformTypeSupported(FIDString type) = 0;

@@ -284,8 +284,8 @@ TEST_F(ZipArchive, BytesAroundTheRecords)
     EXPECT_EQ(names(zip.openArchiveMemory(after.data(), after.size())), all);
 
     // Bytes before the first record: the walk fails; a file is then listed through minizip, memory is not.
-    Bytes before(37, 0x11);
-    before.insert(before.end(), archive.begin(), archive.end());
+    Bytes before(37 + archive.size(), 0x11);
+    std::copy(archive.begin(), archive.end(), before.begin() + 37);
     EXPECT_EQ(zip.openArchiveMemory(before.data(), before.size()), nullptr);
     EXPECT_EQ(zip.getError(), Core::kFastFileArchiveWalkFailed);
     EXPECT_FALSE(zip.isOpen());

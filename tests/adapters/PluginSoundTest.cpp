@@ -57,8 +57,10 @@ bool apply(Format f, Host::IHostedEffect& effect, const Setting& s)
         if (std::string(p->getKey()) != s.key)
             continue;
         if (f == Format::Vst2) {
+            // As a VST 2.4 host automates: the normalized value at the host index.
             p->setValue(s.value);
-            return effect.setParameter(i, p->getNormalizedValue());
+            static_cast<Host::CVst2HostedEffect&>(effect).plugin().setParameter(i, p->getNormalizedValue());
+            return true;
         }
         Host::ParameterInfo info;
         for (int k = 0; k < effect.parameterCount(); ++k)

@@ -150,7 +150,7 @@ TEST(CanvasSheet, DrawsEveryItem)
         v.setFillColor(CanvasColor{220, 40, 40, 170});
         v.drawEllipse(sx + 28, sy + 28, 16, 16);
         v.setBlendMode(28);
-        char number[8];
+        char number[12]; // any int
         snprintf(number, sizeof number, "%d", op);
         label(v, sx, sy + 56, number);
     }
@@ -195,7 +195,7 @@ TEST(CanvasSheet, DrawsEveryItem)
         v.setImageFilter(kind);
         const double ix = 20 + kind * 48;
         v.transformImage(image.image(), ix, 790, ix + 36, 826);
-        char number[8];
+        char number[12]; // any int
         snprintf(number, sizeof number, "%d", kind);
         label(v, ix + 14, 842, number);
     }

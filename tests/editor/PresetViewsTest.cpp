@@ -50,6 +50,8 @@ protected:
     {
         EditorFixture::SetUp();
         ASSERT_TRUE(editor()->open(ToolkitTest::hostWindow()));
+        // These tests build their own views on the frame.
+        editor()->clearWindow();
         frame = editor()->getFrame();
     }
     void TearDown() override

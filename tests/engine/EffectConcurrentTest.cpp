@@ -36,7 +36,9 @@ TEST(ConcurrentEffectAutomation, EveryParameterChangesWhileAudioRuns)
     });
     long n = 0;
     bool finite = true;
-    for (int block = 0; block < 3 * 44100 / 256; ++block) {
+    // Three seconds of audio, and on until the automation has made its changes meanwhile (however the threads
+    // are scheduled).
+    for (int block = 0; block < 3 * 44100 / 256 || changes.load() <= 100; ++block) {
         for (int i = 0; i < 256; ++i, ++n) {
             host.input(0)[i] = static_cast<float>(0.8 * std::sin(0.031 * n));
             host.input(1)[i] = static_cast<float>(0.8 * std::sin(0.017 * n));

@@ -198,3 +198,33 @@ TEST(EffectReactions, MasterDryMixAtZeroPassesTheDryBands)
         host.processBlock(512);
     EXPECT_LT(host.output(0)[511], 0.1f); // compressed hard once the master mix is back at fully processed
 }
+
+// The display's mute and solo flags start false, and the effect neither acts on them nor stores them: an effect
+// whose flags are all set sounds and saves the same as one whose flags are clear.
+TEST(EffectReactions, MuteAndSoloFlagsBelongToTheDisplay)
+{
+    auto plain = std::make_unique<CMBCPlugin>(nullptr);
+    auto flagged = std::make_unique<CMBCPlugin>(nullptr);
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b) {
+        EXPECT_FALSE(plain->soloFlags[b]);
+        EXPECT_FALSE(plain->muteFlags[b]);
+        EXPECT_FALSE(plain->userMuteFlags[b]);
+        flagged->soloFlags[b] = flagged->muteFlags[b] = flagged->userMuteFlags[b] = true;
+    }
+    auto render = [](CMBCPlugin& effect) {
+        TestHost::Driver host(effect, 44100.0, 512);
+        host.fillInputs(0.1f);
+        for (int block = 0; block < 20; ++block)
+            host.processBlock(512);
+        return std::vector<float>(host.output(0), host.output(0) + 512);
+    };
+    auto state = [](CMBCPlugin& effect) {
+        void* data = nullptr;
+        const int size = effect.getChunk(&data);
+        return std::vector<char>(static_cast<char*>(data), static_cast<char*>(data) + size);
+    };
+    EXPECT_EQ(render(*flagged), render(*plain));
+    EXPECT_EQ(state(*flagged), state(*plain));
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b)
+        EXPECT_TRUE(flagged->bands[b].audible.load());
+}

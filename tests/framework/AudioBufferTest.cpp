@@ -232,22 +232,27 @@ TEST(ProcessContext, BusCountsAreClamped)
 namespace {
 
 // The audio thread hands blocks over through the set only when its try-lock succeeds; the reader sees whole blocks.
+// The audio thread keeps making blocks until a fixed number got through (a failed try-lock drops its block, as on
+// the audio thread), and the reader yields between reads, so every run hands blocks over, however it is scheduled.
 TEST(ConcurrentChannelBufferSet, TryLockHandOverKeepsBlocksWhole)
 {
+    constexpr int kHandOvers = 500;
     Norix::CChannelBufferSet set;
     set.allocate(256, 2);
     std::atomic<bool> done{false};
-    std::atomic<int> handedOver{0};
+    std::atomic<int> blocksMade{0};
+    int handedOver = 0;
     std::thread audio([&] {
         std::vector<float> l(256), r(256);
         float* channels[] = {l.data(), r.data()};
-        for (int block = 1; block <= 3000; ++block) {
+        for (int block = 1; handedOver < kHandOvers; ++block) {
             std::fill(l.begin(), l.end(), static_cast<float>(block));
             std::fill(r.begin(), r.end(), static_cast<float>(-block));
+            blocksMade.store(block);
             if (set.tryLock()) { // never waits
                 set.copyIn(channels, 2, 256);
                 set.unlock();
-                handedOver.fetch_add(1);
+                ++handedOver;
             }
         }
         done.store(true);
@@ -256,18 +261,22 @@ TEST(ConcurrentChannelBufferSet, TryLockHandOverKeepsBlocksWhole)
     float* out[] = {l.data(), r.data()};
     int reads = 0;
     while (!done.load() || reads == 0) {
-        if (!set.tryLock())
-            continue;
-        set.copyOut(out, 2, 256);
-        set.unlock();
-        ++reads;
-        for (int i = 0; i < 256; ++i) {
-            ASSERT_EQ(l[i], l[0]);
-            ASSERT_EQ(r[i], -l[0]);
+        if (set.tryLock()) {
+            set.copyOut(out, 2, 256);
+            set.unlock();
+            ++reads;
+            ASSERT_GE(l[0], 0.0f);
+            ASSERT_LE(l[0], static_cast<float>(blocksMade.load()));
+            for (int i = 0; i < 256; ++i) {
+                ASSERT_EQ(l[i], l[0]);
+                ASSERT_EQ(r[i], -l[0]);
+            }
         }
+        std::this_thread::yield();
     }
     audio.join();
-    EXPECT_GT(handedOver.load(), 0);
+    EXPECT_EQ(handedOver, kHandOvers);
+    EXPECT_GT(reads, 0);
 }
 
 } // namespace

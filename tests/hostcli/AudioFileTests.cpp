@@ -124,6 +124,154 @@ TEST(AudioFile, RefusesInputItCannotRender)
     }
 }
 
+// A file cut short inside its audio, in each container whose header tells its length, and in FLAC (whose
+// decoder runs out early): the error names the file and both lengths, and nothing is read.
+TEST(AudioFile, RefusesFilesCutShortWithBothLengths)
+{
+    TempFolder folder;
+    std::vector<float> stereo(2 * 4000);
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = 0.5f * std::sin(0.01f * static_cast<float>(i)) + 0.1f * std::sin(1.7f * static_cast<float>(i));
+    const struct {
+        const char* name;
+        int format;
+        size_t keep; // bytes kept
+        const char* inMessage;
+    } cases[] = {
+        {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44 + 4 * 1000 + 2, "announces 4000 frames (0.091 s), but only 1000"},
+        {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44, "announces 4000 frames (0.091 s), but only 0 (0.000 s)"},
+        {"c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3000, "announces 4000 frames"},
+        {"d.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6000, "announces 4000 frames"},
+        {"e.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 5000, "announces 4000 frames"},
+        {"f.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 24 + 4 * 1234, "announces 4000 frames (0.091 s), but only 1234"},
+        {"g.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 3000, "announces 4000 frames"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(writeWithSndfile(path, c.format, 2, 44100, stereo)) << c.name;
+        std::vector<unsigned char> bytes = TestSupport::readBytes(path);
+        ASSERT_GT(bytes.size(), c.keep) << c.name;
+        {
+            // Whole, it reads.
+            AudioBuffer read;
+            std::string error;
+            ASSERT_TRUE(Host::readAudioFile(path, read, error)) << c.name << ": " << error;
+        }
+        bytes.resize(c.keep);
+        TestSupport::writeBytes(path, bytes);
+        AudioBuffer read;
+        read.resize(1, 7, 1000.0);
+        std::string error;
+        EXPECT_FALSE(Host::readAudioFile(path, read, error)) << c.name;
+        EXPECT_NE(error.find("audio file \"" + path + "\" is truncated: its header " + c.inMessage),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(read.frames(), 7u) << c.name;
+    }
+}
+
+// The header of each sample format, as readers such as sox expect it: PCM with a plain format chunk; float with
+// a complete one (its extension size present) and a "fact" chunk; no "PEAK" chunk (it carries a time stamp).
+TEST(AudioFile, WritesEachSampleFormatCompleteAndAlikeEveryTime)
+{
+    TempFolder folder;
+    const AudioBuffer audio = ramp(2, 3000, 48000.0);
+    const struct {
+        Host::SampleFormat format;
+        uint16_t tag;
+        uint16_t bits;
+        uint32_t formatChunkSize;
+    } cases[] = {
+        {Host::SampleFormat::Float32, 3, 32, 18},
+        {Host::SampleFormat::Pcm16, 1, 16, 16},
+        {Host::SampleFormat::Pcm24, 1, 24, 16},
+    };
+    const auto field16 = [](const std::vector<unsigned char>& b, size_t at) {
+        return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+    };
+    const auto field32 = [&](const std::vector<unsigned char>& b, size_t at) {
+        return uint32_t(field16(b, at)) | (uint32_t(field16(b, at + 2)) << 16);
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(Host::writeWavFile(folder.file("a.wav"), audio, error, c.format)) << error;
+        ASSERT_TRUE(Host::writeWavFile(folder.file("b.wav"), audio, error, c.format)) << error;
+        const std::vector<unsigned char> bytes = TestSupport::readBytes(folder.file("a.wav"));
+        EXPECT_TRUE(bytes == TestSupport::readBytes(folder.file("b.wav"))) << Host::sampleFormatName(c.format);
+
+        ASSERT_GT(bytes.size(), 64u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+        EXPECT_EQ(field32(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(field32(bytes, 16), c.formatChunkSize);
+        EXPECT_EQ(field16(bytes, 20), c.tag);
+        EXPECT_EQ(field16(bytes, 22), 2);
+        EXPECT_EQ(field32(bytes, 24), 48000u);
+        EXPECT_EQ(field16(bytes, 34), c.bits);
+        // Walk the chunks: fact (float only), no PEAK, the data chunk holds every frame.
+        bool fact = false;
+        bool peak = false;
+        uint32_t dataSize = 0;
+        for (size_t at = 12; at + 8 <= bytes.size();) {
+            const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+            const uint32_t size = field32(bytes, at + 4);
+            if (id == "fmt " && c.formatChunkSize == 18) {
+                EXPECT_EQ(field16(bytes, at + 8 + 16), 0); // no extension
+            }
+            fact = fact || id == "fact";
+            peak = peak || id == "PEAK";
+            if (id == "data")
+                dataSize = size;
+            at += 8 + size + (size & 1);
+        }
+        EXPECT_EQ(fact, c.tag == 3);
+        EXPECT_FALSE(peak);
+        EXPECT_EQ(dataSize, 3000u * 2 * c.bits / 8);
+
+        // Read back: float exactly; PCM within its dither (one step) and rounding (half a step).
+        AudioBuffer read;
+        ASSERT_TRUE(Host::readAudioFile(folder.file("a.wav"), read, error)) << error;
+        const double step = std::ldexp(1.0, 1 - c.bits);
+        bool dithered = false;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < audio.frames(); ++i) {
+                const double x = audio.channels[ch][i];
+                const double y = read.channels[ch][i];
+                if (c.format == Host::SampleFormat::Float32) {
+                    ASSERT_EQ(y, x) << i;
+                } else {
+                    ASSERT_LE(std::fabs(y - x), 1.5 * step) << i;
+                    dithered = dithered || std::fabs(y - std::round(x / step) * step) > 0.5 * step;
+                }
+            }
+        EXPECT_EQ(dithered, c.format != Host::SampleFormat::Float32);
+    }
+}
+
+TEST(AudioFile, FixedPointSamplesClipAtFullScaleAndAreCounted)
+{
+    TempFolder folder;
+    AudioBuffer loud;
+    loud.resize(1, 100, 44100.0);
+    for (size_t i = 0; i < 100; ++i)
+        loud.channels[0][i] = i < 10 ? 1.5f : i < 20 ? -1.5f : 0.25f;
+    for (Host::SampleFormat format : {Host::SampleFormat::Pcm16, Host::SampleFormat::Pcm24}) {
+        std::string error;
+        int64_t clipped = -1;
+        ASSERT_TRUE(Host::writeWavFile(folder.file("loud.wav"), loud, error, format, &clipped)) << error;
+        EXPECT_EQ(clipped, 20);
+        AudioBuffer read;
+        ASSERT_TRUE(Host::readAudioFile(folder.file("loud.wav"), read, error)) << error;
+        const float top = format == Host::SampleFormat::Pcm16 ? 32767.0f / 32768.0f : 8388607.0f / 8388608.0f;
+        EXPECT_EQ(read.channels[0][0], top);
+        EXPECT_EQ(read.channels[0][10], -1.0f);
+    }
+    int64_t clipped = -1;
+    std::string error;
+    ASSERT_TRUE(Host::writeWavFile(folder.file("float.wav"), loud, error, Host::SampleFormat::Float32, &clipped));
+    EXPECT_EQ(clipped, 0); // float keeps what is above full scale
+}
+
 TEST(AudioFile, FailedWritesLeaveNoPartialFileAndKeepTheOldOne)
 {
     TempFolder folder;

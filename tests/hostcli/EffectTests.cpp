@@ -49,7 +49,7 @@ void set(Host::IHostedEffect& effect, const std::vector<Host::ParameterAssignmen
     std::vector<Host::ResolvedSetting> resolved;
     std::string error;
     ASSERT_TRUE(Host::resolveSettings(effect, assignments, resolved, error)) << error;
-    Host::applySettings(effect, resolved);
+    ASSERT_TRUE(Host::applySettings(effect, resolved, error)) << error;
 }
 
 // Every band compresses hard and drives its limiter.

@@ -56,7 +56,7 @@ inline RunResult runRender(std::vector<std::string> args, const Host::EffectLoad
 
 inline Host::EffectLoader testLoader()
 {
-    return [](Host::EffectFormat, std::string&) { return makeTestEffect(); };
+    return [](Host::EffectFormat, const std::string&, std::string&) { return makeTestEffect(); };
 }
 
 } // namespace HostTests

@@ -104,27 +104,21 @@ TEST_F(ConcurrentBoundControls, AnotherThreadOnlyMarksAndTheIdlePassApplies)
 
 TEST_F(ConcurrentBoundControls, AutomationWhileTheUiIdlesAndDraws)
 {
-    constexpr int kRounds = 20000;
-    std::atomic<bool> done{false};
-    std::thread automation([&] {
-        for (int i = 0; i < kRounds; ++i) {
+    constexpr int kPasses = 20;
+    const int passes = automateWhileUiRuns(
+        20000, kPasses,
+        [&](int i) {
             drive->setValue(static_cast<float>(i % 101) / 100.0f);
             threshold->setValue(static_cast<float>((i * 7) % 101) / 100.0f);
             power->setValue(static_cast<float>(i & 1));
-        }
-        drive->setValue(0.25f);
-        threshold->setValue(0.8f);
-        power->setValue(1.0f);
-        done.store(true);
-    });
-    int passes = 0;
-    while (!done.load()) {
-        pumpUi();
-        ++passes;
-    }
-    automation.join();
+        },
+        [&] {
+            drive->setValue(0.25f);
+            threshold->setValue(0.8f);
+            power->setValue(1.0f);
+        });
     settle();
-    EXPECT_GT(passes, 0);
+    EXPECT_GE(passes, kPasses);
     EXPECT_FLOAT_EQ(knob->getValue(), 0.25f);
     EXPECT_FLOAT_EQ(knob->getShownValue(), 0.25f);
     EXPECT_FLOAT_EQ(slider->getValue(), 0.8f);

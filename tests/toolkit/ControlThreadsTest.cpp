@@ -154,27 +154,21 @@ TEST_F(ConcurrentControls, ParametersSetOnAnotherThreadWhileTheUiDraws)
     mute->addListener(control, true);
     control->setParameter(gain);
 
-    constexpr int kRounds = 20000;
-    std::atomic<bool> done{false};
-    std::thread automation([&] {
-        for (int i = 0; i < kRounds; ++i) {
+    constexpr int kPasses = 20;
+    const int passes = automateWhileUiRuns(
+        20000, kPasses,
+        [&](int i) {
             gain->setValue(static_cast<float>(i % 200) / 100.0f);
             mix->setValue((i % 3) == 0 ? 0.2f : 0.8f);
             mute->setValue(static_cast<float>(i & 1));
-        }
-        gain->setValue(1.5f);
-        mix->setValue(0.9f);
-        mute->setValue(0.0f);
-        done.store(true);
-    });
-    int passes = 0;
-    while (!done.load()) {
-        pumpUi();
-        ++passes;
-    }
-    automation.join();
+        },
+        [&] {
+            gain->setValue(1.5f);
+            mix->setValue(0.9f);
+            mute->setValue(0.0f);
+        });
     pumpUi();
-    EXPECT_GT(passes, 0);
+    EXPECT_GE(passes, kPasses);
     EXPECT_EQ(std::string(displays[0]->getText()), displayText(gain));
     EXPECT_EQ(std::string(displays[1]->getText()), displayText(mix));
     EXPECT_EQ(std::string(displays[2]->getText()), displayText(mute));

@@ -271,7 +271,10 @@ TEST(PaintContextTest, FontsShareTheirSizeAndStyleSelectsTheFace)
 
 TEST(PaintContextTest, MultiLineStringsFitCentreOrStartAtTheTop)
 {
+    // The size is the font's shared one, which any test that draws text leaves where it drew: set it.
+    DefaultFontSize restore;
     CPaintContext context(nullptr, nullptr, nullptr);
+    context.setFont(Vesto::defaultFont, 12.0, 0);
     context.setFontColor(Vesto::whiteColor);
     const int h = static_cast<int>(context.getCanvas()->getFontHeight());
     ASSERT_EQ(h, 12);

@@ -7,7 +7,9 @@
 #include "toolkit/win32/CWin32Bitmap.h"
 #include "toolkit/win32/IFrame.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace ToolkitTest {
 
@@ -247,6 +249,25 @@ void pumpUi(int64_t ms)
     SteppedClock::advance(ms);
     plat_timer_pump();
     plat_window_pump();
+}
+
+int automateWhileUiRuns(int rounds, int passes, const std::function<void(int)>& round,
+                        const std::function<void()>& finish)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> made{0};
+    std::thread automation([&] {
+        for (int i = 0; i < rounds || made.load() < passes; ++i)
+            round(i);
+        finish();
+        done.store(true);
+    });
+    while (!done.load()) {
+        pumpUi();
+        ++made;
+    }
+    automation.join();
+    return made.load();
 }
 
 void* hostWindow()

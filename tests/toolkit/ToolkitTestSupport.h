@@ -127,6 +127,12 @@ public:
 // One UI step: the clock moves by ms, due timers fire (the idle list drives open editors), windows paint.
 void pumpUi(int64_t ms = 25);
 
+// Host automation beside the UI: round(i) runs on a second thread for at least `rounds` rounds and goes on until
+// this (the UI) thread has made `passes` UI steps meanwhile, so the two overlap however the threads are scheduled;
+// then finish() runs there. This thread steps the UI all the while. The UI steps made.
+int automateWhileUiRuns(int rounds, int passes, const std::function<void(int)>& round,
+                        const std::function<void()>& finish);
+
 // The opaque token tests hand over as the host's window.
 void* hostWindow();
 

@@ -185,26 +185,20 @@ TEST_F(ConcurrentWidgets, ParametersSetOnAnotherThreadOnlyMarkTheWidgets)
     EXPECT_EQ(sub->getCurrentIndex(), 0);
 
     // Both threads at once: automation on one, the UI drawing on the other.
-    constexpr int kRounds = 5000;
-    std::atomic<bool> done{false};
-    std::thread automation([&] {
-        for (int i = 0; i < kRounds; ++i) {
+    constexpr int kPasses = 20;
+    const int passes = automateWhileUiRuns(
+        5000, kPasses,
+        [&](int i) {
             gain->setValue(static_cast<float>(i % 200) / 100.0f);
             mix->setValue(static_cast<float>(i & 1));
-        }
-        gain->setValue(1.5f);
-        mix->setValue(1.0f);
-        done.store(true);
-    });
-    int passes = 0;
-    while (!done.load()) {
-        pumpUi();
-        ++passes;
-    }
-    automation.join();
+        },
+        [&] {
+            gain->setValue(1.5f);
+            mix->setValue(1.0f);
+        });
     pumpUi();
     pumpUi();
-    EXPECT_GT(passes, 0);
+    EXPECT_GE(passes, kPasses);
     EXPECT_EQ(std::string(edit->getText()), valueText(gain));
     EXPECT_EQ(sub->getCurrentIndex(), 1);
     EXPECT_FALSE(edit->isDirty()) << "drawn since";

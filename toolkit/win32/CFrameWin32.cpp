@@ -325,6 +325,8 @@ bool CFrameWin32::onWindowInput(PlatWindow& w, PlatInputEvent& event)
         return true;
     }
     case kPlatInputWheel: {
+        if (event.horizontal)
+            return false; // the frame's wheel has one axis
         const float distance = static_cast<float>(event.wheelDelta / 120.0);
         frame->onWheel(toViewPoint(event.where), distance, modifierWord(event.modifiers));
         return true;

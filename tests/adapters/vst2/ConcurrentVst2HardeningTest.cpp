@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -15,6 +17,46 @@
 namespace {
 
 enum class Input { Tones, Silence, NonFinite };
+
+// The audio thread's block count, which other threads wait on.
+class BlockCount {
+public:
+    void add()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++count_;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the count is beyond seen (then stores it there) or the count is finished; false once finished.
+    bool waitBeyond(long seen, long& now)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return count_ > seen || finished_; });
+        now = count_;
+        return !finished_;
+    }
+    long now()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long count_ = 0;
+    bool finished_ = false;
+};
 
 struct AudioRun {
     std::vector<float> in[2], out[2];
@@ -74,40 +116,46 @@ TEST(ConcurrentVst2Hardening, SurvivesAHostileHost)
         run.out[ch].resize(8192);
     }
 
-    // Random automation from a second thread for as long as audio runs.
-    std::atomic<bool> stop{false};
+    // Audio on a thread of its own; this thread plays the host's main thread. The other threads wait for audio
+    // blocks on a condition, so the audio thread has the processor to itself whenever they have nothing to do.
+    std::atomic<int> phase{0}; // 0 tones, 1 silence, 2 non-finite
+    std::atomic<bool> audioStop{false};
+    BlockCount blocks;
+
+    // Random automation from a second thread for as long as audio runs: a few changes for every audio block, so
+    // the work is bounded by the blocks, however the threads are scheduled.
+    constexpr int kChangesPerBlock = 8;
     std::atomic<long> automated{0};
     std::thread automation([&] {
         std::mt19937 random(7);
         std::uniform_int_distribution<int> index(0, params - 1);
         std::uniform_real_distribution<float> value(0.0f, 1.0f);
-        while (!stop.load(std::memory_order_relaxed)) {
-            const int i = index(random);
-            if (i == 83)
-                continue; // the effect's bypass is toggled on purpose below
-            plugin->setParameter(i, value(random));
-            automated.fetch_add(1, std::memory_order_relaxed);
+        for (long seen = 0; blocks.waitBeyond(seen, seen);) {
+            for (int k = 0; k < kChangesPerBlock; ++k) {
+                const int i = index(random);
+                if (i == 83)
+                    continue; // the effect's bypass is toggled on purpose below
+                plugin->setParameter(i, value(random));
+                automated.fetch_add(1, std::memory_order_relaxed);
+            }
         }
     });
 
-    // Audio on a thread of its own; this thread plays the host's main thread.
-    std::atomic<int> phase{0}; // 0 tones, 1 silence, 2 non-finite
-    std::atomic<bool> audioStop{false};
-    std::atomic<long> blocks{0};
     std::thread audio([&] {
         std::mt19937 random(11);
         std::uniform_int_distribution<int> size(1, 2048); // also longer than the announced block size
         while (!audioStop.load(std::memory_order_relaxed)) {
             const Input input = static_cast<Input>(phase.load(std::memory_order_relaxed));
             run.block(*plugin, size(random), input);
-            blocks.fetch_add(1, std::memory_order_relaxed);
+            blocks.add();
         }
     });
 
     auto waitBlocks = [&](long count) {
-        const long target = blocks.load() + count;
-        while (blocks.load() < target)
-            std::this_thread::yield();
+        long now = blocks.now();
+        const long target = now + count;
+        while (now < target && blocks.waitBeyond(now, now)) {
+        }
     };
 
     std::vector<uint8_t> saved;
@@ -134,7 +182,7 @@ TEST(ConcurrentVst2Hardening, SurvivesAHostileHost)
     waitBlocks(10);
     audioStop.store(true);
     audio.join();
-    stop.store(true);
+    blocks.finish();
     automation.join();
     EXPECT_GT(automated.load(), 0);
     EXPECT_TRUE(run.allFinite);

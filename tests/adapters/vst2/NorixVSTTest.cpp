@@ -95,6 +95,7 @@ protected:
         host.time.sampleRate = 48000.0;
         host.time.tempo = 120.0;
         g_made = Made::Test;
+        g_created.store(0); // every test counts its own creations, in any order and on every repetition
         setPluginFactoryHookForTests(&makeEffect);
     }
     void TearDown() override
@@ -518,8 +519,12 @@ TEST(ConcurrentNorixVST, StateRequestsNeverOverlapARunningBlock)
     std::thread audio([&] {
         std::vector<float> l(1024, 0.1f), r(1024, 0.1f);
         float* io[2] = {l.data(), r.data()};
-        while (!stop.load())
+        // Between blocks the thread gives way, as a host's audio thread waits for its next period: requests
+        // waiting on the gate get their turn however the threads are scheduled.
+        while (!stop.load()) {
             e->processReplacing(e, io, io, 700);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 300; ++i) {
         e->dispatcher(e, effMainsChanged, 0, i & 1, nullptr, 0.0f);

@@ -137,7 +137,8 @@ TEST_F(Vst2Library, ReportsTheProductsIdentity)
     EXPECT_EQ(e->numOutputs, 2);
     EXPECT_TRUE(e->flags & effFlagsProgramChunks);
     EXPECT_TRUE(e->flags & effFlagsCanReplacing);
-    EXPECT_FALSE(e->flags & (effFlagsHasEditor | effFlagsIsSynth | effFlagsCanDoubleReplacing));
+    EXPECT_TRUE(e->flags & effFlagsHasEditor);
+    EXPECT_FALSE(e->flags & (effFlagsIsSynth | effFlagsCanDoubleReplacing));
     EXPECT_EQ(e->initialDelay, 551);
     EXPECT_EQ(plugin->text(effGetEffectName), "OXR Multiband Compressor");
     EXPECT_EQ(plugin->text(effGetVendorString), "Brackmoor");
@@ -147,8 +148,21 @@ TEST_F(Vst2Library, ReportsTheProductsIdentity)
     EXPECT_EQ(plugin->dispatch(effGetPlugCategory), 0);
     EXPECT_EQ(plugin->dispatch(effGetNumMidiInputChannels), 0);
     EXPECT_EQ(plugin->dispatch(effGetProgram), 0);
+    // The editor's rectangle, before any window is open.
     ERect* rect = nullptr;
-    EXPECT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 0);
+    ASSERT_EQ(plugin->dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->right, 838);
+    EXPECT_EQ(rect->bottom, 727);
+    // The wheel through vendorSpecific reaches the editor ('stCA' and 'stCa'), nothing else does.
+    EXPECT_EQ(plugin->dispatch(effVendorSpecific, static_cast<int32_t>(vstFourCC('s', 't', 'C', 'a')),
+                               static_cast<intptr_t>(vstFourCC('W', 'h', 'e', 'e')), nullptr, 1.0f),
+              1);
+    EXPECT_EQ(plugin->dispatch(effVendorSpecific, static_cast<int32_t>(vstFourCC('s', 't', 'C', 'B')),
+                               static_cast<intptr_t>(vstFourCC('W', 'h', 'e', 'e')), nullptr, 1.0f),
+              0);
 }
 
 TEST_F(Vst2Library, AnswersCapabilities)

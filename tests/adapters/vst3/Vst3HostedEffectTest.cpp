@@ -1,5 +1,5 @@
 // The command-line host's VST 3 route: the built bundle behind the host's effect interface renders exactly what
-// the effect linked into the host renders, with the same parameter keys and plain values.
+// the effect linked into the host renders, sample for sample, with the same parameter keys and plain values.
 #include "host/CInProcessMBCEffect.h"
 #include "host/Vst3HostedEffect.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -30,7 +30,7 @@ TEST(Vst3HostedEffect, RendersLikeTheEffectInProcess)
     Host::CInProcessMBCEffect inProcess;
     Host::IHostedEffect* effects[2] = {vst3.get(), &inProcess};
 
-    EXPECT_EQ(vst3->parameterCount(), 84);
+    EXPECT_EQ(vst3->parameterCount(), 104); // every row of the table; the 84 hosts see are settable
     const struct {
         const char* key;
         float value;
@@ -50,7 +50,13 @@ TEST(Vst3HostedEffect, RendersLikeTheEffectInProcess)
             EXPECT_NEAR(info.value, s.value, 1e-4 * std::fabs(s.value)) << s.key;
         }
     }
-    EXPECT_LT(findKey(*vst3, "Master Limter"), 0); // not published to hosts
+    // Listed, but not published to hosts: it cannot be set through VST 3.
+    const int masterLimiter = findKey(*vst3, "Master Limter");
+    ASSERT_GE(masterLimiter, 0);
+    Host::ParameterInfo info;
+    ASSERT_TRUE(vst3->parameterInfo(masterLimiter, info));
+    EXPECT_FALSE(info.settable);
+    EXPECT_FALSE(vst3->setParameter(masterLimiter, 1.0f));
 
     std::vector<float> in[2], out[2][2];
     for (int ch = 0; ch < 2; ++ch) {
@@ -75,7 +81,7 @@ TEST(Vst3HostedEffect, RendersLikeTheEffectInProcess)
         }
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
-                if (std::fabs(out[0][ch][i] - out[1][ch][i]) > 1e-6f)
+                if (out[0][ch][i] != out[1][ch][i])
                     ++differing;
         transport.samplePos += 256;
         transport.ppqPos += 256 * 2.0 / 48000.0;

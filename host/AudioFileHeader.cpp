@@ -1,0 +1,142 @@
+#include "host/AudioFileHeader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace Host {
+
+namespace {
+
+constexpr int kMaxChunks = 1000; // a walk through more chunks than this gives up
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+uint32_t littleEndian32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+uint16_t read16(const unsigned char* p, bool bigEndian)
+{
+    return bigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// RIFF (little-endian) or RIFX (big-endian) WAVE: the "data" chunk's size over the block size of "fmt ", for
+// the formats whose blocks are single frames (PCM, float, A-law, mu-law, and the extensible form of these).
+int64_t waveFrames(std::FILE* file, bool bigEndian)
+{
+    uint32_t blockAlign = 0;
+    bool framesPerBlock = false;
+    for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+        unsigned char header[8];
+        if (std::fread(header, 1, 8, file) != 8)
+            return -1;
+        const uint32_t size = bigEndian ? bigEndian32(header + 4) : littleEndian32(header + 4);
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < 16 || std::fread(fmt, 1, 16, file) != 16)
+                return -1;
+            const uint16_t tag = read16(fmt, bigEndian);
+            blockAlign = read16(fmt + 12, bigEndian);
+            framesPerBlock = tag == 1 || tag == 3 || tag == 6 || tag == 7 || tag == 0xFFFE;
+            if (std::fseek(file, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0)
+                return -1;
+            continue;
+        }
+        if (std::memcmp(header, "data", 4) == 0) {
+            if (!framesPerBlock || blockAlign == 0 || size == 0 || size == 0xFFFFFFFFu)
+                return -1;
+            return size / blockAlign;
+        }
+        if (std::fseek(file, static_cast<long>(size) + (size & 1), SEEK_CUR) != 0)
+            return -1;
+    }
+    return -1;
+}
+
+// AIFF or AIFC: the frame count of the "COMM" chunk.
+int64_t aiffFrames(std::FILE* file)
+{
+    for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+        unsigned char header[8];
+        if (std::fread(header, 1, 8, file) != 8)
+            return -1;
+        const uint32_t size = bigEndian32(header + 4);
+        if (std::memcmp(header, "COMM", 4) == 0) {
+            unsigned char comm[6];
+            if (size < 6 || std::fread(comm, 1, 6, file) != 6)
+                return -1;
+            return bigEndian32(comm + 2);
+        }
+        if (std::fseek(file, static_cast<long>(size) + (size & 1), SEEK_CUR) != 0)
+            return -1;
+    }
+    return -1;
+}
+
+// AU (".snd"): the data size over the frame size of the encoding.
+int64_t auFrames(const unsigned char* header)
+{
+    const uint32_t size = bigEndian32(header + 8);
+    const uint32_t encoding = bigEndian32(header + 12);
+    const uint32_t channels = bigEndian32(header + 20);
+    uint32_t bytes = 0;
+    switch (encoding) {
+    case 1:  // mu-law
+    case 2:  // 8-bit linear
+    case 27: // A-law
+        bytes = 1;
+        break;
+    case 3:
+        bytes = 2;
+        break;
+    case 4:
+        bytes = 3;
+        break;
+    case 5:
+    case 6: // float
+        bytes = 4;
+        break;
+    case 7: // double
+        bytes = 8;
+        break;
+    default:
+        return -1;
+    }
+    if (size == 0xFFFFFFFFu || channels == 0 || channels > 1024)
+        return -1;
+    return size / (bytes * channels);
+}
+
+} // namespace
+
+int64_t declaredFrames(const std::string& path)
+{
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return -1;
+    unsigned char header[24];
+    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+        return -1;
+    const bool riff = std::memcmp(header, "RIFF", 4) == 0;
+    const bool rifx = std::memcmp(header, "RIFX", 4) == 0;
+    if ((riff || rifx) && std::memcmp(header + 8, "WAVE", 4) == 0)
+        return std::fseek(file.get(), 12, SEEK_SET) == 0 ? waveFrames(file.get(), rifx) : -1;
+    if (std::memcmp(header, "FORM", 4) == 0 &&
+        (std::memcmp(header + 8, "AIFF", 4) == 0 || std::memcmp(header + 8, "AIFC", 4) == 0))
+        return std::fseek(file.get(), 12, SEEK_SET) == 0 ? aiffFrames(file.get()) : -1;
+    if (std::memcmp(header, ".snd", 4) == 0)
+        return auFrames(header);
+    return -1;
+}
+
+} // namespace Host

@@ -1,0 +1,25 @@
+// The OXR multiband compressor's parameters as this program knows them from the effect's own parameter table:
+// every row, in id order, with its host index. A plug-in loaded through a host interface publishes only the
+// host-visible rows, by host index (VST 2.4) or parameter id (VST 3), with normalized values; this table gives
+// them back their keys, names, units and ranges.
+#pragma once
+
+#include "host/IHostedEffect.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Host {
+
+// The product's four-character unique id 'OXRB' (VST 2.4 unique id, last four bytes of the VST 3 class id,
+// and the id its preset files carry).
+constexpr int32_t kProductUniqueId = 0x4F585242;
+
+// [any thread] Every row of the table with the range it is declared with, settable set for the host-visible rows
+// only, value NaN; rangeMoves marks the split frequencies.
+const std::vector<ParameterInfo>& productParameters();
+
+// [any thread] How many parameters hosts see (the rows with a host index).
+int productHostParameterCount();
+
+} // namespace Host

@@ -1,0 +1,214 @@
+#include "tests/adapters/EditorX11Support.h"
+
+#include "editor/CMBCEditor.h"
+#include "engine/CMBCPlugin.h"
+#include "engine/IMBCEditor.h"
+#include "platform/plat_timer.h"
+#include "platform/plat_window.h"
+#include "toolkit/CControl.h"
+#include "toolkit/CFrame.h"
+#include "toolkit/CViewContainer.h"
+#include "toolkit/win32/IFrame.h"
+
+#include <cstring>
+#include <memory>
+
+namespace EditorX11 {
+
+namespace {
+
+// The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
+// changes it), with its centre in frame pixels.
+bool findKnob(Vesto::CViewContainer* container, KnobSpot& spot)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i) {
+        Vesto::CView* view = container->getView(i);
+        if (view == nullptr || !view->isVisible())
+            continue;
+        const auto inRange = [](const Vesto::CControl* c) {
+            const float span = c->getMax() - c->getMin();
+            const float at = span > 0.0f ? (c->getValue() - c->getMin()) / span : 0.0f;
+            return at > 0.05f && at < 0.95f;
+        };
+        if (view->isTypeOf("CKnob") && inRange(static_cast<Vesto::CControl*>(view))) {
+            const CViewRect& r = view->getViewSize();
+            CViewPoint centre((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+            if (Vesto::CView* parent = view->getParentView())
+                parent->localToFrame(centre);
+            spot.x = static_cast<int>(centre.x);
+            spot.y = static_cast<int>(centre.y);
+            spot.tag = static_cast<Vesto::CControl*>(view)->getTag();
+            return true;
+        }
+        if (view->isTypeOf("CViewContainer") && findKnob(static_cast<Vesto::CViewContainer*>(view), spot))
+            return true;
+    }
+    return false;
+}
+
+struct Reference {
+    std::vector<uint32_t> pixels;
+    KnobSpot knob;
+};
+
+// The compressor editor opened headless in a fresh effect of the test program's own (the same code the plug-in
+// library registers), idled on the real clock, as in the host's window, until what it draws has settled (fades and
+// approaching handles run for a few passes after opening).
+const Reference& reference()
+{
+    static const Reference made = [] {
+        Reference r;
+        const MBCEditorFactory old = getMBCEditorFactory();
+        setMBCEditorFactory(&createMBCEditor);
+        {
+            auto effect = std::make_unique<CMBCPlugin>(nullptr);
+            auto* editor = static_cast<CMBCEditor*>(effect->getEditor());
+            static char headlessParent;
+            if (editor != nullptr && editor->open(&headlessParent)) {
+                CFrame* frame = editor->getFrame();
+                auto* window = static_cast<PlatWindow*>(frame->getPlatformFrame()->getSystemWindow());
+                const auto read = [window] {
+                    const PlatSurface& s = window->getSurface();
+                    std::vector<uint32_t> pixels(static_cast<size_t>(s.width) * static_cast<size_t>(s.height));
+                    for (int y = 0; y < s.height; ++y)
+                        for (int x = 0; x < s.width; ++x) {
+                            uint32_t v = 0;
+                            memcpy(&v, s.pixels + y * s.stride + 4 * x, 4);
+                            pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)] =
+                                v & 0xFFFFFFu;
+                        }
+                    return pixels;
+                };
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 3 s.
+                int still = 0;
+                const int64_t end = TestX11::nowMs() + 3000;
+                while (still < 10 && TestX11::nowMs() < end) {
+                    plat_timer_pump();
+                    plat_window_pump();
+                    std::vector<uint32_t> now = read();
+                    still = now == r.pixels ? still + 1 : 0;
+                    r.pixels = std::move(now);
+                    TestX11::pauseMs(30);
+                }
+                findKnob(frame, r.knob);
+                editor->close();
+                plat_timer_pump();
+            }
+        }
+        setMBCEditorFactory(old);
+        return r;
+    }();
+    return made;
+}
+
+} // namespace
+
+const std::vector<uint32_t>& headlessRendering()
+{
+    return reference().pixels;
+}
+
+KnobSpot firstKnob()
+{
+    return reference().knob;
+}
+
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size())
+        return static_cast<int>(std::max(a.size(), b.size()));
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i] ? 1 : 0;
+    return count;
+}
+
+void idleFor(int ms, const std::function<void()>& step)
+{
+    const int64_t end = TestX11::nowMs() + ms;
+    do {
+        step();
+        TestX11::pauseMs(5);
+    } while (TestX11::nowMs() < end);
+}
+
+void EditorX11Test::SetUp()
+{
+    std::string error;
+    if (!server.start(error))
+        GTEST_SKIP() << "no X server for this test: " << error;
+    ASSERT_TRUE(client.connect());
+    host = client.createTopLevel(0, 0, kEditorWidth + 40, kEditorHeight + 40);
+    ASSERT_NE(host, 0u);
+    baseClients = client.clientCount();
+    ASSERT_EQ(headlessRendering().size(), static_cast<size_t>(kEditorWidth) * kEditorHeight);
+}
+
+uint32_t EditorX11Test::waitForEditorChild(uint32_t window, const std::function<void()>& step)
+{
+    uint32_t found = 0;
+    TestX11::waitUntil(
+        [&] {
+            for (uint32_t child : client.children(window)) {
+                TestX11::Geometry g;
+                if (client.geometry(child, g) && g.viewable && g.width == kEditorWidth && g.height == kEditorHeight) {
+                    found = child;
+                    return true;
+                }
+            }
+            return false;
+        },
+        step);
+    return found;
+}
+
+void EditorX11Test::expectDrawnAsHeadless(uint32_t child, const std::function<void()>& step,
+                                          const std::string& pngName)
+{
+    std::vector<uint32_t> shown;
+    TestX11::waitUntil(
+        [&] {
+            shown = client.pixels(child, kEditorWidth, kEditorHeight);
+            return differingPixels(shown, headlessRendering()) == 0;
+        },
+        step, 3000);
+    ASSERT_EQ(shown.size(), headlessRendering().size());
+    EXPECT_TRUE(TestX11::savePng(pngName, shown, kEditorWidth, kEditorHeight));
+    EXPECT_EQ(differingPixels(shown, headlessRendering()), 0);
+}
+
+void EditorX11Test::expectNothingLeft(uint32_t window)
+{
+    const auto gone = [&] {
+        return (window == 0 || client.children(window).empty()) && client.clientCount() == baseClients;
+    };
+    TestX11::waitUntil(gone, [&] { client.sync(); }, 3000);
+    if (window != 0) {
+        EXPECT_TRUE(client.children(window).empty()) << "a window of the plug-in stays";
+    }
+    EXPECT_EQ(client.clientCount(), baseClients) << "the plug-in's X connection stays open";
+}
+
+void EditorX11Test::dragKnob(uint32_t hostWindow, const std::function<void()>& step)
+{
+    const KnobSpot knob = firstKnob();
+    ASSERT_GE(knob.tag, 0) << "the editor shows no knob";
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(hostWindow, hx, hy));
+    const int x = hx + knob.x;
+    const int y = hy + knob.y;
+    client.movePointer(x, y);
+    idleFor(30, step);
+    client.button(1, true);
+    idleFor(30, step);
+    for (int dy = 4; dy <= 40; dy += 4) {
+        client.movePointer(x, y - dy);
+        idleFor(15, step);
+    }
+    client.button(1, false);
+    client.sync();
+    idleFor(60, step);
+}
+
+} // namespace EditorX11

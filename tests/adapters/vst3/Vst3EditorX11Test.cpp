@@ -1,0 +1,255 @@
+// The built bundle's VST 3 editor view in a host's X11 window, on an X server of the test's own. The host's plug
+// frame offers a run loop (as Linux hosts do): the view registers an event handler on its X connection and a
+// timer, and the editor runs from them alone. attached with "X11EmbedWindowID" makes the editor a mapped child of
+// the host's window at 838 x 727, drawn as the editor draws headless; removed, or a host that releases the view
+// or destroys its window first, leaves no window, run-loop registration or X connection behind.
+#include "adapters/vst3/Norix_VST3_EditorView.h"
+#include "tests/adapters/EditorX11Support.h"
+#include "tests/adapters/vst3/Vst3BundleSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace Steinberg;
+
+namespace {
+
+using EditorX11::EditorX11Test;
+using EditorX11::idleFor;
+using EditorX11::kEditorHeight;
+using EditorX11::kEditorWidth;
+
+class Vst3EditorX11 : public EditorX11Test {
+protected:
+    void SetUp() override
+    {
+        EditorX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(bundle.open(48000.0, 256));
+    }
+    void TearDown() override { bundle.plugin.reset(); }
+
+    std::unique_ptr<Host::Vst3EditorView> makeView(bool offersRunLoop = true)
+    {
+        std::string error;
+        auto view = Host::Vst3EditorView::create(*bundle.plugin, error, offersRunLoop);
+        EXPECT_NE(view, nullptr) << error;
+        return view;
+    }
+
+    Vst3Test::BundlePlugin bundle;
+};
+
+TEST_F(Vst3EditorX11, AttachedDrawnInTheHostWindowRemovedClean)
+{
+    EXPECT_EQ(bundle.plugin->controller()->createView("Editor"), nullptr);
+    EXPECT_EQ(bundle.plugin->controller()->createView(nullptr), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto view = makeView();
+        ASSERT_TRUE(view);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(view->size(width, height));
+        EXPECT_EQ(width, kEditorWidth);
+        EXPECT_EQ(height, kEditorHeight);
+        EXPECT_EQ(view->view()->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultOk);
+        EXPECT_EQ(view->view()->isPlatformTypeSupported("HWND"), kResultFalse);
+        EXPECT_EQ(view->view()->canResize(), kResultFalse);
+        ViewRect stored{0, 0, 100, 50};
+        EXPECT_EQ(view->view()->checkSizeConstraint(&stored), kResultFalse);
+        EXPECT_EQ(view->view()->onFocus(1), kResultFalse);
+
+        ASSERT_EQ(view->attach(host), kResultOk);
+        EXPECT_EQ(view->frame().eventHandlerCount(), 1u);
+        EXPECT_EQ(view->frame().timerCount(), 1u);
+        ASSERT_TRUE(view->size(width, height));
+        EXPECT_EQ(width, kEditorWidth);
+        EXPECT_EQ(height, kEditorHeight);
+        // Only the host's run loop drives the editor.
+        const auto loop = [&] { view->frame().runOnce(5); };
+        idleFor(300, loop);
+        const uint32_t child = waitForEditorChild(host, loop);
+        ASSERT_NE(child, 0u);
+        EXPECT_EQ(client.children(host).size(), 1u);
+        if (round == 0) {
+            expectDrawnAsHeadless(child, loop, "vst3-editor-x11.png");
+            // onSize stores the host's rectangle; the window keeps its size.
+            ViewRect other{0, 0, 400, 300};
+            EXPECT_EQ(view->view()->onSize(&other), kResultOk);
+            idleFor(30, loop);
+            TestX11::Geometry g;
+            ASSERT_TRUE(client.geometry(child, g));
+            EXPECT_EQ(g.width, kEditorWidth);
+            EXPECT_EQ(g.height, kEditorHeight);
+        }
+        EXPECT_EQ(view->remove(), kResultOk);
+        EXPECT_EQ(view->frame().eventHandlerCount(), 0u);
+        EXPECT_EQ(view->frame().timerCount(), 0u);
+        expectNothingLeft(host);
+    }
+}
+
+TEST_F(Vst3EditorX11, AKnobDraggedWithThePointerReachesTheHostAsBeginPerformEnd)
+{
+    if (EditorX11::firstKnob().tag < 0)
+        GTEST_SKIP() << "the editor's views place no knob yet";
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    const auto loop = [&] { view->frame().runOnce(5); };
+    ASSERT_NE(waitForEditorChild(host, loop), 0u);
+    bundle.plugin->handler().clear();
+    dragKnob(host, loop);
+    const auto edits = bundle.plugin->handler().edits();
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().kind, Host::Vst3ComponentHandler::Edit::Begin);
+    EXPECT_EQ(edits.back().kind, Host::Vst3ComponentHandler::Edit::End);
+    int performs = 0;
+    for (const auto& edit : edits) {
+        EXPECT_EQ(edit.id, edits.front().id);
+        performs += edit.kind == Host::Vst3ComponentHandler::Edit::Perform ? 1 : 0;
+    }
+    EXPECT_GT(performs, 0);
+    EXPECT_EQ(view->remove(), kResultOk);
+}
+
+// Faults mended: a platform type the view does not take, a null parent, a window that does not exist and a host
+// without a run loop open nothing and answer kResultFalse; a host that destroys its window first, or releases the
+// view (or the plug-in) without removing it, leaves nothing behind.
+TEST_F(Vst3EditorX11, RefusedAttachesOpenNothingAndCarelessHostsLeaveNothing)
+{
+    {
+        auto view = makeView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->attach(host, "HWND"), kResultFalse);
+        EXPECT_EQ(view->attach(0), kResultFalse);
+        EXPECT_EQ(view->attach(0x7FFFFFu), kResultFalse);
+        EXPECT_EQ(view->frame().eventHandlerCount() + view->frame().timerCount(), 0u);
+        // Keys without an open editor are not taken.
+        EXPECT_EQ(view->view()->onKeyDown(0, 145, 0), kResultFalse);
+    }
+    {
+        auto view = makeView(false);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->attach(host), kResultFalse);
+    }
+    expectNothingLeft(host);
+
+    // The host destroys its window before removed.
+    {
+        auto view = makeView();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->attach(host), kResultOk);
+        const auto loop = [&] { view->frame().runOnce(5); };
+        ASSERT_NE(waitForEditorChild(host, loop), 0u);
+        client.destroyWindow(host);
+        client.sync();
+        idleFor(50, loop);
+        EXPECT_EQ(view->remove(), kResultOk);
+        EXPECT_EQ(view->frame().eventHandlerCount() + view->frame().timerCount(), 0u);
+    }
+    expectNothingLeft(0);
+
+    // The host releases the view without removing it.
+    host = client.createTopLevel(0, 0, kEditorWidth, kEditorHeight);
+    {
+        std::string error;
+        IPlugView* raw = bundle.plugin->controller()->createView("editor");
+        ASSERT_NE(raw, nullptr);
+        Host::Vst3PlugFrame frame;
+        raw->setFrame(&frame);
+        ASSERT_EQ(raw->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(host)),
+                                kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        EXPECT_NE(waitForEditorChild(host, [&] { frame.runOnce(5); }), 0u);
+        raw->release();
+        EXPECT_EQ(frame.eventHandlerCount() + frame.timerCount(), 0u);
+    }
+    expectNothingLeft(host);
+
+    // Two instances open at once, then each plug-in goes without a removed (terminate closes the editors of
+    // its living views).
+    const uint32_t otherHost = client.createTopLevel(100, 100, kEditorWidth, kEditorHeight);
+    {
+        Vst3Test::BundlePlugin other;
+        ASSERT_TRUE(other.open(48000.0, 256));
+        std::string error;
+        auto first = makeView();
+        auto second = Host::Vst3EditorView::create(*other.plugin, error);
+        ASSERT_TRUE(first && second) << error;
+        ASSERT_EQ(first->attach(host), kResultOk);
+        ASSERT_EQ(second->attach(otherHost), kResultOk);
+        const auto loop = [&] {
+            first->frame().runOnce(2);
+            second->frame().runOnce(2);
+        };
+        EXPECT_NE(waitForEditorChild(host, loop), 0u);
+        EXPECT_NE(waitForEditorChild(otherHost, loop), 0u);
+        bundle.plugin.reset();
+        other.plugin.reset();
+        expectNothingLeft(host);
+        expectNothingLeft(otherHost);
+        EXPECT_EQ(first->frame().eventHandlerCount() + first->frame().timerCount(), 0u);
+        EXPECT_EQ(second->frame().eventHandlerCount() + second->frame().timerCount(), 0u);
+    }
+}
+
+// The key record the editor gets from a host's key (no X server needed).
+TEST(Vst3EditorViewKeys, KeysReachTheEditorInItsOwnNumbering)
+{
+    const struct {
+        char16 key;
+        int16 keyCode;
+        int16 modifiers;
+        int32_t character, virtualKey, mapped;
+    } cases[] = {
+        {0, 128 + 17, 0, 'A', 145, 0},       // a virtual key from 128 on stands for an ASCII character
+        {u'a', 0, 1, 'a', 0, 1},             // shift
+        {u'a', 0, 2, 'a', 0, 2},             // alternate
+        {u'a', 0, 4, 'a', 0, 8},             // command: the toolkit's control
+        {u'a', 0, 8, 'a', 0, 4},             // control
+        {u'\u00e9', 0, 0, 0, 0, 0},          // two bytes of UTF-8: no character
+        {u'\u20ac', 0x0102, 0, 0, 2, 0},     // three bytes; the key code's low byte
+        {0, 2, 15, 0, 2, 15},                // tab with every modifier
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyCode);
+        const Norix::EditorKey record = Norix_VST3_EditorView::keyRecord(c.key, c.keyCode, c.modifiers);
+        EXPECT_EQ(record.character, c.character);
+        EXPECT_EQ(record.virtualKey, c.virtualKey);
+        EXPECT_EQ(record.modifiers, c.mapped);
+    }
+}
+
+using ConcurrentVst3EditorX11 = Vst3EditorX11;
+
+// Audio on a second thread while the host's run loop drives the editor.
+TEST_F(ConcurrentVst3EditorX11, AudioRunsWhileTheRunLoopDrivesTheEditor)
+{
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    constexpr int kBlocks = 400;
+    std::atomic<int> done{0};
+    std::thread audio([&] {
+        for (int b = 0; b < kBlocks; ++b) {
+            for (size_t i = 0; i < bundle.inL.size(); ++i) {
+                bundle.inL[i] = 0.5f * static_cast<float>(static_cast<int>((b * 256 + static_cast<int>(i)) % 97) - 48) / 48.0f;
+                bundle.inR[i] = bundle.inL[i];
+            }
+            bundle.block(256);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    });
+    while (done.load(std::memory_order_acquire) < kBlocks)
+        view->frame().runOnce(5);
+    audio.join();
+    EXPECT_NE(waitForEditorChild(host, [&] { view->frame().runOnce(5); }), 0u);
+    EXPECT_EQ(view->remove(), kResultOk);
+}
+
+} // namespace

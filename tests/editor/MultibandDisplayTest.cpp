@@ -1,0 +1,707 @@
+// The multiband display in the open headless editor of the real effect: its children and their places, the mute
+// and solo rules, mute and solo outliving the editor, band count and splitter changes from the menus and from the
+// host, the top bar's switch, indicator and fades, the main display's axis and gain mappings, its drags and hints,
+// the level readings and the spectrum feeds, copies, and a picture of it fed with test signals.
+#include "editor/EditorLayout.h"
+#include "engine/CrossoverPresetTable.h"
+#include "engine/MBCParamTable.h"
+#include "framework/CProperty.h"
+#include "framework/CStereoBuffer.h"
+#include "tests/editor/MultibandTestSupport.h"
+#include "toolkit/COptionMenu.h"
+#include "toolkit/CPngBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace EditorTest;
+
+namespace {
+
+constexpr int N = SpectrumView::kFftSize;
+
+class MultibandDisplayTest : public MultibandFixture {
+protected:
+    const char* readout() { return static_cast<const char*>(editor()->getReadoutParameter()->getUserData()); }
+    PlatCursor cursor() { return window()->getCursor(); }
+    Norix::CProperty* p(int id) { return effect->getParameter(id); }
+    // The main display's handlers, with points in the display's coordinates.
+    int down(double x, double y, int32_t buttons = Vesto::kLButton)
+    {
+        return mainDisplay()->onMouseDown(CViewPoint(x, y), buttons);
+    }
+    int moved(double x, double y, int32_t buttons = Vesto::kLButton)
+    {
+        return mainDisplay()->onMouseMoved(CViewPoint(x, y), buttons);
+    }
+    int up(double x, double y, int32_t buttons = Vesto::kLButton)
+    {
+        return mainDisplay()->onMouseUp(CViewPoint(x, y), buttons);
+    }
+    const CMultibandDisplay_MainDisplay::Band& band(int k)
+    {
+        mainDisplay()->updateLayout();
+        return mainDisplay()->getBand(k);
+    }
+    // A point on band k's gain handle, halfway across, and on its crossover line.
+    CViewPoint gainHandle(int k) { return band(k).gainHandle.getCenter(); }
+    CViewPoint crossoverHandle(int k) { return CViewPoint(band(k).bandRect.right, 150); }
+};
+
+} // namespace
+
+// ---- Building ----
+
+TEST_F(MultibandDisplayTest, ChildrenAndTheirPlaces)
+{
+    EXPECT_TRUE(display->isTypeOf("CMultibandDisplay"));
+    EXPECT_TRUE(display->isTypeOf("CViewContainer"));
+    EXPECT_STREQ(display->getClassName(), "CMultibandDisplay");
+    EXPECT_TRUE(display->getTransparency());
+    EXPECT_EQ(display->getBackground(), nullptr);
+    ASSERT_EQ(display->getNbViews(), 3);
+    EXPECT_EQ(display->getView(0), topBar());
+    EXPECT_EQ(display->getView(1), strip());
+    EXPECT_EQ(display->getView(2), mainDisplay());
+    EXPECT_EQ(topBar()->getViewSize(), CViewRect(0, 0, 604, 23));
+    EXPECT_EQ(strip()->getViewSize(), CViewRect(0, 220, 604, 244));
+    EXPECT_EQ(mainDisplay()->getViewSize(), CViewRect(0, 24, 604, 220));
+    EXPECT_EQ(mainDisplay()->getPlotRect(), CViewRect(25, 26, 595, 210));
+    EXPECT_STREQ(topBar()->getClassName(), "CView");
+    EXPECT_STREQ(strip()->getClassName(), "CView");
+    EXPECT_TRUE(mainDisplay()->isTypeOf("CControl"));
+    EXPECT_STREQ(mainDisplay()->getClassName(), "CMultibandDisplay_MainDisplay");
+
+    // The top bar's items, their images and texts.
+    EXPECT_EQ(topBar()->getItem(1).clickRect, CViewRect(136, 2, 227, 19));
+    EXPECT_EQ(topBar()->getItem(1).bitmapRect, CViewRect(133, -9, 236, 31));
+    EXPECT_EQ(topBar()->getItem(4).bitmapRect, CViewRect(556, -9, 604, 30));
+    EXPECT_EQ(topBar()->getItem(1).bitmap, topBar()->getItem(3).bitmap);
+    EXPECT_NE(topBar()->getItem(4).bitmap, topBar()->getItem(1).bitmap);
+    ASSERT_NE(topBar()->getBackground(), nullptr);
+    EXPECT_EQ(topBar()->getBackground()->getWidth(), 604);
+    EXPECT_EQ(topBar()->getItem(1).bitmap->getHeight(), 80);
+    EXPECT_STREQ(topBar()->getItem(2).text, "4 Bands");
+    EXPECT_STREQ(topBar()->getItem(3).text, "Input FFT");
+    EXPECT_EQ(topBar()->getItem(0).text, nullptr);
+    EXPECT_EQ(topBar()->getItem(4).text, nullptr);
+    // The hit areas: the click rects, half-open.
+    EXPECT_TRUE(topBar()->hitTest(CViewPoint(136, 2), Vesto::kLButton));
+    EXPECT_FALSE(topBar()->hitTest(CViewPoint(227, 10), Vesto::kLButton));
+    EXPECT_FALSE(topBar()->hitTest(CViewPoint(300, 10), Vesto::kLButton));
+    // The texts by index, "" outside the table.
+    EXPECT_STREQ(CMultibandDisplay_TopBar::splitterTypeText(5), "Simple 6dB");
+    EXPECT_STREQ(CMultibandDisplay_TopBar::splitterTypeText(6), "");
+    EXPECT_STREQ(CMultibandDisplay_TopBar::splitterTypeText(-1), "");
+    EXPECT_STREQ(CMultibandDisplay_TopBar::bandCountText(0), "");
+
+    // The strip for four bands: w = 151, boxes on pixel centres.
+    for (int j = 0; j < 4; ++j) {
+        const CMultibandDisplay_MuteSolo::Band& b = strip()->getBand(j);
+        EXPECT_EQ(b.bandRect, CViewRect(151 * j, 220, 151 * j + 151, 243));
+        EXPECT_EQ(b.muteBox, CViewRect(151 * j + 30.5, 225.5, 151 * j + 43.5, 238.5));
+        EXPECT_EQ(b.soloBox, CViewRect(151 * j + 80.5, 225.5, 151 * j + 93.5, 238.5));
+        EXPECT_EQ(b.colour, multibandBandColors[j]);
+    }
+    setParam(*effect, MBCParam::kBandCount, 3.0f);
+    EXPECT_EQ(strip()->getBandCount(), 3);
+    EXPECT_EQ(strip()->getBand(2).bandRect, CViewRect(402, 220, 603, 243));
+}
+
+// ---- Mute and solo ----
+
+// The Part's cases as sequences of clicks, with mute (M), solo (S) and user mute (U) flags, the audible bands the
+// effect got and the mute indicator after each.
+TEST_F(MultibandDisplayTest, MuteAndSoloRules)
+{
+    struct Step {
+        char action; // 'm' mute box, 's' solo box, 'r' the mute indicator
+        int band;    // 0 .. 3
+        const char* mute;
+        const char* solo;
+        const char* user;
+        const char* audible;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"solo band 2 silences the others; releasing it restores the user's mutes",
+         {{'m', 3, "0001", "0000", "0001", "1110"},
+          {'s', 1, "1011", "0100", "0001", "0100"},
+          {'s', 1, "0001", "0000", "0001", "1110"}}},
+        {"two solos: releasing one mutes it, releasing the last restores the user's mutes",
+         {{'m', 2, "0010", "0000", "0010", "1101"},
+          {'s', 0, "0111", "1000", "0010", "1000"},
+          {'s', 1, "0011", "1100", "0010", "1100"},
+          {'s', 0, "1011", "0100", "0010", "0100"},
+          {'s', 1, "0010", "0000", "0010", "1101"}}},
+        {"unmuting a band while another is soloed solos it",
+         {{'s', 0, "0111", "1000", "0000", "1000"}, {'m', 2, "0101", "1010", "0000", "1010"}}},
+        {"muting a soloed band clears its solo and silences it",
+         {{'s', 1, "1011", "0100", "0000", "0100"}, {'m', 1, "1111", "0000", "0100", "0000"}}},
+        {"the indicator resets everything",
+         {{'m', 0, "1000", "0000", "1000", "0111"},
+          {'s', 3, "1110", "0001", "1000", "0001"},
+          {'r', 0, "0000", "0000", "0000", "1111"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display->resetMuteSolo();
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(n++);
+            if (s.action == 'm')
+                clickMute(s.band);
+            else if (s.action == 's')
+                clickSolo(s.band);
+            else
+                clickItem(CMultibandDisplay_TopBar::kMuteItem);
+            EXPECT_EQ(flags(effect->muteFlags), s.mute);
+            EXPECT_EQ(flags(effect->soloFlags), s.solo);
+            EXPECT_EQ(flags(effect->userMuteFlags), s.user);
+            EXPECT_EQ(audible(), s.audible);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(strip()->getBand(k).muteLit, effect->muteFlags[k]);
+                EXPECT_EQ(strip()->getBand(k).soloLit, effect->soloFlags[k]);
+                EXPECT_FALSE(effect->muteFlags[k] && effect->soloFlags[k]);
+            }
+            EXPECT_EQ(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed,
+                      std::string(s.audible) != "1111");
+        }
+    }
+    // Clicking the indicator when nothing is silent still sends every band audible.
+    effect->setAudibleBands(false, false, true, true);
+    clickItem(CMultibandDisplay_TopBar::kMuteItem);
+    EXPECT_EQ(audible(), "1111");
+    // Beside the boxes the strip takes no click.
+    EXPECT_EQ(strip()->onMouseDown(CViewPoint(10, 230), Vesto::kLButton), Vesto::kMouseNotHandled);
+    // Box edges count.
+    EXPECT_EQ(strip()->onMouseDown(CViewPoint(30.5, 238.5), Vesto::kLButton), Vesto::kMouseHandled);
+    EXPECT_EQ(flags(effect->muteFlags), "1000");
+}
+
+// The flags live in the effect: a band muted before the editor closed shows its lit button and the indicator
+// when it opens again, and is still silent; a notification that keeps the band count keeps them; a change of the
+// count resets everything and sends every band audible.
+TEST_F(MultibandDisplayTest, MuteAndSoloOutliveTheEditor)
+{
+    clickMute(1);
+    clickSolo(3);
+    ASSERT_EQ(audible(), "0001");
+    closeEditor();
+    EXPECT_EQ(flags(effect->muteFlags), "1110");
+    EXPECT_EQ(audible(), "0001");
+
+    openEditor();
+    EXPECT_EQ(flags(effect->muteFlags), "1110");
+    EXPECT_EQ(flags(effect->soloFlags), "0001");
+    EXPECT_EQ(flags(effect->userMuteFlags), "0100");
+    EXPECT_EQ(audible(), "0001");
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(strip()->getBand(k).muteLit, k < 3) << k;
+        EXPECT_EQ(strip()->getBand(k).soloLit, k == 3) << k;
+    }
+    EXPECT_TRUE(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed);
+
+    // A state load notifies every parameter with its unchanged value.
+    setParam(*effect, MBCParam::kBandCount, 4.0f);
+    effect->getParameter(MBCParam::kBandCount)->notifyListeners(nullptr);
+    EXPECT_EQ(flags(effect->muteFlags), "1110");
+    EXPECT_EQ(audible(), "0001");
+    EXPECT_TRUE(strip()->getBand(0).muteLit);
+    EXPECT_TRUE(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed);
+
+    setParam(*effect, MBCParam::kBandCount, 3.0f);
+    EXPECT_EQ(flags(effect->muteFlags), "0000");
+    EXPECT_EQ(flags(effect->soloFlags), "0000");
+    EXPECT_EQ(flags(effect->userMuteFlags), "0000");
+    EXPECT_EQ(audible(), "1111");
+    EXPECT_FALSE(strip()->getBand(0).muteLit);
+    EXPECT_FALSE(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed);
+}
+
+// ---- The top bar's menus ----
+
+// The band count menu: the count, and the count's default crossover preset on all three splitters; a change of
+// the count resets mute and solo. The crossover menu applies presets 1 to 9 to the main splitter; the splitter
+// menu sets parameter 12. A menu closed without a choice changes nothing.
+TEST_F(MultibandDisplayTest, MenusOfTheTopBar)
+{
+    const struct {
+        const char* choice;
+        int count;
+        int preset;
+    } counts[] = {{"3 Bands", 3, 3}, {"1 Band", 1, 0}, {"2 Bands", 2, 1}, {"4 Bands", 4, 6}};
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.choice);
+        clickMute(0);
+        ASSERT_EQ(audible().substr(0, 1), "0");
+        menus.answerPath({c.choice});
+        clickItem(CMultibandDisplay_TopBar::kBandCountItem);
+        EXPECT_EQ(p(MBCParam::kBandCount)->getIntValue(), c.count);
+        EXPECT_EQ(effect->splitterLeft.getPresetIndex(), c.preset);
+        EXPECT_EQ(effect->splitterRight.getPresetIndex(), c.preset);
+        EXPECT_EQ(effect->smoothSplitter.getPresetIndex(), c.preset);
+        const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(c.preset);
+        for (int i = 0; i + 1 < c.count; ++i)
+            EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
+        EXPECT_STREQ(topBar()->getItem(2).text, CMultibandDisplay_TopBar::bandCountText(c.count));
+        EXPECT_EQ(audible(), "1111");
+        EXPECT_EQ(flags(effect->muteFlags), "0000");
+        EXPECT_FALSE(topBar()->getItem(2).pressed);
+    }
+    const PlatMenuRequest last = menus.requests().back();
+    ASSERT_EQ(last.menu.items.size(), 4u);
+    EXPECT_EQ(last.menu.items[0].title, "1 Band");
+    // The menu opens under the item, in window coordinates.
+    EXPECT_EQ(last.where.x, static_cast<int>(kLeft + 379));
+
+    // Crossover presets, each after one whose splits would limit it: every row goes in exactly, on the main
+    // splitter only, and the split ranges are limited again afterwards.
+    for (const int preset : {8, 9, 7, 8, 6}) {
+        const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(preset);
+        SCOPED_TRACE(row->name);
+        menus.answerPath({row->name});
+        clickItem(CMultibandDisplay_TopBar::kCrossoverItem);
+        EXPECT_EQ(effect->splitterLeft.getPresetIndex(), preset);
+        EXPECT_EQ(effect->splitterRight.getPresetIndex(), 6);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
+        EXPECT_FALSE(effect->splitterLeft.limitsOpened.load());
+        EXPECT_FALSE(effect->splitterRight.limitsOpened.load());
+        EXPECT_FALSE(effect->smoothSplitter.limitsOpened.load());
+        EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit)->getMax(), 0.75f * row->frequencies[1]);
+    }
+    ASSERT_EQ(menus.requests().back().menu.items.size(), 9u);
+    EXPECT_EQ(menus.requests().back().menu.items[0].title, "2 Band Default");
+    // The band counts' defaults after the widest preset.
+    for (const auto& c : {std::pair{"4 Band Hifi", 0}, std::pair{"3 Bands", 3}, std::pair{"4 Band Hifi", 0},
+                          std::pair{"4 Bands", 6}}) {
+        menus.answerPath({c.first});
+        clickItem(c.second == 0 ? CMultibandDisplay_TopBar::kCrossoverItem : CMultibandDisplay_TopBar::kBandCountItem);
+        if (c.second == 0)
+            continue;
+        const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(c.second);
+        for (int i = 0; i + 1 < row->bandCount; ++i)
+            EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << c.first << i;
+    }
+
+    menus.answerPath({"Simple 6dB"});
+    clickItem(CMultibandDisplay_TopBar::kSplitterItem);
+    EXPECT_EQ(menus.requests().back().menu.items.size(), 6u);
+    EXPECT_EQ(p(MBCParam::kSplitterType)->getIntValue(), 5);
+    EXPECT_STREQ(topBar()->getItem(1).text, "Simple 6dB");
+
+    menus.answerCancel();
+    clickItem(CMultibandDisplay_TopBar::kSplitterItem);
+    EXPECT_EQ(p(MBCParam::kSplitterType)->getIntValue(), 5);
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+}
+
+// The switch: a click toggles parameter 99; the switch follows the parameter when it changes elsewhere (a state or
+// preset load), and the main display takes it too: turning it on clears the input analyser's curve; the input
+// analyser gets samples only while it is on.
+TEST_F(MultibandDisplayTest, InputSpectrumSwitch)
+{
+    Norix::CProperty* fft = p(MBCParam::kInputFft);
+    fft->setValue(0.0f);
+    EXPECT_FALSE(topBar()->getItem(3).pressed);
+    EXPECT_FALSE(mainDisplay()->isInputSpectrumShown());
+    clickItem(CMultibandDisplay_TopBar::kInputFftItem);
+    EXPECT_EQ(fft->getValue(), 1.0f);
+    EXPECT_TRUE(topBar()->getItem(3).pressed);
+    EXPECT_TRUE(mainDisplay()->isInputSpectrumShown());
+    clickItem(CMultibandDisplay_TopBar::kInputFftItem);
+    EXPECT_EQ(fft->getValue(), 0.0f);
+
+    Norix::CStereoBuffer in, out;
+    in.allocate(512);
+    out.allocate(512);
+    display->feedSpectra(in, out, 512);
+    EXPECT_EQ(mainDisplay()->getInputAnalyser().getWritePosition(), 0);
+    EXPECT_EQ(mainDisplay()->getOutputAnalyser().getWritePosition(), 512);
+    // A feed never reads past a block.
+    display->feedSpectra(in, out, 100000);
+    EXPECT_EQ(mainDisplay()->getOutputAnalyser().getWritePosition(), 1024);
+
+    // Parameter 99 from elsewhere.
+    SpectrumView& input = mainDisplay()->getInputAnalyser();
+    std::vector<float> tone(N);
+    for (int i = 0; i < N; ++i)
+        tone[static_cast<size_t>(i)] = static_cast<float>(std::sin(2 * M_PI * 64 * i / N));
+    input.pushSamples(tone.data(), nullptr, N, 0, nullptr);
+    input.paint(nullptr, CViewRect());
+    ASSERT_GT(input.getDisplayCurve()[64], 0.0f);
+    fft->setValue(1.0f);
+    EXPECT_TRUE(topBar()->getItem(3).pressed);
+    EXPECT_TRUE(mainDisplay()->isInputSpectrumShown());
+    EXPECT_EQ(input.getDisplayCurve()[64], -200.0f);
+    display->feedSpectra(in, out, 512);
+    EXPECT_EQ(input.getWritePosition(), 512);
+}
+
+// A pressed item brightens by 15 per redraw and keeps the bar dirty until the fade ends (17 redraws); a released one
+// darkens the same way. The mute indicator lights at once when pressed.
+TEST_F(MultibandDisplayTest, TopBarFades)
+{
+    p(MBCParam::kInputFft)->setValue(0.0f);
+    for (int i = 0; i < 20; ++i)
+        ToolkitTest::pumpUi();
+    ASSERT_EQ(topBar()->getItem(3).brightness, 0);
+    clickItem(CMultibandDisplay_TopBar::kInputFftItem);
+    for (int redraw = 1; redraw <= 17; ++redraw) {
+        ToolkitTest::pumpUi();
+        EXPECT_EQ(topBar()->getItem(3).brightness, std::min(255, 15 * redraw)) << redraw;
+    }
+    EXPECT_FALSE(topBar()->isDirty());
+    clickItem(CMultibandDisplay_TopBar::kInputFftItem);
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(topBar()->getItem(3).brightness, 240);
+    for (int i = 0; i < 20; ++i)
+        ToolkitTest::pumpUi();
+    EXPECT_EQ(topBar()->getItem(3).brightness, 0);
+
+    const CViewRect& r = topBar()->getItem(4).clickRect;
+    ToolkitTest::press(window(), static_cast<int>(kLeft + r.left + 3), static_cast<int>(kTop + r.top + 3));
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(topBar()->getItem(4).brightness, 255);
+    ToolkitTest::release(window(), static_cast<int>(kLeft + r.left + 3), static_cast<int>(kTop + r.top + 3));
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(topBar()->getItem(4).brightness, 240);
+    // A band silenced by the strip fades the indicator in.
+    clickMute(2);
+    for (int i = 0; i < 20; ++i)
+        ToolkitTest::pumpUi();
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(topBar()->getItem(4).brightness, 255);
+}
+
+// ---- The main display ----
+
+// The mappings on the editor's plot (25, 26, 595, 210): 1 kHz at x = 343.6, 0 dB at y = 87.33, +6 dB at 46.6,
+// -6 dB at 128.1; and the band records that follow the parameters.
+TEST_F(MultibandDisplayTest, MainDisplayMappings)
+{
+    effect->splitterLeft.applyPreset(6);
+    CMultibandDisplay_MainDisplay* d = mainDisplay();
+    EXPECT_NEAR(d->frequencyToX(1000.0f), 343.6f, 0.05f);
+    EXPECT_NEAR(d->frequencyToX(100.0f), 144.1f, 0.05f);
+    EXPECT_NEAR(d->frequencyToX(4000.0f), 463.7f, 0.05f);
+    EXPECT_NEAR(d->frequencyToX(25.0f), 24.0f, 0.01f);
+    EXPECT_NEAR(d->frequencyToX(18000.0f), 594.0f, 0.01f);
+    EXPECT_EQ(d->frequencyToX(20000.0f), d->frequencyToX(18000.0f));
+    EXPECT_NEAR(d->gainToY(1.0f), 87.33f, 0.01f);
+    EXPECT_EQ(d->gainToY(0.0f), 210.0f);
+    EXPECT_NEAR(d->gainToY(3.0f), 26.0f, 1e-4f);
+    for (const float g : {0.1f, 0.5f, 1.0f, 2.0f, 2.9f})
+        EXPECT_NEAR(d->yToGain(d->gainToY(g)), g, 1e-4f) << g;
+    EXPECT_NEAR(d->xToFrequency(d->frequencyToX(1000.0f) + 1.0f), 1000.0f, 1.0f);
+
+    const struct {
+        float db;
+        float y;
+        const char* text;
+    } gains[] = {{0.0f, 87.33f, "0.00dB"}, {6.0f, 46.6f, "6.00dB"}, {-6.0f, 128.1f, "-6.00dB"}, {-200.0f, 210.0f, "-oodB"}};
+    for (const auto& g : gains) {
+        p(MBCParam::kBand1Volume + 1)->setValue(std::pow(10.0f, g.db / 20.0f));
+        EXPECT_NEAR(band(1).bandRect.top, g.y, 0.05f) << g.db;
+        EXPECT_STREQ(band(1).gainText, g.text);
+        EXPECT_NEAR(band(1).gainHandle.top, g.y - 4, 0.05f);
+    }
+    // The text stays inside the plot.
+    EXPECT_LE(band(1).gainTextRect.bottom, 210.0);
+
+    p(MBCParam::kMidSplit)->setValue(1000.0f);
+    EXPECT_NEAR(band(1).bandRect.right, 343.6, 0.05);
+    EXPECT_EQ(band(2).bandRect.left, band(1).bandRect.right);
+    EXPECT_STREQ(band(1).frequencyText, "1000Hz");
+    EXPECT_NEAR(band(1).frequencyLabelRect.top, 87.33 - 20, 0.01); // the middle label sits lower
+    EXPECT_NEAR(band(0).frequencyLabelRect.top, 87.33 - 30, 0.01);
+    // The last band ends at the plot's right edge whatever its stored frequency, and has no crossover handle.
+    EXPECT_EQ(band(3).bandRect.right, 595.0);
+    int hit = -1;
+    EXPECT_NE(mainDisplay()->hitTestBands(CViewPoint(595, 150), 0, hit), CMultibandDisplay_MainDisplay::kHoverCrossover);
+    setParam(*effect, MBCParam::kBandCount, 2.0f);
+    EXPECT_EQ(mainDisplay()->getBandCount(), 2);
+    EXPECT_EQ(band(1).bandRect.right, 595.0);
+}
+
+// Gain handle drags: a value between 0.92 and 1.08 snaps to exactly 1.0 without Shift, with Shift the raw value goes
+// out; above the plot the gain is 3, below it 0 with the hint "-oodB"; a right-button drag edits too.
+TEST_F(MultibandDisplayTest, GainHandleDrags)
+{
+    Norix::CProperty* gain = p(MBCParam::kBand1Volume);
+    gain->setValue(1.0f);
+    const CViewPoint h = gainHandle(0);
+    ASSERT_EQ(down(h.x, h.y), Vesto::kMouseHandled);
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverGain);
+    EXPECT_EQ(cursor(), kPlatCursorSizeNS);
+    const double nearUnity = mainDisplay()->gainToY(1.05f);
+    moved(h.x, nearUnity);
+    EXPECT_EQ(gain->getValue(), 1.0f);
+    moved(h.x, mainDisplay()->gainToY(1.06f), Vesto::kLButton | Vesto::kShift);
+    EXPECT_NEAR(gain->getValue(), 1.06f, 1e-4f);
+    moved(h.x, 0.0);
+    EXPECT_EQ(gain->getValue(), 3.0f);
+    EXPECT_STREQ(readout(), "Band 1 Gain: 9.54dB");
+    moved(h.x, 400.0);
+    EXPECT_EQ(gain->getValue(), 0.0f);
+    EXPECT_STREQ(readout(), "Band 1 Gain: -oodB");
+    EXPECT_EQ(up(h.x, 400.0), Vesto::kMouseNotHandled);
+    EXPECT_EQ(cursor(), kPlatCursorArrow);
+    EXPECT_FALSE(mainDisplay()->isDragging());
+
+    gain->setValue(1.0f);
+    const CViewPoint h2 = gainHandle(0);
+    down(h2.x, h2.y, Vesto::kRButton);
+    moved(h2.x, mainDisplay()->gainToY(2.0f), Vesto::kRButton);
+    EXPECT_NEAR(gain->getValue(), 2.0f, 1e-3f);
+    up(h2.x, 0, Vesto::kRButton);
+}
+
+// Crossover drags follow x with the parameter's range as the limit; band-area drags move both borders, and with
+// Shift band 2 of 4 stops as a whole when its left border reaches its limit, while without Shift the left border
+// stops and the right one goes on.
+TEST_F(MultibandDisplayTest, CrossoverAndBandAreaDrags)
+{
+    menus.answerPath({"4 Band Default"});
+    clickItem(CMultibandDisplay_TopBar::kCrossoverItem);
+    Norix::CProperty* low = p(MBCParam::kLowSplit);
+    Norix::CProperty* mid = p(MBCParam::kMidSplit);
+    ASSERT_FLOAT_EQ(mid->getValue(), 744.0f);
+
+    const CViewPoint c = crossoverHandle(1);
+    ASSERT_EQ(down(c.x, c.y), Vesto::kMouseHandled);
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverCrossover);
+    EXPECT_EQ(cursor(), kPlatCursorSizeWE);
+    moved(mainDisplay()->frequencyToX(1000.0f) + 1.0, c.y);
+    EXPECT_NEAR(mid->getValue(), 1000.0f, 1.0f);
+    EXPECT_STREQ(readout(), "Band 2 Border Freq.: 1000Hz");
+    moved(590, c.y); // the range stops it
+    EXPECT_EQ(mid->getValue(), mid->getMax());
+    up(590, c.y);
+
+    // Band 2 area: both borders move by the same pixels; the hint names both.
+    low->setValue(124.0f);
+    mid->setValue(744.0f);
+    const double x0 = (band(1).bandRect.left + band(1).bandRect.right) / 2;
+    ASSERT_EQ(down(x0, 180), Vesto::kMouseHandled);
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverBandArea);
+    moved(x0 + 20, 180);
+    EXPECT_NEAR(mainDisplay()->frequencyToX(low->getValue()), mainDisplay()->frequencyToX(124.0f) + 20, 0.2);
+    EXPECT_NEAR(mainDisplay()->frequencyToX(mid->getValue()), mainDisplay()->frequencyToX(744.0f) + 20, 0.2);
+    char expected[64];
+    snprintf(expected, sizeof(expected), "Left: %.fHz, Right: %.fHz", low->getValue(), mid->getValue());
+    EXPECT_STREQ(readout(), expected);
+    up(x0 + 20, 180);
+
+    // Far to the left with Shift: the band stops whole once its left border reaches 50 Hz.
+    const float width = mainDisplay()->frequencyToX(mid->getValue()) - mainDisplay()->frequencyToX(low->getValue());
+    const double x1 = (band(1).bandRect.left + band(1).bandRect.right) / 2;
+    down(x1, 180);
+    for (double x = x1; x > x1 - 200; x -= 5)
+        moved(x, 180, Vesto::kLButton | Vesto::kShift);
+    up(x1 - 200, 180);
+    EXPECT_GE(low->getValue(), 50.0f);
+    EXPECT_NEAR(mainDisplay()->frequencyToX(mid->getValue()) - mainDisplay()->frequencyToX(low->getValue()), width, 6.0);
+    const float rightWithShift = mid->getValue();
+
+    // Without Shift the left border stops at its limit and the right border keeps moving, so the band narrows.
+    const double x2 = (band(1).bandRect.left + band(1).bandRect.right) / 2;
+    down(x2, 180);
+    for (double x = x2; x > x2 - 200; x -= 5)
+        moved(x, 180);
+    up(x2 - 200, 180);
+    EXPECT_FLOAT_EQ(low->getValue(), low->getMin());
+    EXPECT_LT(mid->getValue(), rightWithShift);
+    EXPECT_FALSE(effect->splitterLeft.limitsOpened.load());
+}
+
+// Clicks that edit nothing: a double click shows the hint and the cursor but moves nothing; a right click on a
+// band's area is not taken; a click outside the bands is not taken; leaving the display clears the hint.
+TEST_F(MultibandDisplayTest, ClicksThatEditNothing)
+{
+    Norix::CProperty* gain = p(MBCParam::kBand1Volume);
+    gain->setValue(1.0f);
+    const CViewPoint h = gainHandle(0);
+    ASSERT_EQ(down(h.x, h.y, Vesto::kLButton | Vesto::kDoubleClick), Vesto::kMouseHandled);
+    EXPECT_FALSE(mainDisplay()->isDragging());
+    moved(h.x, 30, Vesto::kLButton);
+    EXPECT_EQ(gain->getValue(), 1.0f);
+    up(h.x, 30);
+
+    const CViewPoint a = band(0).bandRect.getCenter();
+    EXPECT_EQ(down(a.x, a.y + 40, Vesto::kRButton), Vesto::kMouseNotHandled);
+    EXPECT_EQ(mainDisplay()->getHoverBand(), -1);
+    EXPECT_EQ(down(10, 100), Vesto::kMouseNotHandled);
+
+    // Hovering without a button: the highlight and the hint, then leaving clears the hint.
+    moved(h.x, h.y, 0);
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverGain);
+    EXPECT_STREQ(readout(), "Band 1 Gain: 0.00dB");
+    moved(a.x, a.y + 40, 0); // the area counts only with the left button alone
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverNone);
+    EXPECT_STREQ(readout(), "");
+    moved(h.x, h.y, 0);
+    EXPECT_EQ(mainDisplay()->onMouseExited(CViewPoint(700, 10), 0), Vesto::kMouseHandled);
+    EXPECT_STREQ(readout(), "");
+    EXPECT_EQ(mainDisplay()->getHoverBand(), -1);
+
+    // The same through the window.
+    ToolkitTest::move(window(), static_cast<int>(kLeft + h.x), static_cast<int>(kTop + h.y + 60));
+    ToolkitTest::move(window(), static_cast<int>(kLeft + h.x), static_cast<int>(kTop + h.y));
+    EXPECT_STREQ(readout(), "Band 1 Gain: 0.00dB");
+    ToolkitTest::move(window(), 10, 10);
+    EXPECT_STREQ(readout(), "");
+}
+
+// Level and peak readings rise at once and fall a tenth of the gap per reading (1.0 then silence: 0.9, 0.81,
+// 0.729); the bars follow at the next draw; nothing happens without a main display.
+TEST_F(MultibandDisplayTest, LevelReadings)
+{
+    const float one[4] = {1.0f, 0.5f, 0.25f, 2.0f};
+    const float zero[4] = {};
+    display->setBandLevels(one);
+    display->setBandPeaks(one);
+    EXPECT_EQ(band(0).level.load(), 1.0f);
+    EXPECT_NEAR(band(0).levelBar.top, 87.33, 0.01);
+    EXPECT_NEAR(band(3).peakBar.top, mainDisplay()->gainToY(2.0f), 0.01);
+    EXPECT_EQ(band(0).levelBar.right, band(0).peakBar.left);
+    float expected = 1.0f;
+    for (int reading = 0; reading < 3; ++reading) {
+        display->setBandLevels(zero);
+        expected = expected + 1e-19f + (0.0f - expected) * 0.1f;
+        EXPECT_FLOAT_EQ(band(0).level.load(), expected);
+    }
+    EXPECT_NEAR(expected, 0.729f, 1e-6f);
+    EXPECT_EQ(band(0).peak.load(), 1.0f);
+    // A silent band's bars sit on the bottom edge.
+    for (int reading = 0; reading < 400; ++reading)
+        display->setBandLevels(zero);
+    EXPECT_NEAR(band(0).levelBar.top, mainDisplay()->gainToY(1e-5f), 0.01);
+}
+
+// Copies own what they hold: a display's copy leads to its own children, its main display's analysers are its own,
+// and the copy works (and goes) after the original has gone.
+TEST_F(MultibandDisplayTest, CopiesAreDeep)
+{
+    Vesto::CView* raw = display->newCopy();
+    ASSERT_NE(raw, nullptr);
+    auto* copy = static_cast<CMultibandDisplay*>(raw);
+    ASSERT_NE(copy->getMainDisplay(), nullptr);
+    EXPECT_NE(copy->getMainDisplay(), mainDisplay());
+    EXPECT_NE(copy->getTopBar(), topBar());
+    EXPECT_NE(copy->getStrip(), strip());
+    EXPECT_EQ(copy->getView(2), copy->getMainDisplay());
+    EXPECT_NE(copy->getTopBar()->getMenu(), topBar()->getMenu());
+    EXPECT_NE(&copy->getMainDisplay()->getOutputAnalyser(), &mainDisplay()->getOutputAnalyser());
+    EXPECT_EQ(copy->getMainDisplay()->getOwner(), copy);
+    closeEditor(); // the original goes
+
+    Norix::CStereoBuffer block;
+    block.allocate(4096);
+    copy->feedSpectra(block, block, 4096);
+    const float levels[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    copy->setBandLevels(levels);
+    copy->getMainDisplay()->getOutputAnalyser().paint(nullptr, CViewRect());
+    copy->forget();
+
+    // A main display copied alone.
+    openEditor();
+    Vesto::CView* single = mainDisplay()->newCopy();
+    closeEditor();
+    static_cast<CMultibandDisplay_MainDisplay*>(single)->getInputAnalyser().paint(nullptr, CViewRect());
+    single->forget();
+}
+
+// The picture: the display in the editor window over its background, both analysers fed with test signals at
+// 48 kHz (a falling noise-like spectrum at the output, and the input 6 dB louder), band levels with one band over
+// 0 dB, band 3 muted and the gain handle of band 2 highlighted. Written to multiband-display.png.
+TEST_F(MultibandDisplayTest, PictureWithTestSignals)
+{
+    effect->setSampleRate(48000.0f);
+    p(MBCParam::kInputFft)->setValue(1.0f);
+    menus.answerPath({"4 Band Default"});
+    clickItem(CMultibandDisplay_TopBar::kCrossoverItem);
+    p(MBCParam::kBand1Volume + 1)->setValue(1.6f);
+    clickMute(2);
+
+    // A sum of sines with a falling level: 1/f-like.
+    const int frames = 4 * N;
+    Norix::CStereoBuffer in, out;
+    in.allocate(frames);
+    out.allocate(frames);
+    const double freqs[] = {60, 110, 220, 440, 1000, 2500, 5000, 9000, 15000};
+    for (int i = 0; i < frames; ++i) {
+        double s = 0;
+        for (double f : freqs)
+            s += 0.9 * std::sqrt(60.0 / f) * std::sin(2 * M_PI * f * i / 48000.0 + f);
+        out.left()[i] = out.right()[i] = static_cast<float>(s * 0.25);
+        in.left()[i] = in.right()[i] = static_cast<float>(s * 0.5);
+    }
+    display->feedSpectra(in, out, frames);
+    const float levels[4] = {0.7f, 1.3f, 0.4f, 0.2f};
+    const float peaks[4] = {0.9f, 1.6f, 0.5f, 0.3f};
+    display->setBandLevels(levels);
+    display->setBandPeaks(peaks);
+    moved(gainHandle(1).x, gainHandle(1).y, 0);
+    display->setDirty(true);
+    for (int i = 0; i < 20; ++i)
+        ToolkitTest::pumpUi();
+
+    const PlatSurface& surface = window()->getSurface();
+    const std::string path = ToolkitTest::saveSurface(surface, "multiband-display.png");
+    std::printf("picture: %s\n", path.c_str());
+
+    // Both curves peak at the same frequency, the output's at the 1 kHz tone where the axis has 1 kHz.
+    SpectrumView& outView = mainDisplay()->getOutputAnalyser();
+    SpectrumView& inView = mainDisplay()->getInputAnalyser();
+    const int w = 570;
+    auto localPeak = [&](SpectrumView& v, float lo, float hi) {
+        int best = -1;
+        for (int i = 0; i < w; ++i) {
+            const float f = v.frequencyAtPixel(i, w);
+            if (f < lo || f > hi)
+                continue;
+            if (best < 0 || v.valueAtPixel(v.getDisplayCurve(), N / 2, N, i, w) >
+                                v.valueAtPixel(v.getDisplayCurve(), N / 2, N, best, w))
+                best = i;
+        }
+        return best;
+    };
+    const int outPeak = localPeak(outView, 700, 1400);
+    EXPECT_EQ(localPeak(inView, 700, 1400), outPeak);
+    EXPECT_NEAR(outView.frequencyAtPixel(outPeak, w), 1000.0f, 40.0f);
+    EXPECT_NEAR(inView.valueAtPixel(inView.getDisplayCurve(), N / 2, N, outPeak, w) -
+                    outView.valueAtPixel(outView.getDisplayCurve(), N / 2, N, outPeak, w),
+                12.0f, 0.5f); // 40 log10 of twice the amplitude
+
+    // Pixels: a band block in its colour over the well, the muted band grey, the hover line amber, the frame.
+    const auto at = [&](double x, double y) {
+        return ToolkitTest::surfacePixel(surface, static_cast<int>(kLeft + x), static_cast<int>(kTop + y));
+    };
+    // Band 3 is muted: grey where its colour would be (above its level bars).
+    const CViewPoint inBand3((band(2).bandRect.left + band(2).bandRect.right) / 2, 110);
+    const CRgba muted = at(inBand3.x, inBand3.y);
+    const CRgba hover = at(band(1).bandRect.left + 30, band(1).bandRect.top);
+    EXPECT_GT(hover.red, 200);
+    EXPECT_GT(hover.green, 150);
+    EXPECT_LT(hover.blue, 120);
+    // The bar over 0 dB is red above the 0 dB line.
+    const CRgba over = at(band(1).levelBar.left + 5, 80);
+    EXPECT_GT(over.red, over.blue);
+
+    clickMute(2);
+    display->setDirty(true);
+    ToolkitTest::pumpUi();
+    const CRgba coloured = at(inBand3.x, inBand3.y);
+    EXPECT_NE(coloured, muted);
+    EXPECT_LT(std::abs(muted.red - muted.green), std::abs(coloured.red - coloured.green));
+}

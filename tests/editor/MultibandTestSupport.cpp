@@ -1,0 +1,93 @@
+#include "tests/editor/MultibandTestSupport.h"
+
+#include "editor/EditorLayout.h"
+#include "engine/MBCParamTable.h"
+#include "toolkit/win32/IFrame.h"
+
+namespace EditorTest {
+
+void MultibandFixture::SetUp()
+{
+    EditorFixture::SetUp();
+    setParam(*effect, MBCParam::kBandCount, 4.0f);
+    openEditor();
+}
+
+void MultibandFixture::TearDown()
+{
+    closeEditor();
+    EditorFixture::TearDown();
+}
+
+void MultibandFixture::openEditor()
+{
+    ASSERT_TRUE(editor()->open(ToolkitTest::hostWindow()));
+    frame = editor()->getFrame();
+    buildDisplay();
+}
+
+void MultibandFixture::buildDisplay()
+{
+    const EditorLayout::Rect& r = EditorLayout::kMultibandDisplay;
+    display = new CMultibandDisplay(CViewRect(r.left, r.top, r.right, r.bottom), frame, effect.get());
+    frame->addView(display);
+    ToolkitTest::pumpUi();
+}
+
+void MultibandFixture::closeEditor()
+{
+    if (editor() != nullptr && editor()->isOpen())
+        editor()->close();
+    display = nullptr;
+    frame = nullptr;
+    ToolkitTest::pumpUi();
+}
+
+PlatWindow* MultibandFixture::window() const
+{
+    return frame != nullptr ? static_cast<PlatWindow*>(frame->getPlatformFrame()->getSystemWindow()) : nullptr;
+}
+
+void MultibandFixture::click(double x, double y, unsigned button, unsigned modifiers)
+{
+    const int fx = static_cast<int>(kLeft + x);
+    const int fy = static_cast<int>(kTop + y);
+    ToolkitTest::press(window(), fx, fy, button, modifiers);
+    ToolkitTest::release(window(), fx, fy, button, modifiers);
+}
+
+void MultibandFixture::clickMute(int band)
+{
+    const CViewRect& box = strip()->getBand(band).muteBox;
+    click(box.left + 6, box.top + 6);
+}
+
+void MultibandFixture::clickSolo(int band)
+{
+    const CViewRect& box = strip()->getBand(band).soloBox;
+    click(box.left + 6, box.top + 6);
+}
+
+void MultibandFixture::clickItem(int item)
+{
+    const CViewRect& r = topBar()->getItem(item).clickRect;
+    click(r.left + 5, r.top + 5);
+}
+
+std::string MultibandFixture::flags(const bool* f)
+{
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+        s += f[k] ? '1' : '0';
+    return s;
+}
+
+std::string MultibandFixture::audible() const
+{
+    std::string s;
+    for (int k = 0; k < 4; ++k)
+        s += effect->bands[k].audible.load() ? '1' : '0';
+    return s;
+}
+
+} // namespace EditorTest

@@ -1,0 +1,103 @@
+// "cmake --install" of this build: the VST 2.4 library and the VST 3 bundle land where hosts scan for them, for
+// the whole system or for one user as the prefix says, and the installed oxr-render finds the installed plug-in.
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using TestSupport::TempFolder;
+
+const std::string kName = NORIX_PLUGIN_NAME;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a shell command line; its standard output and error together.
+Outcome run(const std::string& command)
+{
+    Outcome result;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, n);
+    result.status = ::pclose(pipe);
+    return result;
+}
+
+std::string quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+bool isFile(const std::string& path, bool executable = false)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           (!executable || (status.st_mode & S_IXUSR) != 0);
+}
+
+// Installs the build under prefix with HOME set to home.
+Outcome install(const std::string& prefix, const std::string& home)
+{
+    return run("HOME=" + quoted(home) + " " + quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(NORIX_BINARY_DIR) +
+               " --prefix " + quoted(prefix));
+}
+
+TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
+{
+    TempFolder root;
+    const std::string prefix = root.file("usr/local");
+    const Outcome installed = install(prefix, root.file("home"));
+    ASSERT_EQ(installed.status, 0) << installed.out;
+
+    const std::string bundle = prefix + "/lib/vst3/" + kName + ".vst3";
+    EXPECT_TRUE(isFile(prefix + "/lib/vst/" + kName + ".so"));
+    EXPECT_TRUE(isFile(bundle + "/Contents/x86_64-linux/" + kName + ".so"));
+    ASSERT_TRUE(isFile(prefix + "/bin/oxr-render", true));
+
+    // The installed program finds the installed plug-in beside it, and renders through it.
+    const Outcome version = run(quoted(prefix + "/bin/oxr-render") + " --version");
+    EXPECT_EQ(version.status, 0) << version.out;
+    EXPECT_NE(version.out.find("VST 3 bundle:    " + prefix + "/bin/../lib/vst3/" + kName + ".vst3\n"),
+              std::string::npos)
+        << version.out;
+    EXPECT_NE(version.out.find("VST 2.4 library: " + prefix + "/bin/../lib/vst/" + kName + ".so\n"),
+              std::string::npos)
+        << version.out;
+    for (const char* format : {"vst2", "vst3"}) {
+        const Outcome list = run(quoted(prefix + "/bin/oxr-render") + " --list-parameters --format " + format);
+        EXPECT_EQ(list.status, 0) << list.out;
+        EXPECT_NE(list.out.find("104 parameters"), std::string::npos) << list.out;
+    }
+}
+
+TEST(Install, PrefixInsideHomeGivesThePerUserFolders)
+{
+    TempFolder root;
+    const std::string home = root.file("home");
+    const std::string prefix = home + "/.local";
+    const Outcome installed = install(prefix, home);
+    ASSERT_EQ(installed.status, 0) << installed.out;
+
+    EXPECT_TRUE(isFile(home + "/.vst/" + kName + ".so"));
+    EXPECT_TRUE(isFile(home + "/.vst3/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so"));
+    ASSERT_TRUE(isFile(prefix + "/bin/oxr-render", true));
+    EXPECT_FALSE(isFile(prefix + "/lib/vst/" + kName + ".so"));
+
+    const Outcome version = run("HOME=" + quoted(home) + " " + quoted(prefix + "/bin/oxr-render") + " --version");
+    EXPECT_EQ(version.status, 0) << version.out;
+    EXPECT_NE(version.out.find("VST 3 bundle:    " + home + "/.vst3/" + kName + ".vst3\n"), std::string::npos)
+        << version.out;
+}
+
+} // namespace

@@ -1,0 +1,310 @@
+// The X11 back end of the window stand-in on an X server of the test's own: a child window of a host's window that
+// shows the surface (through shared memory and in strips), hears the pointer, the wheel and keys, keeps no
+// connection once its last window is gone, and survives a host that destroys its window first.
+#include "platform/plat_timer.h"
+#include "platform/plat_window.h"
+#include "platform/plat_x11.h"
+#include "tests/support/x11/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using TestX11::Client;
+using TestX11::Geometry;
+using TestX11::waitUntil;
+
+// A pattern every pixel of which differs from its neighbours.
+uint32_t patternAt(int x, int y)
+{
+    return static_cast<uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 | ((x + y) & 0xFF));
+}
+
+class PatternOwner : public PlatWindowOwner {
+public:
+    bool onWindowInput(PlatWindow&, PlatInputEvent& event) override
+    {
+        events.push_back(event);
+        return event.kind != kPlatInputKeyDown || event.key != kPlatKeyF1;
+    }
+    void onWindowPaint(PlatWindow&, PlatSurface& s) override
+    {
+        for (int y = s.clip.top; y < s.clip.bottom; ++y)
+            for (int x = s.clip.left; x < s.clip.right; ++x) {
+                const uint32_t v = patternAt(x, y) | 0xFF000000u;
+                memcpy(s.pixels + y * s.stride + 4 * x, &v, 4);
+            }
+    }
+    void onWindowLost(PlatWindow&) override { ++lost; }
+    void onWindowFocus(PlatWindow&, bool focused) override { focusChanges.push_back(focused); }
+
+    bool saw(PlatInputKind kind) const
+    {
+        for (const PlatInputEvent& e : events)
+            if (e.kind == kind)
+                return true;
+        return false;
+    }
+    const PlatInputEvent* last(PlatInputKind kind) const
+    {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
+    }
+
+    std::vector<PlatInputEvent> events;
+    std::vector<bool> focusChanges;
+    int lost = 0;
+};
+
+class X11WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        if (!server.start(error))
+            GTEST_SKIP() << "no X server for this test: " << error;
+        ASSERT_TRUE(client.connect());
+        host = client.createTopLevel(50, 60, 400, 300);
+        baseClients = client.clientCount(); // the server counts itself and this test's client
+    }
+    void TearDown() override { plat_x11_set_test_limits(true, 0); }
+
+    // Waits until the host window has a viewable child of the given size.
+    uint32_t waitForChild(int width, int height)
+    {
+        uint32_t found = 0;
+        waitUntil(
+            [&] {
+                for (uint32_t w : client.children(host)) {
+                    Geometry g;
+                    if (client.geometry(w, g) && g.viewable && g.width == width && g.height == height)
+                        found = w;
+                }
+                return found != 0;
+            },
+            [] { plat_window_idle(); });
+        return found;
+    }
+
+    bool showsPattern(uint32_t window, int width, int height)
+    {
+        const std::vector<uint32_t> pixels = client.pixels(window, width, height);
+        if (pixels.empty())
+            return false;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[static_cast<size_t>(y) * width + x] != patternAt(x, y))
+                    return false;
+        return true;
+    }
+
+    TestX11::XvfbServer server;
+    Client client;
+    uint32_t host = 0;
+    int baseClients = 0;
+};
+
+TEST_F(X11WindowTest, ChildShowsItsSurfaceHearsTheUserAndLeavesNothingBehind)
+{
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    PatternOwner owner;
+    EXPECT_FALSE(plat_window_display_connected()) << "no connection before a window is made";
+    PlatWindow* window = plat_window_create(parent, 0, 0, 200, 100, &owner);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isNative());
+    EXPECT_TRUE(plat_window_display_connected());
+    EXPECT_GE(plat_window_connection_fd(), 0);
+    EXPECT_EQ(client.clientCount(), baseClients + 1);
+    window->setTitle("NORIX_TEST");
+
+    const uint32_t child = waitForChild(200, 100);
+    ASSERT_EQ(child, window->getNativeId());
+    EXPECT_EQ(client.name(child), "NORIX_TEST");
+    window->invalidate(PlatRect{0, 0, 200, 100});
+    EXPECT_TRUE(waitUntil([&] { return showsPattern(child, 200, 100); }, [] { plat_window_idle(); }));
+
+    // The pointer: moves, buttons and the wheel in window pixels; its screen position follows.
+    window->trackLeave();
+    client.movePointer(50 + 30, 60 + 40);
+    EXPECT_TRUE(waitUntil([&] { return owner.saw(kPlatInputMove); }, [] { plat_window_idle(); }));
+    EXPECT_EQ(owner.last(kPlatInputMove)->where.x, 30);
+    EXPECT_EQ(owner.last(kPlatInputMove)->where.y, 40);
+    EXPECT_EQ(window->getScreenPosition().x, 50);
+    EXPECT_EQ(window->getScreenPosition().y, 60);
+    client.button(1, true);
+    EXPECT_TRUE(waitUntil([&] { return owner.saw(kPlatInputButtonDown); }, [] { plat_window_idle(); }));
+    EXPECT_EQ(owner.last(kPlatInputButtonDown)->button, kPlatButtonLeft);
+    EXPECT_EQ(window->getButtons(), static_cast<unsigned>(kPlatButtonLeft));
+    client.button(1, false);
+    client.button(1, true); // a second press at once: a double click
+    client.button(1, false);
+    EXPECT_TRUE(waitUntil([&] {
+        int downs = 0;
+        for (const PlatInputEvent& e : owner.events)
+            downs += e.kind == kPlatInputButtonDown ? 1 : 0;
+        return downs == 2;
+    }, [] { plat_window_idle(); }));
+    EXPECT_TRUE(owner.last(kPlatInputButtonDown)->doubleClick);
+    EXPECT_EQ(window->getButtons(), 0u);
+    client.button(4, true);
+    client.button(4, false);
+    client.button(7, true);
+    client.button(7, false);
+    EXPECT_TRUE(waitUntil([&] {
+        int wheels = 0;
+        for (const PlatInputEvent& e : owner.events)
+            wheels += e.kind == kPlatInputWheel ? 1 : 0;
+        return wheels == 2;
+    }, [] { plat_window_idle(); }));
+    std::vector<PlatInputEvent> wheels;
+    for (const PlatInputEvent& e : owner.events)
+        if (e.kind == kPlatInputWheel)
+            wheels.push_back(e);
+    EXPECT_EQ(wheels[0].wheelDelta, 120);
+    EXPECT_FALSE(wheels[0].horizontal);
+    EXPECT_EQ(wheels[1].wheelDelta, 120);
+    EXPECT_TRUE(wheels[1].horizontal);
+    client.movePointer(10, 10); // out of the window
+    EXPECT_TRUE(waitUntil([&] { return owner.saw(kPlatInputLeave); }, [] { plat_window_idle(); }));
+
+    // Keys reach it while it holds the focus, as the keyboard map types them.
+    window->setFocus();
+    plat_window_idle();
+    client.movePointer(50 + 30, 60 + 40);
+    client.typeKey('a');
+    client.typeKey('B');
+    EXPECT_TRUE(waitUntil([&] {
+        int keys = 0;
+        for (const PlatInputEvent& e : owner.events)
+            keys += e.kind == kPlatInputKeyDown ? 1 : 0;
+        return keys == 3; // a, Shift, B
+    }, [] { plat_window_idle(); }));
+    std::vector<PlatInputEvent> keys;
+    for (const PlatInputEvent& e : owner.events)
+        if (e.kind == kPlatInputKeyDown)
+            keys.push_back(e);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].key, kPlatKeyA);
+    EXPECT_EQ(keys[0].character, static_cast<uint32_t>('a'));
+    EXPECT_EQ(keys[1].key, kPlatKeyShift);
+    EXPECT_EQ(keys[2].key, kPlatKeyA + 1);
+    EXPECT_EQ(keys[2].character, static_cast<uint32_t>('B'));
+    EXPECT_EQ(keys[2].modifiers, static_cast<unsigned>(kPlatModShift));
+    // A key the owner leaves goes on to the host's window.
+    client.typeKey(0xffbe); // F1
+    EXPECT_TRUE(waitUntil([&] { return !window->getPassedKeys().empty(); }, [] { plat_window_idle(); }));
+    EXPECT_EQ(window->getPassedKeys().back().key, kPlatKeyF1);
+    for (int cursor = kPlatCursorArrow; cursor <= kPlatCursorHand; ++cursor)
+        window->setCursor(static_cast<PlatCursor>(cursor));
+    plat_window_idle();
+
+    delete window;
+    plat_x11_parent_destroy(parent);
+    EXPECT_FALSE(plat_window_display_connected());
+    EXPECT_EQ(plat_window_connection_fd(), -1);
+    EXPECT_TRUE(waitUntil([&] { return client.children(host).empty(); }, nullptr));
+    EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
+    EXPECT_EQ(owner.lost, 0);
+}
+
+// The windows of menus and dialogs: a pop-up is an override-redirect top-level at its screen position; a dialog
+// is a top-level with its title that window managers manage.
+TEST_F(X11WindowTest, PopupsAndDialogsAreTopLevelsOfTheirOwn)
+{
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    PatternOwner owner;
+    PlatWindow* child = plat_window_create(parent, 0, 0, 200, 100, &owner);
+    ASSERT_NE(child, nullptr);
+    PatternOwner menuOwner;
+    PlatWindow* popup = plat_window_create_popup(child, 300, 200, 120, 90, &menuOwner);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isNative());
+    PatternOwner boxOwner;
+    PlatWindow* dialog = plat_window_create_dialog(child, "Question", 240, 110, &boxOwner);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isNative());
+    EXPECT_EQ(dialog->getTitle(), "Question");
+    const auto viewable = [&](uint32_t id) {
+        Geometry g;
+        return client.geometry(id, g) && g.viewable;
+    };
+    EXPECT_TRUE(waitUntil([&] { return viewable(popup->getNativeId()) && viewable(dialog->getNativeId()); },
+                          [] { plat_window_idle(); }));
+    EXPECT_TRUE(client.overrideRedirect(popup->getNativeId()));
+    EXPECT_FALSE(client.overrideRedirect(dialog->getNativeId()));
+    EXPECT_EQ(client.name(dialog->getNativeId()), "Question");
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(client.screenPosition(popup->getNativeId(), x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    delete popup;
+    delete dialog;
+    delete child;
+    plat_x11_parent_destroy(parent);
+    EXPECT_FALSE(plat_window_display_connected());
+    EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
+}
+
+TEST_F(X11WindowTest, WithoutSharedMemoryTheSurfaceGoesInStripsWithinTheRequestLimit)
+{
+    plat_x11_set_test_limits(false, 8192); // a few rows per request
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    PatternOwner owner;
+    PlatWindow* window = plat_window_create(parent, 10, 20, 300, 150, &owner);
+    ASSERT_NE(window, nullptr);
+    const uint32_t child = waitForChild(300, 150);
+    ASSERT_NE(child, 0u);
+    window->invalidate(PlatRect{0, 0, 300, 150});
+    EXPECT_TRUE(waitUntil([&] { return showsPattern(child, 300, 150); }, [] { plat_window_idle(); }));
+    delete window;
+    plat_x11_parent_destroy(parent);
+    EXPECT_FALSE(plat_window_display_connected());
+}
+
+TEST_F(X11WindowTest, NothingIsMadeForAWindowThatDoesNotExistOrADisplayThatCannotBeReached)
+{
+    PatternOwner owner;
+    PlatX11Parent* missing = plat_x11_parent_create(0x1FFFFFu);
+    EXPECT_EQ(plat_window_create(missing, 0, 0, 50, 50, &owner), nullptr);
+    EXPECT_FALSE(plat_window_display_connected());
+    plat_x11_parent_destroy(missing);
+    EXPECT_EQ(plat_x11_parent_create(0), nullptr);
+
+    const std::string display = server.display();
+    setenv("DISPLAY", ":4711", 1); // no server there
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    EXPECT_EQ(plat_window_create(parent, 0, 0, 50, 50, &owner), nullptr);
+    EXPECT_FALSE(plat_window_display_connected());
+    setenv("DISPLAY", display.c_str(), 1);
+    plat_x11_parent_destroy(parent);
+    EXPECT_EQ(client.clientCount(), baseClients);
+}
+
+TEST_F(X11WindowTest, AHostThatDestroysItsWindowFirstCostsNothing)
+{
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    PatternOwner owner;
+    PlatWindow* window = plat_window_create(parent, 0, 0, 120, 80, &owner);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(waitForChild(120, 80), 0u);
+    client.destroyWindow(host);
+    EXPECT_TRUE(waitUntil([&] { return owner.lost == 1; }, [] { plat_window_idle(); }));
+    EXPECT_FALSE(window->isAlive());
+    // Painting, cursors and focus on the lost window send nothing; the server stays happy.
+    window->invalidate(PlatRect{0, 0, 120, 80});
+    window->setCursor(kPlatCursorHand);
+    window->setFocus();
+    plat_window_idle();
+    delete window;
+    plat_x11_parent_destroy(parent);
+    EXPECT_FALSE(plat_window_display_connected());
+    EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
+}
+
+} // namespace

@@ -1,9 +1,11 @@
 // Throughput of the stereo four-band split at 48 dB per octave, in frames per second, with the crossovers at rest
 // and while they glide.
+#include "engine/CCrossoverBank.h"
 #include "engine/CSmoothBandSplitter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -59,3 +61,47 @@ void BM_StereoFourBandSplit48dBGliding(benchmark::State& state)
 
 BENCHMARK(BM_StereoFourBandSplit48dB)->Arg(64)->Arg(512);
 BENCHMARK(BM_StereoFourBandSplit48dBGliding)->Arg(512);
+
+namespace {
+
+// The crossover bank's four-band network at 48 dB per octave, in each of its forms (0 scalar, 1 SSE2, 2 AVX2),
+// on 512-frame blocks of stereo.
+void BM_CrossoverBankFourBands48dB(benchmark::State& state)
+{
+    const auto kind = static_cast<CrossoverKernels::Kind>(state.range(0));
+    if (!CrossoverKernels::isSupported(kind)) {
+        state.SkipWithError("this processor lacks the instruction set");
+        return;
+    }
+    constexpr int kFrames = 512;
+    CCrossoverBank bank;
+    bank.setSampleRate(44100.0);
+    bank.setSlope(48, 0, 0);
+    bank.setSlope(48, 1, 0);
+    bank.setSlope(48, 1, 1);
+    bank.setFrequency(744.0, 0, 0);
+    bank.setFrequency(124.0, 1, 0);
+    bank.setFrequency(4027.0, 1, 1);
+    bank.setKernel(kind);
+    std::vector<float> left(kFrames), right(kFrames);
+    for (int j = 0; j < kFrames; ++j) {
+        left[j] = std::sin(0.01f * j);
+        right[j] = std::cos(0.013f * j);
+    }
+    std::vector<std::vector<float>> bands(8, std::vector<float>(kFrames));
+    float* pairs[8];
+    for (int b = 0; b < 8; ++b)
+        pairs[b] = bands[b].data();
+    for (auto _ : state) {
+        std::copy(left.begin(), left.end(), pairs[0]);
+        std::copy(right.begin(), right.end(), pairs[1]);
+        bank.process(pairs, kFrames);
+        benchmark::DoNotOptimize(pairs[7][kFrames - 1]);
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_CrossoverBankFourBands48dB)->Arg(0)->Arg(1)->Arg(2);

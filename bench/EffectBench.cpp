@@ -1,93 +1,67 @@
-// The whole effect as the command-line host runs it: 60 s of stereo music-like material at 44.1 kHz through four
-// bands split at 48 dB per octave, every band compressing and limiting, the DPC patterns on with the transport
-// playing, the master limiter on and the editor closed. Reports the real-time factor (seconds of audio per second
-// of wall time) and the nanoseconds per stereo frame.
+// The whole effect as the command-line host runs it, on 60 s of stereo music-like material at 44.1 kHz (see
+// EffectSetup.h): in the benchmark's configuration (four bands at 48 dB per octave, every band compressing and
+// limiting, the DPC patterns on, the master limiter on with the automatic release) and at the effect's defaults,
+// at blocks of 32 to 2048 frames. Reports the nanoseconds per stereo frame and the real-time factor (seconds of
+// audio per second of wall time).
+//
+// The stage benchmarks run the same material through the effect's own stage objects, set up by the effect, in the
+// order the effect runs them, and time each stage block by block: the crossover bank, the DPC curves, the band
+// dynamics (the four bands' compressors, then their limiters, side by side as the effect runs them) and the master
+// limiter, in ns per stereo frame (a clock read costs about 20 ns per block and stage, under 1 ns per frame at
+// 32-frame blocks).
+#include "bench/EffectSetup.h"
 #include "engine/CMBCPlugin.h"
-#include "host/CInProcessMBCEffect.h"
-#include "host/DemoSignal.h"
-#include "host/ParameterSettings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr int kBlock = 512;
-constexpr int kBars = 30; // 60 s at 120 BPM
+using Clock = std::chrono::steady_clock;
 
-const std::vector<Host::ParameterAssignment> kSettings = {
-    {"SPLTR BND CNT", "4"}, {"SplitterType", "3"}, {"Master Limter", "1"},
-    {"B1 Comp On/Off", "1"}, {"B1 Treshold", "-30"}, {"B1 Ratio", "6"}, {"B1 Boost", "3.5"}, {"B1 Limiter", "1"},
-    {"B1 DPC ON", "1"},      {"B1 Mod Gain", "0.7"},
-    {"B2 Comp On/Off", "1"}, {"B2 Treshold", "-30"}, {"B2 Ratio", "6"}, {"B2 Boost", "3.5"}, {"B2 Limiter", "1"},
-    {"B2 DPC ON", "1"},      {"B2 Mod Gain", "0.7"},
-    {"B3 Comp On/Off", "1"}, {"B3 Treshold", "-30"}, {"B3 Ratio", "6"}, {"B3 Boost", "3.5"}, {"B3 Limiter", "1"},
-    {"B3 DPC ON", "1"},      {"B3 Mod Gain", "0.7"},
-    {"B4 Comp On/Off", "1"}, {"B4 Treshold", "-30"}, {"B4 Ratio", "6"}, {"B4 Boost", "3.5"}, {"B4 Limiter", "1"},
-    {"B4 DPC ON", "1"},      {"B4 Mod Gain", "0.7"},
-};
-
-void BM_EffectRender60sStereo44k(benchmark::State& state)
+// The effect prepared for the benchmark's block size in the setup; false (the benchmark skipped) when refused.
+bool prepare(benchmark::State& state, Host::CInProcessMBCEffect& effect, Bench::Setup setup)
 {
-    static const Host::AudioBuffer material = Host::makeDemoSignal(kRate, kBars);
-    const long frames = static_cast<long>(material.frames());
-
-    Host::CInProcessMBCEffect effect;
     std::string error;
-    std::vector<Host::ResolvedSetting> settings;
-    if (!effect.prepare(kRate, kBlock, error) || !Host::resolveSettings(effect, kSettings, settings, error) ||
-        !Host::applySettings(effect, settings, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    // Patterns have no parameters (presets carry them): give every band a ducking pattern of its own.
-    for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
-        DSP::CDpcPattern& pattern = effect.effect().bands[band].dpc;
-        pattern.setStep(0, -1.0f, 0.3f, 0.0f);
-        pattern.setStep(1, -0.2f * band, 0.0f, -0.5f);
-        pattern.setStep(2, -0.6f, -0.4f, 0.0f);
-        pattern.setStep(3, 0.0f, 0.0f, -0.3f);
-    }
+    if (Bench::prepareEffect(effect, setup, static_cast<int>(state.range(0)), error))
+        return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
 
-    std::vector<float> in[2], out[2];
-    for (int c = 0; c < 2; ++c) {
-        in[c].assign(kBlock, 0.0f);
-        out[c].assign(kBlock, 0.0f);
-    }
-    float* inputs[2] = {in[0].data(), in[1].data()};
-    float* outputs[2] = {out[0].data(), out[1].data()};
+void effectRender(benchmark::State& state, Bench::Setup setup)
+{
+    const int block = static_cast<int>(state.range(0));
+    const long frames = static_cast<long>(Bench::material().frames());
+    Host::CInProcessMBCEffect effect;
+    if (!prepare(state, effect, setup))
+        return;
+    Bench::BlockRunner runner(block);
     float lowestCompressorGain = 1.0f;
     float lowestLimiterGain = 1.0f;
 
     double wallSeconds = 0.0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         effect.reset();
-        Host::HostTransport transport;
-        transport.tempo = Host::kDemoTempo;
-        transport.playing = true;
-        for (long position = 0; position < frames; position += kBlock) {
-            const int n = static_cast<int>(std::min<long>(kBlock, frames - position));
-            std::copy_n(material.channels[0].begin() + position, n, in[0].begin());
-            std::copy_n(material.channels[1].begin() + position, n, in[1].begin());
-            transport.samplePos = static_cast<double>(position);
-            transport.ppqPos = position * transport.tempo / (60.0 * kRate);
-            effect.process(inputs, outputs, n, transport);
-            benchmark::DoNotOptimize(outputs[0][n - 1]);
+        for (long position = 0; position < frames; position += block) {
+            const int n = static_cast<int>(std::min<long>(block, frames - position));
+            runner.process(effect, position, n);
+            benchmark::DoNotOptimize(runner.output(0)[n - 1]);
             for (int band = 0; band < effect.bandCount(); ++band) {
                 const Host::BandGains gains = effect.bandGains(band);
                 lowestCompressorGain = std::min(lowestCompressorGain, gains.compressor);
                 lowestLimiterGain = std::min(lowestLimiterGain, gains.limiter);
             }
         }
-        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wallSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     const double iterations = static_cast<double>(state.iterations());
-    const double audioSeconds = static_cast<double>(frames) / kRate;
+    const double audioSeconds = static_cast<double>(frames) / Bench::kRate;
     if (wallSeconds > 0.0) {
         state.counters["realtime_factor"] = audioSeconds * iterations / wallSeconds;
         state.counters["ns_per_frame"] = wallSeconds * 1e9 / (static_cast<double>(frames) * iterations);
@@ -97,6 +71,137 @@ void BM_EffectRender60sStereo44k(benchmark::State& state)
     state.counters["lowest_lim_gain"] = lowestLimiterGain;
 }
 
-BENCHMARK(BM_EffectRender60sStereo44k)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+void BM_EffectRender60sStereo44k(benchmark::State& state)
+{
+    effectRender(state, Bench::Setup::Benchmark);
+}
+
+void BM_EffectRender60sStereo44kDefaults(benchmark::State& state)
+{
+    effectRender(state, Bench::Setup::Defaults);
+}
+
+void effectStages(benchmark::State& state, Bench::Setup setup)
+{
+    const int block = static_cast<int>(state.range(0));
+    const Host::AudioBuffer& material = Bench::material();
+    const long frames = static_cast<long>(material.frames());
+    Host::CInProcessMBCEffect effect;
+    if (!prepare(state, effect, setup))
+        return;
+    // One block lets the effect hand its settings to the stages (split, lookaheads, DPC speed and strength).
+    Bench::BlockRunner(block).process(effect, 0, block);
+    CMBCPlugin& fx = effect.effect();
+    constexpr int kBands = CMBCPlugin::kBandCount;
+
+    std::vector<float> in[2], out[2], bands[2 * kBands], dry[2 * kBands], dpcGain[kBands];
+    for (auto* set : {in, out})
+        for (int c = 0; c < 2; ++c)
+            set[c].assign(block, 0.0f);
+    for (int k = 0; k < 2 * kBands; ++k) {
+        bands[k].assign(block, 0.0f);
+        dry[k].assign(block, 0.0f);
+    }
+    for (auto& g : dpcGain)
+        g.assign(block, 1.0f);
+    float* pairs[2 * kBands];
+    for (int k = 0; k < 2 * kBands; ++k)
+        pairs[k] = bands[k].data();
+    const float* inputs[2] = {in[0].data(), in[1].data()};
+
+    double seconds[4] = {};
+    const auto lap = [&seconds](int stage, Clock::time_point& since) {
+        const auto now = Clock::now();
+        seconds[stage] += std::chrono::duration<double>(now - since).count();
+        since = now;
+    };
+    DSP::CBandCompressor* compressors[kBands];
+    DSP::CPeakLimiter* limiters[kBands];
+    float *wetL[kBands], *wetR[kBands], *dryL[kBands], *dryR[kBands];
+    for (int b = 0; b < kBands; ++b) {
+        compressors[b] = &fx.bands[b].compressor;
+        limiters[b] = &fx.bands[b].limiter;
+        wetL[b] = pairs[2 * b];
+        wetR[b] = pairs[2 * b + 1];
+        dryL[b] = dry[2 * b].data();
+        dryR[b] = dry[2 * b + 1].data();
+    }
+    const bool splitSmooth = fx.splitterType.load() <= 4;
+    for (auto _ : state) {
+        fx.smoothSplitter.reset();
+        fx.masterLimiter.reset();
+        for (CMBCBand& b : fx.bands)
+            b.requestReset();
+        for (long position = 0; position < frames; position += block) {
+            const int n = static_cast<int>(std::min<long>(block, frames - position));
+            std::copy_n(material.channels[0].begin() + position, n, in[0].begin());
+            std::copy_n(material.channels[1].begin() + position, n, in[1].begin());
+            const Host::HostTransport transport = Bench::transportAt(position);
+
+            auto since = Clock::now();
+            if (splitSmooth) {
+                fx.smoothSplitter.processStereo(inputs, pairs, n);
+            } else {
+                float* left[kBands] = {pairs[0], pairs[2], pairs[4], pairs[6]};
+                float* right[kBands] = {pairs[1], pairs[3], pairs[5], pairs[7]};
+                fx.splitterLeft.process(in[0].data(), left, n);
+                fx.splitterRight.process(in[1].data(), right, n);
+            }
+            lap(0, since);
+
+            for (int b = 0; b < kBands; ++b) {
+                fx.bands[b].dpc.process(dpcGain[b].data(), n, transport.samplePos, transport.ppqPos);
+                fx.bands[b].dpcDelay.processInPlace(dpcGain[b].data(), static_cast<unsigned>(n));
+            }
+            lap(1, since);
+
+            for (int b = 0; b < kBands; ++b) {
+                std::memcpy(dry[2 * b].data(), pairs[2 * b], sizeof(float) * n);
+                std::memcpy(dry[2 * b + 1].data(), pairs[2 * b + 1], sizeof(float) * n);
+            }
+            since = Clock::now();
+            DSP::CBandCompressor::processGroup(compressors, wetL, wetR, dryL, dryR, kBands, n);
+            DSP::CPeakLimiter::processGroup(limiters, wetL, wetR, dryL, dryR, kBands, n);
+            lap(2, since);
+
+            for (int i = 0; i < n; ++i) {
+                out[0][i] = pairs[0][i] + pairs[2][i] + pairs[4][i] + pairs[6][i];
+                out[1][i] = pairs[1][i] + pairs[3][i] + pairs[5][i] + pairs[7][i];
+            }
+            since = Clock::now();
+            fx.masterLimiter.process(out[0].data(), out[1].data(), nullptr, nullptr, n);
+            lap(3, since);
+            benchmark::DoNotOptimize(out[0][n - 1]);
+        }
+    }
+    const double perFrame = 1e9 / (static_cast<double>(frames) * static_cast<double>(state.iterations()));
+    state.counters["crossover_ns"] = seconds[0] * perFrame;
+    state.counters["dpc_ns"] = seconds[1] * perFrame;
+    state.counters["dynamics_ns"] = seconds[2] * perFrame;
+    state.counters["master_ns"] = seconds[3] * perFrame;
+}
+
+void BM_EffectStages(benchmark::State& state)
+{
+    effectStages(state, Bench::Setup::Benchmark);
+}
+
+void BM_EffectStagesDefaults(benchmark::State& state)
+{
+    effectStages(state, Bench::Setup::Defaults);
+}
+
+void blockSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("block");
+    for (int frames : {32, 64, 128, 512, 2048})
+        b->Arg(frames);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+}
 
 } // namespace
+
+BENCHMARK(BM_EffectRender60sStereo44k)->Apply(blockSizes);
+BENCHMARK(BM_EffectRender60sStereo44kDefaults)->Apply(blockSizes);
+BENCHMARK(BM_EffectStages)->Apply(blockSizes);
+BENCHMARK(BM_EffectStagesDefaults)->Apply(blockSizes);

@@ -2,22 +2,28 @@
 
 #include "dsp/vector/DspVector.h"
 #include "framework/CStereoBuffer.h"
-#include "platform/plat_vector.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace DSP {
 
 namespace {
 constexpr int kDefaultBlockSize = 512;
-constexpr int kMaxLength = 0x7fffffff / 4 - 2;
+constexpr int kMaxLength = 0x7fffffff / 8 - 2;
+
+void copyFloats(float* to, const float* from, int count) noexcept
+{
+    if (count > 0)
+        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
+}
+
 } // namespace
 
 CBlockDelay::~CBlockDelay()
 {
-    DSP::freeBuffer(lineLeft_);
-    DSP::freeBuffer(lineRight_);
-    DSP::freeBuffer(scratch_);
+    DSP::freeBuffer(ringLeft_);
+    DSP::freeBuffer(ringRight_);
 }
 
 void CBlockDelay::setMaxLength(int n)
@@ -31,14 +37,10 @@ void CBlockDelay::setMaxLength(int n)
 
 void CBlockDelay::setMaxBlockSize(int frames)
 {
-    if (frames <= scratchCapacity_ || frames > kMaxLength)
+    if (frames <= pieceCapacity_ || frames > kMaxLength)
         return;
-    float* fresh = DSP::allocBuffer(frames + 2);
-    if (fresh == nullptr)
-        return; // keep the smaller scratch: longer blocks go in more pieces
-    DSP::freeBuffer(scratch_);
-    scratch_ = fresh;
-    scratchCapacity_ = frames;
+    // Keeps the smaller pieces when memory ran out: longer blocks go in more pieces.
+    allocateRings(capacity_.load(std::memory_order_relaxed), frames, true);
 }
 
 void CBlockDelay::setLength(int n)
@@ -53,75 +55,89 @@ void CBlockDelay::setLength(int n)
 
 bool CBlockDelay::growLines(int n)
 {
-    if (scratch_ == nullptr)
-        setMaxBlockSize(kDefaultBlockSize);
-    float* left = DSP::allocBuffer(n + 2);
-    float* right = DSP::allocBuffer(n + 2);
+    return allocateRings(n, pieceCapacity_ > 0 ? pieceCapacity_ : kDefaultBlockSize, false);
+}
+
+bool CBlockDelay::allocateRings(int capacity, int pieceCapacity, bool keepHistory)
+{
+    const int size = capacity + pieceCapacity;
+    float* left = DSP::allocBuffer(size);
+    float* right = DSP::allocBuffer(size);
     if (left == nullptr || right == nullptr) {
         DSP::freeBuffer(left);
         DSP::freeBuffer(right);
         return false;
     }
-    DSP::freeBuffer(lineLeft_);
-    DSP::freeBuffer(lineRight_);
-    lineLeft_ = left;
-    lineRight_ = right;
-    capacity_.store(n, std::memory_order_relaxed);
+    if (keepHistory && ringLeft_ != nullptr) {
+        // The newest samples of the old rings, oldest first, at the start of the new ones.
+        const int kept = std::min(ringSize_, size);
+        for (int c = 0; c < 2; ++c) {
+            const float* from = c == 0 ? ringLeft_ : ringRight_;
+            float* to = c == 0 ? left : right;
+            const int start = ((writePos_ - kept) % ringSize_ + ringSize_) % ringSize_;
+            const int first = std::min(kept, ringSize_ - start);
+            copyFloats(to, from + start, first);
+            copyFloats(to + first, from, kept - first);
+        }
+        writePos_ = kept % size;
+    } else {
+        writePos_ = 0;
+    }
+    DSP::freeBuffer(ringLeft_);
+    DSP::freeBuffer(ringRight_);
+    ringLeft_ = left;
+    ringRight_ = right;
+    ringSize_ = size;
+    pieceCapacity_ = pieceCapacity;
+    capacity_.store(capacity, std::memory_order_relaxed);
     return true;
 }
 
 void CBlockDelay::process(Norix::CStereoBuffer& io, unsigned count) noexcept
 {
     const int capacity = capacity_.load(std::memory_order_relaxed);
-    if (capacity <= 0 || count == 0)
+    if (capacity <= 0 || count == 0 || ringLeft_ == nullptr)
         return;
     const int frames = static_cast<int>(std::min<unsigned>(count, 0x7fffffff));
     const int delay = std::min(delay_.load(std::memory_order_acquire), capacity);
-    processChannel(io.left(), lineLeft_, frames, delay, capacity);
-    processChannel(io.right(), lineRight_, frames, delay, capacity);
+    float* left = io.left();
+    float* right = io.right();
+    for (int done = 0; done < frames; done += pieceCapacity_) {
+        const int n = std::min(pieceCapacity_, frames - done);
+        if (left != nullptr)
+            processPiece(left + done, ringLeft_, n, delay);
+        if (right != nullptr)
+            processPiece(right + done, ringRight_, n, delay);
+        writePos_ += n;
+        if (writePos_ >= ringSize_)
+            writePos_ -= ringSize_;
+    }
 }
 
-void CBlockDelay::processChannel(float* x, float* line, int frames, int delay, int capacity) noexcept
+// The piece goes into the ring at the write position; its output is read `delay` samples behind. The ring holds
+// capacity + the piece: nothing the output needs has been overwritten. With no delay the piece passes unchanged
+// and the history still follows it, so that a later delay has real samples.
+void CBlockDelay::processPiece(float* x, float* ring, int frames, int delay) const noexcept
 {
-    if (x == nullptr || line == nullptr)
+    const int first = std::min(frames, ringSize_ - writePos_);
+    copyFloats(ring + writePos_, x, first);
+    copyFloats(ring, x + first, frames - first);
+    if (delay <= 0)
         return;
-    if (delay <= 0) {
-        // The block passes unchanged; the history still follows it so that a later delay has real samples.
-        if (frames >= capacity) {
-            platVecCopy(x + frames - capacity, line, capacity);
-        } else {
-            platVecMove(line + frames, line, capacity - frames);
-            platVecCopy(x, line + capacity - frames, frames);
-        }
-        return;
-    }
-    if (scratch_ == nullptr || scratchCapacity_ <= 0)
-        return; // no memory for the copy: the block passes unchanged
-    for (int done = 0; done < frames; done += scratchCapacity_)
-        processPiece(x + done, line, std::min(scratchCapacity_, frames - done), delay, capacity);
-}
-
-void CBlockDelay::processPiece(float* x, float* line, int frames, int delay, int capacity) noexcept
-{
-    platVecCopy(x, scratch_, frames);
-    // Output: the last `delay` samples of the history, then the start of this piece.
-    platVecCopy(line + capacity - delay, x, std::min(frames, delay));
-    if (frames > delay)
-        platVecCopy(scratch_, x + delay, frames - delay);
-    // History: drop the oldest `frames` samples and append the piece.
-    if (frames >= capacity) {
-        platVecCopy(scratch_ + frames - capacity, line, capacity);
-    } else {
-        platVecMove(line + frames, line, capacity - frames);
-        platVecCopy(scratch_, line + capacity - frames, frames);
-    }
+    int read = writePos_ - delay;
+    if (read < 0)
+        read += ringSize_;
+    const int head = std::min(frames, ringSize_ - read);
+    copyFloats(x, ring + read, head);
+    copyFloats(x + head, ring, frames - head);
 }
 
 void CBlockDelay::clear() noexcept
 {
-    const int capacity = capacity_.load(std::memory_order_relaxed);
-    platVecZero(lineLeft_, capacity);
-    platVecZero(lineRight_, capacity);
+    if (ringLeft_ == nullptr)
+        return;
+    std::memset(ringLeft_, 0, sizeof(float) * static_cast<size_t>(ringSize_));
+    std::memset(ringRight_, 0, sizeof(float) * static_cast<size_t>(ringSize_));
 }
 
 } // namespace DSP

@@ -2,11 +2,12 @@
 // copies rather than stepping a ring per sample. The dynamics processors hold their audio back by the lookahead
 // with it while their detectors look ahead.
 //
-// Each line keeps the most recent `capacity` input samples, oldest first; the output of a block is the input
-// `delay` samples earlier, however the block length compares with the delay. Memory is sized only while
-// processing is stopped (setMaxLength, setMaxBlockSize); setLength, from any thread, stores the new delay and the
-// audio thread takes it up at its next block, reading a different stretch of the same history. Blocks longer than
-// the scratch are processed in pieces, so process never allocates.
+// Each channel's line is a ring of `capacity` plus the longest piece samples: a piece is copied in at the write
+// position and its output copied out `delay` samples behind, so a block costs what it holds, whatever the
+// capacity. The output of a block is the input `delay` samples earlier, however the block length compares with the
+// delay. Memory is sized only while processing is stopped (setMaxLength, setMaxBlockSize); setLength, from any
+// thread, stores the new delay and the audio thread takes it up at its next block, reading a different stretch of
+// the same history. Blocks longer than the piece size are processed in pieces, so process never allocates.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,7 @@ public:
     // [main thread, processing stopped] Lines for delays up to n samples; from then on setLength never
     // reallocates and clamps longer lengths to n. Growing starts the history afresh (zeroed).
     void setMaxLength(int n);
-    // [main thread, processing stopped] Scratch for blocks of up to frames samples (512 until set).
+    // [main thread, processing stopped] Pieces of up to frames samples (512 until set); the history stays.
     void setMaxBlockSize(int frames);
     // [any thread] Delay of n samples (negative counts as 0). Within the capacity only the delay changes and the
     // history stays. Without a reserved maximum a longer length grows fresh zeroed lines, which is only allowed
@@ -43,18 +44,21 @@ public:
 
 private:
     bool growLines(int n);
-    void processChannel(float* x, float* line, int frames, int delay, int capacity) noexcept;
-    void processPiece(float* x, float* line, int frames, int delay, int capacity) noexcept;
+    bool allocateRings(int capacity, int pieceCapacity, bool keepHistory);
+    void processPiece(float* x, float* ring, int frames, int delay) const noexcept;
 
     // Settings (written by parameter threads, read by the audio thread).
     std::atomic<int> delay_{0};         // delay in samples
 
     // Memory (changed only while processing is stopped).
-    float* lineLeft_ = nullptr;         // capacity + 2 floats, the history, oldest first
-    float* lineRight_ = nullptr;
-    float* scratch_ = nullptr;          // copy of the current piece of input, scratchCapacity_ + 2 floats
-    int scratchCapacity_ = 0;
+    float* ringLeft_ = nullptr;         // ringSize_ floats each: the history, newest just before writePos_
+    float* ringRight_ = nullptr;
+    int ringSize_ = 0;                  // capacity + pieceCapacity_
+    int pieceCapacity_ = 0;             // longest piece a process call copies at once
     std::atomic<int> capacity_{0};      // samples of history each line holds
+
+    // Running state (audio thread).
+    int writePos_ = 0;                  // where the next input sample goes
     std::atomic<bool> reserved_{false}; // a maximum was reserved: lengths are clamped, never reallocate
 };
 

@@ -1,6 +1,14 @@
 #include "dsp/CSimpleMonoDelay.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace DSP::DELAY {
+
+namespace {
+// Shortest delay whose blocks are moved as copies; shorter ones are stepped sample by sample.
+constexpr int kMinBlockCopy = 16;
+} // namespace
 
 float CSimpleMonoDelay::tick(float x) noexcept
 {
@@ -32,8 +40,27 @@ void CSimpleMonoDelay::processInPlace(float* x, unsigned count) noexcept
     applyPendingDelay();
     if (buffer_ == nullptr)
         return;
-    for (unsigned i = 0; i < count; ++i)
-        x[i] = step(x[i]);
+    // The read index trails the write index by d. Without feedback, a stretch of at most d samples that wraps
+    // neither index reads nothing it writes: it moves as two block copies, in to the ring, then out.
+    const int d = (writeIndex_ - readIndex_ + size_) % size_;
+    if (feedback_ != 0.0f || d < kMinBlockCopy) {
+        for (unsigned i = 0; i < count; ++i)
+            x[i] = step(x[i]);
+        return;
+    }
+    for (unsigned done = 0; done < count;) {
+        const int n = std::min({static_cast<int>(std::min<unsigned>(count - done, 0x7fffffff)), d,
+                                size_ - writeIndex_, size_ - readIndex_});
+        std::memcpy(buffer_ + writeIndex_, x + done, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(x + done, buffer_ + readIndex_, sizeof(float) * static_cast<size_t>(n));
+        writeIndex_ += n;
+        if (writeIndex_ == size_)
+            writeIndex_ = 0;
+        readIndex_ += n;
+        if (readIndex_ == size_)
+            readIndex_ = 0;
+        done += static_cast<unsigned>(n);
+    }
 }
 
 void CSimpleMonoDelay::write(const float* x, unsigned count) noexcept

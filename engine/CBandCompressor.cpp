@@ -1,6 +1,7 @@
 #include "engine/CBandCompressor.h"
 
 #include "dsp/vector/DspVector.h"
+#include "engine/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 #include "platform/plat_vector.h"
 
@@ -18,6 +19,11 @@ constexpr double kDenormalOffset = 1e-19;
 constexpr double kGlideStep = 0.005;         // share of the remaining distance a smoothed setting moves per sample
 constexpr float kGlideTolerance = 1e-4f;     // relative distance below which a smoothed setting lands on its target
 constexpr float kDecibelsPerNeper = 8.685889638065037f;
+// The automatic release's target time at unity gain (no reduction).
+const float kUnityReleaseTarget = [] {
+    const float p = 1.0f;
+    return 200.0f * (1.0f - 6.0f * p / (5.0f * p + 1.0f)) + 0.1f + 1.0f;
+}();
 
 // Makeup gain from the knee constant: the larger formula with auto gain, an eighth of it without; at least 1.
 float makeupFor(float kneeConstant, bool autoGain) noexcept
@@ -282,6 +288,28 @@ void CBandCompressor::process(float* wetL, float* wetR, float* dryL, float* dryR
 void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count,
                                    int offset) noexcept
 {
+    Run run;
+    if (!beginPiece(run, wetL, wetR, dryL, dryR, count, offset))
+        return;
+    for (int i = 0; i < count; ++i)
+        stepSample(run, i);
+    endPiece(run);
+}
+
+void CBandCompressor::processGroup(CBandCompressor* const* group, float* const* wetL, float* const* wetR,
+                                   float* const* dryL, float* const* dryR, int size, int count) noexcept
+{
+    processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
+}
+
+bool CBandCompressor::fitsWhole(int count) const noexcept
+{
+    return detectorOut_ != nullptr && count <= blockCapacity_;
+}
+
+bool CBandCompressor::beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,
+                                 int offset) noexcept
+{
     Norix::CStereoBuffer wet;
     Norix::CStereoBuffer dry;
     wet.borrow(wetL, wetR, count);
@@ -302,23 +330,32 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
         platVecZero(gainDisplay_ + offset, shown);
         platVecZero(levelDisplay_ + offset, shown);
         currentGain_.store(1.0f, std::memory_order_relaxed);
-        return;
+        return false;
     }
 
     // Settings, once for the piece.
-    const float threshold = threshold_.load(std::memory_order_relaxed);
-    const float ratioRecip = ratioRecip_.load(std::memory_order_relaxed);
-    const float boost = boost_.load(std::memory_order_relaxed);
-    const bool softKnee = softKnee_.load(std::memory_order_relaxed);
-    const bool autoGain = autoGain_.load(std::memory_order_relaxed);
-    const bool autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
-    const float fs = getSampleRate();
-    const float fall = autoReleaseFall_.load(std::memory_order_relaxed);
-    const double attack = attackCoef_.load(std::memory_order_relaxed);
-    float release = releaseCoef_.load(std::memory_order_relaxed);
-    float releaseAtStart = release;
+    run.threshold = threshold_.load(std::memory_order_relaxed);
+    run.ratioRecip = ratioRecip_.load(std::memory_order_relaxed);
+    run.boost = boost_.load(std::memory_order_relaxed);
+    run.softKnee = softKnee_.load(std::memory_order_relaxed);
+    run.autoGain = autoGain_.load(std::memory_order_relaxed);
+    run.autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
+    run.fs = getSampleRate();
+    run.fall = autoReleaseFall_.load(std::memory_order_relaxed);
+    run.attack = attackCoef_.load(std::memory_order_relaxed);
+    run.release = releaseCoef_.load(std::memory_order_relaxed);
+    run.releaseAtStart = run.release;
+    run.bypassed = bypassed;
+    run.fading = fading;
+    run.wetL = wetL;
+    run.wetR = wetR;
+    run.shown = shown;
+    run.offset = offset;
 
     // Smoothed settings: the first targets are taken as they are; later ones are glided toward and landed on.
+    const float threshold = run.threshold;
+    const float ratioRecip = run.ratioRecip;
+    const float boost = run.boost;
     bool restage = false;
     if (!primed_) {
         primed_ = true;
@@ -327,79 +364,99 @@ void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float*
         smoothedBoost_ = boost;
         restage = true;
     }
-    const bool gliding = needsGlide(threshold, smoothedThreshold_) || needsGlide(ratioRecip, smoothedRatioRecip_) ||
-                         needsGlide(boost, smoothedBoost_);
-    if (!gliding && (smoothedThreshold_ != threshold || smoothedRatioRecip_ != ratioRecip || smoothedBoost_ != boost)) {
+    run.gliding = needsGlide(threshold, smoothedThreshold_) || needsGlide(ratioRecip, smoothedRatioRecip_) ||
+                  needsGlide(boost, smoothedBoost_);
+    if (!run.gliding &&
+        (smoothedThreshold_ != threshold || smoothedRatioRecip_ != ratioRecip || smoothedBoost_ != boost)) {
         smoothedThreshold_ = threshold;
         smoothedRatioRecip_ = ratioRecip;
         smoothedBoost_ = boost;
         restage = true;
     }
-    if (stagingRequest_.take() || autoGain != stagedAutoGain_)
+    if (stagingRequest_.take() || run.autoGain != stagedAutoGain_)
         restage = true;
     if (restage)
-        updateGainStaging(autoGain);
+        updateGainStaging(run.autoGain);
 
     detector_.process(wetL, wetR, detectorOut_, count);
     wetDelay_.process(wet, static_cast<unsigned>(count));
     if (dryL != nullptr)
         dryDelay_.process(dry, static_cast<unsigned>(count));
 
-    float envelope = envelope_;
-    float autoReleaseTime = autoReleaseTime_;
-    float g = 1.0f;
-    for (int i = 0; i < count; ++i) {
-        const float x = detectorOut_[i];
-        envelope = envelopeStep(envelope, x, attack, release);
+    run.envelope = envelope_;
+    run.autoReleaseTime = autoReleaseTime_;
+    run.releaseKnown = false;
+    run.g = 1.0f;
+    return true;
+}
 
-        if (gliding) {
-            smoothedThreshold_ = glide(smoothedThreshold_, threshold);
-            smoothedRatioRecip_ = glide(smoothedRatioRecip_, ratioRecip);
-            smoothedBoost_ = glide(smoothedBoost_, boost);
-            updateGainStaging(autoGain);
-        }
+inline void CBandCompressor::stepSample(Run& run, int i) noexcept
+{
+    const float x = detectorOut_[i];
+    run.envelope = envelopeStep(run.envelope, x, run.attack, run.release);
+    const float envelope = run.envelope;
 
-        const float t = smoothedThreshold_;
-        const float exponent = 1.0f - smoothedRatioRecip_;
-        if (softKnee) {
-            const float u = std::log10(envelope / t);
-            const float a = std::fabs(u);
-            const float s = 3.0f + a;
-            const float k = u * s / (a * s + 6.0f);
-            const float w = 0.65f * (1.0f + k) * exponent;
-            g = std::pow(10.0f, -w * u); // t^w * envelope^-w
-        } else {
-            g = envelope <= t ? 1.0f : kneeConstant_ * std::pow(envelope, -exponent);
-        }
+    if (run.gliding) {
+        smoothedThreshold_ = glide(smoothedThreshold_, run.threshold);
+        smoothedRatioRecip_ = glide(smoothedRatioRecip_, run.ratioRecip);
+        smoothedBoost_ = glide(smoothedBoost_, run.boost);
+        updateGainStaging(run.autoGain);
+    }
 
-        if (autoRelease && g != 0.0f) {
+    const float t = smoothedThreshold_;
+    const float exponent = 1.0f - smoothedRatioRecip_;
+    float g;
+    if (run.softKnee) {
+        const float u = std::log10(envelope / t);
+        const float a = std::fabs(u);
+        const float s = 3.0f + a;
+        const float k = u * s / (a * s + 6.0f);
+        const float w = 0.65f * (1.0f + k) * exponent;
+        g = std::pow(10.0f, -w * u); // t^w * envelope^-w
+    } else {
+        g = envelope <= t ? 1.0f : kneeConstant_ * std::pow(envelope, -exponent);
+    }
+    run.g = g;
+
+    if (run.autoRelease && g != 0.0f) {
+        // Unity gain has a fixed target (no logarithm); a time that has settled keeps its factor.
+        float target = kUnityReleaseTarget;
+        if (g != 1.0f) {
             const float reduction = kDecibelsPerNeper * std::log(g);
             const float q = std::clamp(reduction / -48.0f, 0.0f, 1.0f);
             const float p = 1.0f - q;
-            const float target = 200.0f * (1.0f - 6.0f * p / (5.0f * p + 1.0f)) + 0.1f + 1.0f;
-            const float step = target > autoReleaseTime ? kAutoReleaseRise : fall;
-            autoReleaseTime = static_cast<float>(
-                autoReleaseTime + static_cast<double>(target - autoReleaseTime) * step + kDenormalOffset);
-            release = releaseCoefficient(autoReleaseTime, fs);
+            target = 200.0f * (1.0f - 6.0f * p / (5.0f * p + 1.0f)) + 0.1f + 1.0f;
         }
-
-        float total = smoothedBoost_ * makeupGain_ * g;
-        if (fading) // on the way between compressing and bypassed: toward unity gain
-            total += (1.0f - total) * bypassFade_.next();
-        wetL[i] *= total;
-        wetR[i] *= total;
-        if (i < shown) {
-            gainDisplay_[offset + i] = bypassed ? 0.0f : g;
-            levelDisplay_[offset + i] = bypassed ? 0.0f : x;
+        const float step = target > run.autoReleaseTime ? kAutoReleaseRise : run.fall;
+        const float previousTime = run.autoReleaseTime;
+        run.autoReleaseTime = static_cast<float>(
+            run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step + kDenormalOffset);
+        if (run.autoReleaseTime != previousTime || !run.releaseKnown) {
+            run.release = releaseCoefficient(run.autoReleaseTime, run.fs);
+            run.releaseKnown = true;
         }
     }
-    envelope_ = envelope;
-    autoReleaseTime_ = autoReleaseTime;
-    currentGain_.store(bypassed ? 1.0f : g, std::memory_order_relaxed);
+
+    float total = smoothedBoost_ * makeupGain_ * g;
+    if (run.fading) // on the way between compressing and bypassed: toward unity gain
+        total += (1.0f - total) * bypassFade_.next();
+    run.wetL[i] *= total;
+    run.wetR[i] *= total;
+    if (i < run.shown) {
+        gainDisplay_[run.offset + i] = run.bypassed ? 0.0f : g;
+        levelDisplay_[run.offset + i] = run.bypassed ? 0.0f : x;
+    }
+}
+
+void CBandCompressor::endPiece(Run& run) noexcept
+{
+    envelope_ = run.envelope;
+    autoReleaseTime_ = run.autoReleaseTime;
+    currentGain_.store(run.bypassed ? 1.0f : run.g, std::memory_order_relaxed);
     // The automatic release hands its coefficient on to the next block, unless a release setting replaced it
     // meanwhile.
-    if (autoRelease)
-        releaseCoef_.compare_exchange_strong(releaseAtStart, release, std::memory_order_relaxed);
+    if (run.autoRelease)
+        releaseCoef_.compare_exchange_strong(run.releaseAtStart, run.release, std::memory_order_relaxed);
 }
 
 void CBandCompressor::followEnvelope(int count) noexcept

@@ -63,6 +63,11 @@ public:
     // delayed). Any count is accepted.
     void process(float* wetL, float* wetR, float* dryL, float* dryR, int count) noexcept;
 
+    // [audio thread] process for size processors at once (at most 8; each with its own pairs, any dry pair may
+    // be null): the same output as one process call after the other, with their per-sample work run side by side.
+    static void processGroup(CBandCompressor* const* group, float* const* wetL, float* const* wetR,
+                             float* const* dryL, float* const* dryR, int size, int count) noexcept;
+
     // [any thread] One setting (codes above; 5 and 6 are accepted and change nothing). False, with the setting
     // unchanged, for an unknown code or a value out of its domain (not a number, or not positive where required).
     bool setParameter(int code, float value) noexcept;
@@ -111,7 +116,28 @@ private:
     void applyRequests() noexcept;
     void applyLookahead() noexcept;
     void updateGainStaging(bool autoGain) noexcept;
+    // What one piece's sample loop carries: its settings, as read once at its start, and its running values.
+    struct Run {
+        float threshold = 1.0f, ratioRecip = 1.0f, boost = 1.0f, fs = 44100.0f, fall = 0.0f;
+        double attack = 0.0;
+        float release = 1.0f, releaseAtStart = 1.0f;
+        float envelope = 0.0f, autoReleaseTime = 0.0f, g = 1.0f;
+        bool softKnee = false, autoGain = false, autoRelease = false, gliding = false;
+        bool bypassed = false, fading = false, releaseKnown = false;
+        float* wetL = nullptr;
+        float* wetR = nullptr;
+        int shown = 0, offset = 0;
+    };
     void processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
+    // The piece up to its sample loop (settings, detector, delays); false when nothing is left to do (bypassed).
+    bool beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,
+                    int offset = 0) noexcept;
+    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    template <class Processor>
+    friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
+                                  int, int) noexcept;
+    void stepSample(Run& run, int i) noexcept;
+    void endPiece(Run& run) noexcept;
     void followEnvelope(int count) noexcept;
     bool reserveLookahead(int samples);
 

@@ -85,8 +85,32 @@ void CCrossoverBank::reset() noexcept
     highPartAllpass.reset();
 }
 
+void CCrossoverBank::setKernel(CrossoverKernels::Kind kind) noexcept
+{
+    if (!CrossoverKernels::isSupported(kind))
+        kind = CrossoverKernels::isSupported(CrossoverKernels::Kind::Sse2) ? CrossoverKernels::Kind::Sse2
+                                                                            : CrossoverKernels::Kind::Scalar;
+    kernel_ = kind;
+}
+
+bool CCrossoverBank::processVector(float** bandPairs, int32_t count) noexcept
+{
+    if (linkedInput || !lowBranch.enabled || !highBranch.enabled)
+        return false;
+    switch (kernel_) {
+    case CrossoverKernels::Kind::Avx2:
+        return CrossoverKernels::splitFourBandsAvx2(*this, bandPairs, count);
+    case CrossoverKernels::Kind::Sse2:
+        return CrossoverKernels::splitFourBandsSse2(*this, bandPairs, count);
+    default:
+        return false;
+    }
+}
+
 void CCrossoverBank::process(float** bandPairs, int32_t count) noexcept
 {
+    if (count > 0 && processVector(bandPairs, count))
+        return;
     processChannel(0, bandPairs, count);
     if (linkedInput) {
         for (int b = 0; b < 4; ++b)

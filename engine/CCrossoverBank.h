@@ -14,6 +14,7 @@
 
 #include "engine/CCrossover.h"
 #include "engine/CStereoBiquadCascade.h"
+#include "engine/CrossoverKernels.h"
 
 #include <cstdint>
 
@@ -33,6 +34,11 @@ public:
     void setSlope(int32_t dBPerOct, int32_t level, int32_t branch) noexcept;
     // Right channel computed as a copy of the left one.
     void setLinkedChannels(bool on) noexcept;
+    // [audio thread, or no process running] The form the four-band network runs in: the fastest one this
+    // processor has (CrossoverKernels::bestKind) from construction; a kind it lacks falls back to SSE2. Every
+    // kind gives the same output, bit for bit; the other networks and linked channels always run the scalar form.
+    void setKernel(CrossoverKernels::Kind kind) noexcept;
+    CrossoverKernels::Kind getKernel() const noexcept { return kernel_; }
 
     // [audio thread] Splits band 1's pair of bandPairs (band 1 L, band 1 R, band 2 L, ... band 4 R), in place,
     // into the four band pairs; bands the network does not have are zero.
@@ -60,5 +66,8 @@ public:
 
 private:
     void refreshCompensators() noexcept;
+    bool processVector(float** bandPairs, int32_t count) noexcept;
     void processChannel(int channel, float* const* bands, int32_t count) noexcept;
+
+    CrossoverKernels::Kind kernel_ = CrossoverKernels::bestKind();
 };

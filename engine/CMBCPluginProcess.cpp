@@ -284,26 +284,46 @@ void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
 {
     const unsigned count = static_cast<unsigned>(frames);
     const size_t bytes = sizeof(float) * count;
-    for (CMBCBand& band : bands) {
-        float* left = band.buffer.left();
-        float* right = band.buffer.right();
-        float* dryL = band.dry.left();
-        float* dryR = band.dry.right();
-
+    // Stage by stage across the bands: the four compressors run side by side, then the four limiters, so that
+    // their per-sample recurrences overlap; each band's signal goes through the same steps as on its own.
+    DSP::CBandCompressor* compressors[kBandCount];
+    DSP::CPeakLimiter* limiters[kBandCount];
+    float* wetL[kBandCount];
+    float* wetR[kBandCount];
+    float* dryLeft[kBandCount];
+    float* dryRight[kBandCount];
+    bool dpcOn[kBandCount];
+    bool preLimiter[kBandCount];
+    for (int b = 0; b < kBandCount; ++b) {
+        CMBCBand& band = bands[b];
+        compressors[b] = &band.compressor;
+        limiters[b] = &band.limiter;
+        wetL[b] = band.buffer.left();
+        wetR[b] = band.buffer.right();
+        dryLeft[b] = band.dry.left();
+        dryRight[b] = band.dry.right();
         band.volume.processStereo(band.buffer, count);
-        memcpy(dryL, left, bytes);
-        memcpy(dryR, right, bytes);
-        band.compressor.process(left, right, dryL, dryR, frames);
-
-        // DPC before or after the limiter.
-        const bool dpcOn = band.dpcOn.load(std::memory_order_relaxed);
-        const bool preLimiter = band.dpcPreLimiter.load(std::memory_order_relaxed);
-        if (dpcOn && preLimiter) {
-            multiply(left, band.dpcGain, frames);
-            multiply(right, band.dpcGain, frames);
+        memcpy(dryLeft[b], wetL[b], bytes);
+        memcpy(dryRight[b], wetR[b], bytes);
+        dpcOn[b] = band.dpcOn.load(std::memory_order_relaxed);
+        preLimiter[b] = band.dpcPreLimiter.load(std::memory_order_relaxed);
+    }
+    DSP::CBandCompressor::processGroup(compressors, wetL, wetR, dryLeft, dryRight, kBandCount, frames);
+    // DPC before or after the limiter.
+    for (int b = 0; b < kBandCount; ++b) {
+        if (dpcOn[b] && preLimiter[b]) {
+            multiply(wetL[b], bands[b].dpcGain, frames);
+            multiply(wetR[b], bands[b].dpcGain, frames);
         }
-        band.limiter.process(left, right, dryL, dryR, frames);
-        if (dpcOn && !preLimiter) {
+    }
+    DSP::CPeakLimiter::processGroup(limiters, wetL, wetR, dryLeft, dryRight, kBandCount, frames);
+    for (int b = 0; b < kBandCount; ++b) {
+        CMBCBand& band = bands[b];
+        float* left = wetL[b];
+        float* right = wetR[b];
+        float* dryL = dryLeft[b];
+        float* dryR = dryRight[b];
+        if (dpcOn[b] && !preLimiter[b]) {
             multiply(left, band.dpcGain, frames);
             multiply(right, band.dpcGain, frames);
         }

@@ -1,6 +1,7 @@
 #include "engine/CPeakLimiter.h"
 
 #include "dsp/vector/DspVector.h"
+#include "engine/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 
 #include <algorithm>
@@ -16,6 +17,12 @@ constexpr double kDenormalOffset = 1e-19;
 constexpr double kFollowerOffset = 1e-24;
 constexpr double kFollowerRelease = 0.0001; // share of the distance a safety follower falls per sample
 constexpr float kDecibelsPerNeper = 8.685889638065037f;
+constexpr double kLn2 = 0.69314718055994530942;
+// The automatic release's target time at unity gain (no reduction).
+const float kUnityReleaseTarget = [] {
+    const float p = 1.0f;
+    return 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
+}();
 
 // One channel's safety stage: the follower jumps to a larger magnitude and falls slowly; a follower above 1.0
 // divides the sample, which therefore never leaves above 1.0.
@@ -200,8 +207,29 @@ void CPeakLimiter::process(float* left, float* right, float* dryL, float* dryR, 
 
 void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept
 {
-    const float outputGain = outputGain_.load(std::memory_order_relaxed) * makeupGain_;
-    const bool autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
+    Run run;
+    if (!beginPiece(run, left, right, dryL, dryR, count))
+        return;
+    for (int i = 0; i < count; ++i)
+        stepSample(run, i);
+    endPiece(run);
+}
+
+void CPeakLimiter::processGroup(CPeakLimiter* const* group, float* const* wetL, float* const* wetR,
+                                float* const* dryL, float* const* dryR, int size, int count) noexcept
+{
+    processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
+}
+
+bool CPeakLimiter::fitsWhole(int count) const noexcept
+{
+    return detectorOut_ != nullptr && count <= blockCapacity_;
+}
+
+bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept
+{
+    run.outputGain = outputGain_.load(std::memory_order_relaxed) * makeupGain_;
+    run.autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
 
     Norix::CStereoBuffer wet;
     wet.borrow(left, right, count);
@@ -213,67 +241,93 @@ void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* d
 
     const bool bypassed = bypassed_.load(std::memory_order_relaxed);
     bypassFade_.setTarget(bypassed);
-    const bool fading = bypassFade_.isMoving();
+    run.fading = bypassFade_.isMoving();
+    run.bypassed = bypassed;
 
     detector_.process(left, right, detectorOut_, count);
     wetDelay_.process(wet, static_cast<unsigned>(count));
 
-    const float fs = getSampleRate();
-    const float fall = autoReleaseFall_.load(std::memory_order_relaxed);
-    const double attack = attackCoef_.load(std::memory_order_relaxed);
-    float release = releaseCoef_.load(std::memory_order_relaxed);
-    float releaseAtStart = release;
-    const float exponent = kRatioRecip - 1.0f;
+    run.fall = autoReleaseFall_.load(std::memory_order_relaxed);
+    run.attack = attackCoef_.load(std::memory_order_relaxed);
+    run.release = releaseCoef_.load(std::memory_order_relaxed);
+    run.releaseAtStart = run.release;
 
-    if (bypassed && !fading) {
+    if (bypassed && !run.fading) {
         // Bypassed: the wet pair only delayed; detector and envelope stay current for the way back.
         float envelope = envelope_;
         for (int i = 0; i < count; ++i)
-            envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
+            envelope = envelopeStep(envelope, detectorOut_[i], run.attack, run.release);
         envelope_ = envelope;
         currentGain_.store(1.0f, std::memory_order_relaxed);
-        return;
+        return false;
     }
 
-    float envelope = envelope_;
-    float autoReleaseTime = autoReleaseTime_;
-    float followerLeft = followerLeft_;
-    float followerRight = followerRight_;
-    float g = 1.0f;
-    for (int i = 0; i < count; ++i) {
-        envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
+    run.envelope = envelope_;
+    run.autoReleaseTime = autoReleaseTime_;
+    run.releaseKnown = false;
+    run.releaseScale = -kLn2 / (0.001 * getSampleRate());
+    run.followerLeft = followerLeft_;
+    run.followerRight = followerRight_;
+    run.g = 1.0f;
+    run.left = left;
+    run.right = right;
+    return true;
+}
 
-        g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
+inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
+{
+    constexpr float exponent = kRatioRecip - 1.0f;
+    run.envelope = envelopeStep(run.envelope, detectorOut_[i], run.attack, run.release);
+    const float envelope = run.envelope;
 
-        if (autoRelease && g != 0.0f) {
+    const float g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
+    run.g = g;
+
+    if (run.autoRelease && g != 0.0f) {
+        // The release time's target: unity gain (no reduction) has a fixed one, so the logarithm is only taken
+        // while the limiter reduces.
+        float target = kUnityReleaseTarget;
+        if (g != 1.0f) {
             const float reduction = kDecibelsPerNeper * std::log(g);
             const float q = std::clamp(reduction / -24.0f, 0.0f, 1.0f);
             const float p = 1.0f - q;
-            const float target = 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
-            const float step = target > autoReleaseTime ? kAutoReleaseRise : fall;
-            autoReleaseTime = static_cast<float>(
-                autoReleaseTime + static_cast<double>(target - autoReleaseTime) * step + kDenormalOffset);
-            release = releaseCoefficient(autoReleaseTime, fs);
+            target = 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
         }
-
-        const float limitedLeft = safety(left[i] * g, followerLeft) * outputGain;
-        const float limitedRight = safety(right[i] * g, followerRight) * outputGain;
-        if (fading) { // on the way between limiting and bypassed: toward the unlimited signal
-            const float w = bypassFade_.next();
-            left[i] = limitedLeft + (left[i] - limitedLeft) * w;
-            right[i] = limitedRight + (right[i] - limitedRight) * w;
-        } else {
-            left[i] = limitedLeft;
-            right[i] = limitedRight;
+        const float step = target > run.autoReleaseTime ? kAutoReleaseRise : run.fall;
+        const float previousTime = run.autoReleaseTime;
+        run.autoReleaseTime = static_cast<float>(
+            run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step + kDenormalOffset);
+        // The factor is formed in single precision (exp of the single-precision exponent), off the long double
+        // exponential; a time that has settled within single precision keeps the factor it has.
+        if (run.autoReleaseTime != previousTime || !run.releaseKnown) {
+            run.release = std::exp(static_cast<float>(run.releaseScale / run.autoReleaseTime));
+            run.releaseKnown = true;
         }
     }
-    envelope_ = envelope;
-    autoReleaseTime_ = autoReleaseTime;
-    followerLeft_ = followerLeft;
-    followerRight_ = followerRight;
-    currentGain_.store(bypassed ? 1.0f : g, std::memory_order_relaxed);
-    if (autoRelease)
-        releaseCoef_.compare_exchange_strong(releaseAtStart, release, std::memory_order_relaxed);
+
+    float* left = run.left;
+    float* right = run.right;
+    const float limitedLeft = safety(left[i] * g, run.followerLeft) * run.outputGain;
+    const float limitedRight = safety(right[i] * g, run.followerRight) * run.outputGain;
+    if (run.fading) { // on the way between limiting and bypassed: toward the unlimited signal
+        const float w = bypassFade_.next();
+        left[i] = limitedLeft + (left[i] - limitedLeft) * w;
+        right[i] = limitedRight + (right[i] - limitedRight) * w;
+    } else {
+        left[i] = limitedLeft;
+        right[i] = limitedRight;
+    }
+}
+
+void CPeakLimiter::endPiece(Run& run) noexcept
+{
+    envelope_ = run.envelope;
+    autoReleaseTime_ = run.autoReleaseTime;
+    followerLeft_ = run.followerLeft;
+    followerRight_ = run.followerRight;
+    currentGain_.store(run.bypassed ? 1.0f : run.g, std::memory_order_relaxed);
+    if (run.autoRelease)
+        releaseCoef_.compare_exchange_strong(run.releaseAtStart, run.release, std::memory_order_relaxed);
 }
 
 } // namespace DSP

@@ -60,6 +60,11 @@ public:
     // channels are given. Any count is accepted.
     void process(float* left, float* right, float* dryL, float* dryR, int count) noexcept;
 
+    // [audio thread] process for size limiters at once (at most 8; each with its own pairs, any dry pair may be
+    // null): the same output as one process call after the other, with their per-sample work run side by side.
+    static void processGroup(CPeakLimiter* const* group, float* const* left, float* const* right,
+                             float* const* dryL, float* const* dryR, int size, int count) noexcept;
+
     // [any thread] One setting (codes above). False, with the setting unchanged, for another code or a value out
     // of its domain.
     bool setParameter(int code, float value) noexcept;
@@ -80,7 +85,25 @@ public:
 private:
     void updateTimeCoefficients() noexcept;
     void applyRequests() noexcept;
+    // What one piece's sample loop carries: its settings, as read once at its start, and its running values.
+    struct Run {
+        float outputGain = 1.0f, fall = 0.0f;
+        double attack = 0.0, releaseScale = 0.0;
+        float release = 1.0f, releaseAtStart = 1.0f;
+        float envelope = 0.0f, autoReleaseTime = 0.0f, g = 1.0f, followerLeft = 0.0f, followerRight = 0.0f;
+        bool autoRelease = false, bypassed = false, fading = false, releaseKnown = false;
+        float* left = nullptr;
+        float* right = nullptr;
+    };
     void processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept;
+    // The piece up to its sample loop (dry delay, detector, wet delay); false when nothing is left to do.
+    bool beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept;
+    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    template <class Processor>
+    friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
+                                  int, int) noexcept;
+    void stepSample(Run& run, int i) noexcept;
+    void endPiece(Run& run) noexcept;
     int lookaheadSamplesFor(float ms, float fs) const noexcept;
 
     // Fixed settings.

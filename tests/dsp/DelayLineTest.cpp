@@ -230,3 +230,38 @@ TEST(FractionalDelayTest, WholeAndHalfSampleDelays)
     stereo.process(in.data(), in.data(), outL.data(), outR.data(), -4.0f, 1e9f, 12);
     stereo.process(in.data(), in.data(), outL.data(), outR.data(), std::nanf(""), 16.0f, 12);
 }
+
+// Blocks in place give what ticking sample by sample gives: for delays below and above the length from which
+// blocks move as copies, across the ring's wrap, after a length change within the block sequence and after a
+// write that lengthened the effective delay.
+TEST(MonoDelayTest, BlocksInPlaceMatchTicks)
+{
+    const int blocks[] = {1, 5, 64, 300, 17, 512, 3};
+    for (int delay : {0, 1, 15, 16, 17, 100, 333}) {
+        CSimpleMonoDelay byBlock, byTick;
+        for (CSimpleMonoDelay* line : {&byBlock, &byTick}) {
+            line->setMaxDelaySamples(400);
+            line->setDelaySamples(delay);
+        }
+        float next = 1.0f;
+        for (int round = 0; round < 3; ++round) {
+            for (int n : blocks) {
+                std::vector<float> x(n), expected(n);
+                for (int i = 0; i < n; ++i)
+                    x[i] = next++;
+                for (int i = 0; i < n; ++i)
+                    expected[i] = byTick.tick(x[i]);
+                byBlock.processInPlace(x.data(), static_cast<unsigned>(n));
+                ASSERT_EQ(x, expected) << "delay " << delay << ", block " << n << ", round " << round;
+            }
+            if (round == 0) {
+                const float extra[7] = {-1, -2, -3, -4, -5, -6, -7};
+                byBlock.write(extra, 7);
+                byTick.write(extra, 7);
+            } else {
+                byBlock.setDelaySamples(delay / 2 + 20);
+                byTick.setDelaySamples(delay / 2 + 20);
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -335,3 +336,67 @@ TEST(CrossoverBankTest, FreshCompensatorPassesAndLinkedChannelsCopyLeft)
 }
 
 } // namespace
+
+// The vector forms of the four-band network compute what the scalar form computes, bit for bit: at every slope and
+// band count, with linked channels, over blocks of any length (the state carries on from block to block), and when
+// the crossovers carry different slopes (the vector forms leave that network to the scalar one).
+TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
+{
+    using CrossoverKernels::Kind;
+    const double f[3] = {124.0, 744.0, 4027.0};
+    struct Case {
+        int slope;
+        int bands;
+        bool linked;
+        int mixedSlope; // 0: every crossover at slope
+    };
+    std::vector<Case> cases;
+    for (int slope : {12, 24, 36, 48, 60, 96})
+        for (int bands = 2; bands <= 4; ++bands)
+            cases.push_back({slope, bands, false, 0});
+    cases.push_back({48, 4, true, 0});
+    cases.push_back({48, 4, false, 96});
+    const int blocks[] = {1, 3, 64, 500, 7, 256};
+
+    for (const Case& c : cases) {
+        std::vector<float> results[3];
+        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2}) {
+            CCrossoverBank bank;
+            configure(bank, 44100.0, c.slope, c.bands, f);
+            if (c.mixedSlope != 0) {
+                bank.setSlope(c.mixedSlope, 1, 1);
+                bank.reset();
+            }
+            bank.setLinkedChannels(c.linked);
+            bank.setKernel(kind);
+            uint32_t seed = 12345;
+            std::vector<float>& out = results[static_cast<int>(kind)];
+            for (int n : blocks) {
+                std::vector<std::vector<float>> bands(8, std::vector<float>(n, 0.0f));
+                float* pairs[8];
+                for (int b = 0; b < 8; ++b)
+                    pairs[b] = bands[b].data();
+                for (int j = 0; j < n; ++j) {
+                    seed = seed * 1664525u + 1013904223u;
+                    bands[0][j] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+                    bands[1][j] = 0.3f * bands[0][j] + 0.1f * std::sin(0.05f * j);
+                }
+                bank.process(pairs, n);
+                for (int b = 0; b < 8; ++b)
+                    out.insert(out.end(), bands[b].begin(), bands[b].end());
+            }
+        }
+        ASSERT_EQ(results[0].size(), results[1].size());
+        ASSERT_EQ(results[0].size(), results[2].size());
+        // Bit for bit: memcmp, so that a difference in the sign of a zero would count too.
+        EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), sizeof(float) * results[0].size()), 0)
+            << "SSE2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
+        EXPECT_EQ(std::memcmp(results[0].data(), results[2].data(), sizeof(float) * results[0].size()), 0)
+            << "AVX2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
+    }
+    // A kind the processor lacks falls back to one it has.
+    CCrossoverBank bank;
+    bank.setKernel(Kind::Avx2);
+    EXPECT_TRUE(CrossoverKernels::isSupported(bank.getKernel()));
+    EXPECT_EQ(CrossoverKernels::bestKind() == Kind::Avx2, CrossoverKernels::isSupported(Kind::Avx2));
+}

@@ -197,3 +197,35 @@ TEST(EffectLatency, ProcessingAllocatesNothing)
     EXPECT_EQ(counter.count(), 0u);
     EXPECT_EQ(effect->getBlockSize(), 256);
 }
+
+// At every block size the benchmarks run (four bands at 48 dB per octave through the vector crossover, every band
+// compressing and limiting with the automatic releases, the master limiter on), blocks of that size and host
+// blocks around it allocate nothing.
+TEST(EffectLatency, ProcessingAllocatesNothingAtAnyBlockSize)
+{
+    for (int size : {32, 64, 128, 512, 2048}) {
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        TestHost::Driver host(*effect, 44100.0, 4096);
+        effect->setBlockSize(size);
+        for (int i = 0; i < 4096; ++i) {
+            host.input(0)[i] = static_cast<float>(0.9 * std::sin(0.01 * i));
+            host.input(1)[i] = static_cast<float>(0.9 * std::cos(0.013 * i));
+        }
+        setParam(*effect, MBCParam::kBandCount, 4.0f);
+        setParam(*effect, MBCParam::kSplitterType, 3.0f);
+        setParam(*effect, MBCParam::kMasterLimiter, 1.0f);
+        setParam(*effect, MBCParam::kMasterLimiterRelease, 1.0f);
+        for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
+            setParam(*effect, MBCParam::bandId(band, MBCParam::kThreshold), -30.0f);
+            setParam(*effect, MBCParam::bandId(band, MBCParam::kRatio), 6.0f);
+            setParam(*effect, MBCParam::bandId(band, MBCParam::kRelease), 1.0f);
+            setParam(*effect, MBCParam::bandId(band, MBCParam::kLimiterRelease), 1.0f);
+            setParam(*effect, MBCParam::bandId(band, MBCParam::kBoost), 3.5f);
+        }
+        host.processBlock(size); // first block outside the count
+        AllocationCounter counter;
+        for (int frames : {size, size, 1, size - 1, 3 * size + 5, size})
+            host.processBlock(std::min(frames, 4096));
+        EXPECT_EQ(counter.count(), 0u) << "block size " << size;
+    }
+}

@@ -200,7 +200,11 @@ void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, dou
         unsigned char* pixels = renderingBuffer.row_ptr(row);
         unsigned spans = sl.num_spans();
         auto span = sl.begin();
-        for (; spans != 0; --spans, ++span) {
+        for (unsigned n = 0; n < spans; ++n) {
+            // A serialized scanline's iterator reads the next span's header as it steps: it steps only while there
+            // is one, never past the glyph's last span (which may end its block of the glyph cache).
+            if (n > 0)
+                ++span;
             const int x0 = span->x;
             const bool solid = span->len < 0;
             const int len = solid ? -span->len : span->len;

@@ -1,5 +1,7 @@
 #include "platform/plat_filedialog.h"
 
+#include "platform/plat_window.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -36,7 +38,15 @@ PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request)
 {
     PlatFileDialogRequest mapped = request;
     std::replace(mapped.startFolder.begin(), mapped.startFolder.end(), '\\', '/');
-    PlatFileDialogAnswer answer = g_presenter.get(&g_logging)->show(mapped);
+    PlatFileDialogPresenter* presenter = g_presenter.get(nullptr);
+    if (presenter == nullptr) {
+        presenter = &g_logging;
+        if (PlatWindow* near = request.owner != nullptr ? plat_window_find_native(request.owner) : nullptr) {
+            mapped.owner = near;
+            presenter = &plat_file_dialog_desktop();
+        }
+    }
+    PlatFileDialogAnswer answer = presenter->show(mapped);
     if (answer.paths.empty())
         answer.chosen = false;
     if (!answer.chosen)

@@ -5,10 +5,13 @@
 // Texts of any length pass whole, in UTF-8. Paths use '/': a start folder written with '\\' separators (as some
 // callers store folders) reaches the presenter with '/', as every file call maps them.
 //
-// Presenters. What shows the dialog is a presenter (PlatFileDialogPresenter). There is no window system behind this
-// yet: the default presenter logs the request to standard error and cancels. A native back end (X11) installs a
-// presenter that shows a real dialog. Tests install a PlatScriptedFileDialogs (below), which records every request
-// and answers from a script.
+// Presenters. What shows the dialog is a presenter (PlatFileDialogPresenter). An installed presenter answers every
+// request (tests install a PlatScriptedFileDialogs, below, which records every request and answers from a script).
+// Otherwise a dialog whose owner is a window on the display (see plat_window_find_native) goes to the desktop's
+// presenter with that PlatWindow as its owner: the desktop's file chooser (the file-chooser portal over the session
+// bus, parented to the owner's X11 window), else zenity, else kdialog, else a message box saying that no file dialog
+// is there (cancelled). Our windows keep painting, and take no input, while it is open. Any other dialog goes to the
+// default presenter, which logs the request to standard error and cancels.
 #pragma once
 
 #include "platform/plat_presenter.h"
@@ -60,6 +63,12 @@ protected:
 PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request);
 // [any thread] Installs a presenter (not owned); null restores the default (log and cancel).
 void plat_file_dialog_set_presenter(PlatFileDialogPresenter* presenter);
+// The desktop's presenter (see above); its owner, when not null, is a PlatWindow on the display.
+PlatFileDialogPresenter& plat_file_dialog_desktop();
+// The text of the message box shown when the desktop has no file dialog.
+inline constexpr const char* kPlatNoFileDialogText =
+    "No file dialog is available on this desktop. Install xdg-desktop-portal (with the back end of your desktop), "
+    "zenity or kdialog.";
 
 // A presenter for tests: records every request (as the presenter received it) and answers from its script, first
 // in first out; with the script empty it cancels.

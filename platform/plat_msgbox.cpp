@@ -1,5 +1,7 @@
 #include "platform/plat_msgbox.h"
 
+#include "platform/plat_window.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -8,6 +10,8 @@ namespace {
 std::mutex g_lock;
 PlatMsgBoxHandler g_handler = nullptr;
 void* g_context = nullptr;
+PlatMsgBoxHandler g_nativeHandler = nullptr;
+void* g_nativeContext = nullptr;
 
 int logAndAnswer(const PlatMsgBoxRequest& request, void*)
 {
@@ -36,12 +40,25 @@ int plat_msgbox_show(const PlatMsgBoxRequest* request)
         return kPlatMsgBoxFailed;
     PlatMsgBoxHandler handler;
     void* context;
+    PlatMsgBoxHandler native;
+    void* nativeContext;
     {
         std::lock_guard<std::mutex> guard(g_lock);
-        handler = g_handler != nullptr ? g_handler : &logAndAnswer;
+        handler = g_handler;
         context = g_context;
+        native = g_nativeHandler;
+        nativeContext = g_nativeContext;
     }
-    return handler(*request, context);
+    if (handler != nullptr)
+        return handler(*request, context);
+    if (native != nullptr) {
+        if (PlatWindow* near = plat_window_find_native(request->owner)) {
+            PlatMsgBoxRequest onDisplay = *request;
+            onDisplay.owner = near;
+            return native(onDisplay, nativeContext);
+        }
+    }
+    return logAndAnswer(*request, nullptr);
 }
 
 void plat_msgbox_set_handler(PlatMsgBoxHandler handler, void* context)
@@ -49,4 +66,11 @@ void plat_msgbox_set_handler(PlatMsgBoxHandler handler, void* context)
     std::lock_guard<std::mutex> guard(g_lock);
     g_handler = handler;
     g_context = context;
+}
+
+void plat_msgbox_set_native_handler(PlatMsgBoxHandler handler, void* context)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_nativeHandler = handler;
+    g_nativeContext = context;
 }

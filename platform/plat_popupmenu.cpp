@@ -5,6 +5,7 @@
 namespace {
 
 PlatPresenterSlot<PlatMenuPresenter> g_presenter;
+PlatPresenterSlot<PlatMenuPresenter> g_native;
 
 // The presenter of a machine without a window system: logs the request and cancels.
 class LoggingPresenter : public PlatMenuPresenter {
@@ -23,12 +24,27 @@ LoggingPresenter g_logging;
 
 int plat_menu_track(const PlatMenuRequest& request)
 {
-    return g_presenter.get(&g_logging)->track(request);
+    PlatMenuPresenter* presenter = g_presenter.get(nullptr);
+    if (presenter == nullptr) {
+        PlatWindow* near = request.owner != nullptr ? plat_window_find_native(request.owner) : nullptr;
+        if (near != nullptr) {
+            PlatMenuRequest onDisplay = request;
+            onDisplay.owner = near;
+            return g_native.get(&g_logging)->track(onDisplay);
+        }
+        presenter = &g_logging;
+    }
+    return presenter->track(request);
 }
 
 void plat_menu_set_presenter(PlatMenuPresenter* presenter)
 {
     g_presenter.set(presenter);
+}
+
+void plat_menu_set_native_presenter(PlatMenuPresenter* presenter)
+{
+    g_native.set(presenter);
 }
 
 int plat_menu_find_path(const PlatMenu& menu, const std::vector<std::string>& titles)

@@ -4,10 +4,12 @@
 //
 // The model knows nothing of who built it. Titles are UTF-8 of any length, shown whole.
 //
-// Presenters. What shows the menu is a presenter (PlatMenuPresenter). There is no window system behind this yet:
-// the default presenter logs the request to standard error and cancels. A native back end (X11) installs a
-// presenter that draws the menu and tracks the pointer. Tests install a PlatScriptedMenus (below), which records
-// every request and answers from a script, by command id or by the path of titles a user would click.
+// Presenters. What shows the menu is a presenter (PlatMenuPresenter). An installed presenter answers every request
+// (tests install a PlatScriptedMenus, below, which records every request and answers from a script, by command id
+// or by the path of titles a user would click). Otherwise a menu whose owner is a window on the display (see
+// plat_window_find_native) goes to the native presenter with that PlatWindow as its owner; the GUI toolkit fills it
+// in (it draws the menu in pop-up windows and tracks the pointer). Any other menu goes to the default presenter,
+// which logs the request to standard error and cancels.
 #pragma once
 
 #include "platform/plat_presenter.h"
@@ -61,6 +63,9 @@ protected:
 int plat_menu_track(const PlatMenuRequest& request);
 // [any thread] Installs a presenter (not owned); null restores the default (log and cancel).
 void plat_menu_set_presenter(PlatMenuPresenter* presenter);
+// [any thread] The presenter (not owned) of menus whose owner is a window on the display, when no presenter is
+// installed; null for none (such menus then go to the default presenter too).
+void plat_menu_set_native_presenter(PlatMenuPresenter* presenter);
 
 // The id of the entry reached by following titles (the titles as shown, one per level: submenus, then the entry),
 // when the user could choose it; kPlatMenuCancel otherwise (no such path, a separator, a greyed or disabled entry,

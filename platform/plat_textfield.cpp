@@ -1,9 +1,12 @@
 #include "platform/plat_textfield.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace {
+
+std::atomic<PlatTextFieldViewFactory> g_viewFactory{nullptr};
 
 // The fields open on each thread, oldest first.
 std::vector<PlatTextField*>& openList()
@@ -51,7 +54,21 @@ PlatTextField* PlatTextField::create(PlatWindow* window, const PlatTextFieldSetu
     if (field == nullptr)
         return nullptr;
     openList().push_back(field);
+    const PlatTextFieldViewFactory factory = g_viewFactory.load(std::memory_order_acquire);
+    if (factory != nullptr && window->isNative())
+        field->view_ = factory(*field);
     return field;
+}
+
+void plat_textfield_set_native_view(PlatTextFieldViewFactory factory)
+{
+    g_viewFactory.store(factory, std::memory_order_release);
+}
+
+void PlatTextField::changed()
+{
+    if (view_ != nullptr)
+        view_->onFieldChanged();
 }
 
 PlatTextField::PlatTextField(PlatWindow* window, const PlatTextFieldSetup& setup, PlatTextFieldListener* listener)
@@ -66,6 +83,7 @@ PlatTextField::PlatTextField(PlatWindow* window, const PlatTextFieldSetup& setup
 
 PlatTextField::~PlatTextField()
 {
+    delete view_;
     std::erase(openList(), this);
     if (focused_)
         window_->setFocus();
@@ -96,6 +114,7 @@ bool PlatTextField::setText(const char* utf8)
     text_ = utf8 != nullptr ? utf8 : "";
     setTexts_.push_back(text_);
     anchor_ = caret_ = static_cast<int>(text_.size());
+    changed();
     return true;
 }
 
@@ -144,6 +163,7 @@ void PlatTextField::loseFocus()
     if (!focused_)
         return;
     focused_ = false;
+    changed();
     // The last thing done here: the listener may destroy the field.
     listener_->onTextFieldEnd(*this, false);
 }
@@ -212,6 +232,7 @@ void PlatTextField::replaceSelection(const std::string& utf8)
     const size_t start = static_cast<size_t>(getSelectionStart());
     text_.replace(start, static_cast<size_t>(getSelectionEnd()) - start, utf8);
     anchor_ = caret_ = static_cast<int>(start + utf8.size());
+    changed();
 }
 
 void PlatTextField::moveCaret(int to, bool extend)
@@ -219,6 +240,7 @@ void PlatTextField::moveCaret(int to, bool extend)
     caret_ = std::clamp(to, 0, static_cast<int>(text_.size()));
     if (!extend)
         anchor_ = caret_;
+    changed();
 }
 
 void PlatTextField::deleteAround(bool forward)

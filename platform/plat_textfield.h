@@ -8,10 +8,11 @@
 //
 // Back ends. One field class serves every back end, as one window class does: the rules of input (the typing
 // limit, what Return, Tab, Escape, Backspace, Delete and the arrows do, the end of editing on a focus loss) live in
-// the operations below that take what the user does (type, pressKey, loseFocus). The headless back end (the only
-// one built so far) has no picture: tests are the user and call those operations as their script. A native back end
-// (X11) adds a real entry behind the same class: it shows the setup's rectangle, font, colours and text, and turns
-// the user's keys and focus changes into the same calls.
+// the operations below that take what the user does (type, pressKey, loseFocus). The headless back end has no
+// picture: tests are the user and call those operations as their script. A field over a window on the display gets
+// a view (PlatTextFieldView) from the native view factory, which the GUI toolkit fills in: a child window that shows
+// the setup's rectangle, font, colours, text, selection and caret, takes the keyboard focus, and turns the user's
+// keys, clicks and focus changes into the same calls.
 //
 // Recording: every field keeps what was asked of it (its setup, setText calls, keys the owner sent on), and the
 // fields open on the calling thread can be listed, so a test finds the field a widget opened without reaching
@@ -50,6 +51,19 @@ struct PlatTextFieldSetup {
 };
 
 class PlatTextField;
+
+// What shows a field on the display (made by the native view factory, destroyed with the field).
+class PlatTextFieldView {
+public:
+    virtual ~PlatTextFieldView() = default;
+    // [field's thread] The text, the selection or the focus changed.
+    virtual void onFieldChanged() = 0;
+};
+
+// Makes the view of a field over a window on the display; null leaves the field without one.
+using PlatTextFieldViewFactory = PlatTextFieldView* (*)(PlatTextField& field);
+// [any thread] Installs the factory of views on the display; null for none (fields then have no picture).
+void plat_textfield_set_native_view(PlatTextFieldViewFactory factory);
 
 class PlatTextFieldListener {
 public:
@@ -106,6 +120,8 @@ public:
 
     // ---- State ----
     const PlatTextFieldSetup& getSetup() const { return setup_; }
+    // The field's view on the display, null for none.
+    PlatTextFieldView* getView() const { return view_; }
     PlatWindow* getWindow() const { return window_; }
     bool hasFocus() const { return focused_; }
     // The selection in bytes of the text: [start, end); start == end is the caret.
@@ -129,6 +145,7 @@ private:
     void replaceSelection(const std::string& utf8);
     void moveCaret(int to, bool extend);
     void deleteAround(bool forward);
+    void changed();
 
     PlatWindow* window_;
     PlatTextFieldListener* listener_;
@@ -137,6 +154,7 @@ private:
     int anchor_ = 0; // the selection's fixed end (bytes)
     int caret_ = 0;  // its moving end (bytes)
     bool focused_ = false;
+    PlatTextFieldView* view_ = nullptr;
     std::vector<std::string> setTexts_;
     std::vector<PlatSentKey> sentKeys_;
 };

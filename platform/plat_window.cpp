@@ -449,6 +449,20 @@ void plat_window_idle()
     plat_x11_flush();
 }
 
+PlatWindow* plat_window_find_native(void* handle)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    const std::thread::id self = std::this_thread::get_id();
+    for (const Registered& e : r.windows) {
+        if (e.owner != self || !e.window->isNative() || !e.window->isAlive())
+            continue;
+        if (handle == nullptr || e.window == handle || e.window->getParent() == handle)
+            return e.window;
+    }
+    return nullptr;
+}
+
 int plat_window_connection_fd()
 {
     return plat_x11_fd();

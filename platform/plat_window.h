@@ -358,6 +358,12 @@ int plat_window_dispatch();
 // [UI thread] One idle step of the windows for a host's idle call or run loop: plat_window_dispatch, the timers
 // (plat_timer_pump), the paint (plat_window_pump), then everything is sent to the server.
 void plat_window_idle();
+// [any thread] The window on the display that a service asked for by the handle handle (a window, or the parent a
+// window was made under, as callers hand over their owner; null for any) should show its own windows beside: a
+// window of the calling thread that is on the display and alive, handle itself or one made under it, or for a
+// null handle the oldest such window. Null when there is none (the service then stays headless). Any pointer may
+// be passed: only registered windows and parents are matched.
+PlatWindow* plat_window_find_native(void* handle);
 // [any thread] The file descriptor of the display connection (for a host's run loop), -1 without a connection.
 int plat_window_connection_fd();
 // [any thread] True while the connection to the display is open (from the first window on it to the last).

@@ -1,5 +1,6 @@
 // The X11 back end of the window stand-in (platform/plat_window.h), over xcb: what a PlatWindow on the display
-// asks of its real window. Only platform/plat_window.cpp and the back end itself use this header.
+// asks of its real window. Only platform/ uses this header (the window stand-in, the back end itself, and the
+// desktop's file dialogs, which keep the windows painting while they are open).
 #pragma once
 
 #include "platform/plat_window.h"

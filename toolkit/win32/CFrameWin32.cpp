@@ -4,7 +4,10 @@
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CVestopiaEditor.h"
 #include "toolkit/win32/CDragContainer.h"
+#include "toolkit/win32/CMenuWindows.h"
+#include "toolkit/win32/CMessageBoxWindow.h"
 #include "toolkit/win32/COptionMenu_WIN32.h"
+#include "toolkit/win32/CTextFieldWindow.h"
 #include "toolkit/win32/CWin32Bitmap.h"
 #include "toolkit/win32/Vesto_TextEditWin32.h"
 
@@ -155,6 +158,12 @@ CFrameWin32::CFrameWin32(CFrame* owner, const CViewRect& size, void* parent)
     }
     window = plat_window_create(parentWindow, 0, 0, static_cast<int>(windowRect.getWidth()),
                                 static_cast<int>(windowRect.getHeight()), this);
+    if (window != nullptr && window->isNative()) {
+        // The native stand-ins of a frame on the display are windows of ours beside it.
+        CMenuWindows::install();
+        CMessageBoxWindow::install();
+        CTextFieldWindow::install();
+    }
 }
 
 CFrameWin32::~CFrameWin32()

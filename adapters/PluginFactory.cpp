@@ -5,8 +5,8 @@
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 
-#include "engine/MBCParamTitle.h"
-#include "engine/MBCPluginFactory.h"
+#include "engine/effect/MBCParamTitle.h"
+#include "engine/effect/MBCPluginFactory.h"
 
 #include <atomic>
 

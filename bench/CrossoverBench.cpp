@@ -1,7 +1,7 @@
 // Throughput of the stereo four-band split at 48 dB per octave, in frames per second, with the crossovers at rest
 // and while they glide.
-#include "engine/CCrossoverBank.h"
-#include "engine/CSmoothBandSplitter.h"
+#include "engine/crossover/CCrossoverBank.h"
+#include "engine/crossover/CSmoothBandSplitter.h"
 
 #include <benchmark/benchmark.h>
 

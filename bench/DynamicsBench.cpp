@@ -1,7 +1,7 @@
 // Throughput of one band's dynamics, compressor then limiter on the same wet and dry pairs, in frames per
 // second: with a hard knee and fixed releases, and with a soft knee and the automatic releases.
-#include "engine/CBandCompressor.h"
-#include "engine/CPeakLimiter.h"
+#include "engine/dynamics/CBandCompressor.h"
+#include "engine/dynamics/CPeakLimiter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 // limiter, in ns per stereo frame (a clock read costs about 20 ns per block and stage, under 1 ns per frame at
 // 32-frame blocks).
 #include "bench/EffectSetup.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 
 #include <benchmark/benchmark.h>
 

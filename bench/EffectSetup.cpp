@@ -1,6 +1,6 @@
 #include "bench/EffectSetup.h"
 
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "host/DemoSignal.h"
 #include "host/ParameterSettings.h"
 

@@ -13,7 +13,7 @@
 #include "editor/Vesto_ClipLED.h"
 #include "editor/Vesto_MultiScope.h"
 #include "editor/Vesto_SimpleLED_VU.h"
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MeterViewsTestSupport.h"

@@ -3,7 +3,7 @@
 // that its adapters build owns an editor, and the update notifier with the editor, so every editor owns one.
 
 #include "editor/CMBCEditor.h"
-#include "engine/IMBCEditor.h"
+#include "engine/effect/IMBCEditor.h"
 #include "editor/IEditorUpdateNotifier.h"
 #include "platform/vst2/VstInterface.h"
 #include "update/CEditorUpdateNotifier.h"

@@ -2,7 +2,7 @@
 
 #include "editor/GuiColours.h"
 #include "editor/ViewClip.h"
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CPaintContext.h"

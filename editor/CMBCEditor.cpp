@@ -3,8 +3,8 @@
 #include "editor/CMBCFrame.h"
 #include "editor/EditorIds.h"
 #include "editor/EditorLayout.h"
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/ResourceStore.h"
 #include "toolkit/CPngBitmap.h"
 

@@ -24,7 +24,7 @@
 #include "editor/CPresetManager.h"
 #include "editor/EditorLayout.h"
 #include "editor/IEditorUpdateNotifier.h"
-#include "engine/IMBCEditor.h"
+#include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
 #include "toolkit/CControl.h"

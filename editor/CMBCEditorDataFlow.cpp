@@ -14,8 +14,8 @@
 #include "editor/Vesto_ClipLED.h"
 #include "editor/Vesto_MultiScope.h"
 #include "editor/Vesto_SimpleLED_VU.h"
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "toolkit/Vesto_AnimKnob.h"
 
 #include <algorithm>

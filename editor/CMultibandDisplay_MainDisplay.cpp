@@ -2,8 +2,8 @@
 
 #include "editor/CMultibandDisplay.h"
 #include "editor/GuiColours.h"
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CFrame.h"

@@ -4,7 +4,7 @@
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetActions.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "toolkit/CFileSelector.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CMenuItem.h"

@@ -7,7 +7,7 @@
 #include "adapters/PluginFactory.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetMessages.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "editor/CSysPageFolderItem.h"
 #include "editor/CSysPageSupportItem.h"
 #include "editor/GuiColours.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyManager.h"
 #include "toolkit/CPaintContext.h"

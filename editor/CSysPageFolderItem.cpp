@@ -5,7 +5,7 @@
 #include "editor/CPresetManager.h"
 #include "editor/CSysPageDisplay.h"
 #include "editor/GuiColours.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 #include "toolkit/CFileSelector.h"
 #include "toolkit/CFontDesc.h"

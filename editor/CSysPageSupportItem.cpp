@@ -2,7 +2,7 @@
 
 #include "editor/GuiColours.h"
 #include "toolkit/VestoEvents.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CPaintContext.h"
 

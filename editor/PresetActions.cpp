@@ -9,7 +9,7 @@
 #include "editor/CPresetManager.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetMessages.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/ResourceStore.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CMenuItem.h"

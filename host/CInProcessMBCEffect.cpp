@@ -1,6 +1,6 @@
 #include "host/CInProcessMBCEffect.h"
 
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 
 namespace Host {
 

@@ -1,6 +1,6 @@
 #include "host/ProductParameters.h"
 
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 
 #include <cmath>
 

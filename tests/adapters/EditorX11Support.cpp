@@ -1,8 +1,8 @@
 #include "tests/adapters/EditorX11Support.h"
 
 #include "editor/CMBCEditor.h"
-#include "engine/CMBCPlugin.h"
-#include "engine/IMBCEditor.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/IMBCEditor.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
 #include "toolkit/CControl.h"

@@ -1,8 +1,8 @@
 // The parameter names hosts list, read through both built binaries: every host-visible parameter has a title of
 // its own that names its band, the same in both interfaces; the VST 3 ids and short titles are those the effect
 // always had (stored automation is keyed by them).
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "host/Vst2Loader.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 

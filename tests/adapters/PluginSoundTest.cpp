@@ -1,7 +1,7 @@
 // The sound of the built plug-in, loaded as a host loads it (VST 3 bundle and VST 2.4 library): switches a host can
 // automate neither drop out nor click, the DPC pattern stays on the host's beat, and the output does not depend
 // on the host's block size.
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/CProperty.h"
 #include "host/CInProcessMBCEffect.h"

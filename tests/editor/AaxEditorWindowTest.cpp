@@ -4,7 +4,7 @@
 #include "adapters/aax/Norix_AAX_Editor_Wrapper.h"
 #include "adapters/aax/Norix_AAX_Wrapper.h"
 #include "editor/CMBCEditor.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"

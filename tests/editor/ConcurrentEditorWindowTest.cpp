@@ -3,7 +3,7 @@
 // display types, and closes and reopens the editor; the feeds allocate nothing. A host thread loads presets of
 // different names while the UI thread shows the name. Bounded work: the UI thread does a fixed number of rounds and
 // the other thread runs until it is done, so every round overlaps its work.
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/host/TestHost.h"
 #include "tests/support/AllocationCounter.h"

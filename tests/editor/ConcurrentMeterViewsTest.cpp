@@ -15,7 +15,7 @@
 #include "editor/Vesto_MultiScope.h"
 #include "editor/Vesto_SimpleLED_VU.h"
 #include "editor/Vesto_VUThreshold.h"
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MeterViewsTestSupport.h"
 #include "tests/support/AllocationCounter.h"

@@ -2,7 +2,7 @@
 // the editor's feeds do (under a try-lock of the meter lock, marking the display dirty) while the UI thread draws,
 // at 44.1, 48 and 96 kHz; and a host thread changes the band count, the splitter type and the input switch while
 // the UI thread pumps. Bounded work; the checks are made once both threads are done.
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"

@@ -5,7 +5,7 @@
 // while inactive, and the view marked dirty at every drag step.
 #include "editor/CAHRDisplay.h"
 #include "editor/EditorLayout.h"
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 #include "tests/editor/MeterViewsTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"

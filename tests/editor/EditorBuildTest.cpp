@@ -18,7 +18,7 @@
 #include "editor/Vesto_MultiScope.h"
 #include "editor/Vesto_RatioGraph.h"
 #include "editor/Vesto_SimpleLED_VU.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "toolkit/CPngBitmap.h"

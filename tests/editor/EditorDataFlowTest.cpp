@@ -6,7 +6,7 @@
 #include "editor/CMultibandDisplay.h"
 #include "editor/CSysPageDisplay.h"
 #include "editor/Vesto_MultiScope.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
 #include "tests/editor/EditorWindowSupport.h"

@@ -6,7 +6,7 @@
 #include "editor/EditorIds.h"
 #include "editor/EditorLayout.h"
 #include "editor/GuiColours.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "editor/CMBCEditor.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
 #include "tests/CORE/RegistryTestSandbox.h"
 

@@ -5,7 +5,7 @@
 // background has none.
 #include "editor/CSysPageDisplay.h"
 #include "editor/EditorLayout.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "host/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/host/TestHost.h"

@@ -3,8 +3,8 @@
 // host, the top bar's switch, indicator and fades, the main display's axis and gain mappings, its drags and hints,
 // the level readings and the spectrum feeds, copies, and a picture of it fed with test signals.
 #include "editor/EditorLayout.h"
-#include "engine/CrossoverPresetTable.h"
-#include "engine/MBCParamTable.h"
+#include "engine/crossover/CrossoverPresetTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"

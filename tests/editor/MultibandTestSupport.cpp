@@ -1,7 +1,7 @@
 #include "tests/editor/MultibandTestSupport.h"
 
 #include "editor/EditorLayout.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "toolkit/win32/IFrame.h"
 
 namespace EditorTest {

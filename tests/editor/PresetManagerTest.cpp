@@ -2,7 +2,7 @@
 // whole effect and into one band, saving in every chunk mode, selecting, deleting the current and other entries,
 // writing beside the current file, and every failure reported and answered false.
 #include "editor/CPresetManager.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <algorithm>

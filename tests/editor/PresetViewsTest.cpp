@@ -8,7 +8,7 @@
 #include "editor/EditorIds.h"
 #include "editor/EditorLayout.h"
 #include "editor/PresetActions.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CResourceArchive2.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_filedialog.h"

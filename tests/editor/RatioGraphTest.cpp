@@ -4,7 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/GuiColours.h"
 #include "editor/Vesto_RatioGraph.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"

@@ -7,7 +7,7 @@
 #include "editor/CSysPageFolderItem.h"
 #include "editor/CSysPageSupportItem.h"
 #include "editor/Vesto_MiniDial.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyManager.h"
 #include "platform/plat_filedialog.h"

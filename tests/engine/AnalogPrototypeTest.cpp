@@ -1,5 +1,5 @@
-#include "engine/CComplex.h"
-#include "engine/CPoleZeroLayout.h"
+#include "engine/crossover/CComplex.h"
+#include "engine/crossover/CPoleZeroLayout.h"
 
 #include <gtest/gtest.h>
 

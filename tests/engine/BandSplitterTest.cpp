@@ -1,4 +1,4 @@
-#include "engine/CBandSplitter.h"
+#include "engine/crossover/CBandSplitter.h"
 #include "framework/CProperty.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/CBiquad.h"
+#include "engine/crossover/CBiquad.h"
 
 #include <gtest/gtest.h>
 

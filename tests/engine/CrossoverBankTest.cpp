@@ -1,5 +1,5 @@
-#include "engine/CCrossoverBank.h"
-#include "engine/IIRResponse.h"
+#include "engine/crossover/CCrossoverBank.h"
+#include "engine/crossover/IIRResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Dynamics settings changed from a parameter thread while an audio thread processes: no memory is replaced
 // under a running process (AddressSanitizer / ThreadSanitizer), every block of the dry pair comes out delayed by
 // one of the lookaheads that were set, the limiter's ceiling holds, and the DPC curve stays within its range.
-#include "engine/CBandCompressor.h"
-#include "engine/CDpcPattern.h"
-#include "engine/CPeakLimiter.h"
+#include "engine/dynamics/CBandCompressor.h"
+#include "engine/dynamics/CDpcPattern.h"
+#include "engine/dynamics/CPeakLimiter.h"
 
 #include "tests/support/Concurrently.h"
 

@@ -1,6 +1,6 @@
 // The DPC pattern judged by its gain curve: step lengths, gain law, flip, shapes, cross-fade, resynchronisation
 // from the host's musical position (pre-roll included), tempo guards, and its chunk record.
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 #include "framework/CPresetChunk.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/DpcTiming.h"

@@ -1,6 +1,6 @@
 // Compressors and limiters run as a group compute what each computes on its own, bit for bit.
-#include "engine/CBandCompressor.h"
-#include "engine/CPeakLimiter.h"
+#include "engine/dynamics/CBandCompressor.h"
+#include "engine/dynamics/CPeakLimiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The peak limiter judged by its output: the ceiling for tones, spikes and noise at the common rates, the delay
 // and detector window that stay equal at every rate, bypass, the automatic release and its robustness.
-#include "engine/CPeakLimiter.h"
+#include "engine/dynamics/CPeakLimiter.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

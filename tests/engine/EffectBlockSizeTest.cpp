@@ -1,7 +1,7 @@
 // The output does not depend on how the host cuts the stream into blocks: a fresh effect starts at its settings
 // (its crossovers do not glide up from a few hertz), and crossover glides run in time, not in blocks.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 #include "tests/support/SignalMeasures.h"

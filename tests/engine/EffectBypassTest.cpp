@@ -1,6 +1,6 @@
 // Switching bypass while audio runs: no gap of silence, no click beyond the short crossfade.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 

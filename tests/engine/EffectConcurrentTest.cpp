@@ -1,6 +1,6 @@
 // Parameters changed from a second thread while audio runs (run under ThreadSanitizer too).
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 

@@ -1,6 +1,6 @@
 // The DPC pattern heard through the whole effect stays on the host's beat while the transport plays.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 #include "tests/support/DpcTiming.h"

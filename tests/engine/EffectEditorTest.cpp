@@ -1,8 +1,8 @@
 // The effect and its editor, through the narrow interface the engine knows: created by the registered factory,
 // owned by the plug-in base, fed only while its window is open.
-#include "engine/CMBCPlugin.h"
-#include "engine/IMBCEditor.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/IMBCEditor.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/IPluginEditor.h"
 #include "tests/CORE/RegistryTestSandbox.h"
 #include "tests/engine/EffectTestSupport.h"

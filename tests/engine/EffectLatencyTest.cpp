@@ -1,7 +1,7 @@
 // The effect's timing and sound through the in-process test host: latency truth at every rate and lookahead,
 // bypassed or not, a sine at unchanged amplitude, silence without denormals, no allocation on the audio thread.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 #include "tests/support/AllocationCounter.h"

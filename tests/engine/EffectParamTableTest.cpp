@@ -1,6 +1,6 @@
 // The effect's parameter table, row by row, and the properties the effect builds from it.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The built-in init preset and the content root of the preset browser.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_folders.h"
 #include "tests/CORE/RegistryTestSandbox.h"

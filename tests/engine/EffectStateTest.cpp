@@ -1,6 +1,6 @@
 // The effect's state and preset chunks: host round trip, partial presets, names, and refused chunks.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CPresetChunk.h"
 #include "framework/CPropertyManager.h"
 #include "tests/engine/EffectTestSupport.h"

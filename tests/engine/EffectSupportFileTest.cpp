@@ -1,5 +1,5 @@
 // The support file on the desktop and the message box that confirms it.
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
 #include "tests/CORE/RegistryTestSandbox.h"
 #include "tests/host/RecordingCallback.h"

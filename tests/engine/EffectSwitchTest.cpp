@@ -2,8 +2,8 @@
 // (nothing above 2 kHz); whatever the output shows above 2 kHz (8th-order highpass) around a switch is a click.
 // Switches that can be made seamless leave no silence at all; changes of the signal path (band count, splitter
 // type, lookahead) leave only their short fade.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/host/TestHost.h"
 #include "tests/support/SignalMeasures.h"

@@ -1,7 +1,7 @@
 // Helpers of the effect tests: parameters by id, state chunks as byte vectors, and signal measurements.
 #pragma once
 
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 
 #include <cmath>

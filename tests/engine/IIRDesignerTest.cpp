@@ -1,5 +1,5 @@
-#include "engine/CIIRDesigner.h"
-#include "engine/IIRResponse.h"
+#include "engine/crossover/CIIRDesigner.h"
+#include "engine/crossover/IIRResponse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/IIRResponse.h"
+#include "engine/crossover/IIRResponse.h"
 
 #include <gtest/gtest.h>
 

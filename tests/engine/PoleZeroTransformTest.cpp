@@ -1,5 +1,5 @@
-#include "engine/CComplex.h"
-#include "engine/PoleZeroTransforms.h"
+#include "engine/crossover/CComplex.h"
+#include "engine/crossover/PoleZeroTransforms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CSmoothBandSplitter.h"
+#include "engine/crossover/CSmoothBandSplitter.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

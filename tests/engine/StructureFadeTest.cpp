@@ -1,6 +1,6 @@
 // The output fade around changes of the signal path: silent exactly over the scheduled samples, smooth on both
 // sides, independent of how the stream is cut into blocks.
-#include "engine/CStructureFade.h"
+#include "engine/effect/CStructureFade.h"
 
 #include <gtest/gtest.h>
 

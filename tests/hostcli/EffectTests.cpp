@@ -13,7 +13,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempFolder.h"
 
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/CProperty.h"
 

@@ -1,6 +1,6 @@
 // oxr-render through the built plug-in, in all three formats: one command line renders one file, every key of the
 // parameter table can be named, and each interface's limits are refused with their reason.
-#include "engine/MBCParamTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "host/AudioFile.h"
 #include "host/DemoSignal.h"
 #include "host/EffectLoader.h"

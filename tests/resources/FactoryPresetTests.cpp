@@ -1,7 +1,7 @@
 // The factory presets in the resource archive: exactly the table's files, each loading through the effect (band
 // presets into every band) with the values its section names, whole presets rendering the demo near its level
 // without going over full scale; and the table's reader refusing bad input with the line that holds it.
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ResourceStore.h"
 #include "host/CInProcessMBCEffect.h"

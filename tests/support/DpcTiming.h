@@ -3,7 +3,7 @@
 // sample (away from the short blend at the end of each step).
 #pragma once
 
-#include "engine/CDpcPattern.h"
+#include "engine/dynamics/CDpcPattern.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the editor (written to PNG files), every opening builds new views and starts an unfinished session again, an
 // editor without an effect sends an empty INTERFACE, and destroying the editor during a download waits for it.
 #include "editor/CMBCEditor.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"

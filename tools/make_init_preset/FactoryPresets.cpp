@@ -1,8 +1,8 @@
 #include "tools/make_init_preset/FactoryPresets.h"
 
-#include "engine/CMBCPlugin.h"
-#include "engine/CrossoverPresetTable.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/crossover/CrossoverPresetTable.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/CProperty.h"
 

@@ -3,7 +3,7 @@
 // the 'dAUD' chunk and the refusals that keep the effect's state, the host services, and an effect that cannot be
 // made.
 #include "adapters/aax/Norix_AAX_Wrapper.h"
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "tests/adapters/aax/AaxFakeHost.h"

@@ -1,7 +1,7 @@
 // The built VST 3 bundle in the sequences real hosts drive it through: Ardour 7's creation of an instance and its
 // reload of a saved session, and the VST 3 validator's bypass persistence check.
-#include "engine/CMBCPlugin.h"
-#include "engine/MBCParamTable.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The built VST 3 bundle under a host that sends absurd set-ups, damaged states and values outside every range:
 // nothing crashes, memory stays bounded, and nothing is answered as success that was not done.
-#include "engine/CMBCPlugin.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 #include "tests/support/HeapUsage.h"
 #include "tests/support/Mutator.h"

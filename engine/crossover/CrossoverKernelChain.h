@@ -1,0 +1,188 @@
+// The building blocks of the crossover kernels (CrossoverKernels.h), for the files that instantiate them with one
+// instruction set each: a cascade of N second-order sections whose coefficients and state sit in vector
+// registers, one lane per channel (and per part of the network), loaded from and stored back to the bank's
+// cascades.
+#pragma once
+
+#include "engine/crossover/CBiquadCascade.h"
+#include "engine/crossover/CCrossoverBank.h"
+#include "engine/crossover/CStereoBiquadCascade.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace CrossoverKernels {
+
+// Where one lane's section coefficients and state live.
+struct Lane {
+    const CBiquadCascade* coefficients = nullptr;
+    double* x1 = nullptr;
+    double* x2 = nullptr;
+    double* y1 = nullptr;
+    double* y2 = nullptr;
+};
+
+// The first channel's state of a cascade, and a stereo cascade's second channel. These (and every Chain, whose Ops
+// each file keeps to itself) have internal linkage: the files are compiled for different instruction sets, so no
+// copy of one may stand in for another's at link time.
+static inline Lane firstChannel(CBiquadCascade& c) noexcept
+{
+    return Lane{&c, c.x1, c.x2, c.y1, c.y2};
+}
+static inline Lane secondChannel(CStereoBiquadCascade& c) noexcept
+{
+    return Lane{&c, c.rx1, c.rx2, c.ry1, c.ry2};
+}
+
+#if defined(__x86_64__) || defined(__SSE2__)
+namespace {
+// Two lanes of double precision (SSE2; VEX-encoded where the including file is built for AVX2). In an unnamed
+// namespace on purpose: each file gets its own copy, built for its own instruction set.
+struct TwoLanes {
+    using V = __m128d;
+    static constexpr int kLanes = 2;
+    static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
+    static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
+    static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
+    static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
+    static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
+};
+} // namespace
+#endif
+
+// N sections of W lanes; Ops supplies the vector type V and its load, store and arithmetic.
+template <class Ops, int N>
+struct Chain {
+    using V = typename Ops::V;
+    static constexpr int W = Ops::kLanes;
+    V b0[N], b1[N], b2[N], a1[N], a2[N];
+    V x1[N], x2[N], y1[N], y2[N];
+
+    void load(const Lane* lanes) noexcept
+    {
+        for (int i = 0; i < N; ++i) {
+            double c[5][W], s[4][W];
+            for (int l = 0; l < W; ++l) {
+                const CBiquadCascade& k = *lanes[l].coefficients;
+                c[0][l] = k.b0[i];
+                c[1][l] = k.b1[i];
+                c[2][l] = k.b2[i];
+                c[3][l] = k.a1[i];
+                c[4][l] = k.a2[i];
+                s[0][l] = lanes[l].x1[i];
+                s[1][l] = lanes[l].x2[i];
+                s[2][l] = lanes[l].y1[i];
+                s[3][l] = lanes[l].y2[i];
+            }
+            b0[i] = Ops::load(c[0]);
+            b1[i] = Ops::load(c[1]);
+            b2[i] = Ops::load(c[2]);
+            a1[i] = Ops::load(c[3]);
+            a2[i] = Ops::load(c[4]);
+            x1[i] = Ops::load(s[0]);
+            x2[i] = Ops::load(s[1]);
+            y1[i] = Ops::load(s[2]);
+            y2[i] = Ops::load(s[3]);
+        }
+    }
+
+    void store(const Lane* lanes) const noexcept
+    {
+        for (int i = 0; i < N; ++i) {
+            double s[4][W];
+            Ops::store(s[0], x1[i]);
+            Ops::store(s[1], x2[i]);
+            Ops::store(s[2], y1[i]);
+            Ops::store(s[3], y2[i]);
+            for (int l = 0; l < W; ++l) {
+                lanes[l].x1[i] = s[0][l];
+                lanes[l].x2[i] = s[1][l];
+                lanes[l].y1[i] = s[2][l];
+                lanes[l].y2[i] = s[3][l];
+            }
+        }
+    }
+
+    // One sample through the sections: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the
+    // scalar cascade does.
+    V run(V v) noexcept
+    {
+        for (int i = 0; i < N; ++i) {
+            const V y = Ops::sub(Ops::sub(Ops::add(Ops::add(Ops::mul(b0[i], v), Ops::mul(b1[i], x1[i])),
+                                                   Ops::mul(b2[i], x2[i])),
+                                          Ops::mul(a1[i], y1[i])),
+                                 Ops::mul(a2[i], y2[i]));
+            x2[i] = x1[i];
+            x1[i] = v;
+            y2[i] = y1[i];
+            y1[i] = y;
+            v = y;
+        }
+        return v;
+    }
+};
+
+// Runs a five-stage pipeline over count samples: at step j stage 1 takes sample j, stage 2 what stage 1 made of
+// sample j - 1, and so on to stage 5, which finishes sample j - 4. The stages of one step do not wait on each
+// other, so the processor overlaps them instead of waiting on one long chain of sections per sample. Later stages
+// run first within a step, taking their inputs before the earlier stages replace them. P supplies stage1(j),
+// stage2() .. stage4() and stage5(j).
+template <class P>
+inline void runPipeline(P& p, int32_t count) noexcept
+{
+    const auto guarded = [&p, count](int32_t j) {
+        if (j >= 4 && j - 4 < count)
+            p.stage5(j - 4);
+        if (j >= 3 && j - 3 < count)
+            p.stage4();
+        if (j >= 2 && j - 2 < count)
+            p.stage3();
+        if (j >= 1 && j - 1 < count)
+            p.stage2();
+        if (j < count)
+            p.stage1(j);
+    };
+    int32_t j = 0;
+    for (; j < 4; ++j)
+        guarded(j);
+    for (; j < count; ++j) {
+        p.stage5(j - 4);
+        p.stage4();
+        p.stage3();
+        p.stage2();
+        p.stage1(j);
+    }
+    for (; j < count + 4; ++j)
+        guarded(j);
+}
+
+// Calls run(std::integral_constant<int, n>) for a section count n of 1..4; false, without a call, for others.
+template <class Run>
+inline bool withSectionCount(int n, Run&& run) noexcept
+{
+    switch (n) {
+    case 1:
+        run(std::integral_constant<int, 1>{});
+        return true;
+    case 2:
+        run(std::integral_constant<int, 2>{});
+        return true;
+    case 3:
+        run(std::integral_constant<int, 3>{});
+        return true;
+    case 4:
+        run(std::integral_constant<int, 4>{});
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The section count every cascade of the four-band network has, or 0 when they differ or lie outside 1..4.
+int uniformSectionCount(const CCrossoverBank& bank) noexcept;
+
+} // namespace CrossoverKernels

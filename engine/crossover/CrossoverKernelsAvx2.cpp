@@ -1,0 +1,140 @@
+// The four-lane crossover kernel, compiled for AVX2 (the bank calls it only where the processor has it). The root
+// crossover runs with both channels in two lanes; the low and the high part then run side by side in four lanes
+// (low left, low right, high left, high right), through their compensating allpasses and their branch crossovers,
+// whose section counts are the same.
+#include "engine/crossover/CrossoverKernels.h"
+
+#include "engine/crossover/CCrossoverBank.h"
+#include "engine/crossover/CrossoverKernelChain.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+namespace CrossoverKernels {
+
+namespace {
+
+struct FourLanes {
+    using V = __m256d;
+    static constexpr int kLanes = 4;
+    static V load(const double* p) noexcept { return _mm256_loadu_pd(p); }
+    static void store(double* p, V v) noexcept { _mm256_storeu_pd(p, v); }
+    static V add(V a, V b) noexcept { return _mm256_add_pd(a, b); }
+    static V sub(V a, V b) noexcept { return _mm256_sub_pd(a, b); }
+    static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
+};
+
+template <int N>
+struct Network {
+    Chain<TwoLanes, N> rootA, rootB, rootAp;
+    Chain<FourLanes, N> part, branchA, branchB, branchAp; // lanes: low L, low R, high L, high R
+    Lane rootLanes[3][2];
+    Lane partLanes[4][4];
+
+    explicit Network(CCrossoverBank& bank) noexcept
+    {
+        for (int k = 0; k < 2; ++k) {
+            rootLanes[0][k] = firstChannel(bank.root.sections[k].lowpassA);
+            rootLanes[1][k] = firstChannel(bank.root.sections[k].lowpassB);
+            rootLanes[2][k] = firstChannel(bank.root.sections[k].allpass);
+            for (int half = 0; half < 2; ++half) {
+                CFilterSection& s = (half == 0 ? bank.lowBranch : bank.highBranch).sections[k];
+                partLanes[1][2 * half + k] = firstChannel(s.lowpassA);
+                partLanes[2][2 * half + k] = firstChannel(s.lowpassB);
+                partLanes[3][2 * half + k] = firstChannel(s.allpass);
+            }
+        }
+        partLanes[0][0] = firstChannel(bank.lowPartAllpass);
+        partLanes[0][1] = secondChannel(bank.lowPartAllpass);
+        partLanes[0][2] = firstChannel(bank.highPartAllpass);
+        partLanes[0][3] = secondChannel(bank.highPartAllpass);
+        rootA.load(rootLanes[0]);
+        rootB.load(rootLanes[1]);
+        rootAp.load(rootLanes[2]);
+        part.load(partLanes[0]);
+        branchA.load(partLanes[1]);
+        branchB.load(partLanes[2]);
+        branchAp.load(partLanes[3]);
+    }
+
+    void storeState() const noexcept
+    {
+        rootA.store(rootLanes[0]);
+        rootB.store(rootLanes[1]);
+        rootAp.store(rootLanes[2]);
+        part.store(partLanes[0]);
+        branchA.store(partLanes[1]);
+        branchB.store(partLanes[2]);
+        branchAp.store(partLanes[3]);
+    }
+};
+
+// Lanes 0..3 of f to four buffers.
+inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcept
+{
+    _mm_store_ss(a, f);
+    _mm_store_ss(b, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)));
+    _mm_store_ss(c, _mm_shuffle_ps(f, f, _MM_SHUFFLE(2, 2, 2, 2)));
+    _mm_store_ss(d, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// The network as a pipeline (runPipeline): root lowpass A and allpass; root lowpass B and the parts; the
+// compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the outputs.
+template <int N>
+struct Pipeline {
+    Network<N> net;
+    float* const* bands;
+    const __m128d tiny2 = _mm_set1_pd(1e-19);
+    const __m256d tiny4 = _mm256_set1_pd(1e-19);
+    __m128d rootLow = tiny2, rootAll = tiny2;
+    __m256d parts = tiny4, p = tiny4, branchLow = tiny4, branchAll = tiny4;
+
+    Pipeline(CCrossoverBank& bank, float* const* bandPairs) noexcept : net(bank), bands(bandPairs) {}
+
+    void stage1(int32_t j) noexcept
+    {
+        const __m128d v =
+            _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][j]), static_cast<double>(bands[0][j])), tiny2);
+        rootLow = _mm_add_pd(net.rootA.run(v), tiny2);
+        rootAll = net.rootAp.run(v);
+    }
+    void stage2() noexcept
+    {
+        const __m128d low = net.rootB.run(rootLow);
+        const __m128d high = _mm_sub_pd(rootAll, low);
+        parts = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
+    }
+    void stage3() noexcept { p = _mm256_add_pd(net.part.run(parts), tiny4); }
+    void stage4() noexcept
+    {
+        branchLow = _mm256_add_pd(net.branchA.run(p), tiny4);
+        branchAll = net.branchAp.run(p);
+    }
+    void stage5(int32_t j) noexcept
+    {
+        const __m256d lower = net.branchB.run(branchLow);       // bands 1 and 3
+        const __m256d upper = _mm256_sub_pd(branchAll, lower); // bands 2 and 4
+        storeLanes(_mm256_cvtpd_ps(lower), bands[0] + j, bands[1] + j, bands[4] + j, bands[5] + j);
+        storeLanes(_mm256_cvtpd_ps(upper), bands[2] + j, bands[3] + j, bands[6] + j, bands[7] + j);
+    }
+};
+
+template <int N>
+void splitAvx2(CCrossoverBank& bank, float* const* bands, int32_t count) noexcept
+{
+    Pipeline<N> pipeline(bank, bands);
+    runPipeline(pipeline, count);
+    pipeline.net.storeState();
+}
+
+} // namespace
+
+bool splitFourBandsAvx2(CCrossoverBank& bank, float* const* bandPairs, int32_t count) noexcept
+{
+    return withSectionCount(uniformSectionCount(bank),
+                            [&](auto n) { splitAvx2<decltype(n)::value>(bank, bandPairs, count); });
+}
+
+} // namespace CrossoverKernels
+
+#endif

@@ -1,0 +1,260 @@
+// The effect: a four-band mastering compressor on the plug-in base. It owns the whole signal path (input stage,
+// band splitters, four band blocks, master dry/wet, output stage, master limiter, absolute gain, latency and
+// alignment delays), the 104 parameters built from MBCParamTable, the state chunk container and its editor.
+//
+// Latency: the host is told int(rate x 12.5 / 1000) samples at every rate. The band compressors' lookahead, the
+// band limiters' and the master limiter's lookahead and the compensation delay are laid out in whole samples so
+// that their sum is exactly that figure at every lookahead; while bypassed the input is delayed by the same figure.
+//
+// Switches while audio runs: "Comp On/Off" and the limiters' switches crossfade inside their processors; a
+// setting that keeps a delay's length keeps its contents. Changes of the signal path itself (band count, splitter
+// type, lookahead) cannot be made seamless; the output fades out over a few milliseconds to silence at the very
+// samples where the change arrives and fades back in (see CStructureFade). A new lookahead is taken up by the
+// audio thread: the compressors switch at a block start, and the compensation delay switches when the output
+// reaches that point, so that the total delay never changes.
+//
+// Threads: process runs on the audio thread and takes no lock. Parameter reactions run on whatever thread sets a
+// property: they store atomics and smoother targets and post requests (band resets, delay clears) that the audio
+// thread takes at the start of its next block; lengths of delay lines change only within memory reserved when
+// the sample rate is set. Sample rate and block size are set by hosts while processing is stopped; a host block
+// longer than the block size is processed in sub-blocks, so the audio thread never allocates. State calls
+// (getChunk, setChunk and the editor's preset chunks) are serialised by a lock of their own (never taken by the
+// audio thread).
+#pragma once
+
+#include "dsp/CGainBalanceSmoother.h"
+#include "dsp/CGainSmoother.h"
+#include "dsp/CSimpleStereoDelay.h"
+#include "engine/crossover/CBandSplitter.h"
+#include "engine/effect/CMBCBand.h"
+#include "engine/dynamics/CPeakLimiter.h"
+#include "engine/crossover/CSmoothBandSplitter.h"
+#include "engine/effect/CStructureFade.h"
+#include "framework/CPresetChunk.h"
+#include "framework/CRequest.h"
+#include "framework/CProperty.h"
+#include "framework/CStereoBuffer.h"
+#include "framework/NorixOS.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace Norix {
+class CPropertyManager;
+class NorixCallback;
+} // namespace Norix
+
+class IMBCEditor;
+
+// Value texts installed on properties: release times ("Auto" up to 1 ms) and the DPC pattern speed.
+void releaseValueText(float value, char* text, size_t capacity, bool withUnit);
+void dpcSpeedValueText(float value, char* text, size_t capacity, bool withUnit);
+
+class CMBCPlugin : public Norix::NorixOS {
+public:
+    static constexpr int kBandCount = 4;
+    static constexpr int kNameLength = 40;         // preset-name fields, terminator included
+    static constexpr float kLookaheadBudgetMs = 7.5f;
+    static constexpr float kLatencyMs = 12.5f;
+    static constexpr float kLimiterLookaheadMs = 2.5f;
+    static constexpr int kDefaultBlockSize = 512;
+    static constexpr float kBypassFadeMs = 10.0f;  // crossfade of the bypass switch
+    // Fade-out and fade-in around a change of the signal path.
+    static constexpr float kStructureFadeOutMs = 5.0f;
+    static constexpr float kStructureFadeInMs = 10.0f;
+
+    // What getChunkFor writes.
+    enum ChunkMode : int {
+        kChunkWholeState = 0,  // everything the host stores
+        kChunkWholePreset = 1, // whole preset without the system data
+        kChunkBandComp = 2,    // one band's compressor settings
+        kChunkBandDpc = 3,     // one band's DPC settings
+    };
+
+    // [main thread] Builds the effect (parameters, DSP, editor when a factory is registered) and applies the
+    // built-in init preset.
+    explicit CMBCPlugin(Norix::NorixCallback* host);
+    ~CMBCPlugin() override;
+
+    // ---- Plug-in base ----
+    void parameterChanged(Norix::CProperty* property) noexcept override; // [any thread]
+    Norix::CProperty* getParameterByKey(const char* key) override;       // [any thread]
+    Norix::CProperty* getParameter(int index) override;                  // [any thread]
+    Norix::CProperty* getParameterById(int id) override;                 // [any thread]
+    Norix::CProperty* getHostParameter(int index) override;              // [any thread]
+    int getParameterCount() override;                                    // [any thread] 104
+    int getHostParameterCount() override;                                // [any thread] 84
+    // [audio thread] One block from the first input bus to the first output bus.
+    void process(Norix::CProcessContext* context) noexcept override;
+    // [main thread, processing stopped] New rate: latency reported again, every stage and delay laid out anew.
+    void setSampleRate(float rate) override;
+    // [main thread, processing stopped] Block buffers for blocks of frames samples; sizes below 1 are refused.
+    void setBlockSize(int frames) override;
+    // [main thread] The whole state, whatever any editor call is doing. *data belongs to the effect until the
+    // next getChunk.
+    int getChunk(void** data) override;
+    // [main thread] Restores the whole effect from a state or whole-preset chunk; a chunk that does not load
+    // changes nothing.
+    void setChunk(const void* data, int size) override;
+    // [main thread] Program and bank chunks load alike (one state); false when the chunk does not load, the
+    // state then unchanged.
+    bool loadState(const void* data, int size, bool isPreset) override;
+    // [any thread] Band rows name their band, so no two host titles are the same (kMBCTitleLength at most).
+    void copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity) override;
+    // [main thread] Clear the running state at the next block (delays, buffers, dynamics state).
+    void resume() override;
+    void suspend() override;
+    // [main thread] Bracket a state load: notifications are held back and given once at endLoad.
+    void beginLoad() override;
+    void endLoad() override;
+    // [any thread] Bypass crossfades within kBypassFadeMs between the processed output and the input delayed by
+    // the latency; the band chain keeps running, so neither direction leaves a gap.
+    void setBypass(bool on) override;
+    bool getBypass() override;
+
+    // [any thread] The parameter reactions.
+    virtual void onParameterChanged(Norix::CProperty* property) noexcept;
+
+    // ---- Calls of the editor ----
+    // [UI thread] Mute/solo result per band.
+    void setAudibleBands(bool b1, bool b2, bool b3, bool b4);
+    // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields.
+    void setPresetName(const char* name);
+    void setBandCompPresetName(int band, const char* name); // band 0..3
+    void setBandDpcPresetName(int band, const char* name);  // band 0..3
+    // [audio thread] Meter getters for band 0..3 (the caller keeps to that range).
+    void getBandMeterLevels(int band, float* left, float* right) noexcept;
+    float getBandMeterPeak(int band) noexcept;
+    float getBandCompressorGain(int band) noexcept;
+    float getBandLimiterGain(int band) noexcept;
+    // [UI thread] Preset chunks of the editor's preset managers: mode (ChunkMode) and band (-1 all bands, 1 to 4
+    // one band) are arguments, never shared state, so a host save running at the same time still stores the
+    // whole state. *data belongs to the effect until the next getChunkFor.
+    int getChunkFor(int mode, int band, void** data);
+    // [UI thread] Applies a chunk to band 1..4, or to the whole effect for -1. False (nothing changed) when the
+    // chunk does not load.
+    bool setChunkFor(int band, const void* data, int size);
+    // [UI thread] The content root of the preset browser (cached; from the registry or the default folder).
+    const char* getPresetFolder();
+    // [UI thread] New content root, remembered in the registry; the editor's preset managers follow it.
+    void setPresetFolder(const char* folder);
+    // [UI thread] Applies the built-in init preset; false (nothing changed) when the library carries none.
+    bool loadInitPreset();
+    // [UI thread] Writes the support file (settings, system and host) to the desktop and confirms it in a message
+    // box; a failed write is reported in the box instead and gives false. An empty desktop path gives false and
+    // no box.
+    bool writeSupportFile();
+
+    // [any thread] The lookahead of the band compressors in ms (0.5 to 7.5); with force the layout is recomputed
+    // even for an unchanged value. Only lengths within reserved memory change; the audio thread takes them up at
+    // its next block.
+    void setLookahead(float ms, bool force);
+    // [any thread] The latency for a rate: int(rate x 12.5 / 1000).
+    static int latencyForRate(float rate) noexcept;
+    // [any thread] Samples of the compensation delay for the lookahead set last (the audio thread switches to
+    // them when the output reaches the new lookahead).
+    int getCompensationSamples() const noexcept { return compensationSamples_.load(std::memory_order_relaxed); }
+    // [audio thread] Fade-out and fade-in lengths, in samples, around a change of the signal path.
+    int getStructureFadeOutSamples() const noexcept { return structureFade_.getFadeOutLength(); }
+    int getStructureFadeInSamples() const noexcept { return structureFade_.getFadeInLength(); }
+    float getLookaheadMs() const noexcept { return lookaheadMs.load(std::memory_order_relaxed); }
+    IMBCEditor* getMBCEditor() const noexcept { return editor; }
+    // [any thread] An editor exists and its window is open.
+    bool isEditorOpen() const noexcept;
+
+    // ---- Members the editor reads ----
+    std::atomic<float> compensationMs{0.0f};  // 7.5 minus lookaheadMs
+    std::atomic<float> lookaheadMs{-1.0f};    // -1 until the first setLookahead
+    DSP::DELAY::CSimpleStereoDelay compensationDelay;
+    bool transportPlaying = false;            // audio thread
+    Norix::CPropertyManager* propertyManager = nullptr;
+    Norix::CStereoBuffer inputDisplay;        // input for the displays, aligned with the output
+    Norix::CStereoBuffer outputDisplay;       // output for the displays
+    DSP::CPeakLimiter masterLimiter;
+    std::atomic<int> bandCount{4};
+    float* bandLeft[kBandCount] = {};         // views of each band's buffer
+    float* bandRight[kBandCount] = {};
+    DSP::CSmoothBandSplitter smoothSplitter;  // splitter types 0 to 4
+    DSP::CBandSplitter splitterLeft;          // splitter types 5 and 6, one per channel
+    DSP::CBandSplitter splitterRight;
+    std::atomic<int> splitterType{0};
+    IMBCEditor* editor = nullptr;             // the base owns it (as its plug-in editor)
+    std::atomic<int> lastBlockFrames{0};
+    std::atomic<float> masterDryTarget{0.0f};
+    float masterDryCurrent = 0.0f;            // audio thread
+    DSP::DELAY::CSimpleStereoDelay displayDelay;
+    DSP::DELAY::CSimpleStereoDelay latencyDelay;
+    DSP::CGainSmoother absoluteGain;
+    DSP::CGainBalanceSmoother inputStage;
+    DSP::CGainBalanceSmoother outputStage;
+    Norix::CPresetChunk presetChunk;          // the host's state chunk
+    Norix::CProperty presetNameProperty;      // "PRESETNAME"
+    char presetName[kNameLength] = {};
+    std::atomic<bool> loading{false};
+    std::string contentRoot;
+    CMBCBand bands[kBandCount];
+    // The multiband display's mute and solo state per band, kept here so that it outlives the editor. False at
+    // construction; the effect itself neither reads nor writes them (the display turns them into
+    // setAudibleBands). [UI thread]
+    bool soloFlags[kBandCount] = {};
+    bool muteFlags[kBandCount] = {};
+    bool userMuteFlags[kBandCount] = {};
+
+private:
+    // Processing.
+    void processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept;
+    void takeRequests() noexcept;
+    void processDpc(int frames, double samplePos, double ppqPos, float tempo) noexcept;
+    void processBands(int frames, bool displaysOpen) noexcept;
+    void finishOutput(float* outL, float* outR, int frames) noexcept;
+    void takeLayout() noexcept;
+    void compensate(Norix::CStereoBuffer& out, int frames) noexcept;
+    void noteSplitChanges(int type) noexcept;
+
+    // Layout of the lookahead budget.
+    void configureLimiters();
+    void updateDelayLayout();
+    void setDpcDelay(CMBCBand& band);
+
+    // Reactions.
+    void onBandParameterChanged(int band, int row, Norix::CProperty* property) noexcept;
+
+    // State.
+    int buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void** data);
+    bool applyChunk(Norix::CPresetChunk& owner, int band, const void* data, int size);
+    void applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedName);
+    void applyBandChunk(Norix::CPresetChunk& chunk, int band, const char* loadedName);
+    void loadPattern(Norix::CPresetChunk& chunk, int bandIndex, const char* subChunk, int bandNumber);
+    void addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId);
+    void loadParameterChunk(Norix::CPresetChunk& chunk, const char* name, int band);
+    void setNameField(char* field, Norix::CProperty& property, const char* name);
+    bool setBlockBuffers(int frames);
+
+    // The editor's own chunk container (the host's is presetChunk) and the lock of every state call.
+    Norix::CPresetChunk editorChunk_;
+    std::recursive_mutex stateLock_;
+
+    // Settings laid out from the rate and the lookahead.
+    std::atomic<int> compensationSamples_{0};
+    std::atomic<bool> bypass_{false};
+
+    // Working buffers (block size): the input after the input stage, and the input delayed for bypass.
+    Norix::CStereoBuffer work_;
+    Norix::CStereoBuffer bypassSignal_;
+
+    // Requests to the audio thread: clear the effect's delays and displays; take up a new lookahead layout.
+    Norix::CRequest clearRequest_;
+    Norix::CRequest layoutRequest_;
+
+    // Running state (audio thread).
+    float bypassMix_ = 0.0f;        // 0 processed, 1 bypassed
+    int64_t streamPosition_ = 0;    // output samples since construction
+    bool running_ = false;          // a block has run since the last clear: changes are faded, not cut
+    CStructureFade structureFade_;
+    int splitType_ = -1;            // splitter type of the last block
+    uint32_t splitVersion_ = 0;     // the splitters' structure version after the last block
+    int compensationInUse_ = 0;     // length of the compensation delay now
+    int64_t compensationSwitchAt_ = -1; // stream position of a pending switch of the compensation delay
+    int compensationSwitchTo_ = 0;
+};

@@ -1,0 +1,88 @@
+// The content root of the preset browser: remembered per user in the registry, '\'-separated with a final '\'.
+#include "engine/effect/CMBCPlugin.h"
+
+#include "CORE/CoreDirectory.h"
+#include "CORE/CoreFastFile.h"
+#include "CORE/CoreSpecialFolders.h"
+#include "engine/effect/IMBCEditor.h"
+#include "framework/PresetFolderSetting.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kProductName = "OXR MB Compressor";
+
+void toBackslashes(std::string& text)
+{
+    std::replace(text.begin(), text.end(), '/', '\\');
+}
+
+// '\' separators and one final '\', whatever separators the text came with.
+std::string normaliseFolder(const char* folder)
+{
+    std::string text = folder != nullptr ? folder : "";
+    std::replace(text.begin(), text.end(), '\\', '/');
+    if (text.empty() || text.back() != '/')
+        text += '/';
+    toBackslashes(text);
+    return text;
+}
+
+// True when this user can have the folder path: it is a writable folder, or its nearest existing parent is.
+bool userMayCreate(std::string path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    while (!path.empty()) {
+        if (Core::checkAccess("%s", 0, path.c_str()) == 0)
+            return Core::isFolder(path.c_str()) && Core::checkAccess("%s", 2, path.c_str()) == 0;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos)
+            return false;
+        path.erase(slash == 0 ? 1 : slash);
+    }
+    return false;
+}
+
+// The shared program files folder followed by "dAudio/OXR Compressor/MBC/", '\'-separated. The shared data folders
+// belong to the system here, so a user who may not create the content root there gets it under the user's own data
+// folder instead (else the preset folders could not be made and nothing could be saved).
+std::string defaultContentRoot()
+{
+    char folder[Core::kSpecialFolderPathCapacity];
+    Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonFiles, nullptr);
+    const std::string below = "dAudio/OXR Compressor/MBC/";
+    if (folder[0] == '\0' || !userMayCreate(folder + below))
+        Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonAppData, nullptr);
+    std::string root = folder;
+    root += "dAudio/";
+    toBackslashes(root);
+    root += "OXR Compressor";
+    toBackslashes(root);
+    root += "/MBC/";
+    toBackslashes(root);
+    return root;
+}
+
+} // namespace
+
+const char* CMBCPlugin::getPresetFolder()
+{
+    if (contentRoot.empty()) {
+        std::string stored;
+        Norix::readPresetFolder(&stored, kProductName, defaultContentRoot().c_str());
+        contentRoot = normaliseFolder(stored.c_str());
+    }
+    return contentRoot.c_str();
+}
+
+void CMBCPlugin::setPresetFolder(const char* folder)
+{
+    if (folder == nullptr)
+        return;
+    contentRoot = normaliseFolder(folder);
+    Norix::writePresetFolder(kProductName, folder);
+    if (editor != nullptr)
+        editor->setPresetFolders();
+}

@@ -1,6 +1,6 @@
 #include "dsp/CBlockDelay.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "framework/CStereoBuffer.h"
 
 #include <algorithm>

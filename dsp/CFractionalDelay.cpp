@@ -1,6 +1,6 @@
 #include "dsp/CFractionalDelay.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 
 #include <cmath>
 

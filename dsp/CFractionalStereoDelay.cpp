@@ -1,7 +1,7 @@
 #include "dsp/CFractionalStereoDelay.h"
 
 #include "dsp/CFractionalDelay.h"
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 
 namespace DSP::DELAY {
 

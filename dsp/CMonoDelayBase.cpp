@@ -1,6 +1,6 @@
 #include "dsp/CMonoDelayBase.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "framework/CStereoBuffer.h"
 #include "platform/plat_vector.h"
 

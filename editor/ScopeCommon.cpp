@@ -1,6 +1,6 @@
 #include "editor/ScopeCommon.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "editor/GuiColours.h"
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CPaintContext.h"

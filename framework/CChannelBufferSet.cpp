@@ -1,6 +1,6 @@
 #include "framework/CChannelBufferSet.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "platform/plat_vector.h"
 
 #include <climits>

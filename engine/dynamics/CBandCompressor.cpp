@@ -1,6 +1,6 @@
 #include "engine/dynamics/CBandCompressor.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "engine/dynamics/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 #include "platform/plat_vector.h"

@@ -1,6 +1,6 @@
 #include "engine/dynamics/CPeakLimiter.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 #include "engine/dynamics/DynamicsGroup.h"
 #include "framework/CStereoBuffer.h"
 

@@ -1,6 +1,6 @@
 #include "engine/effect/CMBCBand.h"
 
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "dsp/vector/DspVector.h"
+#include "dspvector/DspVector.h"
 
 #include "platform/plat_vector.h"
 

@@ -1,5 +1,5 @@
-#include "dsp/vector/CCorrelationMeter.h"
-#include "dsp/vector/DspVector.h"
+#include "dspvector/CCorrelationMeter.h"
+#include "dspvector/DspVector.h"
 
 #include <gtest/gtest.h>
 

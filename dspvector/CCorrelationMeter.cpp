@@ -1,4 +1,4 @@
-#include "dsp/vector/CCorrelationMeter.h"
+#include "dspvector/CCorrelationMeter.h"
 
 #include <cmath>
 

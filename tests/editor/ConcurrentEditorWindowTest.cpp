@@ -5,7 +5,7 @@
 // the other thread runs until it is done, so every round overlaps its work.
 #include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorWindowSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 #include "tests/support/AllocationCounter.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/Vesto_TextEdit.h"

@@ -10,7 +10,7 @@
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
 #include "tests/editor/EditorWindowSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 #include "toolkit/Vesto_AnimKnob.h"
 
 #include <cmath>

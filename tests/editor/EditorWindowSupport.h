@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/host/RecordingCallback.h"
+#include "tests/testhost/RecordingCallback.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include <string>

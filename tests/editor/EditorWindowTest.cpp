@@ -8,7 +8,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "host/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 #include "toolkit/CPngBitmap.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "platform/plat_filedialog.h"
 #include "platform/plat_process.h"
 #include "tests/editor/EditorWindowSupport.h"
-#include "tests/host/RecordingCallback.h"
+#include "tests/testhost/RecordingCallback.h"
 #include "toolkit/Vesto_TextEdit.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "framework/IPluginEditor.h"
 #include "tests/CORE/RegistryTestSandbox.h"
 #include "tests/engine/EffectTestSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
 #include "tests/CORE/RegistryTestSandbox.h"
-#include "tests/host/RecordingCallback.h"
+#include "tests/testhost/RecordingCallback.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

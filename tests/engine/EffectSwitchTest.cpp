@@ -5,7 +5,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 #include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
-#include "tests/host/TestHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestHost.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
-#include "tests/host/TestHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestHost.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

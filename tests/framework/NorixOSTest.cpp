@@ -2,8 +2,8 @@
 #include "framework/IPluginEditor.h"
 #include "framework/NorixCallback.h"
 #include "framework/NorixOS.h"
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The test host itself, and a test plug-in driven through it end to end.
 #include "framework/CProperty.h"
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestHost.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "host/CInProcessEffect.h"
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/hostcli/DelayingPlugin.h"
 
 #include <memory>

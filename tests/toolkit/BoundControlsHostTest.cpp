@@ -1,8 +1,8 @@
 // Each bound control on the framework's test plug-in, driven by injected events: the host's recording callback
 // receives the edit gestures the control's design gives, in order (begin, automate ..., end; begin and end alone
 // for the switch; nothing for the button bar), with the normalized values the parameters hold.
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/toolkit/BoundControlsSupport.h"
 
 #include "toolkit/CPngBitmap.h"

@@ -1,7 +1,7 @@
 // Controls bound to an effect's parameters behind the headless editor: the reset gesture reaching the host, and
 // parameters changed on another thread, which only mark the controls until the UI thread's idle pass applies them.
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/toolkit/ControlTestSupport.h"
 

@@ -2,8 +2,8 @@
 // it, types a value and presses Return, and the parameter takes the parsed value between a begin and an end edit;
 // a scripted choice in a submenu reaches that submenu's parameter; parameters set on another thread only mark the
 // text edits and menus until the UI thread's idle pass (ConcurrentWidgets, the ThreadSanitizer test).
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/toolkit/ControlTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "adapters/aax/Norix_AAX_Wrapper.h"
 #include "framework/IPluginEditor.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

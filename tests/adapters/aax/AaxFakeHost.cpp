@@ -1,7 +1,7 @@
 #include "tests/adapters/aax/AaxFakeHost.h"
 
 #include "adapters/PluginFactory.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <algorithm>
 #include <cstdio>

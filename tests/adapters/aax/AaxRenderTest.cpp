@@ -7,9 +7,9 @@
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
-#include "tests/host/RecordingCallback.h"
-#include "tests/host/TestHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/RecordingCallback.h"
+#include "tests/testhost/TestHost.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

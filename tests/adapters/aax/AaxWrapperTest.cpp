@@ -7,7 +7,7 @@
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

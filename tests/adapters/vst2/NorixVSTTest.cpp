@@ -3,7 +3,7 @@
 #include "adapters/PluginFactory.h"
 #include "adapters/vst2/NorixVST.h"
 #include "framework/CProperty.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/CProperty.h"
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <atomic>
 #include <cstring>

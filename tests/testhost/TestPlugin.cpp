@@ -1,4 +1,4 @@
-#include "tests/host/TestPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include "framework/CProperty.h"
 

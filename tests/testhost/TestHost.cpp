@@ -1,4 +1,4 @@
-#include "tests/host/TestHost.h"
+#include "tests/testhost/TestHost.h"
 
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"

@@ -1,4 +1,4 @@
-#include "tests/host/RecordingCallback.h"
+#include "tests/testhost/RecordingCallback.h"
 
 namespace TestHost {
 

@@ -5,7 +5,7 @@
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
 #include "tests/testhost/TestPlugin.h"
-#include "tests/hostcli/DelayingPlugin.h"
+#include "tests/host/DelayingPlugin.h"
 
 #include <memory>
 #include <sstream>

@@ -5,7 +5,7 @@
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
 #include "host/Levels.h"
-#include "tests/hostcli/HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 #include "host/CRenderer.h"
 #include "host/DemoSignal.h"
 #include "host/LatencyProbe.h"

@@ -3,7 +3,7 @@
 #include "host/CRenderer.h"
 #include "host/DemoSignal.h"
 #include "host/Levels.h"
-#include "tests/hostcli/HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 

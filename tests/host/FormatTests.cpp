@@ -5,7 +5,7 @@
 #include "host/DemoSignal.h"
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
-#include "tests/hostcli/HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

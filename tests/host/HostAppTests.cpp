@@ -1,7 +1,7 @@
 #include "host/AudioFile.h"
 #include "host/DemoSignal.h"
 #include "host/HostApp.h"
-#include "tests/hostcli/HostTestSupport.h"
+#include "tests/host/HostTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include "framework/CPresetFormatFXP.h"

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,7 +120,9 @@ bool XvfbServer::start(std::string& error)
         error = "Xvfb did not start or did not report its display (is the xvfb package installed?)";
         return false;
     }
-    display_ = ":" + number.substr(0, number.find('\n'));
+    char name[32];
+    snprintf(name, sizeof name, ":%d", atoi(number.c_str()));
+    display_ = name;
     setenv("DISPLAY", display_.c_str(), 1);
     return true;
 }

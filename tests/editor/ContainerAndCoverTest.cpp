@@ -109,7 +109,7 @@ TEST_F(ContainerAndCoverTest, ContainerFollowsItsParameter)
     frame()->removeAll();
 }
 
-// The four cases of the Part and the rest of the table, as one table: visibility, overlay and clicks.
+// The four documented cases and the rest of the table, as one table: visibility, overlay and clicks.
 TEST_F(ContainerAndCoverTest, CoverRules)
 {
     const struct {

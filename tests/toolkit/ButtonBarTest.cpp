@@ -146,7 +146,7 @@ TEST_F(ButtonBarTest, ImageIndexStaysInsideTheBitmap)
         EXPECT_EQ(bar->imageIndexFor(bar->getValue()), c.image);
         EXPECT_EQ(shown(), kImages[c.image]) << "the last image, not the rows below the bitmap";
     }
-    EXPECT_EQ(bar->getSelectedIndex(), 4) << "the selection itself is the Part's arithmetic";
+    EXPECT_EQ(bar->getSelectedIndex(), 4) << "the selection itself is the bar's own arithmetic";
 }
 
 TEST_F(ButtonBarTest, ChangeFromElsewhereShowsTheImageWithoutAFade)

@@ -145,7 +145,37 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
     int writePos = writePos_;
     int countdown = countdown_;
     float maximum = maximum_;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    while (i < count) {
+#ifdef DETECTOR_HAVE_SSE2
+        // Four samples at once where the maximum cannot expire among them (neither the one held now nor one
+        // that a new peak starts) and the ring does not wrap: each output is the maximum before its sample, a
+        // running maximum, and the countdown restarts at the last sample above it. Peaks are magnitudes, so the
+        // lanes shifted in as zeros change nothing, and the order of the maxima does not matter.
+        if (i + 4 <= count && countdown > 4 && length >= 4 && writePos + 4 <= slots && maximum == maximum) {
+            const __m128 v = _mm_loadu_ps(out + i);
+            if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) == 0) {
+                __m128 upTo = _mm_max_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+                upTo = _mm_max_ps(upTo, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(upTo), 8)));
+                const __m128 held = _mm_set1_ps(maximum);
+                const __m128 before =
+                    _mm_max_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(upTo), 4)), held);
+                _mm_storeu_ps(ring + writePos, v);
+                _mm_storeu_ps(out + i, before);
+                const int above = _mm_movemask_ps(_mm_cmpgt_ps(v, before));
+                if (above != 0)
+                    countdown = length - (3 - (31 - __builtin_clz(static_cast<unsigned>(above))));
+                else
+                    countdown -= 4;
+                maximum = _mm_cvtss_f32(_mm_max_ps(_mm_shuffle_ps(upTo, upTo, _MM_SHUFFLE(3, 3, 3, 3)), held));
+                writePos += 4;
+                if (writePos >= slots)
+                    writePos = 0;
+                i += 4;
+                continue;
+            }
+        }
+#endif
         const float v = out[i];
         ring[writePos] = v;
         if (++writePos >= slots)
@@ -158,6 +188,7 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
         const bool above = v > maximum;
         maximum = above ? v : maximum;
         countdown = above ? length : countdown;
+        ++i;
     }
     writePos_ = writePos;
     countdown_ = countdown;

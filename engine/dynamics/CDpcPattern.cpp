@@ -297,8 +297,11 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     lastSamplePos_ = samplePos;
 
     Step steps[kStepCount];
-    for (int s = 0; s < kStepCount; ++s)
-        steps[s] = getStep(s);
+    for (int s = 0; s < kStepCount; ++s) {
+        steps[s].level = levels_[s].load(std::memory_order_relaxed);
+        steps[s].curve = curves_[s].load(std::memory_order_relaxed);
+        steps[s].end = ends_[s].load(std::memory_order_relaxed);
+    }
     const float k = polarity_ * strength_ * multiplier_;
 
     int index = currentIndex_;

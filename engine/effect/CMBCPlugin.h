@@ -166,7 +166,6 @@ public:
     // ---- Readers ----
     // [any thread] Settings as the reactions left them.
     float getCompensationMs() const noexcept { return compensationMs.load(std::memory_order_relaxed); }
-    int getBandCount() const noexcept { return bandCount.load(std::memory_order_relaxed); }
     int getSplitterType() const noexcept { return splitterType.load(std::memory_order_relaxed); }
     float getMasterDryTarget() const noexcept { return masterDryTarget.load(std::memory_order_relaxed); }
     // [any thread] A state load is under way (between beginLoad and endLoad).

@@ -20,6 +20,10 @@
 // longer than the block size is processed in sub-blocks, so the audio thread never allocates. State calls
 // (getChunk, setChunk and the editor's preset chunks) are serialised by a lock of their own (never taken by the
 // audio thread).
+//
+// Members are the effect's own. Others read them through const getters; the editor takes its meter values in one
+// snapshot on the audio thread and reads the display buffers through views, and writes only through properties,
+// the calls of the editor below and the narrow ways in that say whom they are for.
 #pragma once
 
 #include "dsp/CGainBalanceSmoother.h"

@@ -2,6 +2,8 @@
 
 #include "dspvector/DspVector.h"
 #include "engine/dynamics/DynamicsGroup.h"
+#include "engine/dynamics/DynamicsKernels.h"
+#include "engine/dynamics/DynamicsMath.h"
 #include "platform/plat_vector.h"
 
 #include <algorithm>
@@ -42,6 +44,8 @@ float glide(float smoothed, float target) noexcept
 {
     return static_cast<float>(smoothed + kDenormalOffset + (static_cast<double>(target) - smoothed) * kGlideStep);
 }
+
+const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 
 } // namespace
 
@@ -330,7 +334,11 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
         const float w = 0.65f * (1.0f + k) * exponent;
         g = std::pow(10.0f, -w * u); // t^w * envelope^-w
     } else {
-        g = envelope <= t ? 1.0f : kneeConstant_ * std::pow(envelope, -exponent);
+        // With the automatic release the gain feeds the release time: that recurrence keeps the library's
+        // powf. Without it, the power is the one the vector kernels compute.
+        g = envelope <= t                ? 1.0f
+            : run.autoRelease            ? kneeConstant_ * std::pow(envelope, -exponent)
+                                         : kneeConstant_ * DynamicsMath::powf(envelope, -exponent);
     }
     run.g = g;
 
@@ -362,6 +370,36 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
         gainDisplay_[run.offset + i] = run.bypassed ? 0.0f : g;
         levelDisplay_[run.offset + i] = run.bypassed ? 0.0f : x;
     }
+}
+
+bool CBandCompressor::stepFour(CBandCompressor* const* four, Run* runs, int count) noexcept
+{
+    DynamicsKernels::CompressorLanes lanes;
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        CBandCompressor& p = *four[k];
+        const Run& run = runs[k];
+        if (run.gliding || run.softKnee || run.autoRelease || run.fading || run.offset != 0 || run.shown != count)
+            return false;
+        lanes.level[k] = p.stage_.levels();
+        lanes.left[k] = run.wetL;
+        lanes.right[k] = run.wetR;
+        lanes.gainShown[k] = p.gainDisplay_;
+        lanes.levelShown[k] = p.levelDisplay_;
+        lanes.threshold[k] = p.smoothedThreshold_;
+        lanes.power[k] = -(1.0f - p.smoothedRatioRecip_);
+        lanes.knee[k] = p.kneeConstant_;
+        lanes.factor[k] = p.smoothedBoost_ * p.makeupGain_;
+        lanes.attack[k] = run.attack;
+        lanes.release[k] = run.release;
+        lanes.envelope[k] = run.envelope;
+        lanes.gain[k] = run.g;
+    }
+    DynamicsKernels::compress(kKernelKind, lanes, count);
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        runs[k].envelope = lanes.envelope[k];
+        runs[k].g = lanes.gain[k];
+    }
+    return true;
 }
 
 void CBandCompressor::endPiece(Run& run) noexcept

@@ -133,6 +133,9 @@ private:
     template <class Processor>
     friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
+    // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each is steady (hard
+    // knee, fixed release, no glide, no crossfade) and whole.
+    static bool stepFour(CBandCompressor* const* four, Run* runs, int count) noexcept;
     void endPiece(Run& run) noexcept;
     void followEnvelope(int count) noexcept;
 

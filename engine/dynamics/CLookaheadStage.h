@@ -61,6 +61,7 @@ public:
     // delayed (the dry pair when given).
     void advance(float* wetL, float* wetR, float* dryL, float* dryR, int count) noexcept;
     const float* levels() const noexcept { return levels_; }
+    float* levels() noexcept { return levels_; } // scratch of the piece once its levels are read
     // [audio thread] The envelope run over the levels of the last count samples (while bypassed).
     float follow(float envelope, double attack, double release, int count) const noexcept;
     // [audio thread] A block of count samples runs as one piece.

@@ -1,6 +1,8 @@
 #include "engine/dynamics/CPeakLimiter.h"
 
 #include "engine/dynamics/DynamicsGroup.h"
+#include "engine/dynamics/DynamicsKernels.h"
+#include "engine/dynamics/DynamicsMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +36,8 @@ inline float safety(float sample, float& follower) noexcept
                                       (static_cast<double>(a) - follower) * kFollowerRelease);
     return follower > 1.0f ? sample / follower : sample;
 }
+
+const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 
 } // namespace
 
@@ -200,7 +204,12 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
     run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
     const float envelope = run.envelope;
 
-    const float g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
+    // With the automatic release the gain feeds the release time: that recurrence (the master limiter's) keeps
+    // the library's powf, whose latency is the shorter. Without it, the power is the one the vector kernels
+    // compute.
+    const float g = envelope <= kThreshold ? 1.0f
+                    : run.autoRelease      ? kneeConstant_ * std::pow(envelope, exponent)
+                                           : kneeConstant_ * DynamicsMath::powf(envelope, exponent);
     run.g = g;
 
     if (run.autoRelease && g != 0.0f) {
@@ -237,6 +246,38 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
         left[i] = limitedLeft;
         right[i] = limitedRight;
     }
+}
+
+bool CPeakLimiter::stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept
+{
+    DynamicsKernels::LimiterLanes lanes;
+    lanes.threshold = kThreshold;
+    lanes.power = kRatioRecip - 1.0f;
+    lanes.knee = four[0]->kneeConstant_;
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        CPeakLimiter& p = *four[k];
+        const Run& run = runs[k];
+        if (run.autoRelease || run.fading || p.kneeConstant_ != lanes.knee)
+            return false;
+        lanes.level[k] = p.stage_.levels();
+        lanes.left[k] = run.left;
+        lanes.right[k] = run.right;
+        lanes.outputGain[k] = run.outputGain;
+        lanes.attack[k] = run.attack;
+        lanes.release[k] = run.release;
+        lanes.envelope[k] = run.envelope;
+        lanes.followerLeft[k] = run.followerLeft;
+        lanes.followerRight[k] = run.followerRight;
+        lanes.gain[k] = run.g;
+    }
+    DynamicsKernels::limit(kKernelKind, lanes, count);
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        runs[k].envelope = lanes.envelope[k];
+        runs[k].followerLeft = lanes.followerLeft[k];
+        runs[k].followerRight = lanes.followerRight[k];
+        runs[k].g = lanes.gain[k];
+    }
+    return true;
 }
 
 void CPeakLimiter::endPiece(Run& run) noexcept

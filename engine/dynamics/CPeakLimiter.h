@@ -101,6 +101,9 @@ private:
     template <class Processor>
     friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
+    // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each runs a fixed release
+    // without crossfade.
+    static bool stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept;
     void endPiece(Run& run) noexcept;
     int lookaheadSamplesFor(float ms, float fs) const noexcept;
 

@@ -5,8 +5,9 @@
 // longer than a processor's buffers) runs one process call after the other.
 //
 // Processor provides process, applyRequests, a Run, beginPiece(run, left, right, dryL, dryR, count, offset)
-// (false when the piece is done already), stepSample(run, i), endPiece(run) and its CLookaheadStage stage_; it
-// befriends both functions.
+// (false when the piece is done already), stepSample(run, i), stepFour(four, runs, count) (four pieces' sample
+// loops in one vector kernel where their settings allow, else false), endPiece(run) and its CLookaheadStage
+// stage_; it befriends both functions.
 #pragma once
 
 namespace DSP {
@@ -53,9 +54,11 @@ void processSideBySide(Processor* const* group, float* const* left, float* const
                          count, 0))
             active[n++] = &p;
     }
-    for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < n; ++k)
-            active[k]->stepSample(runs[k], i);
+    if (n != 4 || !Processor::stepFour(active, runs, count)) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < n; ++k)
+                active[k]->stepSample(runs[k], i);
+        }
     }
     for (int k = 0; k < n; ++k)
         active[k]->endPiece(runs[k]);

@@ -209,7 +209,7 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
     // compute.
     const float g = envelope <= kThreshold ? 1.0f
                     : run.autoRelease      ? kneeConstant_ * std::pow(envelope, exponent)
-                                           : kneeConstant_ * DynamicsMath::powf(envelope, exponent);
+                                           : kneeConstant_ * DynamicsMath::powfNearInverse(envelope, exponent);
     run.g = g;
 
     if (run.autoRelease && g != 0.0f) {
@@ -250,6 +250,7 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 
 bool CPeakLimiter::stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept
 {
+    static_assert(kRatioRecip <= 1e-4f, "the limiters' power is computed in its form for exponents near -1");
     DynamicsKernels::LimiterLanes lanes;
     lanes.threshold = kThreshold;
     lanes.power = kRatioRecip - 1.0f;

@@ -14,26 +14,64 @@ namespace DSP::DynamicsKernels {
 
 using DynamicsMath::Double4;
 using DynamicsMath::Float4;
-typedef int32_t Int4x32 __attribute__((vector_size(16)));
+using DynamicsMath::Lanes;
+using Int4x32 = Lanes<int32_t, 4>;
 
 #define KERNEL_INLINE static inline __attribute__((always_inline))
 
-KERNEL_INLINE double widen(float x) noexcept { return x; }
-KERNEL_INLINE Double4 widen(Float4 x) noexcept { return __builtin_convertvector(x, Double4); }
-KERNEL_INLINE float narrow(double x) noexcept { return static_cast<float>(x); }
-KERNEL_INLINE Float4 narrow(Double4 x) noexcept { return __builtin_convertvector(x, Float4); }
-KERNEL_INLINE float magnitude(float x) noexcept { return std::fabs(x); }
-KERNEL_INLINE Float4 magnitude(Float4 x) noexcept { return (Float4)((Int4x32)x & 0x7fffffff); }
-KERNEL_INLINE bool everyLane(bool m) noexcept { return m; }
-KERNEL_INLINE bool everyLane(Int4x32 m) noexcept { return (m[0] & m[1] & m[2] & m[3]) != 0; }
-KERNEL_INLINE float splatF(float x, float) noexcept { return x; }
-KERNEL_INLINE Float4 splatF(float x, Float4) noexcept { return Float4{x, x, x, x}; }
+// Lane counts and conversions for one lane (float) and for vectors of 4 or 8 floats.
+template <class F>
+constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
 
-// x^y for x > 0, rounded to single precision; four at once lane for lane the same as one.
-KERNEL_INLINE float power(float x, float y) noexcept { return DynamicsMath::powf(x, y); }
-KERNEL_INLINE Float4 power(Float4 x, Float4 y) noexcept
+template <class F>
+KERNEL_INLINE auto widen(F x) noexcept
 {
-    return narrow(DynamicsMath::powPositive(widen(x), widen(y)));
+    if constexpr (kWidth<F> == 1)
+        return static_cast<double>(x);
+    else
+        return __builtin_convertvector(x, Lanes<double, kWidth<F>>);
+}
+template <class D>
+KERNEL_INLINE auto narrow(D x) noexcept
+{
+    if constexpr (sizeof(D) == sizeof(double))
+        return static_cast<float>(x);
+    else
+        return __builtin_convertvector(x, Lanes<float, sizeof(D) / sizeof(double)>);
+}
+template <class F>
+KERNEL_INLINE F magnitude(F x) noexcept
+{
+    if constexpr (kWidth<F> == 1)
+        return std::fabs(x);
+    else
+        return (F)((Lanes<int32_t, kWidth<F>>)x & 0x7fffffff);
+}
+// Whether a comparison holds in every lane.
+KERNEL_INLINE bool everyLane(bool m) noexcept { return m; }
+template <class M>
+KERNEL_INLINE bool everyLane(M m) noexcept
+{
+    int32_t all = -1;
+    for (int k = 0; k < kWidth<M>; ++k)
+        all &= m[k];
+    return all != 0;
+}
+template <class F>
+KERNEL_INLINE F splatF(float x) noexcept
+{
+    return x - F{}; // broadcast (or the scalar itself)
+}
+
+// x^y for x > 0, rounded to single precision (for y near -1 in the limiters' form); any number of lanes, lane
+// for lane the same as one.
+template <bool nearInverse, class F>
+KERNEL_INLINE F power(F x, F y) noexcept
+{
+    if constexpr (nearInverse)
+        return narrow(DynamicsMath::powNearInverse(widen(x), widen(y)));
+    else
+        return narrow(DynamicsMath::powPositive(widen(x), widen(y)));
 }
 
 // The peak envelope's step toward the detector level x (CDynamicsProcessor::envelopeStep).
@@ -49,14 +87,14 @@ KERNEL_INLINE F envelopeStep(F envelope, F x, D attack, D release) noexcept
 
 // Hard-knee gain: unity up to the threshold, knee * envelope^exponent above it (the power only computed when a
 // lane needs it).
-template <class F>
+template <bool nearInverse = false, class F>
 KERNEL_INLINE F hardKneeGain(F envelope, F threshold, F exponent, F knee) noexcept
 {
     const auto unity = envelope <= threshold;
     if (everyLane(unity))
-        return splatF(1.0f, envelope);
-    const F reduced = knee * power(envelope, exponent);
-    return unity ? splatF(1.0f, envelope) : reduced;
+        return splatF<F>(1.0f);
+    const F reduced = knee * power<nearInverse>(envelope, exponent);
+    return unity ? splatF<F>(1.0f) : reduced;
 }
 
 // The limiter's safety stage on one channel: the follower jumps up to a larger magnitude and falls slowly; a
@@ -122,12 +160,15 @@ KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
     const Float4 knee = load4(c.knee);
     const Float4 factor = load4(c.factor);
     Float4 g = load4(c.gain);
-    for (int i = 0; i < count; ++i) {
-        g = hardKneeGain(gather(c.level, i), threshold, power, knee);
-        scatter(c.gainShown, i, g);
-        const Float4 total = factor * g;
+    const auto apply = [&](int i, Float4 gain) {
+        scatter(c.gainShown, i, gain);
+        const Float4 total = factor * gain;
         scatter(c.left, i, gather(c.left, i) * total);
         scatter(c.right, i, gather(c.right, i) * total);
+    };
+    for (int i = 0; i < count; ++i) {
+        g = hardKneeGain(gather(c.level, i), threshold, power, knee);
+        apply(i, g);
     }
     store4(c.gain, g);
 }
@@ -156,18 +197,21 @@ KERNEL_INLINE void compressOneByOne(CompressorLanes& c, int count) noexcept
 // Four limiters side by side.
 KERNEL_INLINE void limitFour(LimiterLanes& l, int count) noexcept
 {
-    const Float4 threshold = splatF(l.threshold, Float4{});
-    const Float4 power = splatF(l.power, Float4{});
-    const Float4 knee = splatF(l.knee, Float4{});
+    const Float4 threshold = splatF<Float4>(l.threshold);
+    const Float4 power = splatF<Float4>(l.power);
+    const Float4 knee = splatF<Float4>(l.knee);
     const Float4 outputGain = load4(l.outputGain);
     followFour(l.level, l.envelope, l.attack, l.release, count);
     Float4 followerLeft = load4(l.followerLeft);
     Float4 followerRight = load4(l.followerRight);
     Float4 g = load4(l.gain);
+    const auto apply = [&](int i, Float4 gain) {
+        scatter(l.left, i, safety(gather(l.left, i) * gain, followerLeft) * outputGain);
+        scatter(l.right, i, safety(gather(l.right, i) * gain, followerRight) * outputGain);
+    };
     for (int i = 0; i < count; ++i) {
-        g = hardKneeGain(gather(l.level, i), threshold, power, knee);
-        scatter(l.left, i, safety(gather(l.left, i) * g, followerLeft) * outputGain);
-        scatter(l.right, i, safety(gather(l.right, i) * g, followerRight) * outputGain);
+        g = hardKneeGain<true>(gather(l.level, i), threshold, power, knee);
+        apply(i, g);
     }
     store4(l.followerLeft, followerLeft);
     store4(l.followerRight, followerRight);
@@ -183,7 +227,7 @@ KERNEL_INLINE void limitOneByOne(LimiterLanes& l, int count) noexcept
         float g = l.gain[k];
         for (int i = 0; i < count; ++i) {
             envelope = envelopeStep(envelope, l.level[k][i], l.attack[k], l.release[k]);
-            g = hardKneeGain(envelope, l.threshold, l.power, l.knee);
+            g = hardKneeGain<true>(envelope, l.threshold, l.power, l.knee);
             l.left[k][i] = safety(l.left[k][i] * g, followerLeft) * l.outputGain[k];
             l.right[k][i] = safety(l.right[k][i] * g, followerRight) * l.outputGain[k];
         }

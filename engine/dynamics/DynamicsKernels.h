@@ -40,7 +40,7 @@ struct LimiterLanes {
     float* left[kLanes];          // limited in place
     float* right[kLanes];
     float threshold;              // linear, the same for every lane
-    float power;                  // ratio reciprocal - 1
+    float power;                  // ratio reciprocal - 1, within 1e-4 of -1
     float knee;
     float outputGain[kLanes];     // output gain * makeup gain
     double attack[kLanes];

@@ -1,8 +1,9 @@
-// The power function of the dynamics gain computers, x^y for x > 0, written once for a plain double and for four
-// double lanes (GCC vector types), so that the side-by-side kernels and the one-processor path compute the same
-// value bit for bit: the natural logarithm and the exponential in double precision (about 1e-14 relative),
-// rounded once to single precision at the end. The result agrees with the library's powf except where the exact
-// value lies within that error of a rounding boundary of single precision (then the two differ by one unit).
+// The power function of the dynamics gain computers, x^y for x > 0, written once for a plain double and for
+// vectors of double lanes (GCC vector types), so that the side-by-side kernels and the one-processor path compute
+// the same value bit for bit: the natural logarithm and the exponential in double precision (about 1e-14
+// relative), rounded once to single precision at the end. The result agrees with the library's powf except where
+// the exact value lies within about 1e-11 of a rounding boundary of single precision (then the two differ by one
+// unit; about 0.06 % of the compressors' and limiters' values).
 //
 // Every function here has internal linkage: the kernel files are compiled for different instruction sets, and no
 // copy of one may stand in for another's at link time.
@@ -13,47 +14,62 @@
 
 namespace DSP::DynamicsMath {
 
-typedef float Float4 __attribute__((vector_size(16)));
-typedef double Double4 __attribute__((vector_size(32)));
-typedef int64_t Int4 __attribute__((vector_size(32)));
-typedef uint64_t Unsigned4 __attribute__((vector_size(32)));
+// n lanes of a type.
+template <class T, int n>
+struct LanesOf;
+#define DYNAMICS_LANES(T, n)                                                                                           \
+    template <>                                                                                                        \
+    struct LanesOf<T, n> {                                                                                             \
+        typedef T type __attribute__((vector_size(sizeof(T) * n)));                                                    \
+    };
+DYNAMICS_LANES(float, 4)
+DYNAMICS_LANES(int32_t, 4)
+DYNAMICS_LANES(double, 4)
+DYNAMICS_LANES(int64_t, 4)
+DYNAMICS_LANES(uint64_t, 4)
+#undef DYNAMICS_LANES
+template <class T, int n>
+using Lanes = typename LanesOf<T, n>::type;
+using Float4 = Lanes<float, 4>;
+using Double4 = Lanes<double, 4>;
 
 #define DYNAMICS_INLINE static inline __attribute__((always_inline))
 
-// The bits of a double or of four, and back (templates, so that the four-lane forms exist only where used).
+// The number of lanes of a double or of a vector of doubles.
+template <class D>
+constexpr int kLaneCount = static_cast<int>(sizeof(D) / sizeof(double));
+
+// The bits of a double or of a vector, and back (templates, so that the vector forms exist only where used).
 template <class D>
 DYNAMICS_INLINE auto bitsOf(D x) noexcept
 {
-    if constexpr (sizeof(D) == sizeof(double))
+    if constexpr (kLaneCount<D> == 1)
         return std::bit_cast<int64_t>(x);
     else
-        return (Int4)x;
+        return (Lanes<int64_t, kLaneCount<D>>)x;
 }
 // The top 12 bits (sign and exponent) moved down, as a logical shift (which every vector instruction set has).
 template <class L>
 DYNAMICS_INLINE L topBits(L b) noexcept
 {
-    if constexpr (sizeof(L) == sizeof(int64_t))
+    if constexpr (kLaneCount<L> == 1)
         return static_cast<int64_t>(static_cast<uint64_t>(b) >> 52);
     else
-        return (Int4)((Unsigned4)b >> 52);
+        return (L)((Lanes<uint64_t, kLaneCount<L>>)b >> 52);
 }
 template <class L>
 DYNAMICS_INLINE auto fromBits(L b) noexcept
 {
-    if constexpr (sizeof(L) == sizeof(int64_t))
+    if constexpr (kLaneCount<L> == 1)
         return std::bit_cast<double>(b);
     else
-        return (Double4)b;
+        return (Lanes<double, kLaneCount<L>>)b;
 }
 
 template <class D>
 DYNAMICS_INLINE D splat(double v) noexcept
 {
-    if constexpr (sizeof(D) == sizeof(double))
-        return v;
-    else
-        return D{v, v, v, v};
+    return v - D{}; // broadcast (or the scalar itself)
 }
 
 constexpr double kLn2 = 0.69314718055994530942;
@@ -119,10 +135,28 @@ DYNAMICS_INLINE D powPositive(D x, D y) noexcept
     return expBounded(z);
 }
 
+// x^y in double for x > 0 (a positive normal double) and y within 1e-4 of -1, as the limiters' fixed ratio has
+// it: e^((y + 1) ln x) / x, the exponential of an argument below 0.009 by its series to the fourth power
+// (truncation below 1e-12).
+template <class D>
+DYNAMICS_INLINE D powNearInverse(D x, D y) noexcept
+{
+    const D z = (y + 1.0) * lnPositive(x);
+    const D z2 = z * z;
+    const D e = (z + 1.0) + z2 * ((z * (1.0 / 6.0) + 0.5) + z2 * (1.0 / 24.0));
+    return e / x;
+}
+
 // x^y rounded to single precision, for a positive x.
 DYNAMICS_INLINE float powf(float x, float y) noexcept
 {
     return static_cast<float>(powPositive<double>(x, y));
+}
+
+// x^y rounded to single precision, for a positive x and y within 1e-4 of -1.
+DYNAMICS_INLINE float powfNearInverse(float x, float y) noexcept
+{
+    return static_cast<float>(powNearInverse<double>(x, y));
 }
 
 } // namespace DSP::DynamicsMath

@@ -137,16 +137,23 @@ TEST(DynamicsKernelsTest, EveryInstructionSetMatchesTheLanesOneByOne)
 
 TEST(DynamicsMathTest, PowerAgreesWithTheLibraryWithinOneUnit)
 {
-    // Envelopes from 1e-5 to 100 against the compressors' and limiters' exponents.
+    // Envelopes from 1e-5 to 100 against the compressors' exponents and the limiters' (in its own form).
+    struct Case {
+        float y;
+        bool nearInverse;
+    };
+    const Case cases[] = {{0.0001f - 1.0f, true}, {0.0001f - 1.0f, false}, {-0.75f, false}, {-0.5f, false},
+                          {-0.1f, false},         {0.3f, false},           {2.0f, false}};
     int differing = 0, total = 0;
     for (float x = 1e-5f; x < 100.0f; x *= 1.0007f) {
-        for (float y : {-0.9999f, -0.75f, -0.5f, -0.1f, 0.3f, 2.0f}) {
-            const float ours = DSP::DynamicsMath::powf(x, y);
-            const float library = std::pow(x, y);
+        for (const Case& c : cases) {
+            const float ours = c.nearInverse ? DSP::DynamicsMath::powfNearInverse(x, c.y)
+                                             : DSP::DynamicsMath::powf(x, c.y);
+            const float library = std::pow(x, c.y);
             ++total;
             if (ours != library) {
                 ++differing;
-                ASSERT_EQ(std::fabs(std::nextafter(ours, library) - library), 0.0f) << x << "^" << y;
+                ASSERT_EQ(std::nextafter(ours, library), library) << x << "^" << c.y;
             }
         }
     }
@@ -156,4 +163,5 @@ TEST(DynamicsMathTest, PowerAgreesWithTheLibraryWithinOneUnit)
     EXPECT_EQ(DSP::DynamicsMath::powf(1e-30f, 100.0f), 0.0f);
     EXPECT_EQ(DSP::DynamicsMath::powf(1.0f, -0.5f), 1.0f);
     EXPECT_EQ(DSP::DynamicsMath::powf(4.0f, 0.5f), 2.0f);
+    EXPECT_EQ(DSP::DynamicsMath::powfNearInverse(std::numeric_limits<float>::infinity(), -0.9999f), 0.0f);
 }

@@ -2,47 +2,12 @@
 
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
+#include "host/PresetFile.h"
 #include "host/ProductParameters.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace Host {
-
-namespace {
-
-constexpr size_t kFxpHeaderSize = 60;
-constexpr size_t kMaxPresetFile = size_t(64) << 20;
-
-int32_t readBigEndian(const uint8_t* p)
-{
-    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
-                                uint32_t(p[3]));
-}
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t buffer[65536];
-    size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kMaxPresetFile) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
-} // namespace
 
 CVst2HostedEffect::CVst2HostedEffect(std::unique_ptr<Vst2Plugin> plugin) : plugin_(std::move(plugin)) {}
 
@@ -102,26 +67,9 @@ bool CVst2HostedEffect::setParameter(int index, float plainValue)
 
 bool CVst2HostedEffect::loadPreset(const std::string& path, std::string& error)
 {
-    std::vector<uint8_t> bytes;
-    errno = 0;
-    if (!readFile(path, bytes)) {
-        error = Messages::cannotOpen("preset", path, errno);
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, static_cast<uint32_t>(plugin_->uniqueId()), chunk, error))
         return false;
-    }
-    // A program file of chunk type: "CcnK", size, "FPCh", version, plug-in id, plug-in version, program count,
-    // name (28 bytes), chunk size, then the chunk; numbers big-endian.
-    const int32_t id = plugin_->uniqueId();
-    if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "FPCh", 4) != 0 || readBigEndian(bytes.data() + 16) != id) {
-        error = Messages::notAPreset(path, id);
-        return false;
-    }
-    const int32_t chunkSize = readBigEndian(bytes.data() + 56);
-    if (chunkSize <= 0 || static_cast<size_t>(chunkSize) > bytes.size() - kFxpHeaderSize) {
-        error = Messages::corruptPreset(path);
-        return false;
-    }
-    const std::vector<uint8_t> chunk(bytes.begin() + kFxpHeaderSize, bytes.begin() + kFxpHeaderSize + chunkSize);
     if (plugin_->setChunk(chunk, true) == 0) {
         error = Messages::corruptPreset(path);
         return false;

@@ -2,11 +2,10 @@
 
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
+#include "host/PresetFile.h"
 #include "host/ProductParameters.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 using namespace Steinberg;
@@ -16,34 +15,7 @@ namespace Host {
 
 namespace {
 
-constexpr size_t kFxpHeaderSize = 60;
-constexpr size_t kMaxPresetFile = size_t(64) << 20;
 constexpr size_t kPendingRoom = 1024;
-
-uint32_t readBigEndian(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t buffer[65536];
-    size_t n = 0;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kMaxPresetFile) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
 
 } // namespace
 
@@ -148,33 +120,18 @@ bool CVst3HostedEffect::setParameter(int index, float plainValue)
 
 bool CVst3HostedEffect::loadPreset(const std::string& path, std::string& error)
 {
-    std::vector<uint8_t> bytes;
-    errno = 0;
-    if (!readFile(path, bytes)) {
-        error = Messages::cannotOpen("preset", path, errno);
-        return false;
-    }
-    // A program file of chunk type: "CcnK", size, "FPCh", version, plug-in id, plug-in version, program count,
-    // name (28 bytes), chunk size, then the chunk; numbers big-endian. The plug-in id is the last four bytes of
-    // the class id.
+    // The plug-in id of a program file is the last four bytes of the class id.
     PClassInfo2 info{};
     module_->classInfo(0, info);
-    const uint32_t id = readBigEndian(reinterpret_cast<const uint8_t*>(info.cid) + 12);
-    if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
-        std::memcmp(bytes.data() + 8, "FPCh", 4) != 0 || readBigEndian(bytes.data() + 16) != id) {
-        error = Messages::notAPreset(path, static_cast<int32_t>(id));
+    const uint32_t id = readBigEndian32(reinterpret_cast<const uint8_t*>(info.cid) + 12);
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, id, chunk, error))
         return false;
-    }
-    const uint32_t chunkSize = readBigEndian(bytes.data() + 56);
-    if (chunkSize == 0 || chunkSize > bytes.size() - kFxpHeaderSize || chunkSize > 0x7FFFFFF0u) {
-        error = Messages::corruptPreset(path);
-        return false;
-    }
     // The host state stream: chunk size, program 0, then the chunk (integers in the machine's order).
-    std::vector<uint8_t> state(8 + chunkSize);
-    const int32_t header[2] = {static_cast<int32_t>(chunkSize), 0};
+    std::vector<uint8_t> state(8 + chunk.size());
+    const int32_t header[2] = {static_cast<int32_t>(chunk.size()), 0};
     std::memcpy(state.data(), header, 8);
-    std::memcpy(state.data() + 8, bytes.data() + kFxpHeaderSize, chunkSize);
+    std::memcpy(state.data() + 8, chunk.data(), chunk.size());
     if (plugin_->setState(state) != kResultOk) {
         error = Messages::corruptPreset(path);
         return false;
@@ -238,7 +195,7 @@ std::unique_ptr<IHostedEffect> loadVst3Effect(const std::string& path, std::stri
     // The product, with its host-visible parameters as ids 0, 1, 2, ... (the program parameter aside).
     PClassInfo2 info{};
     module->classInfo(0, info);
-    const int32_t uniqueId = static_cast<int32_t>(readBigEndian(reinterpret_cast<const uint8_t*>(info.cid) + 12));
+    const int32_t uniqueId = static_cast<int32_t>(readBigEndian32(reinterpret_cast<const uint8_t*>(info.cid) + 12));
     int published = 0;
     bool inOrder = true;
     for (int i = 0; i < plugin->parameterCount(); ++i) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <thread>
 
 class AllocationCounter {
 public:
@@ -18,3 +19,18 @@ public:
 private:
     size_t start_;
 };
+
+// Runs f on a thread of its own (another thread than the UI's, as a host's automation does) and answers the
+// allocations it made there; the caller waits for it.
+template <class F>
+size_t allocationsOnAnotherThread(F&& f)
+{
+    size_t allocations = 0;
+    std::thread other([&] {
+        AllocationCounter counter;
+        f();
+        allocations = counter.count();
+    });
+    other.join();
+    return allocations;
+}

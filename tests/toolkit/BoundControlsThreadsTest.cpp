@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 using namespace ToolkitTest;
 using Norix::CProperty;
@@ -77,15 +76,11 @@ protected:
 
 TEST_F(ConcurrentBoundControls, AnotherThreadOnlyMarksAndTheIdlePassApplies)
 {
-    size_t allocations = 1;
-    std::thread host([&] {
-        AllocationCounter counter;
+    const size_t allocations = allocationsOnAnotherThread([&] {
         drive->setValue(0.5f);
         threshold->setValue(0.25f);
         power->setValue(1.0f);
-        allocations = counter.count();
     });
-    host.join();
     EXPECT_EQ(allocations, 0u) << "the notifications allocate nothing on the changing thread";
     EXPECT_EQ(knob->getValue(), 0.0f) << "not applied off the UI thread";
     EXPECT_EQ(slider->getValue(), 0.0f);

@@ -107,14 +107,10 @@ TEST_F(ConcurrentControls, ChangeOnAnotherThreadShowsAtTheNextIdlePass)
     ASSERT_TRUE(display->isVisible());
     ASSERT_EQ(offscreenPixel(frame, 12, 12), kBack);
 
-    size_t allocations = 1;
-    std::thread host([&] {
-        AllocationCounter counter;
+    const size_t allocations = allocationsOnAnotherThread([&] {
         gain->setValue(0.5f);
         mix->setValue(0.0f);
-        allocations = counter.count();
     });
-    host.join();
     EXPECT_EQ(allocations, 0u) << "the notifications allocate nothing on the changing thread";
     EXPECT_EQ(std::string(display->getText()), before) << "another thread's change only marks the display";
     EXPECT_TRUE(display->isVisible());

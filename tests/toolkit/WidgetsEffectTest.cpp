@@ -17,7 +17,6 @@
 #include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 
 using namespace ToolkitTest;
 using Norix::CProperty;
@@ -167,14 +166,10 @@ TEST_F(ConcurrentWidgets, ParametersSetOnAnotherThreadOnlyMarkTheWidgets)
     const std::string before = edit->getText();
     ASSERT_FALSE(frame->isDirty());
 
-    size_t allocations = 1;
-    std::thread host([&] {
-        AllocationCounter counter;
+    const size_t allocations = allocationsOnAnotherThread([&] {
         gain->setValue(0.25f);
         mix->setValue(0.0f);
-        allocations = counter.count();
     });
-    host.join();
     EXPECT_EQ(allocations, 0u) << "the notifications allocate nothing on the changing thread";
     EXPECT_EQ(std::string(edit->getText()), before) << "the text is the UI thread's";
     EXPECT_EQ(sub->getCurrentIndex(), 1) << "the menu's entry too";

@@ -280,7 +280,7 @@ void drawBand(LabelPlacer& labels, int band)
     // Header: the compressor preset field and the band's name.
     const Rect name = at(kCompPresetBrowser);
     p.field({name.left - 1.5, name.top - 1, name.right + 1.5, name.bottom + 1}, 3.0);
-    char title[16];
+    char title[24];
     snprintf(title, sizeof(title), "BAND %d", band + 1);
     label((kCompPresetBrowser.left + kCompPresetBrowser.right) * 0.5, 39, title, kTitleSize, true, Colors::kTitle, 2);
     label(kBandDryWet.x + kSmallDialImage.width * 0.5, 45, "MIX", kSmallLabelSize, true, Colors::kLabel, 2);

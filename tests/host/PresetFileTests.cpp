@@ -1,0 +1,72 @@
+#include "host/PresetFile.h"
+#include "tests/support/TempFolder.h"
+
+#include "framework/CPresetFormatFXP.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestSupport::TempFolder;
+
+constexpr uint32_t kId = 0x4F58524D;
+
+void putBigEndian(std::vector<unsigned char>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+// Both plug-in interfaces read program files through this one reader: what it gives and what it refuses, with the
+// host's message.
+TEST(PresetFile, GivesTheChunkOfAProgramAndRefusesWhatDoesNotHoldOne)
+{
+    TempFolder folder;
+    const std::string good = folder.file("good.fxp");
+    const unsigned char payload[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(Norix::CPresetFormatFXP(static_cast<int>(kId)).writeFile(good.c_str(), payload, 5), 1);
+    const std::vector<unsigned char> bytes = TestSupport::readBytes(good);
+
+    std::vector<uint8_t> chunk;
+    std::string error;
+    ASSERT_TRUE(Host::readProgramChunk(good, kId, chunk, error)) << error;
+    EXPECT_EQ(chunk, std::vector<uint8_t>(payload, payload + 5));
+
+    struct Case {
+        const char* name;
+        size_t cut;           // bytes kept (0: all)
+        size_t at;            // where value is written (0: nothing)
+        uint32_t value;
+        uint32_t id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"another plug-in's program", 0, 0, 0, kId + 1, "not a program file"},
+        {"header cut short", 59, 0, 0, kId, "not a program file"},
+        {"no bank or program tag", 0, 8, 0x46504368 ^ 1, kId, "not a program file"},
+        {"empty chunk", 0, 56, 0, kId, "corrupt"},
+        {"chunk beyond the file", 0, 56, 6, kId, "corrupt"},
+        {"chunk size read as negative", 0, 56, 0xFFFFFFF0u, kId, "corrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> damaged = bytes;
+        if (c.cut != 0)
+            damaged.resize(c.cut);
+        if (c.at != 0)
+            putBigEndian(damaged, c.at, c.value);
+        const std::string path = folder.file("damaged.fxp");
+        TestSupport::writeBytes(path, damaged);
+        chunk.assign(3, 9);
+        error.clear();
+        EXPECT_FALSE(Host::readProgramChunk(path, c.id, chunk, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    EXPECT_FALSE(Host::readProgramChunk(folder.file("missing.fxp"), kId, chunk, error));
+    EXPECT_NE(error.find("missing.fxp"), std::string::npos) << error;
+}
+
+} // namespace

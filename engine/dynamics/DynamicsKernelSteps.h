@@ -134,6 +134,18 @@ KERNEL_INLINE void store4(float* to, Float4 v) noexcept
         to[k] = v[k];
 }
 
+// Runs f(start, n, z) over count samples in chunks of up to kChunk, with room for a double per lane and sample
+// of the chunk: the gains' power computations run in two loops over a chunk (the exponent of every sample, then
+// every exponential), each with a short enough chain that successive samples overlap.
+template <class F>
+KERNEL_INLINE void forEachChunk(int count, F f) noexcept
+{
+    constexpr int kChunk = 64;
+    alignas(32) Double4 z[kChunk];
+    for (int start = 0; start < count; start += kChunk)
+        f(start, count - start < kChunk ? count - start : kChunk, z);
+}
+
 // The envelopes of count samples, written over the levels they follow (the only recurrence of a compressor;
 // the gains are then independent from sample to sample and overlap freely).
 KERNEL_INLINE void followFour(float* const* level, float* envelopes, const double* attacks, const double* releases,
@@ -166,10 +178,22 @@ KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
         scatter(c.left, i, gather(c.left, i) * total);
         scatter(c.right, i, gather(c.right, i) * total);
     };
-    for (int i = 0; i < count; ++i) {
-        g = hardKneeGain(gather(c.level, i), threshold, power, knee);
-        apply(i, g);
-    }
+    const Double4 exponent = widen(power);
+    forEachChunk(count, [&](int start, int n, Double4* z) {
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(c.level, start + j);
+            if (!everyLane(envelope <= threshold))
+                z[j] = DynamicsMath::powExponent(widen(envelope), exponent);
+        }
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(c.level, start + j);
+            const auto unity = envelope <= threshold;
+            g = splatF<Float4>(1.0f);
+            if (!everyLane(unity))
+                g = unity ? g : knee * narrow(DynamicsMath::expBounded(z[j]));
+            apply(start + j, g);
+        }
+    });
     store4(c.gain, g);
 }
 
@@ -209,10 +233,22 @@ KERNEL_INLINE void limitFour(LimiterLanes& l, int count) noexcept
         scatter(l.left, i, safety(gather(l.left, i) * gain, followerLeft) * outputGain);
         scatter(l.right, i, safety(gather(l.right, i) * gain, followerRight) * outputGain);
     };
-    for (int i = 0; i < count; ++i) {
-        g = hardKneeGain<true>(gather(l.level, i), threshold, power, knee);
-        apply(i, g);
-    }
+    const Double4 exponent = widen(power);
+    forEachChunk(count, [&](int start, int n, Double4* z) {
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(l.level, start + j);
+            if (!everyLane(envelope <= threshold))
+                z[j] = DynamicsMath::nearInverseExponent(widen(envelope), exponent);
+        }
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(l.level, start + j);
+            const auto unity = envelope <= threshold;
+            g = splatF<Float4>(1.0f);
+            if (!everyLane(unity))
+                g = unity ? g : knee * narrow(DynamicsMath::nearInverseFromExponent(z[j], widen(envelope)));
+            apply(start + j, g);
+        }
+    });
     store4(l.followerLeft, followerLeft);
     store4(l.followerRight, followerRight);
     store4(l.gain, g);

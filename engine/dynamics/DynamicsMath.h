@@ -126,25 +126,41 @@ DYNAMICS_INLINE D expBounded(D z) noexcept
 
 // x^y in double for x > 0 (a positive normal double), y finite. Exponents beyond +-200 are held there: their
 // results are out of single precision's range either way (infinity or zero once rounded).
+// In two halves, so that callers may run the halves of many values in separate loops: y ln x held within +-200,
+// then its exponential.
 template <class D>
-DYNAMICS_INLINE D powPositive(D x, D y) noexcept
+DYNAMICS_INLINE D powExponent(D x, D y) noexcept
 {
     D z = y * lnPositive(x);
     z = z > 200.0 ? splat<D>(200.0) : z;
-    z = z < -200.0 ? splat<D>(-200.0) : z;
-    return expBounded(z);
+    return z < -200.0 ? splat<D>(-200.0) : z;
+}
+template <class D>
+DYNAMICS_INLINE D powPositive(D x, D y) noexcept
+{
+    return expBounded(powExponent(x, y));
 }
 
 // x^y in double for x > 0 (a positive normal double) and y within 1e-4 of -1, as the limiters' fixed ratio has
 // it: e^((y + 1) ln x) / x, the exponential of an argument below 0.009 by its series to the fourth power
 // (truncation below 1e-12).
+// In two halves as above: (y + 1) ln x, then the rest.
 template <class D>
-DYNAMICS_INLINE D powNearInverse(D x, D y) noexcept
+DYNAMICS_INLINE D nearInverseExponent(D x, D y) noexcept
 {
-    const D z = (y + 1.0) * lnPositive(x);
+    return (y + 1.0) * lnPositive(x);
+}
+template <class D>
+DYNAMICS_INLINE D nearInverseFromExponent(D z, D x) noexcept
+{
     const D z2 = z * z;
     const D e = (z + 1.0) + z2 * ((z * (1.0 / 6.0) + 0.5) + z2 * (1.0 / 24.0));
     return e / x;
+}
+template <class D>
+DYNAMICS_INLINE D powNearInverse(D x, D y) noexcept
+{
+    return nearInverseFromExponent(nearInverseExponent(x, y), x);
 }
 
 // x^y rounded to single precision, for a positive x.

@@ -134,16 +134,44 @@ KERNEL_INLINE void store4(float* to, Float4 v) noexcept
         to[k] = v[k];
 }
 
-// Runs f(start, n, z) over count samples in chunks of up to kChunk, with room for a double per lane and sample
-// of the chunk: the gains' power computations run in two loops over a chunk (the exponent of every sample, then
-// every exponential), each with a short enough chain that successive samples overlap.
-template <class F>
-KERNEL_INLINE void forEachChunk(int count, F f) noexcept
+// The hard-knee gains of count samples of four lanes from their envelopes (in level), each handed to
+// apply(i, gain); returns the last. The power runs in two loops over chunks of kChunk samples (the exponent of
+// every sample, then every exponential), each with a chain short enough that successive samples overlap.
+// nearInverse selects the limiters' form of the power.
+template <bool nearInverse, class Apply>
+KERNEL_INLINE Float4 hardKneeGains(float* const* level, Float4 threshold, Float4 power, Float4 knee, Float4 g,
+                                   int count, Apply apply) noexcept
 {
     constexpr int kChunk = 64;
     alignas(32) Double4 z[kChunk];
-    for (int start = 0; start < count; start += kChunk)
-        f(start, count - start < kChunk ? count - start : kChunk, z);
+    const Double4 exponent = widen(power);
+    for (int start = 0; start < count; start += kChunk) {
+        const int n = count - start < kChunk ? count - start : kChunk;
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(level, start + j);
+            if (everyLane(envelope <= threshold))
+                continue;
+            if constexpr (nearInverse)
+                z[j] = DynamicsMath::nearInverseExponent(widen(envelope), exponent);
+            else
+                z[j] = DynamicsMath::powExponent(widen(envelope), exponent);
+        }
+        for (int j = 0; j < n; ++j) {
+            const Float4 envelope = gather(level, start + j);
+            const auto unity = envelope <= threshold;
+            g = splatF<Float4>(1.0f);
+            if (!everyLane(unity)) {
+                Double4 p;
+                if constexpr (nearInverse)
+                    p = DynamicsMath::nearInverseFromExponent(z[j], widen(envelope));
+                else
+                    p = DynamicsMath::expBounded(z[j]);
+                g = unity ? g : knee * narrow(p);
+            }
+            apply(start + j, g);
+        }
+    }
+    return g;
 }
 
 // The envelopes of count samples, written over the levels they follow (the only recurrence of a compressor;
@@ -171,30 +199,13 @@ KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
     const Float4 power = load4(c.power);
     const Float4 knee = load4(c.knee);
     const Float4 factor = load4(c.factor);
-    Float4 g = load4(c.gain);
     const auto apply = [&](int i, Float4 gain) {
         scatter(c.gainShown, i, gain);
         const Float4 total = factor * gain;
         scatter(c.left, i, gather(c.left, i) * total);
         scatter(c.right, i, gather(c.right, i) * total);
     };
-    const Double4 exponent = widen(power);
-    forEachChunk(count, [&](int start, int n, Double4* z) {
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(c.level, start + j);
-            if (!everyLane(envelope <= threshold))
-                z[j] = DynamicsMath::powExponent(widen(envelope), exponent);
-        }
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(c.level, start + j);
-            const auto unity = envelope <= threshold;
-            g = splatF<Float4>(1.0f);
-            if (!everyLane(unity))
-                g = unity ? g : knee * narrow(DynamicsMath::expBounded(z[j]));
-            apply(start + j, g);
-        }
-    });
-    store4(c.gain, g);
+    store4(c.gain, hardKneeGains<false>(c.level, threshold, power, knee, load4(c.gain), count, apply));
 }
 
 // The same, one lane after the other.
@@ -228,27 +239,11 @@ KERNEL_INLINE void limitFour(LimiterLanes& l, int count) noexcept
     followFour(l.level, l.envelope, l.attack, l.release, count);
     Float4 followerLeft = load4(l.followerLeft);
     Float4 followerRight = load4(l.followerRight);
-    Float4 g = load4(l.gain);
     const auto apply = [&](int i, Float4 gain) {
         scatter(l.left, i, safety(gather(l.left, i) * gain, followerLeft) * outputGain);
         scatter(l.right, i, safety(gather(l.right, i) * gain, followerRight) * outputGain);
     };
-    const Double4 exponent = widen(power);
-    forEachChunk(count, [&](int start, int n, Double4* z) {
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(l.level, start + j);
-            if (!everyLane(envelope <= threshold))
-                z[j] = DynamicsMath::nearInverseExponent(widen(envelope), exponent);
-        }
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(l.level, start + j);
-            const auto unity = envelope <= threshold;
-            g = splatF<Float4>(1.0f);
-            if (!everyLane(unity))
-                g = unity ? g : knee * narrow(DynamicsMath::nearInverseFromExponent(z[j], widen(envelope)));
-            apply(start + j, g);
-        }
-    });
+    const Float4 g = hardKneeGains<true>(l.level, threshold, power, knee, load4(l.gain), count, apply);
     store4(l.followerLeft, followerLeft);
     store4(l.followerRight, followerRight);
     store4(l.gain, g);

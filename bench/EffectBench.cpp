@@ -91,7 +91,7 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
         return;
     // One block lets the effect hand its settings to the stages (split, lookaheads, DPC speed and strength).
     Bench::BlockRunner(block).process(effect, 0, block);
-    CMBCPlugin& fx = effect.effect();
+    CMBCPlugin::BenchmarkStages fx = effect.effect().getBenchmarkStages();
     constexpr int kBands = CMBCPlugin::kBandCount;
 
     std::vector<float> in[2], out[2], bands[2 * kBands], dry[2 * kBands], dpcGain[kBands];
@@ -126,12 +126,12 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
         dryL[b] = dry[2 * b].data();
         dryR[b] = dry[2 * b + 1].data();
     }
-    const bool splitSmooth = fx.splitterType.load() <= 4;
+    const bool splitSmooth = fx.splitterType <= 4;
     for (auto _ : state) {
         fx.smoothSplitter.reset();
         fx.masterLimiter.reset();
-        for (CMBCBand& b : fx.bands)
-            b.requestReset();
+        for (CMBCPlugin::BenchmarkBand& b : fx.bands)
+            b.band.requestReset();
         for (long position = 0; position < frames; position += block) {
             const int n = static_cast<int>(std::min<long>(block, frames - position));
             std::copy_n(material.channels[0].begin() + position, n, in[0].begin());

@@ -242,7 +242,7 @@ void CMBCEditor::buildMainWindow(CFrame* frame)
     // The system page, hidden until the system button is pressed.
     CSysPageDisplay::CInfo page;
     page.rect = toRect(L::kSystemPage);
-    page.propertySource = mbcEffect != nullptr ? mbcEffect->propertyManager : nullptr;
+    page.propertySource = mbcEffect != nullptr ? mbcEffect->getPropertyManager() : nullptr;
     page.readoutParameter = &readoutParameter;
     page.listenedParameter = nullptr;
     page.dialogOwner = nullptr;
@@ -355,7 +355,7 @@ void CMBCEditor::buildMainWindow(CFrame* frame)
     }
 
     // The preset name with its browser, then the band panels, then the preset menu button.
-    Norix::CProperty* presetName = mbcEffect != nullptr ? &mbcEffect->presetNameProperty : nullptr;
+    Norix::CProperty* presetName = mbcEffect != nullptr ? &mbcEffect->getPresetNameProperty() : nullptr;
     Vesto::Vesto_TextEdit::CInfo name = textEditRecord(toRect(L::kPresetName), presetName, 14, 30, 14);
     createView(&name, nullptr);
 
@@ -412,7 +412,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     };
     const double X = x;
     const int number = band + 1;
-    CMBCBand* effectBand = mbcEffect != nullptr ? &mbcEffect->bands[band] : nullptr;
+    CMBCBand* effectBand = mbcEffect != nullptr ? &mbcEffect->getEditorBand(band) : nullptr;
     Norix::CProperty* bandOnParam = param(MBCParam::kBandOn);
     Norix::CProperty* countParam = effectParameter(MBCParam::kBandCount);
     Norix::CProperty* presetSwitch = &bandPresetSwitches[band];
@@ -426,8 +426,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         return;
 
     // Compressor preset name and browser.
-    Vesto::Vesto_TextEdit::CInfo compName = textEditRecord(
-        toRect(L::kCompPresetName), effectBand != nullptr ? &effectBand->compPresetNameProperty : nullptr, 12, 30, 12);
+    Vesto::Vesto_TextEdit::CInfo compName =
+        textEditRecord(toRect(L::kCompPresetName),
+                       effectBand != nullptr ? &effectBand->getCompPresetNameProperty() : nullptr, 12, 30, 12);
     compName.frame = frame;
     auto* compNameView = place(panel, frame, new (std::nothrow) Vesto::Vesto_TextEdit(compName));
     if (compNameView != nullptr)
@@ -599,9 +600,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     dpcAreaRecord.invert = false;
     createView(&dpcAreaRecord, nullptr);
     if (auto* dpcArea = static_cast<Vesto::CViewContainer*>(dpcAreaRecord.result)) {
-        Vesto::Vesto_TextEdit::CInfo dpcName = textEditRecord(
-            toRect(L::kDpcPresetName), effectBand != nullptr ? &effectBand->dpcPresetNameProperty : nullptr, 10, 30,
-            9);
+        Vesto::Vesto_TextEdit::CInfo dpcName =
+            textEditRecord(toRect(L::kDpcPresetName),
+                           effectBand != nullptr ? &effectBand->getDpcPresetNameProperty() : nullptr, 10, 30, 9);
         createView(&dpcName, dpcArea);
         if (dpcName.result != nullptr)
             static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
@@ -614,7 +615,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         CAHRDisplay::CInfo pattern;
         pattern.rect = toRect(L::kDpcPatternEditor);
         pattern.flipProperty = param(MBCParam::kDpcFlip);
-        pattern.pattern = effectBand != nullptr ? &effectBand->dpc : nullptr;
+        pattern.pattern = effectBand != nullptr ? &effectBand->getDpcPattern() : nullptr;
         pattern.handleBitmap = getSharedBitmap(kEnvelopeHandleBitmap);
         createView(&pattern, dpcArea);
         dpcEditors[band] = static_cast<CAHRDisplay*>(pattern.result);
@@ -626,7 +627,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
             int32_t style;
             const char* label;
         } switches[L::kDpcSwitchCount] = {
-            {effectBand != nullptr ? &effectBand->dpcSpeedProperty : nullptr, 5, "1/16"},
+            {effectBand != nullptr ? &effectBand->getDpcSpeedProperty() : nullptr, 5, "1/16"},
             {param(MBCParam::kDpcDouble), 4, "x 2"},
             {param(MBCParam::kDpcPreLimiter), 4, "pre Lim"},
             {param(MBCParam::kDpcFlip), 4, "Flip"},

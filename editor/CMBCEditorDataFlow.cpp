@@ -167,44 +167,38 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
     meterCounter = 0;
 
     const int count = bandCount.load();
+    CMBCPlugin::MeterSnapshot meters;
+    mbcEffect->takeMeterSnapshot(meters);
     float levels[kBandCount] = {};
-    float peaks[kBandCount] = {};
     for (int b = 0; b < kBandCount; ++b) {
-        float lr[2] = {0.0f, 0.0f};
-        mbcEffect->getBandMeterLevels(b, &lr[0], &lr[1]);
-        peaks[b] = mbcEffect->getBandMeterPeak(b);
-        const float compGain = mbcEffect->getBandCompressorGain(b);
-        const float limiterGain = mbcEffect->getBandLimiterGain(b);
+        float lr[2] = {meters.levelLeft[b], meters.levelRight[b]};
         levels[b] = std::max(lr[0], lr[1]);
         if (bandLevelMeters[b] != nullptr)
             bandLevelMeters[b]->setValues(lr, 2);
         if (bandClipLights[b] != nullptr)
             bandClipLights[b]->setLevels(lr[0], lr[1]);
         if (bandCompMeters[b] != nullptr)
-            bandCompMeters[b]->setValues(&compGain, 1);
+            bandCompMeters[b]->setValues(&meters.compressorGain[b], 1);
         if (bandLimiterMeters[b] != nullptr)
-            bandLimiterMeters[b]->setValues(&limiterGain, 1);
+            bandLimiterMeters[b]->setValues(&meters.limiterGain[b], 1);
     }
 
     if (systemPage != nullptr) {
-        float peak = 0.0f;
-        mbcEffect->absoluteGain.getPeak(&peak);
-        mbcEffect->absoluteGain.resetPeak();
-        systemPage->setOutputPeak(peak);
-        systemPage->setLimiterGain(mbcEffect->masterLimiter.getCurrentGain());
+        systemPage->setOutputPeak(meters.outputPeak);
+        systemPage->setLimiterGain(meters.masterLimiterGain);
     }
 
     for (int b = 0; b < kBandCount; ++b) {
         if (dpcEditors[b] == nullptr)
             continue;
         const bool playing = bandOn[b].load() && dpcOn[b].load() && b < count;
-        dpcEditors[b]->setPlayPosition(playing ? mbcEffect->bands[b].dpc.getPosition() : 0.0f);
+        dpcEditors[b]->setPlayPosition(playing ? meters.dpcPosition[b] : 0.0f);
         dpcEditors[b]->markDirty();
     }
 
     if (multibandDisplay != nullptr) {
         multibandDisplay->setBandLevels(levels);
-        multibandDisplay->setBandPeaks(peaks);
+        multibandDisplay->setBandPeaks(meters.peak);
         multibandDisplay->markDirty();
     }
     meterLock.leave();
@@ -215,14 +209,14 @@ void CMBCEditor::feedDisplays() noexcept
     if (mbcEffect == nullptr || !meterLock.tryEnter())
         return;
     if (isOpen()) {
-        const int frames = std::max(0, mbcEffect->lastBlockFrames.load(std::memory_order_relaxed));
+        const int frames = std::max(0, mbcEffect->getLastBlockFrames());
         for (int b = 0; b < kBandCount; ++b) {
             Vesto_MultiScope* scope = bandScopes[b];
             if (scope == nullptr)
                 continue;
-            CMBCBand& band = mbcEffect->bands[b];
+            const CMBCBand& band = mbcEffect->getBand(b);
             const int length = std::min(frames, band.getBlockFrames());
-            if (band.bandOff.load(std::memory_order_relaxed)) {
+            if (band.isBandOff()) {
                 // A switched-off band: flat signals and no gain reduction.
                 for (int done = 0; done < length; done += kFlatBlock) {
                     const int n = std::min(kFlatBlock, length - done);
@@ -230,17 +224,19 @@ void CMBCEditor::feedDisplays() noexcept
                     scope->pushGain(g_zeros, n);
                 }
             } else {
-                scope->pushSignals(band.inputScope, band.outputScope, length);
-                scope->pushGain(band.compressor.getGainDisplay(), length);
+                scope->pushSignals(band.getInputScope().data(), band.getOutputScope().data(), length);
+                scope->pushGain(band.getGainDisplay().data(), length);
             }
             scope->markDirty();
         }
+        const Norix::CStereoBuffer& input = mbcEffect->getInputDisplay();
+        const Norix::CStereoBuffer& output = mbcEffect->getOutputDisplay();
         if (inputMeter != nullptr)
-            inputMeter->pushSamples(mbcEffect->inputDisplay, frames);
+            inputMeter->pushSamples(input, frames);
         if (multibandDisplay != nullptr)
-            multibandDisplay->feedSpectra(mbcEffect->inputDisplay, mbcEffect->outputDisplay, frames);
+            multibandDisplay->feedSpectra(input, output, frames);
         if (outputMeter != nullptr)
-            outputMeter->pushSamples(mbcEffect->outputDisplay, frames);
+            outputMeter->pushSamples(output, frames);
     }
     meterLock.leave();
 }

@@ -110,7 +110,7 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CViewRect& si
       relay(*this)
 {
     if (effect != nullptr)
-        muteFlags = effect->muteFlags;
+        muteFlags = effect->getMuteFlags();
     const float crossovers[kBandCount] = {100.0f, 4000.0f, 12000.0f, 0.0f};
     for (int i = 0; i < kBandCount; ++i)
         bands[i].crossoverFrequency = crossovers[i];
@@ -182,7 +182,7 @@ Norix::CProperty* CMultibandDisplay_MainDisplay::parameter(int id) const
 
 Norix::CProperty* CMultibandDisplay_MainDisplay::gainProperty(int band) const
 {
-    return effect != nullptr ? effect->splitterLeft.getLinkedProperty(band + 4) : nullptr;
+    return effect != nullptr ? effect->getCrossoverSplitters().left.getLinkedProperty(band + 4) : nullptr;
 }
 
 Norix::CProperty* CMultibandDisplay_MainDisplay::leftBorder(int band) const
@@ -567,7 +567,7 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     const float newLeft = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetLeft) * kAxisSteps / w);
     const float newRight = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetRight) * kAxisSteps / w);
     const bool shift = (buttons & Vesto::kShift) != 0;
-    DSP::CBandSplitter& splitter = effect->splitterLeft;
+    DSP::CBandSplitter& splitter = effect->getCrossoverSplitters().left;
     Norix::CProperty* low = parameter(MBCParam::kLowSplit);
     Norix::CProperty* mid = parameter(MBCParam::kMidSplit);
     Norix::CProperty* high = parameter(MBCParam::kHighSplit);

@@ -32,9 +32,9 @@ CViewRect pixelBox(double left, double top, double right, double bottom)
 CMultibandDisplay_MuteSolo::CMultibandDisplay_MuteSolo(const CViewRect& size, CMBCPlugin* mbcEffect,
                                                        CMultibandDisplay* display)
     : CView(size),
-      muteFlags(mbcEffect != nullptr ? mbcEffect->muteFlags : ownFlags[0]),
-      userMuteFlags(mbcEffect != nullptr ? mbcEffect->userMuteFlags : ownFlags[1]),
-      soloFlags(mbcEffect != nullptr ? mbcEffect->soloFlags : ownFlags[2]),
+      muteFlags(mbcEffect != nullptr ? mbcEffect->getMuteFlags() : ownFlags[0]),
+      userMuteFlags(mbcEffect != nullptr ? mbcEffect->getUserMuteFlags() : ownFlags[1]),
+      soloFlags(mbcEffect != nullptr ? mbcEffect->getSoloFlags() : ownFlags[2]),
       effect(mbcEffect),
       owner(display),
       relay(*this)

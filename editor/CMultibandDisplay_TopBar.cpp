@@ -214,7 +214,7 @@ void CMultibandDisplay_TopBar::draw(CPaintContext* context)
     context->setFont(Vesto::defaultFont, 12.0, 1);
     context->setFontColor(kPresetNameColour);
     if (effect != nullptr)
-        if (const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(effect->splitterLeft.getPresetIndex())) {
+        if (const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(effect->getSplitterLeft().getPresetIndex())) {
             CViewRect r = items[kCrossoverItem].clickRect;
             r.top -= 2;
             context->drawString(row->name, r, true, 1);
@@ -345,20 +345,21 @@ void CMultibandDisplay_TopBar::applyMenuChoice(int item, int k)
 
 void CMultibandDisplay_TopBar::applyCrossoverPreset(int preset, int count, bool allSplitters)
 {
-    DSP::CBandSplitter* splitters[3] = {&effect->splitterLeft, &effect->splitterRight, &effect->smoothSplitter};
+    const CMBCPlugin::CrossoverSplitters crossover = effect->getCrossoverSplitters();
+    DSP::CBandSplitter* splitters[3] = {&crossover.left, &crossover.right, &crossover.smooth};
     // The three splitters share the split properties, and each re-limits them when the band count is set unless
     // its ranges are held open: all of them hold the ranges open while the count and the row go in, so that no
     // split is clamped against the splits it replaces; the main splitter limits them once at the end.
     for (DSP::CBandSplitter* s : splitters)
         s->openFrequencyLimits();
     if (count > 0)
-        if (Norix::CProperty* p = effect->splitterLeft.getLinkedProperty(0))
+        if (Norix::CProperty* p = crossover.left.getLinkedProperty(0))
             p->setValue(static_cast<float>(count));
     for (int i = 0; i < (allSplitters ? 3 : 1); ++i)
         splitters[i]->applyPreset(preset);
     for (DSP::CBandSplitter* s : splitters)
         s->limitsOpened = false;
-    effect->splitterLeft.updateFrequencyLimits();
+    crossover.left.updateFrequencyLimits();
 }
 
 int CMultibandDisplay_TopBar::onMouseUp(const CViewPoint&, const int32_t&)

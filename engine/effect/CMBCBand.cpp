@@ -63,3 +63,11 @@ void CMBCBand::clearRunningState() noexcept
         memset(outputScope, 0, sizeof(float) * static_cast<size_t>(blockFrames_));
     }
 }
+
+void CMBCBand::setMeterPeaksForTest(float inLeft, float inRight, float outLeft, float outRight) noexcept
+{
+    inPeakLeft = inLeft;
+    inPeakRight = inRight;
+    outPeakLeft = outLeft;
+    outPeakRight = outRight;
+}

@@ -1,5 +1,7 @@
 // One frequency band of the effect: its signal buffers, compressor, limiter, DPC pattern, smoothers and delays,
-// and the switches the parameter reactions set. The effect owns four; the editor reads their members.
+// and the switches the parameter reactions set. The effect owns four and works on their members directly; everyone
+// else reads them through the const getters below, and writes only through the band's properties and its DPC
+// pattern (the DPC editor's and preset loads' way in).
 //
 // Threads: the audio thread owns the buffers, delay lines and smoothers' running state. Parameter reactions (any
 // thread) store the switches and values below (atomics) and smoother targets; a reaction that must clear the
@@ -17,6 +19,9 @@
 #include "framework/CStereoBuffer.h"
 
 #include <atomic>
+#include <span>
+
+class CMBCPlugin;
 
 class CMBCBand {
 public:
@@ -37,6 +42,67 @@ public:
     bool takeResetRequest() noexcept;
     // [audio thread] Zeroes delays, buffers and scopes now.
     void clearRunningState() noexcept;
+
+    // ---- Readers ----
+    // Block size the buffers were made for (0 when none).
+    int getBlockFrames() const noexcept { return blockFrames_; }
+    // [audio thread] Display views of the last block, blockFrames samples each, valid until the next block-size
+    // change: (L+R)/2 of the split signal delayed to the output (inputScope), of the band's output (outputScope),
+    // and the compressor's gain per sample.
+    std::span<const float> getInputScope() const noexcept { return view(inputScope); }
+    std::span<const float> getOutputScope() const noexcept { return view(outputScope); }
+    std::span<const float> getGainDisplay() const noexcept { return view(compressor.getGainDisplay()); }
+    // [audio thread] Largest sample squares since the last meter read.
+    float getInPeakLeft() const noexcept { return inPeakLeft; }
+    float getInPeakRight() const noexcept { return inPeakRight; }
+    float getOutPeakLeft() const noexcept { return outPeakLeft; }
+    float getOutPeakRight() const noexcept { return outPeakRight; }
+    // [audio thread] Meter peaks (sample squares) as a block would leave them; for tests of the meter getters.
+    void setMeterPeaksForTest(float inLeft, float inRight, float outLeft, float outRight) noexcept;
+
+    // [any thread] The switches and values the parameter reactions set.
+    bool isAudible() const noexcept { return audible.load(std::memory_order_relaxed); }
+    bool isBandOff() const noexcept { return bandOff.load(std::memory_order_relaxed); }
+    float getDpcStrength() const noexcept { return dpcStrength.load(std::memory_order_relaxed); }
+    float getDpcMultiplier() const noexcept { return dpcMultiplier.load(std::memory_order_relaxed); }
+
+    // [main thread] The band's processors and smoothers, for their settings and targets (their running state
+    // belongs to the audio thread).
+    const DSP::CBandCompressor& getCompressor() const noexcept { return compressor; }
+    const DSP::CPeakLimiter& getLimiter() const noexcept { return limiter; }
+    const DSP::CDpcPattern& getDpc() const noexcept { return dpc; }
+    const DSP::DELAY::CSimpleMonoDelay& getDpcDelay() const noexcept { return dpcDelay; }
+    const DSP::DELAY::CSimpleMonoDelay& getMeterDelay() const noexcept { return meterDelay; }
+    const DSP::CGainSmoother& getGain() const noexcept { return gain; }
+    const DSP::CGainSmoother& getAudibility() const noexcept { return audibility; }
+    const DSP::CMixSmoother& getMix() const noexcept { return mix; }
+
+    // [UI thread] Preset names (kNameLength bytes, terminated).
+    const char* getCompPresetName() const noexcept { return compPresetName; }
+    const char* getDpcPresetName() const noexcept { return dpcPresetName; }
+
+    // ---- Ways in ----
+    // [any thread] The band's own properties: "dpcSPD" and the two preset-name properties the editor's text
+    // fields show.
+    Norix::CProperty& getDpcSpeedProperty() noexcept { return dpcSpeedProperty; }
+    Norix::CProperty& getCompPresetNameProperty() noexcept { return compPresetNameProperty; }
+    Norix::CProperty& getDpcPresetNameProperty() noexcept { return dpcPresetNameProperty; }
+    const Norix::CProperty& getDpcSpeedProperty() const noexcept { return dpcSpeedProperty; }
+    const Norix::CProperty& getCompPresetNameProperty() const noexcept { return compPresetNameProperty; }
+    const Norix::CProperty& getDpcPresetNameProperty() const noexcept { return dpcPresetNameProperty; }
+    // [UI thread] The DPC pattern as the DPC editor draws its steps (preset loads set it the same way).
+    DSP::CDpcPattern& getDpcPattern() noexcept { return dpc; }
+
+private:
+    // The effect processes the band in place.
+    friend class CMBCPlugin;
+
+    std::span<const float> view(const float* data) const noexcept
+    {
+        return data != nullptr ? std::span<const float>(data, static_cast<size_t>(blockFrames_))
+                               : std::span<const float>();
+    }
+    void freeBlockBuffers() noexcept;
 
     // Signal (audio thread).
     Norix::CStereoBuffer buffer;      // the band's signal: split, processed in place, summed into the output
@@ -72,11 +138,6 @@ public:
     char dpcPresetName[kNameLength] = {};
     Norix::CProperty compPresetNameProperty;
     Norix::CProperty dpcPresetNameProperty;
-
-    int getBlockFrames() const noexcept { return blockFrames_; }
-
-private:
-    void freeBlockBuffers() noexcept;
 
     int blockFrames_ = 0;
     // Requests to the audio thread.

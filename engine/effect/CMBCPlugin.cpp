@@ -482,3 +482,29 @@ float CMBCPlugin::getBandLimiterGain(int band) noexcept
         return 1.0f;
     return b.limiter.getCurrentGain();
 }
+
+void CMBCPlugin::takeMeterSnapshot(MeterSnapshot& out) noexcept
+{
+    for (int b = 0; b < kBandCount; ++b) {
+        getBandMeterLevels(b, &out.levelLeft[b], &out.levelRight[b]);
+        out.peak[b] = getBandMeterPeak(b);
+        out.compressorGain[b] = getBandCompressorGain(b);
+        out.limiterGain[b] = getBandLimiterGain(b);
+        out.dpcPosition[b] = bands[b].dpc.getPosition();
+    }
+    out.outputPeak = 0.0f;
+    absoluteGain.getPeak(&out.outputPeak);
+    absoluteGain.resetPeak();
+    out.masterLimiterGain = masterLimiter.getCurrentGain();
+}
+
+CMBCPlugin::BenchmarkStages CMBCPlugin::getBenchmarkStages() noexcept
+{
+    static_assert(kBandCount == 4);
+    const auto band = [this](int b) {
+        CMBCBand& x = bands[b];
+        return BenchmarkBand{x.compressor, x.limiter, x.dpc, x.dpcDelay, x};
+    };
+    return {smoothSplitter, splitterLeft, splitterRight, masterLimiter, getSplitterType(),
+            {band(0), band(1), band(2), band(3)}};
+}

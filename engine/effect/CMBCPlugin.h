@@ -20,6 +20,10 @@
 // longer than the block size is processed in sub-blocks, so the audio thread never allocates. State calls
 // (getChunk, setChunk and the editor's preset chunks) are serialised by a lock of their own (never taken by the
 // audio thread).
+//
+// Members are the effect's own. Others read them through const getters; the editor takes its meter values in one
+// snapshot on the audio thread and reads the display buffers through views, and writes only through properties,
+// the calls of the editor below and the narrow ways in that say whom they are for.
 #pragma once
 
 #include "dsp/CGainBalanceSmoother.h"
@@ -163,7 +167,94 @@ public:
     // [any thread] An editor exists and its window is open.
     bool isEditorOpen() const noexcept;
 
-    // ---- Members the editor reads ----
+    // ---- Readers ----
+    // [any thread] Settings as the reactions left them.
+    float getCompensationMs() const noexcept { return compensationMs.load(std::memory_order_relaxed); }
+    int getSplitterType() const noexcept { return splitterType.load(std::memory_order_relaxed); }
+    float getMasterDryTarget() const noexcept { return masterDryTarget.load(std::memory_order_relaxed); }
+    // [any thread] A state load is under way (between beginLoad and endLoad).
+    bool isLoading() const noexcept { return loading.load(std::memory_order_relaxed); }
+    // [any thread] Frames of the last block processed (the length of the display views).
+    int getLastBlockFrames() const noexcept { return lastBlockFrames.load(std::memory_order_relaxed); }
+    // [any thread] The effect's properties.
+    Norix::CPropertyManager* getPropertyManager() const noexcept { return propertyManager; }
+    // [UI thread] The whole preset's name (kNameLength bytes, terminated) and its property "PRESETNAME".
+    const char* getPresetName() const noexcept { return presetName; }
+    Norix::CProperty& getPresetNameProperty() noexcept { return presetNameProperty; }
+    const Norix::CProperty& getPresetNameProperty() const noexcept { return presetNameProperty; }
+    // Band 0..3 (the caller keeps to that range); see CMBCBand for what may be read from which thread.
+    const CMBCBand& getBand(int band) const noexcept { return bands[band]; }
+    // [UI thread] The editor's way into a band: its properties and its DPC pattern.
+    CMBCBand& getEditorBand(int band) noexcept { return bands[band]; }
+    // [main thread] The signal path's processors, for their settings (their running state belongs to the audio
+    // thread).
+    const DSP::CPeakLimiter& getMasterLimiter() const noexcept { return masterLimiter; }
+    const DSP::CSmoothBandSplitter& getSmoothSplitter() const noexcept { return smoothSplitter; }
+    const DSP::CBandSplitter& getSplitterLeft() const noexcept { return splitterLeft; }
+    const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
+    const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
+
+    // [UI thread] The three splitters as the crossover display drives them: it holds their split ranges open
+    // while it moves borders or applies a crossover row, and the gain and band-count properties are linked to
+    // the left one. Nothing else writes them from outside the effect.
+    struct CrossoverSplitters {
+        DSP::CBandSplitter& left;  // splitter types 5 and 6, one per channel
+        DSP::CBandSplitter& right;
+        DSP::CSmoothBandSplitter& smooth; // splitter types 0 to 4
+    };
+    CrossoverSplitters getCrossoverSplitters() noexcept { return {splitterLeft, splitterRight, smoothSplitter}; }
+
+    // [UI thread] The multiband display's mute and solo state, kBandCount flags each, kept here so that it
+    // outlives the editor. False at construction; the effect itself neither reads nor writes them (the display
+    // turns them into setAudibleBands).
+    bool* getSoloFlags() noexcept { return soloFlags; }
+    bool* getMuteFlags() noexcept { return muteFlags; }
+    bool* getUserMuteFlags() noexcept { return userMuteFlags; }
+    const bool* getSoloFlags() const noexcept { return soloFlags; }
+    const bool* getMuteFlags() const noexcept { return muteFlags; }
+    const bool* getUserMuteFlags() const noexcept { return userMuteFlags; }
+
+    // ---- The editor's feeds (audio thread, under the editor's meter try-lock) ----
+    // What the meters show, taken at once: reading it resets the peaks it reports, as the meter getters do.
+    struct MeterSnapshot {
+        float levelLeft[kBandCount];      // band input levels (getBandMeterLevels)
+        float levelRight[kBandCount];
+        float peak[kBandCount];           // band output peaks (getBandMeterPeak)
+        float compressorGain[kBandCount]; // getBandCompressorGain
+        float limiterGain[kBandCount];    // getBandLimiterGain
+        float dpcPosition[kBandCount];    // play position of each band's DPC pattern
+        float outputPeak;                 // largest output magnitude after the absolute gain
+        float masterLimiterGain;
+    };
+    // [audio thread] Fills out (fixed size, nothing allocated) and resets the peaks it read.
+    void takeMeterSnapshot(MeterSnapshot& out) noexcept;
+    // [audio thread] The input (aligned with the output) and the output of the last block for the displays,
+    // getLastBlockFrames samples; the views stay valid until the next block-size change.
+    const Norix::CStereoBuffer& getInputDisplay() const noexcept { return inputDisplay; }
+    const Norix::CStereoBuffer& getOutputDisplay() const noexcept { return outputDisplay; }
+
+    // ---- For benchmarks only ----
+    // [main thread, processing stopped] The effect's own stages, so that a benchmark can time them one by one on
+    // the effect's settings. Never to be driven while the effect processes.
+    struct BenchmarkBand {
+        DSP::CBandCompressor& compressor;
+        DSP::CPeakLimiter& limiter;
+        DSP::CDpcPattern& dpc;
+        DSP::DELAY::CSimpleMonoDelay& dpcDelay;
+        CMBCBand& band; // for requestReset
+    };
+    struct BenchmarkStages {
+        DSP::CSmoothBandSplitter& smoothSplitter;
+        DSP::CBandSplitter& splitterLeft;
+        DSP::CBandSplitter& splitterRight;
+        DSP::CPeakLimiter& masterLimiter;
+        int splitterType;
+        BenchmarkBand bands[kBandCount];
+    };
+    BenchmarkStages getBenchmarkStages() noexcept;
+
+private:
+    // Settings and signal path.
     std::atomic<float> compensationMs{0.0f};  // 7.5 minus lookaheadMs
     std::atomic<float> lookaheadMs{-1.0f};    // -1 until the first setLookahead
     DSP::DELAY::CSimpleStereoDelay compensationDelay;
@@ -201,7 +292,6 @@ public:
     bool muteFlags[kBandCount] = {};
     bool userMuteFlags[kBandCount] = {};
 
-private:
     // Processing.
     void processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept;
     void takeRequests() noexcept;

@@ -161,7 +161,7 @@ TEST(PluginSound, DpcPatternStaysOnTheBeat)
     const std::string preset = folder.file("rising.fxp");
     {
         CMBCPlugin source(nullptr);
-        TestSupport::setRisingDpcPattern(source.bands[0].dpc);
+        TestSupport::setRisingDpcPattern(source.getEditorBand(0).getDpcPattern());
         source.getParameterByKey("B1 Mod Gain")->setValue(1.0f);
         void* chunk = nullptr;
         const int size = source.getChunk(&chunk);

@@ -117,7 +117,7 @@ TEST_F(ConcurrentEditorWindow, APresetLoadedOnAHostThreadReachesTheNameField)
     pump(2);
 
     char name[64];
-    effect->presetNameProperty.copyText(name, sizeof(name));
+    effect->getPresetNameProperty().copyText(name, sizeof(name));
     EXPECT_STREQ(name, "A Much Longer Preset Name");
     // The preset name field (the window's seventeenth view) shows it.
     Vesto::CView* field = frame()->getView(16);

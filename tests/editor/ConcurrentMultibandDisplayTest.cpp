@@ -121,12 +121,12 @@ TEST_F(ConcurrentMultibandDisplay, HostChangesReachTheUiThread)
     ASSERT_EQ(audible(), "1011");
     std::thread first([&] { setParam(*effect, MBCParam::kBandCount, 3.0f); });
     first.join();
-    EXPECT_EQ(flags(effect->muteFlags), "0100");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "0100");
     EXPECT_EQ(audible(), "1011");
     EXPECT_STREQ(topBar()->getItem(2).text, "4 Bands");
     EXPECT_EQ(strip()->getBandCount(), 4);
     ToolkitTest::pumpUi();
-    EXPECT_EQ(flags(effect->muteFlags), "0000");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "0000");
     EXPECT_EQ(audible(), "1111");
     EXPECT_STREQ(topBar()->getItem(2).text, "3 Bands");
     EXPECT_EQ(strip()->getBandCount(), 3);
@@ -158,6 +158,6 @@ TEST_F(ConcurrentMultibandDisplay, HostChangesReachTheUiThread)
     EXPECT_EQ(strip()->getBandCount(), 2);
     EXPECT_EQ(mainDisplay()->getBandCount(), 2);
     EXPECT_NEAR(mainDisplay()->getBand(1).gain, 20.0f * std::log10(0.5f + 0.001f * 399), 1e-4f);
-    EXPECT_EQ(flags(effect->soloFlags), "0000");
+    EXPECT_EQ(flags(effect->getSoloFlags()), "0000");
     EXPECT_EQ(audible(), "1111");
 }

@@ -75,12 +75,12 @@ std::string nameOf(const Norix::CProperty* p)
         return "-";
     if (g_effect != nullptr)
         for (int b = 0; b < 4; ++b) {
-            const CMBCBand& band = g_effect->bands[b];
-            if (p == &band.compPresetNameProperty)
+            const CMBCBand& band = g_effect->getBand(b);
+            if (p == &band.getCompPresetNameProperty())
                 return format("B%d comp name", b + 1);
-            if (p == &band.dpcPresetNameProperty)
+            if (p == &band.getDpcPresetNameProperty())
                 return format("B%d DPC name", b + 1);
-            if (p == &band.dpcSpeedProperty)
+            if (p == &band.getDpcSpeedProperty())
                 return format("B%d DPC speed", b + 1);
         }
     if (p->getKey()[0] != '\0')

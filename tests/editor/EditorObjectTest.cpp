@@ -132,7 +132,7 @@ TEST_F(EditorObjectTest, TheEditorsPropertiesStayOutOfTheEffect)
             EXPECT_NE(effect->getParameter(id), p);
     EXPECT_EQ(effect->getParameterByKey("READOUT"), nullptr);
     for (Norix::CProperty* p : own)
-        EXPECT_EQ(effect->propertyManager->findPropertyById(p->getId()), nullptr) << p->getId();
+        EXPECT_EQ(effect->getPropertyManager()->findPropertyById(p->getId()), nullptr) << p->getId();
 
     // A state round trip does not touch them.
     e->getBandMixSwitch(2)->setValue(0.0f);

@@ -163,14 +163,14 @@ TEST_F(MultibandDisplayTest, MuteAndSoloRules)
                 clickSolo(s.band);
             else
                 clickItem(CMultibandDisplay_TopBar::kMuteItem);
-            EXPECT_EQ(flags(effect->muteFlags), s.mute);
-            EXPECT_EQ(flags(effect->soloFlags), s.solo);
-            EXPECT_EQ(flags(effect->userMuteFlags), s.user);
+            EXPECT_EQ(flags(effect->getMuteFlags()), s.mute);
+            EXPECT_EQ(flags(effect->getSoloFlags()), s.solo);
+            EXPECT_EQ(flags(effect->getUserMuteFlags()), s.user);
             EXPECT_EQ(audible(), s.audible);
             for (int k = 0; k < 4; ++k) {
-                EXPECT_EQ(strip()->getBand(k).muteLit, effect->muteFlags[k]);
-                EXPECT_EQ(strip()->getBand(k).soloLit, effect->soloFlags[k]);
-                EXPECT_FALSE(effect->muteFlags[k] && effect->soloFlags[k]);
+                EXPECT_EQ(strip()->getBand(k).muteLit, effect->getMuteFlags()[k]);
+                EXPECT_EQ(strip()->getBand(k).soloLit, effect->getSoloFlags()[k]);
+                EXPECT_FALSE(effect->getMuteFlags()[k] && effect->getSoloFlags()[k]);
             }
             EXPECT_EQ(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed,
                       std::string(s.audible) != "1111");
@@ -184,7 +184,7 @@ TEST_F(MultibandDisplayTest, MuteAndSoloRules)
     EXPECT_EQ(strip()->onMouseDown(CViewPoint(10, 230), Vesto::kLButton), Vesto::kMouseNotHandled);
     // Box edges count.
     EXPECT_EQ(strip()->onMouseDown(CViewPoint(30.5, 238.5), Vesto::kLButton), Vesto::kMouseHandled);
-    EXPECT_EQ(flags(effect->muteFlags), "1000");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "1000");
 }
 
 // The flags live in the effect: a band muted before the editor closed shows its lit button and the indicator
@@ -196,13 +196,13 @@ TEST_F(MultibandDisplayTest, MuteAndSoloOutliveTheEditor)
     clickSolo(3);
     ASSERT_EQ(audible(), "0001");
     closeEditor();
-    EXPECT_EQ(flags(effect->muteFlags), "1110");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "1110");
     EXPECT_EQ(audible(), "0001");
 
     openEditor();
-    EXPECT_EQ(flags(effect->muteFlags), "1110");
-    EXPECT_EQ(flags(effect->soloFlags), "0001");
-    EXPECT_EQ(flags(effect->userMuteFlags), "0100");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "1110");
+    EXPECT_EQ(flags(effect->getSoloFlags()), "0001");
+    EXPECT_EQ(flags(effect->getUserMuteFlags()), "0100");
     EXPECT_EQ(audible(), "0001");
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(strip()->getBand(k).muteLit, k < 3) << k;
@@ -213,15 +213,15 @@ TEST_F(MultibandDisplayTest, MuteAndSoloOutliveTheEditor)
     // A state load notifies every parameter with its unchanged value.
     setParam(*effect, MBCParam::kBandCount, 4.0f);
     effect->getParameter(MBCParam::kBandCount)->notifyListeners(nullptr);
-    EXPECT_EQ(flags(effect->muteFlags), "1110");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "1110");
     EXPECT_EQ(audible(), "0001");
     EXPECT_TRUE(strip()->getBand(0).muteLit);
     EXPECT_TRUE(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed);
 
     setParam(*effect, MBCParam::kBandCount, 3.0f);
-    EXPECT_EQ(flags(effect->muteFlags), "0000");
-    EXPECT_EQ(flags(effect->soloFlags), "0000");
-    EXPECT_EQ(flags(effect->userMuteFlags), "0000");
+    EXPECT_EQ(flags(effect->getMuteFlags()), "0000");
+    EXPECT_EQ(flags(effect->getSoloFlags()), "0000");
+    EXPECT_EQ(flags(effect->getUserMuteFlags()), "0000");
     EXPECT_EQ(audible(), "1111");
     EXPECT_FALSE(strip()->getBand(0).muteLit);
     EXPECT_FALSE(topBar()->getItem(CMultibandDisplay_TopBar::kMuteItem).pressed);
@@ -246,15 +246,15 @@ TEST_F(MultibandDisplayTest, MenusOfTheTopBar)
         menus.answerPath({c.choice});
         clickItem(CMultibandDisplay_TopBar::kBandCountItem);
         EXPECT_EQ(p(MBCParam::kBandCount)->getIntValue(), c.count);
-        EXPECT_EQ(effect->splitterLeft.getPresetIndex(), c.preset);
-        EXPECT_EQ(effect->splitterRight.getPresetIndex(), c.preset);
-        EXPECT_EQ(effect->smoothSplitter.getPresetIndex(), c.preset);
+        EXPECT_EQ(effect->getSplitterLeft().getPresetIndex(), c.preset);
+        EXPECT_EQ(effect->getSplitterRight().getPresetIndex(), c.preset);
+        EXPECT_EQ(effect->getSmoothSplitter().getPresetIndex(), c.preset);
         const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(c.preset);
         for (int i = 0; i + 1 < c.count; ++i)
             EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
         EXPECT_STREQ(topBar()->getItem(2).text, CMultibandDisplay_TopBar::bandCountText(c.count));
         EXPECT_EQ(audible(), "1111");
-        EXPECT_EQ(flags(effect->muteFlags), "0000");
+        EXPECT_EQ(flags(effect->getMuteFlags()), "0000");
         EXPECT_FALSE(topBar()->getItem(2).pressed);
     }
     const PlatMenuRequest last = menus.requests().back();
@@ -270,13 +270,13 @@ TEST_F(MultibandDisplayTest, MenusOfTheTopBar)
         SCOPED_TRACE(row->name);
         menus.answerPath({row->name});
         clickItem(CMultibandDisplay_TopBar::kCrossoverItem);
-        EXPECT_EQ(effect->splitterLeft.getPresetIndex(), preset);
-        EXPECT_EQ(effect->splitterRight.getPresetIndex(), 6);
+        EXPECT_EQ(effect->getSplitterLeft().getPresetIndex(), preset);
+        EXPECT_EQ(effect->getSplitterRight().getPresetIndex(), 6);
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
-        EXPECT_FALSE(effect->splitterLeft.limitsOpened.load());
-        EXPECT_FALSE(effect->splitterRight.limitsOpened.load());
-        EXPECT_FALSE(effect->smoothSplitter.limitsOpened.load());
+        EXPECT_FALSE(effect->getSplitterLeft().limitsOpened.load());
+        EXPECT_FALSE(effect->getSplitterRight().limitsOpened.load());
+        EXPECT_FALSE(effect->getSmoothSplitter().limitsOpened.load());
         EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit)->getMax(), 0.75f * row->frequencies[1]);
     }
     ASSERT_EQ(menus.requests().back().menu.items.size(), 9u);
@@ -389,7 +389,7 @@ TEST_F(MultibandDisplayTest, TopBarFades)
 // -6 dB at 128.1; and the band records that follow the parameters.
 TEST_F(MultibandDisplayTest, MainDisplayMappings)
 {
-    effect->splitterLeft.applyPreset(6);
+    effect->getCrossoverSplitters().left.applyPreset(6);
     CMultibandDisplay_MainDisplay* d = mainDisplay();
     EXPECT_NEAR(d->frequencyToX(1000.0f), 343.6f, 0.05f);
     EXPECT_NEAR(d->frequencyToX(100.0f), 144.1f, 0.05f);
@@ -521,7 +521,7 @@ TEST_F(MultibandDisplayTest, CrossoverAndBandAreaDrags)
     up(x2 - 200, 180);
     EXPECT_FLOAT_EQ(low->getValue(), low->getMin());
     EXPECT_LT(mid->getValue(), rightWithShift);
-    EXPECT_FALSE(effect->splitterLeft.limitsOpened.load());
+    EXPECT_FALSE(effect->getSplitterLeft().limitsOpened.load());
 }
 
 // Clicks that edit nothing: a double click shows the hint and the cursor but moves nothing; a right click on a

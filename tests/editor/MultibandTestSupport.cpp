@@ -86,7 +86,7 @@ std::string MultibandFixture::audible() const
 {
     std::string s;
     for (int k = 0; k < 4; ++k)
-        s += effect->bands[k].audible.load() ? '1' : '0';
+        s += effect->getBand(k).isAudible() ? '1' : '0';
     return s;
 }
 

@@ -64,12 +64,12 @@ protected:
     // The whole-preset views of the top bar, in the editor's order: name field, browser, menu button.
     void buildTopBar()
     {
-        nameField = makeNameField(EditorLayout::kPresetName, &effect->presetNameProperty);
+        nameField = makeNameField(EditorLayout::kPresetName, &effect->getPresetNameProperty());
         CPresetBrowser::CInfo b;
         b.rect = CViewRect(75, 10, 267, 31);
         b.effect = effect.get();
         b.manager = editor()->getPresetManager();
-        b.watchedName = &effect->presetNameProperty;
+        b.watchedName = &effect->getPresetNameProperty();
         b.previousBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowLeftBigBitmap);
         b.nextBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowRightBigBitmap);
         b.menuBitmap = CMBCEditor::getSharedBitmap(CMBCEditor::kArrowDownBigBitmap);
@@ -88,7 +88,7 @@ protected:
         m.mouseArea = CViewRect(274, 6, 339, 33);
         m.manager = editor()->getPresetManager();
         m.nameField = nameField;
-        m.nameProperty = &effect->presetNameProperty;
+        m.nameProperty = &effect->getPresetNameProperty();
         editor()->createView(&m, nullptr);
         memorySwitch = static_cast<CMemorySwitch*>(m.result);
         ASSERT_NE(browser, nullptr);
@@ -111,8 +111,8 @@ protected:
     CPresetBrowser* makeBandBrowser(int32_t kind, int band)
     {
         const bool comp = kind == kBrowserComp;
-        Norix::CProperty* name = comp ? &effect->bands[band].compPresetNameProperty
-                                      : &effect->bands[band].dpcPresetNameProperty;
+        Norix::CProperty* name = comp ? &effect->getEditorBand(band).getCompPresetNameProperty()
+                                      : &effect->getEditorBand(band).getDpcPresetNameProperty();
         CPresetBrowser::CInfo b;
         b.rect = CViewRect(300, 400 + 30 * band, 429, 418 + 30 * band);
         b.effect = effect.get();
@@ -162,7 +162,7 @@ protected:
     }
     void clickMemorySwitch() { click(CViewRect(280, 10, 0, 0)); }
     PlatWindow* window() { return static_cast<PlatWindow*>(frame->getPlatformFrame()->getSystemWindow()); }
-    std::string effectName() { return effect->presetName; }
+    std::string effectName() { return effect->getPresetName(); }
     // The last menu the user saw.
     PlatMenu lastMenu()
     {
@@ -480,8 +480,8 @@ TEST_F(PresetViewsTest, BandKindsSetTheirNames)
         const std::string before = effectName();
         click(band->getNextButton());
         for (int b = 0; b < 4; ++b) {
-            const std::string compName = effect->bands[b].compPresetName;
-            const std::string dpcName = effect->bands[b].dpcPresetName;
+            const std::string compName = effect->getBand(b).getCompPresetName();
+            const std::string dpcName = effect->getBand(b).getDpcPresetName();
             EXPECT_EQ(compName == "Punch", comp && b == c.band) << b;
             EXPECT_EQ(dpcName == "Pulse", !comp && b == c.band) << b;
         }
@@ -812,7 +812,7 @@ TEST_F(ConcurrentPresetViews, HostStateLoadsReachTheBrowserOnTheUiThread)
     b.rect = CViewRect(75, 10, 267, 31);
     b.effect = effect.get();
     b.manager = &manager();
-    b.watchedName = &effect->presetNameProperty;
+    b.watchedName = &effect->getPresetNameProperty();
     b.kind = kBrowserFull;
     editor()->createView(&b, nullptr);
     wholePresets({{"One.fxp", -1}});

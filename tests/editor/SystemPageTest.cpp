@@ -199,7 +199,7 @@ TEST(SystemPageVersion, NamesTheHostInterface)
         CMBCPlugin effect(&host);
         CSysPageDisplay::CInfo info;
         info.rect = CViewRect(117, 70, 721, 298);
-        info.propertySource = effect.propertyManager;
+        info.propertySource = effect.getPropertyManager();
         info.effect = &effect;
         CSysPageDisplay page(info);
         auto* support = static_cast<CSysPageSupportItem*>(page.getRow(CSysPageDisplay::kSupportRow));

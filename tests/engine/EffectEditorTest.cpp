@@ -28,7 +28,7 @@ public:
     void feedDisplays() noexcept override
     {
         ++feeds;
-        framesSeen = effect->lastBlockFrames.load();
+        framesSeen = effect->getLastBlockFrames();
     }
     void updateMeters(int, float) noexcept override
     {
@@ -89,12 +89,12 @@ TEST_F(EffectEditor, DisplaysAreFedOnlyWhileTheWindowIsOpen)
     host.fillInputs(0.3f);
     host.processBlock(512);
     EXPECT_EQ(editor->feeds, 0);
-    EXPECT_EQ(effect.lastBlockFrames.load(), 512);
-    effect.bands[0].inPeakLeft = 0.09f;
-    effect.bands[0].outPeakLeft = 0.5f;
+    EXPECT_EQ(effect.getLastBlockFrames(), 512);
+    const CMBCBand& band = effect.getBand(0);
+    effect.getEditorBand(0).setMeterPeaksForTest(0.09f, band.getInPeakRight(), 0.5f, band.getOutPeakRight());
     host.processBlock(300);
-    EXPECT_EQ(effect.bands[0].outPeakLeft, 0.0f); // closed: output peaks are dropped
-    EXPECT_EQ(effect.bands[0].inPeakLeft, 0.09f); // input peaks stay
+    EXPECT_EQ(band.getOutPeakLeft(), 0.0f); // closed: output peaks are dropped
+    EXPECT_EQ(band.getInPeakLeft(), 0.09f); // input peaks stay
 
     editor->open = true;
     for (int block = 0; block < 20; ++block)
@@ -106,6 +106,71 @@ TEST_F(EffectEditor, DisplaysAreFedOnlyWhileTheWindowIsOpen)
     // The input display is the sum of the bands' split signals, aligned with the output.
     float display = 0.0f;
     for (int i = 0; i < 512; ++i)
-        display = std::max(display, std::fabs(effect.inputDisplay.left()[i]));
+        display = std::max(display, std::fabs(effect.getInputDisplay().left()[i]));
     EXPECT_NEAR(display, 0.3f, 0.05f);
+}
+
+// The editor's meter snapshot holds what the band getters report, the DPC positions, the output peak after the
+// absolute gain and the master limiter's gain; taking it resets the peaks it read, so the next one starts afresh.
+TEST_F(EffectEditor, MeterSnapshotReadsTheGettersAndResetsWhatItRead)
+{
+    CMBCPlugin effect(nullptr);
+    TestHost::Driver host(effect, 44100.0, 512);
+    host.fillInputs(0.3f);
+    for (int block = 0; block < 4; ++block)
+        host.processBlock(512);
+    effect.getEditorBand(1).setMeterPeaksForTest(0.25f, 0.16f, 0.09f, 0.64f);
+    effect.setAudibleBands(true, true, false, true);
+
+    CMBCPlugin::MeterSnapshot meters;
+    effect.takeMeterSnapshot(meters);
+    EXPECT_FLOAT_EQ(meters.levelLeft[1], 0.5f);
+    EXPECT_FLOAT_EQ(meters.levelRight[1], 0.4f);
+    EXPECT_FLOAT_EQ(meters.peak[1], 0.8f);
+    // A muted band reads neutral.
+    EXPECT_EQ(meters.levelLeft[2], 0.0f);
+    EXPECT_EQ(meters.peak[2], 0.0f);
+    EXPECT_EQ(meters.compressorGain[2], 1.0f);
+    EXPECT_EQ(meters.limiterGain[2], 1.0f);
+    for (int b : {0, 1, 3}) {
+        EXPECT_EQ(meters.compressorGain[b], effect.getBand(b).getCompressor().getCurrentGain()) << b;
+        EXPECT_EQ(meters.limiterGain[b], effect.getBand(b).getLimiter().getCurrentGain()) << b;
+    }
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b)
+        EXPECT_EQ(meters.dpcPosition[b], effect.getBand(b).getDpc().getPosition()) << b;
+    EXPECT_NEAR(meters.outputPeak, 0.3f, 0.1f); // the crossover's step response overshoots a little
+    EXPECT_EQ(meters.masterLimiterGain, effect.getMasterLimiter().getCurrentGain());
+
+    effect.takeMeterSnapshot(meters);
+    EXPECT_EQ(meters.levelLeft[1], 0.0f);
+    EXPECT_EQ(meters.levelRight[1], 0.0f);
+    EXPECT_EQ(meters.peak[1], 0.0f);
+    EXPECT_EQ(meters.outputPeak, 0.0f);
+}
+
+// The display views cover one block of the block size set last; a new size gives new views of the new length, and
+// the band scopes of an open editor hold the split signal, whose bands add up to the input.
+TEST_F(EffectEditor, DisplayViewsFollowTheBlockSize)
+{
+    CMBCPlugin effect(nullptr);
+    static_cast<FakeEditor*>(effect.getMBCEditor())->open = true;
+    for (int size : {512, 96}) {
+        SCOPED_TRACE(size);
+        TestHost::Driver host(effect, 44100.0, size);
+        ASSERT_EQ(effect.getInputDisplay().frames(), size);
+        ASSERT_EQ(effect.getOutputDisplay().frames(), size);
+        for (int b = 0; b < CMBCPlugin::kBandCount; ++b) {
+            const CMBCBand& band = effect.getBand(b);
+            EXPECT_EQ(band.getInputScope().size(), static_cast<size_t>(size));
+            EXPECT_EQ(band.getOutputScope().size(), static_cast<size_t>(size));
+            EXPECT_EQ(band.getGainDisplay().size(), static_cast<size_t>(size));
+        }
+        host.fillInputs(0.3f);
+        for (int done = 0; done < 44100 / 4; done += size)
+            host.processBlock(size);
+        float sum = 0.0f;
+        for (int b = 0; b < CMBCPlugin::kBandCount; ++b)
+            sum += effect.getBand(b).getInputScope().back();
+        EXPECT_NEAR(sum, 0.3f, 0.05f);
+    }
 }

@@ -101,7 +101,7 @@ TEST(EffectLatency, SampleRateChangesReportTheLatencyAndKeepItTrue)
     EXPECT_EQ(effect->getSampleRate(), 44100.0f);
     EXPECT_EQ(effect->getCompensationSamples(), 0); // lookahead 7.5 ms: nothing left to compensate
     setParam(*effect, MBCParam::kLookahead, 0.5f);
-    EXPECT_FLOAT_EQ(effect->compensationMs.load(), 7.0f);
+    EXPECT_FLOAT_EQ(effect->getCompensationMs(), 7.0f);
     // Back and forth between rates: the last one decides.
     effect->setSampleRate(96000.0f);
     effect->setSampleRate(48000.0f);

@@ -207,6 +207,7 @@ TEST(EffectParamTable, ValueTexts)
         Norix::formatPropertyValue(p, 1.0f, text, sizeof(text), true, false, true);
         EXPECT_STREQ(text, "Auto") << id;
     }
-    Norix::formatPropertyDisplay(&effect->bands[1].dpcSpeedProperty, text, sizeof(text), true, false, true);
+    Norix::formatPropertyDisplay(&effect->getEditorBand(1).getDpcSpeedProperty(), text, sizeof(text), true, false,
+                                 true);
     EXPECT_STREQ(text, "1/16");
 }

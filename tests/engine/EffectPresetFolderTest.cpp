@@ -33,7 +33,7 @@ TEST(EffectInitPreset, ArchiveCarriesTheConstructedDefaults)
     Norix::closeResourceArchive();
 
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    EXPECT_STREQ(effect->presetName, "Init Preset");
+    EXPECT_STREQ(effect->getPresetName(), "Init Preset");
     for (int id = 0; id < 104; ++id) {
         if (id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit)
             continue; // the default crossover's split frequencies

@@ -19,50 +19,50 @@ TEST(EffectReactions, MasterDpcStrengthSetsEveryBandOutsideALoad)
     setParam(*effect, MBCParam::kMasterDpcStrength, 0.5f);
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(param(*effect, MBCParam::bandId(b, MBCParam::kDpcStrength)), 0.5f);
-        EXPECT_EQ(effect->bands[b].dpcStrength.load(), 0.5f);
+        EXPECT_EQ(effect->getBand(b).getDpcStrength(), 0.5f);
     }
     effect->beginLoad();
     setParam(*effect, MBCParam::kMasterDpcStrength, 0.9f);
     effect->endLoad(); // every reaction runs once, the master strength's still inside the bracket
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ(param(*effect, MBCParam::bandId(b, MBCParam::kDpcStrength)), 0.5f);
-    EXPECT_FALSE(effect->loading.load());
+    EXPECT_FALSE(effect->isLoading());
 }
 
 TEST(EffectReactions, SwitchesAndTargets)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     setParam(*effect, MBCParam::kSplitterType, 3.0f);
-    EXPECT_EQ(effect->smoothSplitter.getSlope(), 48);
+    EXPECT_EQ(effect->getSmoothSplitter().getSlope(), 48);
     setParam(*effect, MBCParam::kSplitterType, 6.0f);
-    EXPECT_EQ(effect->smoothSplitter.getSlope(), 48);
-    EXPECT_EQ(effect->splitterType.load(), 6);
+    EXPECT_EQ(effect->getSmoothSplitter().getSlope(), 48);
+    EXPECT_EQ(effect->getSplitterType(), 6);
 
     // Band off: mix target 0, the dry/wet value remembered.
     setParam(*effect, MBCParam::bandId(2, MBCParam::kDryWet), 0.3f);
     setParam(*effect, MBCParam::bandId(2, MBCParam::kBandOn), 0.0f);
-    EXPECT_EQ(effect->bands[2].mix.getTarget(), 0.0f);
+    EXPECT_EQ(effect->getBand(2).getMix().getTarget(), 0.0f);
     setParam(*effect, MBCParam::bandId(2, MBCParam::kBandOn), 1.0f);
-    EXPECT_FLOAT_EQ(effect->bands[2].mix.getTarget(), 0.3f);
+    EXPECT_FLOAT_EQ(effect->getBand(2).getMix().getTarget(), 0.3f);
 
     // Gain while muted: stored, target 0 until unmuted.
     effect->setAudibleBands(false, true, true, true);
     setParam(*effect, MBCParam::bandId(0, MBCParam::kGain), 2.0f);
-    EXPECT_EQ(effect->bands[0].gain.getTarget(), 0.0f);
-    EXPECT_EQ(effect->bands[0].audibility.getTarget(), 0.0f);
+    EXPECT_EQ(effect->getBand(0).getGain().getTarget(), 0.0f);
+    EXPECT_EQ(effect->getBand(0).getAudibility().getTarget(), 0.0f);
     effect->setAudibleBands(true, true, true, true);
-    EXPECT_EQ(effect->bands[0].gain.getTarget(), 2.0f);
+    EXPECT_EQ(effect->getBand(0).getGain().getTarget(), 2.0f);
 
     setParam(*effect, MBCParam::bandId(3, MBCParam::kDpcDouble), 1.0f);
-    EXPECT_EQ(effect->bands[3].dpcMultiplier.load(), 2.0f);
+    EXPECT_EQ(effect->getBand(3).getDpcMultiplier(), 2.0f);
     setParam(*effect, MBCParam::bandId(3, MBCParam::kDpcDouble), 0.0f);
-    EXPECT_EQ(effect->bands[3].dpcMultiplier.load(), 1.0f);
+    EXPECT_EQ(effect->getBand(3).getDpcMultiplier(), 1.0f);
 
     setParam(*effect, MBCParam::kMasterDryMix, 0.25f);
-    EXPECT_FLOAT_EQ(effect->masterDryTarget.load(), 0.75f);
+    EXPECT_FLOAT_EQ(effect->getMasterDryTarget(), 0.75f);
 
-    effect->bands[1].dpcSpeedProperty.setValue(1.0f);
-    EXPECT_EQ(effect->bands[1].dpc.getNoteLength(), 1);
+    effect->getEditorBand(1).getDpcSpeedProperty().setValue(1.0f);
+    EXPECT_EQ(effect->getBand(1).getDpc().getNoteLength(), 1);
 }
 
 TEST(EffectReactions, LookaheadLayout)
@@ -71,18 +71,18 @@ TEST(EffectReactions, LookaheadLayout)
     EXPECT_EQ(effect->getLookaheadMs(), 7.5f);
     EXPECT_EQ(effect->getCompensationSamples(), 0);
     effect->setLookahead(0.5f, false);
-    EXPECT_FLOAT_EQ(effect->compensationMs.load(), 7.0f);
+    EXPECT_FLOAT_EQ(effect->getCompensationMs(), 7.0f);
     // 0.5 ms is 22 samples of compressor lookahead at 44.1 kHz; the rest of the 330 goes to the compensation.
     EXPECT_EQ(effect->getCompensationSamples(), 330 - 22);
-    EXPECT_EQ(effect->bands[2].compressor.getLookaheadSamples(), 22);
+    EXPECT_EQ(effect->getBand(2).getCompressor().getLookaheadSamples(), 22);
     // The DPC curve is delayed by the compressor, plus the limiter unless it is applied before the limiter.
-    const int limiter = effect->bands[0].limiter.getLatencySamples();
+    const int limiter = effect->getBand(0).getLimiter().getLatencySamples();
     setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcPreLimiter), 0.0f);
-    EXPECT_EQ(effect->bands[0].dpcDelay.getDelaySamples(), 22 + limiter);
+    EXPECT_EQ(effect->getBand(0).getDpcDelay().getDelaySamples(), 22 + limiter);
     setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcPreLimiter), 1.0f);
-    EXPECT_EQ(effect->bands[0].dpcDelay.getDelaySamples(), 22);
-    EXPECT_EQ(effect->bands[0].meterDelay.getDelaySamples(), 22 + limiter);
-    EXPECT_EQ(effect->displayDelay.getDelaySamples(), 551 - (330 - 22));
+    EXPECT_EQ(effect->getBand(0).getDpcDelay().getDelaySamples(), 22);
+    EXPECT_EQ(effect->getBand(0).getMeterDelay().getDelaySamples(), 22 + limiter);
+    EXPECT_EQ(effect->getDisplayDelay().getDelaySamples(), 551 - (330 - 22));
 }
 
 // The band "Gain" acts only while the band's limiter is on (the editor labels it as post-limiter gain).
@@ -131,8 +131,7 @@ TEST(EffectReactions, MutedAndSwitchedOffBands)
 TEST(EffectReactions, MeterGettersOfMutedBandsReadNeutral)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    effect->bands[1].inPeakLeft = 0.25f;
-    effect->bands[1].inPeakRight = 0.16f;
+    effect->getEditorBand(1).setMeterPeaksForTest(0.25f, 0.16f, 0.0f, 0.0f);
     float left = -1.0f, right = -1.0f;
     effect->setAudibleBands(true, false, true, true);
     effect->getBandMeterLevels(1, &left, &right);
@@ -140,7 +139,7 @@ TEST(EffectReactions, MeterGettersOfMutedBandsReadNeutral)
     EXPECT_EQ(right, 0.0f);
     EXPECT_EQ(effect->getBandCompressorGain(1), 1.0f);
     EXPECT_EQ(effect->getBandLimiterGain(1), 1.0f);
-    EXPECT_EQ(effect->bands[1].inPeakLeft, 0.25f);
+    EXPECT_EQ(effect->getBand(1).getInPeakLeft(), 0.25f);
     effect->setAudibleBands(true, true, true, true);
     effect->getBandMeterLevels(1, &left, &right);
     EXPECT_FLOAT_EQ(left, 0.5f);
@@ -160,7 +159,8 @@ TEST(EffectReactions, DpcModulatesOnlyWhileThePlayheadRuns)
         setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcStrength), 1.0f);
         setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcDouble), 1.0f);
         for (int s = 0; s < 4; ++s)
-            effect->bands[0].dpc.setStep(s, -1.0f, 0.0f, -1.0f); // -1 x strength 1 x 2: gain 0 on every step
+            // -1 x strength 1 x 2: gain 0 on every step
+            effect->getEditorBand(0).getDpcPattern().setStep(s, -1.0f, 0.0f, -1.0f);
         TestHost::Driver host(*effect, 44100.0, 512);
         host.setPlaying(playing);
         host.fillInputs(0.2f);
@@ -206,10 +206,10 @@ TEST(EffectReactions, MuteAndSoloFlagsBelongToTheDisplay)
     auto plain = std::make_unique<CMBCPlugin>(nullptr);
     auto flagged = std::make_unique<CMBCPlugin>(nullptr);
     for (int b = 0; b < CMBCPlugin::kBandCount; ++b) {
-        EXPECT_FALSE(plain->soloFlags[b]);
-        EXPECT_FALSE(plain->muteFlags[b]);
-        EXPECT_FALSE(plain->userMuteFlags[b]);
-        flagged->soloFlags[b] = flagged->muteFlags[b] = flagged->userMuteFlags[b] = true;
+        EXPECT_FALSE(plain->getSoloFlags()[b]);
+        EXPECT_FALSE(plain->getMuteFlags()[b]);
+        EXPECT_FALSE(plain->getUserMuteFlags()[b]);
+        flagged->getSoloFlags()[b] = flagged->getMuteFlags()[b] = flagged->getUserMuteFlags()[b] = true;
     }
     auto render = [](CMBCPlugin& effect) {
         TestHost::Driver host(effect, 44100.0, 512);
@@ -226,5 +226,5 @@ TEST(EffectReactions, MuteAndSoloFlagsBelongToTheDisplay)
     EXPECT_EQ(render(*flagged), render(*plain));
     EXPECT_EQ(state(*flagged), state(*plain));
     for (int b = 0; b < CMBCPlugin::kBandCount; ++b)
-        EXPECT_TRUE(flagged->bands[b].audible.load());
+        EXPECT_TRUE(flagged->getBand(b).isAudible());
 }

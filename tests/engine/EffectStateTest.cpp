@@ -38,10 +38,10 @@ void randomise(CMBCPlugin& effect, uint32_t seed)
         effect.setBandCompPresetName(b, ("Comp " + std::to_string(b)).c_str());
         effect.setBandDpcPresetName(b, ("Dpc " + std::to_string(b)).c_str());
         for (int s = 0; s < 4; ++s)
-            effect.bands[b].dpc.setStep(s, unit(random) * 2 - 1, unit(random) - 0.5f, unit(random));
-        effect.bands[b].dpcSpeedProperty.setValue(static_cast<float>(random() % 3));
+            effect.getEditorBand(b).getDpcPattern().setStep(s, unit(random) * 2 - 1, unit(random) - 0.5f, unit(random));
+        effect.getEditorBand(b).getDpcSpeedProperty().setValue(static_cast<float>(random() % 3));
     }
-    effect.splitterLeft.setPresetIndex(random() % 10);
+    effect.getCrossoverSplitters().left.setPresetIndex(random() % 10);
 }
 
 // The chunk rebuilt from its sub-chunks, with edit applied to the list first (names and payloads).
@@ -114,17 +114,18 @@ TEST(EffectState, HostStateRoundTripIsByteIdentical)
             EXPECT_EQ(restored[static_cast<size_t>(id)], expected[static_cast<size_t>(id)]) << "id " << id;
         }
         EXPECT_EQ(param(*target, MBCParam::kRatioSteps), ratioSteps); // not stored
-        EXPECT_STREQ(target->presetName, "My Preset");
+        EXPECT_STREQ(target->getPresetName(), "My Preset");
         for (int b = 0; b < 4; ++b) {
-            EXPECT_STREQ(target->bands[b].compPresetName, source->bands[b].compPresetName);
-            EXPECT_STREQ(target->bands[b].dpcPresetName, source->bands[b].dpcPresetName);
-            EXPECT_EQ(target->bands[b].dpcSpeedProperty.getValue(), source->bands[b].dpcSpeedProperty.getValue());
+            EXPECT_STREQ(target->getBand(b).getCompPresetName(), source->getBand(b).getCompPresetName());
+            EXPECT_STREQ(target->getBand(b).getDpcPresetName(), source->getBand(b).getDpcPresetName());
+            EXPECT_EQ(target->getBand(b).getDpcSpeedProperty().getValue(),
+                      source->getBand(b).getDpcSpeedProperty().getValue());
             for (int s = 0; s < 4; ++s) {
-                EXPECT_EQ(target->bands[b].dpc.getStep(s).level, source->bands[b].dpc.getStep(s).level);
-                EXPECT_EQ(target->bands[b].dpc.getStep(s).end, source->bands[b].dpc.getStep(s).end);
+                EXPECT_EQ(target->getBand(b).getDpc().getStep(s).level, source->getBand(b).getDpc().getStep(s).level);
+                EXPECT_EQ(target->getBand(b).getDpc().getStep(s).end, source->getBand(b).getDpc().getStep(s).end);
             }
         }
-        EXPECT_EQ(target->splitterLeft.getPresetIndex(), source->splitterLeft.getPresetIndex());
+        EXPECT_EQ(target->getSplitterLeft().getPresetIndex(), source->getSplitterLeft().getPresetIndex());
         EXPECT_EQ(target->getParameter(MBCParam::kBypass)->getBoolValue(),
                   source->getParameter(MBCParam::kBypass)->getBoolValue());
         EXPECT_EQ(target->getBypass(), source->getBypass());
@@ -308,19 +309,19 @@ TEST(EffectState, ChunkWithoutANameDoesNotKeepAStaleName)
     effect->setPresetName("Earlier");
     const std::vector<uint8_t> named = hostState(*effect); // the container now holds "Earlier"
     apply(*effect, named);
-    EXPECT_STREQ(effect->presetName, "Earlier");
+    EXPECT_STREQ(effect->getPresetName(), "Earlier");
     const std::vector<uint8_t> nameless = rebuild(named, [](Entries&) {});
     apply(*effect, nameless);
-    EXPECT_STREQ(effect->presetName, " - Select -");
+    EXPECT_STREQ(effect->getPresetName(), " - Select -");
 
     // Band presets too: a nameless band compressor preset does not take the name of an earlier one.
     effect->setBandCompPresetName(1, "Punchy");
     const std::vector<uint8_t> bandPreset = presetChunk(*effect, CMBCPlugin::kChunkBandComp, 2);
     ASSERT_TRUE(effect->setChunkFor(3, bandPreset.data(), static_cast<int>(bandPreset.size())));
-    EXPECT_STREQ(effect->bands[2].compPresetName, "Punchy");
+    EXPECT_STREQ(effect->getBand(2).getCompPresetName(), "Punchy");
     const std::vector<uint8_t> namelessBand = rebuild(bandPreset, [](Entries&) {});
     ASSERT_TRUE(effect->setChunkFor(4, namelessBand.data(), static_cast<int>(namelessBand.size())));
-    EXPECT_STREQ(effect->bands[3].compPresetName, " - Select -");
+    EXPECT_STREQ(effect->getBand(3).getCompPresetName(), " - Select -");
 }
 
 TEST(EffectState, LongNamesAreCut)
@@ -328,10 +329,10 @@ TEST(EffectState, LongNamesAreCut)
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     const std::string longName(100, 'x');
     effect->setPresetName(longName.c_str());
-    EXPECT_EQ(strlen(effect->presetName), 39u);
+    EXPECT_EQ(strlen(effect->getPresetName()), 39u);
     effect->setBandDpcPresetName(7, "ignored"); // outside 0..3: nothing happens
     effect->setPresetName(nullptr);               // keeps the text
-    EXPECT_EQ(strlen(effect->presetName), 39u);
+    EXPECT_EQ(strlen(effect->getPresetName()), 39u);
 }
 
 // A band compressor preset saved from band 2 loads into band 3 only.
@@ -351,7 +352,7 @@ TEST(EffectState, BandCompressorPresetMovesBetweenBands)
     EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kThreshold)), -20.0f);
     EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kRatio)), 3.0f);
     EXPECT_EQ(param(*effect, MBCParam::bandId(2, MBCParam::kDryWet)), 0.25f);
-    EXPECT_STREQ(effect->bands[2].compPresetName, "Glue");
+    EXPECT_STREQ(effect->getBand(2).getCompPresetName(), "Glue");
     const std::vector<uint32_t> after = valueBits(*effect);
     for (int id = 0; id < 104; ++id)
         if (id < MBCParam::bandId(2, 0) || id > MBCParam::bandId(2, MBCParam::kDryWet)) {
@@ -362,8 +363,8 @@ TEST(EffectState, BandCompressorPresetMovesBetweenBands)
 TEST(EffectState, BandDpcPresetCarriesRowsPatternAndSpeed)
 {
     auto source = std::make_unique<CMBCPlugin>(nullptr);
-    source->bands[0].dpc.setStep(2, 0.75f, 0.1f, -0.5f);
-    source->bands[0].dpcSpeedProperty.setValue(2.0f);
+    source->getEditorBand(0).getDpcPattern().setStep(2, 0.75f, 0.1f, -0.5f);
+    source->getEditorBand(0).getDpcSpeedProperty().setValue(2.0f);
     setParam(*source, MBCParam::bandId(0, MBCParam::kDpcStrength), 0.6f);
     source->setBandDpcPresetName(0, "Pump");
     const std::vector<uint8_t> preset = presetChunk(*source, CMBCPlugin::kChunkBandDpc, 1);
@@ -371,12 +372,12 @@ TEST(EffectState, BandDpcPresetCarriesRowsPatternAndSpeed)
 
     auto target = std::make_unique<CMBCPlugin>(nullptr);
     ASSERT_TRUE(target->setChunkFor(4, preset.data(), static_cast<int>(preset.size())));
-    EXPECT_EQ(target->bands[3].dpc.getStep(2).level, 0.75f);
-    EXPECT_EQ(target->bands[3].dpcSpeedProperty.getValue(), 2.0f);
-    EXPECT_EQ(target->bands[3].dpc.getNoteLength(), 2);
+    EXPECT_EQ(target->getBand(3).getDpc().getStep(2).level, 0.75f);
+    EXPECT_EQ(target->getBand(3).getDpcSpeedProperty().getValue(), 2.0f);
+    EXPECT_EQ(target->getBand(3).getDpc().getNoteLength(), 2);
     EXPECT_FLOAT_EQ(param(*target, MBCParam::bandId(3, MBCParam::kDpcStrength)), 0.6f);
-    EXPECT_STREQ(target->bands[3].dpcPresetName, "Pump");
-    EXPECT_EQ(target->bands[0].dpc.getStep(2).level, 0.0f);
+    EXPECT_STREQ(target->getBand(3).getDpcPresetName(), "Pump");
+    EXPECT_EQ(target->getBand(0).getDpc().getStep(2).level, 0.0f);
 }
 
 // A whole preset (no system data) leaves the master DPC strength, the display options and the scope rows.
@@ -418,24 +419,24 @@ TEST(EffectState, MissingGroupsTurnBandsOnAndResetTheCrossoverPreset)
         setParam(*target, MBCParam::bandId(b, MBCParam::kBandOn), 0.0f);
         setParam(*target, MBCParam::bandId(b, MBCParam::kCompOn), 0.0f);
     }
-    target->splitterLeft.setPresetIndex(5);
+    target->getCrossoverSplitters().left.setPresetIndex(5);
     apply(*target, onlyMultiband);
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(param(*target, MBCParam::bandId(b, MBCParam::kBandOn)), 1.0f);
         EXPECT_EQ(param(*target, MBCParam::bandId(b, MBCParam::kCompOn)), 1.0f);
-        EXPECT_FALSE(target->bands[b].bandOff.load());
+        EXPECT_FALSE(target->getBand(b).isBandOff());
     }
-    EXPECT_EQ(target->splitterLeft.getPresetIndex(), 0);
+    EXPECT_EQ(target->getSplitterLeft().getPresetIndex(), 0);
 
     // A crossover preset byte outside 0..9 leaves the index as it was.
-    target->splitterLeft.setPresetIndex(5);
+    target->getCrossoverSplitters().left.setPresetIndex(5);
     const std::vector<uint8_t> outOfRange = rebuild(hostState(*source), [](Entries& e) {
         for (auto& [name, data] : e)
             if (name == "MultibandPreset")
                 data[0] = 0xF0;
     });
     apply(*target, outOfRange);
-    EXPECT_EQ(target->splitterLeft.getPresetIndex(), 5);
+    EXPECT_EQ(target->getSplitterLeft().getPresetIndex(), 5);
 }
 
 TEST(EffectState, OtherModesAndBandsGiveTheirGroups)

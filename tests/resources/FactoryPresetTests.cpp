@@ -231,7 +231,7 @@ TEST(FactoryPresetTable, WritingFailsOnAValueTheEffectMovesOrAFileItCannotWrite)
     EXPECT_TRUE(effect->setChunkFor(3, data, size));
     format.freeBuffer(data);
     EXPECT_EQ(effect->getParameterByKey("B3 Ratio")->getValue(), 5.0f);
-    EXPECT_STREQ(effect->bands[2].compPresetName, "Firm");
+    EXPECT_STREQ(effect->getBand(2).getCompPresetName(), "Firm");
 }
 
 }  // namespace

@@ -415,9 +415,9 @@ bool buildChunk(const Section& section, const std::string& fileName, CMBCPlugin&
     for (const Setting& s : section.settings)
         splitsSet = splitsSet || isSplitId(idOfKey(s.key));
     if (section.crossover > 0)
-        effect.splitterLeft.applyPreset(section.crossover);
+        effect.getCrossoverSplitters().left.applyPreset(section.crossover);
     else if (section.crossover == 0 || splitsSet)
-        effect.splitterLeft.setPresetIndex(0);
+        effect.getCrossoverSplitters().left.setPresetIndex(0);
     for (const Setting& s : section.settings) {
         Norix::CProperty* property = effect.getParameterByKey(s.key.c_str());
         if (property == nullptr) {
@@ -428,11 +428,11 @@ bool buildChunk(const Section& section, const std::string& fileName, CMBCPlugin&
         property->setValue(s.value);
     }
     for (const PatternLength& l : section.lengths) {
-        effect.bands[l.band - 1].dpcSpeedProperty.setValue((float)l.length);
-        effect.bands[l.band - 1].dpc.setNoteLength(l.length);
+        effect.getEditorBand(l.band - 1).getDpcSpeedProperty().setValue((float)l.length);
+        effect.getEditorBand(l.band - 1).getDpcPattern().setNoteLength(l.length);
     }
     for (const PatternStep& s : section.steps) {
-        if (!effect.bands[s.band - 1].dpc.setStep(s.step, s.level, s.curve, s.end)) {
+        if (!effect.getEditorBand(s.band - 1).getDpcPattern().setStep(s.step, s.level, s.curve, s.end)) {
             effect.endLoad();
             error = at(fileName, s.line) + "the pattern refused the step";
             return false;
@@ -487,9 +487,9 @@ bool verifyLoaded(const Section& section, const std::string& fileName, CMBCPlugi
         for (const Setting& s : section.settings)
             splitsSet = splitsSet || isSplitId(idOfKey(s.key));
         const int expected = section.crossover >= 0 ? section.crossover : splitsSet ? 0 : -1;
-        if (expected >= 0 && effect.splitterLeft.getPresetIndex() != expected)
+        if (expected >= 0 && effect.getSplitterLeft().getPresetIndex() != expected)
             return fail(section.crossover >= 0 ? section.crossoverLine : section.line,
-                        "the crossover preset reads back " + std::to_string(effect.splitterLeft.getPresetIndex()));
+                        "the crossover preset reads back " + std::to_string(effect.getSplitterLeft().getPresetIndex()));
         if (const DSP::CrossoverPreset* row = section.crossover > 0 ? DSP::getCrossoverPreset(section.crossover)
                                                                      : nullptr) {
             if (effect.getParameter(MBCParam::kBandCount)->getValue() != (float)row->bandCount)
@@ -501,19 +501,19 @@ bool verifyLoaded(const Section& section, const std::string& fileName, CMBCPlugi
     }
     const int bandIndex = section.kind == Kind::kWhole ? 0 : band - 1;
     for (const PatternLength& l : section.lengths) {
-        const CMBCBand& b = effect.bands[section.kind == Kind::kWhole ? l.band - 1 : bandIndex];
-        if (b.dpc.getNoteLength() != l.length || b.dpcSpeedProperty.getIntValue() != l.length)
-            return fail(l.line, "the pattern length reads back " + std::to_string(b.dpc.getNoteLength()));
+        const CMBCBand& b = effect.getBand(section.kind == Kind::kWhole ? l.band - 1 : bandIndex);
+        if (b.getDpc().getNoteLength() != l.length || b.getDpcSpeedProperty().getIntValue() != l.length)
+            return fail(l.line, "the pattern length reads back " + std::to_string(b.getDpc().getNoteLength()));
     }
     for (const PatternStep& s : section.steps) {
-        const CMBCBand& b = effect.bands[section.kind == Kind::kWhole ? s.band - 1 : bandIndex];
-        const DSP::CDpcPattern::Step step = b.dpc.getStep(s.step);
+        const CMBCBand& b = effect.getBand(section.kind == Kind::kWhole ? s.band - 1 : bandIndex);
+        const DSP::CDpcPattern::Step step = b.getDpc().getStep(s.step);
         if (!nearlyEqual(step.level, s.level) || !nearlyEqual(step.curve, s.curve) || !nearlyEqual(step.end, s.end))
             return fail(s.line, "the pattern step reads back otherwise");
     }
-    const char* name = section.kind == Kind::kWhole             ? effect.presetName
-                       : section.kind == Kind::kBandCompressor ? effect.bands[bandIndex].compPresetName
-                                                               : effect.bands[bandIndex].dpcPresetName;
+    const char* name = section.kind == Kind::kWhole             ? effect.getPresetName()
+                       : section.kind == Kind::kBandCompressor ? effect.getBand(bandIndex).getCompPresetName()
+                                                               : effect.getBand(bandIndex).getDpcPresetName();
     if (section.name != name)
         return fail(section.line, "the preset name reads back \"" + std::string(name) + "\"");
     return true;

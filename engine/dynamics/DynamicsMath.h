@@ -1,9 +1,9 @@
 // The power function of the dynamics gain computers, x^y for x > 0, written once for a plain double and for
 // vectors of double lanes (GCC vector types), so that the side-by-side kernels and the one-processor path compute
 // the same value bit for bit: the natural logarithm and the exponential in double precision (about 1e-14
-// relative), rounded once to single precision at the end. The result agrees with the library's powf except where
-// the exact value lies within about 1e-11 of a rounding boundary of single precision (then the two differ by one
-// unit; about 0.06 % of the compressors' and limiters' values).
+// relative), rounded once to single precision at the end. The result differs from the library's powf by one unit
+// in the last place on about 0.06 % of the compressors' and limiters' values (where the exact value lies very
+// near a rounding boundary of single precision), and agrees with it on all others.
 //
 // Every function here has internal linkage: the kernel files are compiled for different instruction sets, and no
 // copy of one may stand in for another's at link time.

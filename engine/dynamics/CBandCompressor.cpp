@@ -2,7 +2,8 @@
 
 #include "dspvector/DspVector.h"
 #include "engine/dynamics/DynamicsGroup.h"
-#include "framework/CStereoBuffer.h"
+#include "engine/dynamics/DynamicsKernels.h"
+#include "engine/dynamics/DynamicsMath.h"
 #include "platform/plat_vector.h"
 
 #include <algorithm>
@@ -44,6 +45,8 @@ float glide(float smoothed, float target) noexcept
     return static_cast<float>(smoothed + kDenormalOffset + (static_cast<double>(target) - smoothed) * kGlideStep);
 }
 
+const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
+
 } // namespace
 
 CBandCompressor::CBandCompressor()
@@ -52,36 +55,18 @@ CBandCompressor::CBandCompressor()
     updateTimeCoefficients();
 
     const int lookahead = static_cast<int>(kMaxLookaheadMs * kDefaultRate * 0.001f); // 4410
-    reserveLookahead(lookahead);
-    wetDelay_.setMaxBlockSize(kDefaultBlockSize);
-    dryDelay_.setMaxBlockSize(kDefaultBlockSize);
+    stage_.reserve(lookahead);
     resizeBuffers(kDefaultBlockSize);
 
     // The construction lookahead is in place before the first block.
-    requestedSamples_.store(lookahead, std::memory_order_relaxed);
-    detector_.restart(lookahead);
-    wetDelay_.setLength(lookahead);
-    dryDelay_.setLength(lookahead);
-    activeSamples_ = lookahead;
-    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * kDefaultRate));
+    stage_.start(lookahead);
+    stage_.setFadeRate(kDefaultRate);
 }
 
 CBandCompressor::~CBandCompressor()
 {
-    DSP::freeBuffer(detectorOut_);
     DSP::freeBuffer(gainDisplay_);
     DSP::freeBuffer(levelDisplay_);
-}
-
-bool CBandCompressor::reserveLookahead(int samples)
-{
-    const bool ok = detector_.reserve(samples);
-    wetDelay_.setMaxLength(samples);
-    dryDelay_.setMaxLength(samples);
-    const int capacity =
-        std::min({detector_.getCapacity(), wetDelay_.getCapacity(), dryDelay_.getCapacity()});
-    lookaheadCapacity_.store(capacity, std::memory_order_relaxed);
-    return ok && capacity >= samples;
 }
 
 void CBandCompressor::setSampleRate(float fs)
@@ -89,12 +74,12 @@ void CBandCompressor::setSampleRate(float fs)
     if (!isValidSampleRate(fs))
         return;
     CDynamicsProcessor::setSampleRate(fs);
-    const int kept = requestedSamples_.load(std::memory_order_relaxed);
-    reserveLookahead(std::max(static_cast<int>(kMaxLookaheadMs * fs * 0.001f), kept));
+    const int kept = stage_.getRequested();
+    stage_.reserve(std::max(static_cast<int>(kMaxLookaheadMs * fs * 0.001f), kept));
     autoReleaseFall_.store(autoReleaseFallFactor(fs), std::memory_order_relaxed);
     updateTimeCoefficients();
     lookaheadMs_.store(static_cast<float>(kept / static_cast<double>(fs) * 1000.0), std::memory_order_relaxed);
-    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * fs));
+    stage_.setFadeRate(fs);
 }
 
 void CBandCompressor::updateTimeCoefficients() noexcept
@@ -115,25 +100,17 @@ bool CBandCompressor::resizeBuffers(int blockSize)
 {
     if (blockSize < 1)
         return false;
-    float* detector = DSP::allocBuffer(blockSize);
     float* gain = DSP::allocBuffer(blockSize);
     float* level = DSP::allocBuffer(blockSize);
-    if (detector == nullptr || gain == nullptr || level == nullptr) {
-        DSP::freeBuffer(detector);
+    if (gain == nullptr || level == nullptr || !stage_.resizeBlock(blockSize)) {
         DSP::freeBuffer(gain);
         DSP::freeBuffer(level);
         return false;
     }
-    DSP::freeBuffer(detectorOut_);
     DSP::freeBuffer(gainDisplay_);
     DSP::freeBuffer(levelDisplay_);
-    detectorOut_ = detector;
     gainDisplay_ = gain;
     levelDisplay_ = level;
-    blockCapacity_ = blockSize;
-    wetDelay_.setMaxBlockSize(blockSize);
-    dryDelay_.setMaxBlockSize(blockSize);
-    detector_.clearMaximum();
     return true;
 }
 
@@ -189,15 +166,14 @@ bool CBandCompressor::setLookaheadMs(float ms) noexcept
         return false;
     const float fs = getSampleRate();
     const float product = fs * ms;
-    const int capacity = lookaheadCapacity_.load(std::memory_order_relaxed);
+    const int capacity = stage_.getCapacity();
     int n = capacity;
     if (static_cast<double>(product) * 0.001 < capacity)
         n = static_cast<int>(static_cast<double>(product) * 0.001);
     else
         ms = static_cast<float>(capacity / static_cast<double>(fs) * 1000.0); // as long as the memory allows
     lookaheadMs_.store(ms, std::memory_order_relaxed);
-    requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequest_.post();
+    stage_.request(n);
     return true;
 }
 
@@ -205,11 +181,10 @@ bool CBandCompressor::setLookaheadSamples(int n) noexcept
 {
     if (n < 0)
         return false;
-    n = std::min(n, lookaheadCapacity_.load(std::memory_order_relaxed));
+    n = std::min(n, stage_.getCapacity());
     lookaheadMs_.store(static_cast<float>(n / static_cast<double>(getSampleRate()) * 1000.0),
                        std::memory_order_relaxed);
-    requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequest_.post();
+    stage_.request(n);
     return true;
 }
 
@@ -236,64 +211,25 @@ void CBandCompressor::updateGainStaging(bool autoGain) noexcept
     stagedAutoGain_ = autoGain;
 }
 
-void CBandCompressor::applyLookahead() noexcept
-{
-    if (!lookaheadRequest_.take())
-        return;
-    const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
-    if (n == activeSamples_)
-        return; // the same length again: nothing to move
-    // The history stays: the delays read it at the new length and the window keeps its most recent peaks.
-    detector_.resize(n);
-    wetDelay_.setLength(n);
-    dryDelay_.setLength(n);
-    activeSamples_ = n;
-}
-
 void CBandCompressor::takeLookahead() noexcept
 {
-    applyLookahead();
+    stage_.takeRequest();
 }
 
 void CBandCompressor::applyRequests() noexcept
 {
     if (!lookaheadHeld_)
-        applyLookahead();
-    if (resetRequest_.take()) {
-        wetDelay_.clear();
-        dryDelay_.clear();
-        bypassFade_.setTarget(bypassed_.load(std::memory_order_relaxed));
-        bypassFade_.settle(); // a cleared processor starts in its switch's state
-    }
+        stage_.takeRequest();
+    if (resetRequest_.take())
+        stage_.clear(bypassed_.load(std::memory_order_relaxed)); // a cleared processor starts in its switch's state
     if (displayRequest_.take()) {
-        platVecZero(gainDisplay_, blockCapacity_);
+        platVecZero(gainDisplay_, stage_.getBlockCapacity());
     }
 }
 
 void CBandCompressor::process(float* wetL, float* wetR, float* dryL, float* dryR, int count) noexcept
 {
-    if (count <= 0 || wetL == nullptr || wetR == nullptr)
-        return;
-    applyRequests();
-    if (detectorOut_ == nullptr || blockCapacity_ <= 0)
-        return;
-    const bool withDry = dryL != nullptr && dryR != nullptr;
-    for (int done = 0; done < count; done += blockCapacity_) {
-        const int piece = std::min(blockCapacity_, count - done);
-        processPiece(wetL + done, wetR + done, withDry ? dryL + done : nullptr, withDry ? dryR + done : nullptr,
-                     piece, done);
-    }
-}
-
-void CBandCompressor::processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count,
-                                   int offset) noexcept
-{
-    Run run;
-    if (!beginPiece(run, wetL, wetR, dryL, dryR, count, offset))
-        return;
-    for (int i = 0; i < count; ++i)
-        stepSample(run, i);
-    endPiece(run);
+    processAlone(*this, wetL, wetR, dryL, dryR, count);
 }
 
 void CBandCompressor::processGroup(CBandCompressor* const* group, float* const* wetL, float* const* wetR,
@@ -302,30 +238,17 @@ void CBandCompressor::processGroup(CBandCompressor* const* group, float* const* 
     processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
 }
 
-bool CBandCompressor::fitsWhole(int count) const noexcept
-{
-    return detectorOut_ != nullptr && count <= blockCapacity_;
-}
-
 bool CBandCompressor::beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,
                                  int offset) noexcept
 {
-    Norix::CStereoBuffer wet;
-    Norix::CStereoBuffer dry;
-    wet.borrow(wetL, wetR, count);
-    if (dryL != nullptr)
-        dry.borrow(dryL, dryR, count);
-    const int shown = std::clamp(blockCapacity_ - offset, 0, count); // samples that reach the displays
+    const int shown = std::clamp(stage_.getBlockCapacity() - offset, 0, count); // samples that reach the displays
 
     const bool bypassed = bypassed_.load(std::memory_order_relaxed);
-    bypassFade_.setTarget(bypassed);
-    const bool fading = bypassFade_.isMoving();
+    stage_.fade().setTarget(bypassed);
+    const bool fading = stage_.fade().isMoving();
     if (bypassed && !fading) {
         // Bypassed: both pairs only delayed; detector and envelope stay current for the way back.
-        detector_.process(wetL, wetR, detectorOut_, count);
-        wetDelay_.process(wet, static_cast<unsigned>(count));
-        if (dryL != nullptr)
-            dryDelay_.process(dry, static_cast<unsigned>(count));
+        stage_.advance(wetL, wetR, dryL, dryR, count);
         followEnvelope(count);
         platVecZero(gainDisplay_ + offset, shown);
         platVecZero(levelDisplay_ + offset, shown);
@@ -378,10 +301,7 @@ bool CBandCompressor::beginPiece(Run& run, float* wetL, float* wetR, float* dryL
     if (restage)
         updateGainStaging(run.autoGain);
 
-    detector_.process(wetL, wetR, detectorOut_, count);
-    wetDelay_.process(wet, static_cast<unsigned>(count));
-    if (dryL != nullptr)
-        dryDelay_.process(dry, static_cast<unsigned>(count));
+    stage_.advance(wetL, wetR, dryL, dryR, count);
 
     run.envelope = envelope_;
     run.autoReleaseTime = autoReleaseTime_;
@@ -392,7 +312,7 @@ bool CBandCompressor::beginPiece(Run& run, float* wetL, float* wetR, float* dryL
 
 inline void CBandCompressor::stepSample(Run& run, int i) noexcept
 {
-    const float x = detectorOut_[i];
+    const float x = stage_.levels()[i];
     run.envelope = envelopeStep(run.envelope, x, run.attack, run.release);
     const float envelope = run.envelope;
 
@@ -414,7 +334,11 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
         const float w = 0.65f * (1.0f + k) * exponent;
         g = std::pow(10.0f, -w * u); // t^w * envelope^-w
     } else {
-        g = envelope <= t ? 1.0f : kneeConstant_ * std::pow(envelope, -exponent);
+        // With the automatic release the gain feeds the release time: that recurrence keeps the library's
+        // powf. Without it, the power is the one the vector kernels compute.
+        g = envelope <= t                ? 1.0f
+            : run.autoRelease            ? kneeConstant_ * std::pow(envelope, -exponent)
+                                         : kneeConstant_ * DynamicsMath::powf(envelope, -exponent);
     }
     run.g = g;
 
@@ -439,13 +363,43 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
 
     float total = smoothedBoost_ * makeupGain_ * g;
     if (run.fading) // on the way between compressing and bypassed: toward unity gain
-        total += (1.0f - total) * bypassFade_.next();
+        total += (1.0f - total) * stage_.fade().next();
     run.wetL[i] *= total;
     run.wetR[i] *= total;
     if (i < run.shown) {
         gainDisplay_[run.offset + i] = run.bypassed ? 0.0f : g;
         levelDisplay_[run.offset + i] = run.bypassed ? 0.0f : x;
     }
+}
+
+bool CBandCompressor::stepFour(CBandCompressor* const* four, Run* runs, int count) noexcept
+{
+    DynamicsKernels::CompressorLanes lanes;
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        CBandCompressor& p = *four[k];
+        const Run& run = runs[k];
+        if (run.gliding || run.softKnee || run.autoRelease || run.fading || run.offset != 0 || run.shown != count)
+            return false;
+        lanes.level[k] = p.stage_.levels();
+        lanes.left[k] = run.wetL;
+        lanes.right[k] = run.wetR;
+        lanes.gainShown[k] = p.gainDisplay_;
+        lanes.levelShown[k] = p.levelDisplay_;
+        lanes.threshold[k] = p.smoothedThreshold_;
+        lanes.power[k] = -(1.0f - p.smoothedRatioRecip_);
+        lanes.knee[k] = p.kneeConstant_;
+        lanes.factor[k] = p.smoothedBoost_ * p.makeupGain_;
+        lanes.attack[k] = run.attack;
+        lanes.release[k] = run.release;
+        lanes.envelope[k] = run.envelope;
+        lanes.gain[k] = run.g;
+    }
+    DynamicsKernels::compress(kKernelKind, lanes, count);
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        runs[k].envelope = lanes.envelope[k];
+        runs[k].g = lanes.gain[k];
+    }
+    return true;
 }
 
 void CBandCompressor::endPiece(Run& run) noexcept
@@ -461,12 +415,8 @@ void CBandCompressor::endPiece(Run& run) noexcept
 
 void CBandCompressor::followEnvelope(int count) noexcept
 {
-    const double attack = attackCoef_.load(std::memory_order_relaxed);
-    const double release = releaseCoef_.load(std::memory_order_relaxed);
-    float envelope = envelope_;
-    for (int i = 0; i < count; ++i)
-        envelope = envelopeStep(envelope, detectorOut_[i], attack, release);
-    envelope_ = envelope;
+    envelope_ = stage_.follow(envelope_, attackCoef_.load(std::memory_order_relaxed),
+                              releaseCoef_.load(std::memory_order_relaxed), count);
 }
 
 } // namespace DSP

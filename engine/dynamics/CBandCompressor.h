@@ -17,10 +17,8 @@
 // for the block size, so process never allocates, and a block longer than the block size is processed in pieces.
 #pragma once
 
-#include "dsp/CBlockDelay.h"
-#include "dsp/CSwitchFade.h"
 #include "dsp/CDynamicsProcessor.h"
-#include "engine/dynamics/CDetectorWindow.h"
+#include "engine/dynamics/CLookaheadStage.h"
 #include "framework/CRequest.h"
 
 #include <atomic>
@@ -43,7 +41,7 @@ public:
     // Block size the buffers hold until resizeBuffers.
     static constexpr int kDefaultBlockSize = 4096;
     // Time the bypass switch takes to crossfade.
-    static constexpr float kSwitchFadeMs = 10.0f;
+    static constexpr float kSwitchFadeMs = CLookaheadStage::kSwitchFadeMs;
 
     CBandCompressor();
     ~CBandCompressor() override;
@@ -85,7 +83,7 @@ public:
     // [audio thread] Takes up the lookahead set last, now.
     void takeLookahead() noexcept;
     // [audio thread] The lookahead in samples the delays run at.
-    int getActiveLookaheadSamples() const noexcept { return activeSamples_; }
+    int getActiveLookaheadSamples() const noexcept { return stage_.getActive(); }
     // [any thread] Gain computer with a soft knee.
     void setSoftKnee(bool on) noexcept { softKnee_.store(on, std::memory_order_relaxed); }
     // [any thread] The larger makeup gain.
@@ -99,14 +97,14 @@ public:
     float getCurrentGain() const noexcept { return currentGain_.load(std::memory_order_relaxed); } // [any thread]
     float getLookaheadMs() const noexcept { return lookaheadMs_.load(std::memory_order_relaxed); } // [any thread]
     // [any thread] Delay of both pairs in samples (the window length) from the next block on.
-    int getLookaheadSamples() const noexcept { return requestedSamples_.load(std::memory_order_relaxed); }
+    int getLookaheadSamples() const noexcept { return stage_.getRequested(); }
     bool getSoftKnee() const noexcept { return softKnee_.load(std::memory_order_relaxed); }
     bool getAutoGain() const noexcept { return autoGain_.load(std::memory_order_relaxed); }
     // [audio thread] Gain (without boost and makeup) and detector level of each sample of the last block, for
     // the first getDisplayCapacity() samples.
     const float* getGainDisplay() const noexcept { return gainDisplay_; }
     const float* getLevelDisplay() const noexcept { return levelDisplay_; }
-    int getDisplayCapacity() const noexcept { return blockCapacity_; }
+    int getDisplayCapacity() const noexcept { return stage_.getBlockCapacity(); }
     // [audio thread] Makeup gain and automatic release time (ms) as of the last block.
     float getMakeupGain() const noexcept { return makeupGain_; }
     float getAutoReleaseTime() const noexcept { return autoReleaseTime_; }
@@ -114,7 +112,6 @@ public:
 private:
     void updateTimeCoefficients() noexcept;
     void applyRequests() noexcept;
-    void applyLookahead() noexcept;
     void updateGainStaging(bool autoGain) noexcept;
     // What one piece's sample loop carries: its settings, as read once at its start, and its running values.
     struct Run {
@@ -128,18 +125,19 @@ private:
         float* wetR = nullptr;
         int shown = 0, offset = 0;
     };
-    void processPiece(float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
     // The piece up to its sample loop (settings, detector, delays); false when nothing is left to do (bypassed).
-    bool beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count,
-                    int offset = 0) noexcept;
-    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    bool beginPiece(Run& run, float* wetL, float* wetR, float* dryL, float* dryR, int count, int offset) noexcept;
     template <class Processor>
     friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
                                   int, int) noexcept;
+    template <class Processor>
+    friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
+    // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each is steady (hard
+    // knee, fixed release, no glide, no crossfade) and whole.
+    static bool stepFour(CBandCompressor* const* four, Run* runs, int count) noexcept;
     void endPiece(Run& run) noexcept;
     void followEnvelope(int count) noexcept;
-    bool reserveLookahead(int samples);
 
     // Settings (any thread).
     std::atomic<float> threshold_{1.0f};    // linear
@@ -150,10 +148,8 @@ private:
     std::atomic<bool> softKnee_{false};
     std::atomic<bool> autoGain_{false};
     std::atomic<float> lookaheadMs_{kMaxLookaheadMs};
-    std::atomic<int> requestedSamples_{0};  // lookahead in samples, taken up at the next block
 
     // Requests to the audio thread.
-    Norix::CRequest lookaheadRequest_;
     Norix::CRequest resetRequest_;
     Norix::CRequest stagingRequest_;
     Norix::CRequest displayRequest_;
@@ -164,15 +160,10 @@ private:
     std::atomic<float> autoReleaseFall_{0.0f};
     static constexpr float kAutoReleaseRise = 1.0f;
 
-    // Memory (sized while processing is stopped).
-    CDetectorWindow detector_;
-    CBlockDelay wetDelay_;
-    CBlockDelay dryDelay_;
-    float* detectorOut_ = nullptr;          // window maximum of each sample of the current piece
-    float* gainDisplay_ = nullptr;
+    // Memory (sized while processing is stopped): window, delays, crossfade and the pieces' buffers.
+    CLookaheadStage stage_;
+    float* gainDisplay_ = nullptr;          // as long as the stage's block capacity
     float* levelDisplay_ = nullptr;
-    int blockCapacity_ = 0;                 // samples held by each of the three buffers
-    std::atomic<int> lookaheadCapacity_{0}; // longest lookahead the window and both delays hold
     bool lookaheadHeld_ = false;            // set before processing
 
     // Running state (audio thread).
@@ -186,8 +177,6 @@ private:
     float makeupGain_ = 1.0f;
     bool stagedAutoGain_ = false;           // the switch the makeup gain was computed with
     float autoReleaseTime_ = 0.0f;          // ms
-    int activeSamples_ = 0;                 // lookahead the delays run at
-    CSwitchFade bypassFade_;                // 0 compressing, 1 bypassed
 };
 
 } // namespace DSP

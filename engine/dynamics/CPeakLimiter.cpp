@@ -1,8 +1,8 @@
 #include "engine/dynamics/CPeakLimiter.h"
 
-#include "dspvector/DspVector.h"
 #include "engine/dynamics/DynamicsGroup.h"
-#include "framework/CStereoBuffer.h"
+#include "engine/dynamics/DynamicsKernels.h"
+#include "engine/dynamics/DynamicsMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +37,8 @@ inline float safety(float sample, float& follower) noexcept
     return follower > 1.0f ? sample / follower : sample;
 }
 
+const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
+
 } // namespace
 
 CPeakLimiter::CPeakLimiter()
@@ -46,29 +48,16 @@ CPeakLimiter::CPeakLimiter()
     autoReleaseFall_.store(autoReleaseFallFactor(kDefaultRate), std::memory_order_relaxed);
     updateTimeCoefficients();
 
-    const int capacity = lookaheadSamplesFor(kMaxLookaheadMs, kDefaultRate);
-    detector_.reserve(capacity);
-    wetDelay_.setMaxLength(capacity);
-    dryDelay_.setMaxLength(capacity);
-    lookaheadCapacity_.store(std::min({detector_.getCapacity(), wetDelay_.getCapacity(), dryDelay_.getCapacity()}),
-                             std::memory_order_relaxed);
+    stage_.reserve(lookaheadSamplesFor(kMaxLookaheadMs, kDefaultRate));
     resizeBuffers(kDefaultBlockSize);
 
     // The construction lookahead (5 ms, 221 samples) is in place before the first block.
-    const int n = std::min(lookaheadSamplesFor(lookaheadMs_.load(std::memory_order_relaxed), kDefaultRate),
-                           lookaheadCapacity_.load(std::memory_order_relaxed));
-    requestedSamples_.store(n, std::memory_order_relaxed);
-    detector_.restart(n);
-    wetDelay_.setLength(n);
-    dryDelay_.setLength(n);
-    activeSamples_ = n;
-    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * kDefaultRate));
+    stage_.start(std::min(lookaheadSamplesFor(lookaheadMs_.load(std::memory_order_relaxed), kDefaultRate),
+                          stage_.getCapacity()));
+    stage_.setFadeRate(kDefaultRate);
 }
 
-CPeakLimiter::~CPeakLimiter()
-{
-    DSP::freeBuffer(detectorOut_);
-}
+CPeakLimiter::~CPeakLimiter() = default;
 
 int CPeakLimiter::lookaheadSamplesFor(float ms, float fs) const noexcept
 {
@@ -88,15 +77,10 @@ void CPeakLimiter::setSampleRate(float fs)
     if (!isValidSampleRate(fs))
         return;
     CDynamicsProcessor::setSampleRate(fs);
-    const int capacity = lookaheadSamplesFor(kMaxLookaheadMs, fs);
-    detector_.reserve(capacity);
-    wetDelay_.setMaxLength(capacity);
-    dryDelay_.setMaxLength(capacity);
-    lookaheadCapacity_.store(std::min({detector_.getCapacity(), wetDelay_.getCapacity(), dryDelay_.getCapacity()}),
-                             std::memory_order_relaxed);
+    stage_.reserve(lookaheadSamplesFor(kMaxLookaheadMs, fs));
     autoReleaseFall_.store(autoReleaseFallFactor(fs), std::memory_order_relaxed);
     updateTimeCoefficients();
-    bypassFade_.setLength(static_cast<int>(kSwitchFadeMs * 0.001f * fs));
+    stage_.setFadeRate(fs);
     setLookahead(lookaheadMs_.load(std::memory_order_relaxed));
 }
 
@@ -113,18 +97,7 @@ void CPeakLimiter::reset() noexcept
 
 bool CPeakLimiter::resizeBuffers(int blockSize)
 {
-    if (blockSize < 1)
-        return false;
-    float* fresh = DSP::allocBuffer(blockSize);
-    if (fresh == nullptr)
-        return false;
-    DSP::freeBuffer(detectorOut_);
-    detectorOut_ = fresh;
-    blockCapacity_ = blockSize;
-    wetDelay_.setMaxBlockSize(blockSize);
-    dryDelay_.setMaxBlockSize(blockSize);
-    detector_.clearMaximum();
-    return true;
+    return stage_.resizeBlock(blockSize);
 }
 
 bool CPeakLimiter::setParameter(int code, float value) noexcept
@@ -161,58 +134,25 @@ bool CPeakLimiter::setLookahead(float ms) noexcept
     if (!std::isfinite(ms) || ms < 0.0f)
         return false;
     ms = std::min(ms, kMaxLookaheadMs);
-    const int n =
-        std::min(lookaheadSamplesFor(ms, getSampleRate()), lookaheadCapacity_.load(std::memory_order_relaxed));
+    const int n = std::min(lookaheadSamplesFor(ms, getSampleRate()), stage_.getCapacity());
     lookaheadMs_.store(ms, std::memory_order_relaxed);
-    requestedSamples_.store(n, std::memory_order_relaxed);
-    lookaheadRequest_.post();
+    stage_.request(n);
     return true;
 }
 
 void CPeakLimiter::applyRequests() noexcept
 {
-    if (lookaheadRequest_.take()) {
-        const int n = std::min(requestedSamples_.load(std::memory_order_relaxed), detector_.getCapacity());
-        if (n != activeSamples_) {
-            detector_.resize(n);
-            wetDelay_.setLength(n);
-            dryDelay_.setLength(n);
-            activeSamples_ = n;
-        }
-    }
+    stage_.takeRequest();
     if (resetRequest_.take()) {
-        wetDelay_.clear();
-        dryDelay_.clear();
-        detector_.clearRing();
+        stage_.clear(bypassed_.load(std::memory_order_relaxed)); // a cleared limiter starts in its switch's state
+        stage_.window().clearRing();
         envelope_ = 1.0f;
-        bypassFade_.setTarget(bypassed_.load(std::memory_order_relaxed));
-        bypassFade_.settle(); // a cleared limiter starts in its switch's state
     }
 }
 
 void CPeakLimiter::process(float* left, float* right, float* dryL, float* dryR, int count) noexcept
 {
-    if (count <= 0 || left == nullptr || right == nullptr)
-        return;
-    applyRequests();
-    if (detectorOut_ == nullptr || blockCapacity_ <= 0)
-        return;
-    const bool withDry = dryL != nullptr && dryR != nullptr;
-    for (int done = 0; done < count; done += blockCapacity_) {
-        const int piece = std::min(blockCapacity_, count - done);
-        processPiece(left + done, right + done, withDry ? dryL + done : nullptr, withDry ? dryR + done : nullptr,
-                     piece);
-    }
-}
-
-void CPeakLimiter::processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept
-{
-    Run run;
-    if (!beginPiece(run, left, right, dryL, dryR, count))
-        return;
-    for (int i = 0; i < count; ++i)
-        stepSample(run, i);
-    endPiece(run);
+    processAlone(*this, left, right, dryL, dryR, count);
 }
 
 void CPeakLimiter::processGroup(CPeakLimiter* const* group, float* const* wetL, float* const* wetR,
@@ -221,31 +161,18 @@ void CPeakLimiter::processGroup(CPeakLimiter* const* group, float* const* wetL, 
     processSideBySide(group, wetL, wetR, dryL, dryR, size, count);
 }
 
-bool CPeakLimiter::fitsWhole(int count) const noexcept
-{
-    return detectorOut_ != nullptr && count <= blockCapacity_;
-}
-
-bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept
+bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count,
+                              int /*offset*/) noexcept
 {
     run.outputGain = outputGain_.load(std::memory_order_relaxed) * makeupGain_;
     run.autoRelease = releaseMs_.load(std::memory_order_relaxed) <= kAutoReleaseLimitMs;
 
-    Norix::CStereoBuffer wet;
-    wet.borrow(left, right, count);
-    if (dryL != nullptr) {
-        Norix::CStereoBuffer dry;
-        dry.borrow(dryL, dryR, count);
-        dryDelay_.process(dry, static_cast<unsigned>(count));
-    }
-
     const bool bypassed = bypassed_.load(std::memory_order_relaxed);
-    bypassFade_.setTarget(bypassed);
-    run.fading = bypassFade_.isMoving();
+    stage_.fade().setTarget(bypassed);
+    run.fading = stage_.fade().isMoving();
     run.bypassed = bypassed;
 
-    detector_.process(left, right, detectorOut_, count);
-    wetDelay_.process(wet, static_cast<unsigned>(count));
+    stage_.advance(left, right, dryL, dryR, count);
 
     run.fall = autoReleaseFall_.load(std::memory_order_relaxed);
     run.attack = attackCoef_.load(std::memory_order_relaxed);
@@ -254,10 +181,7 @@ bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, 
 
     if (bypassed && !run.fading) {
         // Bypassed: the wet pair only delayed; detector and envelope stay current for the way back.
-        float envelope = envelope_;
-        for (int i = 0; i < count; ++i)
-            envelope = envelopeStep(envelope, detectorOut_[i], run.attack, run.release);
-        envelope_ = envelope;
+        envelope_ = stage_.follow(envelope_, run.attack, run.release, count);
         currentGain_.store(1.0f, std::memory_order_relaxed);
         return false;
     }
@@ -277,10 +201,15 @@ bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, 
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
     constexpr float exponent = kRatioRecip - 1.0f;
-    run.envelope = envelopeStep(run.envelope, detectorOut_[i], run.attack, run.release);
+    run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
     const float envelope = run.envelope;
 
-    const float g = envelope <= kThreshold ? 1.0f : kneeConstant_ * std::pow(envelope, exponent);
+    // With the automatic release the gain feeds the release time: that recurrence (the master limiter's) keeps
+    // the library's powf, whose latency is the shorter. Without it, the power is the one the vector kernels
+    // compute.
+    const float g = envelope <= kThreshold ? 1.0f
+                    : run.autoRelease      ? kneeConstant_ * std::pow(envelope, exponent)
+                                           : kneeConstant_ * DynamicsMath::powfNearInverse(envelope, exponent);
     run.g = g;
 
     if (run.autoRelease && g != 0.0f) {
@@ -310,13 +239,46 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
     const float limitedLeft = safety(left[i] * g, run.followerLeft) * run.outputGain;
     const float limitedRight = safety(right[i] * g, run.followerRight) * run.outputGain;
     if (run.fading) { // on the way between limiting and bypassed: toward the unlimited signal
-        const float w = bypassFade_.next();
+        const float w = stage_.fade().next();
         left[i] = limitedLeft + (left[i] - limitedLeft) * w;
         right[i] = limitedRight + (right[i] - limitedRight) * w;
     } else {
         left[i] = limitedLeft;
         right[i] = limitedRight;
     }
+}
+
+bool CPeakLimiter::stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept
+{
+    static_assert(kRatioRecip <= 1e-4f, "the limiters' power is computed in its form for exponents near -1");
+    DynamicsKernels::LimiterLanes lanes;
+    lanes.threshold = kThreshold;
+    lanes.power = kRatioRecip - 1.0f;
+    lanes.knee = four[0]->kneeConstant_;
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        CPeakLimiter& p = *four[k];
+        const Run& run = runs[k];
+        if (run.autoRelease || run.fading || p.kneeConstant_ != lanes.knee)
+            return false;
+        lanes.level[k] = p.stage_.levels();
+        lanes.left[k] = run.left;
+        lanes.right[k] = run.right;
+        lanes.outputGain[k] = run.outputGain;
+        lanes.attack[k] = run.attack;
+        lanes.release[k] = run.release;
+        lanes.envelope[k] = run.envelope;
+        lanes.followerLeft[k] = run.followerLeft;
+        lanes.followerRight[k] = run.followerRight;
+        lanes.gain[k] = run.g;
+    }
+    DynamicsKernels::limit(kKernelKind, lanes, count);
+    for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
+        runs[k].envelope = lanes.envelope[k];
+        runs[k].followerLeft = lanes.followerLeft[k];
+        runs[k].followerRight = lanes.followerRight[k];
+        runs[k].g = lanes.gain[k];
+    }
+    return true;
 }
 
 void CPeakLimiter::endPiece(Run& run) noexcept

@@ -15,10 +15,8 @@
 // stopped (construction, setSampleRate, resizeBuffers).
 #pragma once
 
-#include "dsp/CBlockDelay.h"
-#include "dsp/CSwitchFade.h"
-#include "engine/dynamics/CDetectorWindow.h"
 #include "dsp/CDynamicsProcessor.h"
+#include "engine/dynamics/CLookaheadStage.h"
 #include "framework/CRequest.h"
 
 #include <atomic>
@@ -39,7 +37,7 @@ public:
     // Block size the detector buffer holds until resizeBuffers.
     static constexpr int kDefaultBlockSize = 4096;
     // Time the bypass switch takes to crossfade.
-    static constexpr float kSwitchFadeMs = 10.0f;
+    static constexpr float kSwitchFadeMs = CLookaheadStage::kSwitchFadeMs;
 
     CPeakLimiter();
     ~CPeakLimiter() override;
@@ -77,7 +75,7 @@ public:
     float getCurrentGain() const noexcept { return currentGain_.load(std::memory_order_relaxed); }
     float getLookaheadMs() const noexcept { return lookaheadMs_.load(std::memory_order_relaxed); }
     // Delay of the wet and dry pairs in samples, equal to the window length, from the next block on.
-    int getLatencySamples() const noexcept { return requestedSamples_.load(std::memory_order_relaxed); }
+    int getLatencySamples() const noexcept { return stage_.getRequested(); }
     float getOutputGain() const noexcept { return outputGain_.load(std::memory_order_relaxed); }
     // [audio thread] Automatic release time (ms) as of the last block.
     float getAutoReleaseTime() const noexcept { return autoReleaseTime_; }
@@ -95,14 +93,17 @@ private:
         float* left = nullptr;
         float* right = nullptr;
     };
-    void processPiece(float* left, float* right, float* dryL, float* dryR, int count) noexcept;
-    // The piece up to its sample loop (dry delay, detector, wet delay); false when nothing is left to do.
-    bool beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count) noexcept;
-    bool fitsWhole(int count) const noexcept; // a block of count samples runs as one piece
+    // The piece up to its sample loop (detector, delays); false when nothing is left to do.
+    bool beginPiece(Run& run, float* left, float* right, float* dryL, float* dryR, int count, int offset) noexcept;
     template <class Processor>
     friend void processSideBySide(Processor* const*, float* const*, float* const*, float* const*, float* const*,
                                   int, int) noexcept;
+    template <class Processor>
+    friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
+    // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each runs a fixed release
+    // without crossfade.
+    static bool stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept;
     void endPiece(Run& run) noexcept;
     int lookaheadSamplesFor(float ms, float fs) const noexcept;
 
@@ -115,10 +116,8 @@ private:
     std::atomic<float> releaseMs_{50.0f};  // 1 or less: automatic release
     std::atomic<float> outputGain_{1.0f};
     std::atomic<float> lookaheadMs_{5.0f};
-    std::atomic<int> requestedSamples_{0}; // window and delay length, taken up at the next block
 
     // Requests to the audio thread.
-    Norix::CRequest lookaheadRequest_;
     Norix::CRequest resetRequest_;
 
     // Derived coefficients.
@@ -129,13 +128,8 @@ private:
     float kneeConstant_ = 1.0f;            // threshold ^ (1 - ratio reciprocal)
     float makeupGain_ = 1.0f;              // (1 / knee constant + 1) * 0.5
 
-    // Memory (sized while processing is stopped).
-    CDetectorWindow detector_;
-    CBlockDelay wetDelay_;
-    CBlockDelay dryDelay_;
-    float* detectorOut_ = nullptr;
-    int blockCapacity_ = 0;
-    std::atomic<int> lookaheadCapacity_{0};
+    // Memory (sized while processing is stopped): window, delays, crossfade and the detector buffer.
+    CLookaheadStage stage_;
 
     // Running state (audio thread).
     std::atomic<float> currentGain_{1.0f}; // read by meters
@@ -143,8 +137,6 @@ private:
     float followerLeft_ = 0.0f;            // safety-stage peak followers
     float followerRight_ = 0.0f;
     float autoReleaseTime_ = 0.0f;         // ms
-    int activeSamples_ = 0;                // window and delay length in use
-    CSwitchFade bypassFade_;               // 0 limiting, 1 bypassed
 };
 
 } // namespace DSP

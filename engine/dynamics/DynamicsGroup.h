@@ -4,11 +4,31 @@
 // what its own process call computes. A group that does not fit (more than kMaxGroup, a missing pair, a block
 // longer than a processor's buffers) runs one process call after the other.
 //
-// Processor provides process, applyRequests, a Run, beginPiece(run, left, right, dryL, dryR, count) (false when
-// the piece is done already), stepSample(run, i), endPiece(run) and fitsWhole(count); it befriends this function.
+// Processor provides process, applyRequests, a Run, beginPiece(run, left, right, dryL, dryR, count, offset)
+// (false when the piece is done already), stepSample(run, i), stepFour(four, runs, count) (four pieces' sample
+// loops in one vector kernel where their settings allow, else false), endPiece(run) and its CLookaheadStage
+// stage_; it befriends both functions.
 #pragma once
 
 namespace DSP {
+
+// One processor's process call: its requests, then the block in pieces the stage's buffers hold.
+template <class Processor>
+void processAlone(Processor& p, float* left, float* right, float* dryL, float* dryR, int count) noexcept
+{
+    if (count <= 0 || left == nullptr || right == nullptr)
+        return;
+    p.applyRequests();
+    p.stage_.forEachPiece(left, right, dryL, dryR, count,
+                          [&p](float* l, float* r, float* dl, float* dr, int n, int offset) {
+                              typename Processor::Run run;
+                              if (!p.beginPiece(run, l, r, dl, dr, n, offset))
+                                  return;
+                              for (int i = 0; i < n; ++i)
+                                  p.stepSample(run, i);
+                              p.endPiece(run);
+                          });
+}
 
 template <class Processor>
 void processSideBySide(Processor* const* group, float* const* left, float* const* right, float* const* dryL,
@@ -17,7 +37,7 @@ void processSideBySide(Processor* const* group, float* const* left, float* const
     constexpr int kMaxGroup = 8;
     bool together = size <= kMaxGroup && count > 0;
     for (int b = 0; b < size && together; ++b)
-        together = left[b] != nullptr && right[b] != nullptr && group[b]->fitsWhole(count);
+        together = left[b] != nullptr && right[b] != nullptr && group[b]->stage_.fitsWhole(count);
     if (!together) {
         for (int b = 0; b < size; ++b)
             group[b]->process(left[b], right[b], dryL[b], dryR[b], count);
@@ -31,12 +51,14 @@ void processSideBySide(Processor* const* group, float* const* left, float* const
         p.applyRequests();
         const bool withDry = dryL[b] != nullptr && dryR[b] != nullptr;
         if (p.beginPiece(runs[n], left[b], right[b], withDry ? dryL[b] : nullptr, withDry ? dryR[b] : nullptr,
-                         count))
+                         count, 0))
             active[n++] = &p;
     }
-    for (int i = 0; i < count; ++i) {
-        for (int k = 0; k < n; ++k)
-            active[k]->stepSample(runs[k], i);
+    if (n != 4 || !Processor::stepFour(active, runs, count)) {
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < n; ++k)
+                active[k]->stepSample(runs[k], i);
+        }
     }
     for (int k = 0; k < n; ++k)
         active[k]->endPiece(runs[k]);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,13 +20,15 @@ float source(int band, int channel, long t)
     return static_cast<float>((0.4 + 0.5 * band) * std::sin(f * t) * (0.6 + 0.4 * std::sin(0.0007 * t)));
 }
 
-// Four differently set compressors and limiters: hard and soft knee, fixed and automatic releases, one band
-// switched to bypass half way, one gliding to a new threshold.
+// Four differently set compressors and limiters. Mixed: hard and soft knee, fixed and automatic releases, one
+// band switched to bypass half way, one gliding to a new threshold. Steady: hard knees and fixed releases (the
+// group's vector kernels), one gliding to a new threshold half way (one-by-one steps until it lands).
 struct Bands {
     DSP::CBandCompressor compressors[kBands];
     DSP::CPeakLimiter limiters[kBands];
+    bool steady;
 
-    Bands()
+    explicit Bands(bool steadySettings) : steady(steadySettings)
     {
         for (int b = 0; b < kBands; ++b) {
             DSP::CBandCompressor& c = compressors[b];
@@ -34,21 +37,23 @@ struct Bands {
             c.setLookaheadMs(2.0f + b);
             c.setParameter(DSP::CBandCompressor::kThreshold, 0.1f + 0.1f * b);
             c.setParameter(DSP::CBandCompressor::kRatio, 2.0f + 2.0f * b);
-            c.setParameter(DSP::CBandCompressor::kRelease, b % 2 == 0 ? 1.0f : 60.0f);
+            c.setParameter(DSP::CBandCompressor::kRelease, b % 2 == 0 && !steady ? 1.0f : 60.0f + b);
             c.setParameter(DSP::CBandCompressor::kBoost, 3.0f);
-            c.setSoftKnee(b >= 2);
+            c.setSoftKnee(b >= 2 && !steady);
             c.setAutoGain(b == 1);
             DSP::CPeakLimiter& l = limiters[b];
             l.setSampleRate(44100.0f);
             l.resizeBuffers(256);
             l.setLookahead(1.0f + b);
-            l.setParameter(DSP::CPeakLimiter::kRelease, b % 2 == 1 ? 1.0f : 40.0f);
+            l.setParameter(DSP::CPeakLimiter::kRelease, b % 2 == 1 && !steady ? 1.0f : 40.0f + b);
         }
     }
 
     void changeSettings()
     {
         compressors[0].setParameter(DSP::CBandCompressor::kThreshold, 0.02f);
+        if (steady)
+            return;
         compressors[3].setParameter(DSP::CBandCompressor::kBypass, 1.0f);
         limiters[2].setParameter(DSP::CPeakLimiter::kBypass, 1.0f);
     }
@@ -56,9 +61,11 @@ struct Bands {
 
 } // namespace
 
-TEST(DynamicsGroupTest, GroupComputesWhatEachComputesAlone)
+class DynamicsGroupTest : public testing::TestWithParam<bool> {};
+
+TEST_P(DynamicsGroupTest, GroupComputesWhatEachComputesAlone)
 {
-    Bands alone, grouped;
+    Bands alone(GetParam()), grouped(GetParam());
     std::vector<float> outAlone, outGrouped;
     const int blocks[] = {64, 1, 256, 100, 300, 256, 31}; // 300 is longer than the buffers: the group splits
     long t = 0;
@@ -96,11 +103,18 @@ TEST(DynamicsGroupTest, GroupComputesWhatEachComputesAlone)
             }
             DSP::CBandCompressor::processGroup(compressors, wl, wr, dl, dr, kBands, n);
             DSP::CPeakLimiter::processGroup(limiters, wl, wr, limDl, dr, kBands, n);
-            for (int b = 0; b < kBands; ++b)
+            for (int b = 0; b < kBands; ++b) {
                 for (int k = 0; k < 4; ++k) {
                     outAlone.insert(outAlone.end(), a[b][k].begin(), a[b][k].end());
                     outGrouped.insert(outGrouped.end(), g[b][k].begin(), g[b][k].end());
                 }
+                const int shown = std::min(n, 256);
+                for (const DSP::CBandCompressor* c : {&alone.compressors[b], &grouped.compressors[b]}) {
+                    std::vector<float>& out = c == &alone.compressors[b] ? outAlone : outGrouped;
+                    out.insert(out.end(), c->getGainDisplay(), c->getGainDisplay() + shown);
+                    out.insert(out.end(), c->getLevelDisplay(), c->getLevelDisplay() + shown);
+                }
+            }
         }
     }
     ASSERT_EQ(outAlone.size(), outGrouped.size());
@@ -113,3 +127,6 @@ TEST(DynamicsGroupTest, GroupComputesWhatEachComputesAlone)
     }
     EXPECT_LT(alone.compressors[1].getCurrentGain(), 1.0f); // the run compressed
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, DynamicsGroupTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Steady" : "Mixed"; });

@@ -65,7 +65,7 @@ BENCHMARK(BM_StereoFourBandSplit48dBGliding)->Arg(512);
 namespace {
 
 // The crossover bank's four-band network at 48 dB per octave, in each of its forms (0 scalar, 1 SSE2, 2 AVX2),
-// on 512-frame blocks of stereo.
+// on blocks of stereo (512 frames, and 32 for the vector forms).
 void BM_CrossoverBankFourBands48dB(benchmark::State& state)
 {
     const auto kind = static_cast<CrossoverKernels::Kind>(state.range(0));
@@ -73,7 +73,7 @@ void BM_CrossoverBankFourBands48dB(benchmark::State& state)
         state.SkipWithError("this processor lacks the instruction set");
         return;
     }
-    constexpr int kFrames = 512;
+    const int frames = static_cast<int>(state.range(1));
     CCrossoverBank bank;
     bank.setSampleRate(44100.0);
     bank.setSlope(48, 0, 0);
@@ -83,25 +83,31 @@ void BM_CrossoverBankFourBands48dB(benchmark::State& state)
     bank.setFrequency(124.0, 1, 0);
     bank.setFrequency(4027.0, 1, 1);
     bank.setKernel(kind);
-    std::vector<float> left(kFrames), right(kFrames);
-    for (int j = 0; j < kFrames; ++j) {
+    std::vector<float> left(frames), right(frames);
+    for (int j = 0; j < frames; ++j) {
         left[j] = std::sin(0.01f * j);
         right[j] = std::cos(0.013f * j);
     }
-    std::vector<std::vector<float>> bands(8, std::vector<float>(kFrames));
+    std::vector<std::vector<float>> bands(8, std::vector<float>(frames));
     float* pairs[8];
     for (int b = 0; b < 8; ++b)
         pairs[b] = bands[b].data();
     for (auto _ : state) {
         std::copy(left.begin(), left.end(), pairs[0]);
         std::copy(right.begin(), right.end(), pairs[1]);
-        bank.process(pairs, kFrames);
-        benchmark::DoNotOptimize(pairs[7][kFrames - 1]);
+        bank.process(pairs, frames);
+        benchmark::DoNotOptimize(pairs[7][frames - 1]);
     }
-    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * frames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
-BENCHMARK(BM_CrossoverBankFourBands48dB)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_CrossoverBankFourBands48dB)
+    ->ArgNames({"kind", "block"})
+    ->Args({0, 512})
+    ->Args({1, 512})
+    ->Args({2, 512})
+    ->Args({1, 32})
+    ->Args({2, 32});

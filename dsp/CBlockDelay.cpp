@@ -12,12 +12,6 @@ namespace {
 constexpr int kDefaultBlockSize = 512;
 constexpr int kMaxLength = 0x7fffffff / 8 - 2;
 
-void copyFloats(float* to, const float* from, int count) noexcept
-{
-    if (count > 0)
-        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
-}
-
 } // namespace
 
 CBlockDelay::~CBlockDelay()
@@ -76,8 +70,8 @@ bool CBlockDelay::allocateRings(int capacity, int pieceCapacity, bool keepHistor
             float* to = c == 0 ? left : right;
             const int start = ((writePos_ - kept) % ringSize_ + ringSize_) % ringSize_;
             const int first = std::min(kept, ringSize_ - start);
-            copyFloats(to, from + start, first);
-            copyFloats(to + first, from, kept - first);
+            DSP::copySamples(to, from + start, first);
+            DSP::copySamples(to + first, from, kept - first);
         }
         writePos_ = kept % size;
     } else {
@@ -120,16 +114,16 @@ void CBlockDelay::process(Norix::CStereoBuffer& io, unsigned count) noexcept
 void CBlockDelay::processPiece(float* x, float* ring, int frames, int delay) const noexcept
 {
     const int first = std::min(frames, ringSize_ - writePos_);
-    copyFloats(ring + writePos_, x, first);
-    copyFloats(ring, x + first, frames - first);
+    DSP::copySamples(ring + writePos_, x, first);
+    DSP::copySamples(ring, x + first, frames - first);
     if (delay <= 0)
         return;
     int read = writePos_ - delay;
     if (read < 0)
         read += ringSize_;
     const int head = std::min(frames, ringSize_ - read);
-    copyFloats(x, ring + read, head);
-    copyFloats(x + head, ring, frames - head);
+    DSP::copySamples(x, ring + read, head);
+    DSP::copySamples(x + head, ring, frames - head);
 }
 
 void CBlockDelay::clear() noexcept

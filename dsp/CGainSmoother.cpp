@@ -11,7 +11,6 @@ namespace DSP {
 
 namespace {
 
-constexpr double kSettleDistance = 1e-4;
 constexpr double kRate = 0.005;
 // A gain this close to 0 is 0: keeps a ramp toward 0 out of the denormal range even in very long blocks.
 constexpr float kFlushBelow = 1e-20f;
@@ -50,11 +49,6 @@ void CGainSmoother::setTargetDb(float dB) noexcept
     if (std::isinf(gain))
         return;
     target_.store(sanitizeGain(gain), std::memory_order_relaxed);
-}
-
-bool CGainSmoother::isMoving(float target, float current) noexcept
-{
-    return std::fabs(static_cast<double>(target) - 1e-19 - static_cast<double>(current)) >= kSettleDistance;
 }
 
 void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept

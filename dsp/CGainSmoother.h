@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 namespace Norix {
 class CStereoBuffer;
@@ -27,7 +28,11 @@ public:
     // [audio thread] The settle test the process routines make at the start of a block: true while
     // |target - 1e-19 - current| >= 1e-4. Callers that skip a settled smoother use this same test.
     bool isMoving() const noexcept { return isMoving(getTarget(), current_); }
-    static bool isMoving(float target, float current) noexcept;
+    static bool isMoving(float target, float current) noexcept
+    {
+        return std::fabs(static_cast<double>(target) - 1e-19 - static_cast<double>(current)) >= kSettleDistance;
+    }
+    static constexpr double kSettleDistance = 1e-4; // how close a settled gain is to its target
 
     // [audio thread] Both channels of io times the smoothed gain.
     void processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept;

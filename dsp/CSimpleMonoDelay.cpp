@@ -1,7 +1,8 @@
 #include "dsp/CSimpleMonoDelay.h"
 
+#include "dspvector/DspVector.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace DSP::DELAY {
 
@@ -51,8 +52,8 @@ void CSimpleMonoDelay::processInPlace(float* x, unsigned count) noexcept
     for (unsigned done = 0; done < count;) {
         const int n = std::min({static_cast<int>(std::min<unsigned>(count - done, 0x7fffffff)), d,
                                 size_ - writeIndex_, size_ - readIndex_});
-        std::memcpy(buffer_ + writeIndex_, x + done, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(x + done, buffer_ + readIndex_, sizeof(float) * static_cast<size_t>(n));
+        DSP::copySamples(buffer_ + writeIndex_, x + done, n);
+        DSP::copySamples(x + done, buffer_ + readIndex_, n);
         writeIndex_ += n;
         if (writeIndex_ == size_)
             writeIndex_ = 0;

@@ -4,6 +4,10 @@
 // handle (the owner remembers the length); release it with freeBuffer or replace it with reallocBuffer.
 #pragma once
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace DSP {
 
 // [any thread, not per block] A new zeroed buffer of count floats; null when count < 1 or memory runs out.
@@ -19,6 +23,23 @@ float vectorMax(const float* data, int count) noexcept;
 // [audio thread] Largest magnitude of data[0..count); 9999.0 for a null or empty vector (so a silence test reads
 // it as "not silent").
 float vectorPeak(const float* data, int count) noexcept;
+
+// [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline,
+// for the many short copies of a small block, where a library call costs more than the copy.
+inline void copySamples(float* to, const float* from, int count) noexcept
+{
+    int i = 0;
+#if defined(__x86_64__) || defined(__SSE2__)
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_loadu_ps(from + i);
+        const __m128 b = _mm_loadu_ps(from + i + 4);
+        _mm_storeu_ps(to + i, a);
+        _mm_storeu_ps(to + i + 4, b);
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
 
 // Helpers without a caller in the effect; same conventions.
 // min(9999.0, smallest value); 9999.0 for an empty vector.

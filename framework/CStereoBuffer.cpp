@@ -14,22 +14,10 @@ CStereoBuffer::CStereoBuffer(const CStereoBuffer& source, int frames)
     borrow(source, frames);
 }
 
-CStereoBuffer::~CStereoBuffer()
+void CStereoBuffer::freeChannels() noexcept
 {
-    release();
-}
-
-void CStereoBuffer::release() noexcept
-{
-    if (ownership_ == kOwner) {
-        DSP::freeBuffer(left_);
-        DSP::freeBuffer(right_);
-    }
-    left_ = nullptr;
-    right_ = nullptr;
-    frames_ = 0;
-    bytes_ = 0;
-    ownership_ = kEmpty;
+    DSP::freeBuffer(left_);
+    DSP::freeBuffer(right_);
 }
 
 void CStereoBuffer::allocate(int frames)
@@ -52,16 +40,6 @@ void CStereoBuffer::allocate(int frames)
 void CStereoBuffer::borrow(const CStereoBuffer& source, int frames) noexcept
 {
     borrow(source.left_, source.right_, frames);
-}
-
-void CStereoBuffer::borrow(float* left, float* right, int frames) noexcept
-{
-    release();
-    left_ = left;
-    right_ = right;
-    frames_ = frames < 0 ? 0 : frames;
-    bytes_ = frames_ * 4;
-    ownership_ = kView;
 }
 
 void CStereoBuffer::copyFrom(const CStereoBuffer& source, int frames)

@@ -12,7 +12,7 @@ public:
     CStereoBuffer() = default;
     // A view of source's channels with the given frames.
     CStereoBuffer(const CStereoBuffer& source, int frames);
-    ~CStereoBuffer();
+    ~CStereoBuffer() { release(); }
     CStereoBuffer& operator=(const CStereoBuffer&) = delete;
     CStereoBuffer(const CStereoBuffer&) = delete;
 
@@ -22,7 +22,15 @@ public:
     // [audio thread] Releases its channels, then views source's channels with the given frames.
     void borrow(const CStereoBuffer& source, int frames) noexcept;
     // [audio thread] Makes this buffer a view of two channel pointers.
-    void borrow(float* left, float* right, int frames) noexcept;
+    void borrow(float* left, float* right, int frames) noexcept
+    {
+        release();
+        left_ = left;
+        right_ = right;
+        frames_ = frames < 0 ? 0 : frames;
+        bytes_ = frames_ * 4;
+        ownership_ = kView;
+    }
     // [audio thread] Copies frames samples of both channels of source. An owned buffer that is too short grows
     // first (allocation: not in steady state); a view or empty buffer that is too short copies nothing. Never
     // reads past source's frames.
@@ -43,7 +51,18 @@ public:
     Ownership ownership() const noexcept { return ownership_; }
 
 private:
-    void release() noexcept;
+    // Views and empty buffers are let go inline (they come and go block by block); owned channels are freed.
+    void release() noexcept
+    {
+        if (ownership_ == kOwner)
+            freeChannels();
+        left_ = nullptr;
+        right_ = nullptr;
+        frames_ = 0;
+        bytes_ = 0;
+        ownership_ = kEmpty;
+    }
+    void freeChannels() noexcept;
 
     float* left_ = nullptr;
     float* right_ = nullptr;

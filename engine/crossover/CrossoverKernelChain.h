@@ -50,6 +50,13 @@ struct TwoLanes {
     static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
     static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
+    // One value per lane, read from and written to where each lane keeps it (no round trip through memory).
+    static V gather(const double* const* at) noexcept { return _mm_set_pd(*at[1], *at[0]); }
+    static void scatter(V v, double* const* at) noexcept
+    {
+        _mm_storel_pd(at[0], v);
+        _mm_storeh_pd(at[1], v);
+    }
 };
 } // namespace
 #endif
@@ -65,45 +72,37 @@ struct Chain {
     void load(const Lane* lanes) noexcept
     {
         for (int i = 0; i < N; ++i) {
-            double c[5][W], s[4][W];
-            for (int l = 0; l < W; ++l) {
-                const CBiquadCascade& k = *lanes[l].coefficients;
-                c[0][l] = k.b0[i];
-                c[1][l] = k.b1[i];
-                c[2][l] = k.b2[i];
-                c[3][l] = k.a1[i];
-                c[4][l] = k.a2[i];
-                s[0][l] = lanes[l].x1[i];
-                s[1][l] = lanes[l].x2[i];
-                s[2][l] = lanes[l].y1[i];
-                s[3][l] = lanes[l].y2[i];
-            }
-            b0[i] = Ops::load(c[0]);
-            b1[i] = Ops::load(c[1]);
-            b2[i] = Ops::load(c[2]);
-            a1[i] = Ops::load(c[3]);
-            a2[i] = Ops::load(c[4]);
-            x1[i] = Ops::load(s[0]);
-            x2[i] = Ops::load(s[1]);
-            y1[i] = Ops::load(s[2]);
-            y2[i] = Ops::load(s[3]);
+            const double* at[W];
+            const auto gather = [&](auto field) {
+                for (int l = 0; l < W; ++l)
+                    at[l] = field(lanes[l]) + i;
+                return Ops::gather(at);
+            };
+            b0[i] = gather([](const Lane& l) { return l.coefficients->b0; });
+            b1[i] = gather([](const Lane& l) { return l.coefficients->b1; });
+            b2[i] = gather([](const Lane& l) { return l.coefficients->b2; });
+            a1[i] = gather([](const Lane& l) { return l.coefficients->a1; });
+            a2[i] = gather([](const Lane& l) { return l.coefficients->a2; });
+            x1[i] = gather([](const Lane& l) -> const double* { return l.x1; });
+            x2[i] = gather([](const Lane& l) -> const double* { return l.x2; });
+            y1[i] = gather([](const Lane& l) -> const double* { return l.y1; });
+            y2[i] = gather([](const Lane& l) -> const double* { return l.y2; });
         }
     }
 
     void store(const Lane* lanes) const noexcept
     {
         for (int i = 0; i < N; ++i) {
-            double s[4][W];
-            Ops::store(s[0], x1[i]);
-            Ops::store(s[1], x2[i]);
-            Ops::store(s[2], y1[i]);
-            Ops::store(s[3], y2[i]);
-            for (int l = 0; l < W; ++l) {
-                lanes[l].x1[i] = s[0][l];
-                lanes[l].x2[i] = s[1][l];
-                lanes[l].y1[i] = s[2][l];
-                lanes[l].y2[i] = s[3][l];
-            }
+            double* at[W];
+            const auto scatter = [&](V v, auto field) {
+                for (int l = 0; l < W; ++l)
+                    at[l] = field(lanes[l]) + i;
+                Ops::scatter(v, at);
+            };
+            scatter(x1[i], [](const Lane& l) { return l.x1; });
+            scatter(x2[i], [](const Lane& l) { return l.x2; });
+            scatter(y1[i], [](const Lane& l) { return l.y1; });
+            scatter(y2[i], [](const Lane& l) { return l.y2; });
         }
     }
 

@@ -22,6 +22,16 @@ struct FourLanes {
     static V add(V a, V b) noexcept { return _mm256_add_pd(a, b); }
     static V sub(V a, V b) noexcept { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
+    static V gather(const double* const* at) noexcept { return _mm256_set_pd(*at[3], *at[2], *at[1], *at[0]); }
+    static void scatter(V v, double* const* at) noexcept
+    {
+        const __m128d low = _mm256_castpd256_pd128(v);
+        const __m128d high = _mm256_extractf128_pd(v, 1);
+        _mm_storel_pd(at[0], low);
+        _mm_storeh_pd(at[1], low);
+        _mm_storel_pd(at[2], high);
+        _mm_storeh_pd(at[3], high);
+    }
 };
 
 template <int N>

@@ -7,11 +7,45 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#define DETECTOR_HAVE_SSE2 1
+#endif
+
 namespace DSP {
 
 namespace {
 constexpr float kSilence = 1e-12f;
+
+// The larger magnitude of the two channels, sample by sample, into out (which may be one of them); returns the
+// largest, or less when a peak is not a number.
+float peaksOf(const float* left, const float* right, float* out, int count) noexcept
+{
+    int i = 0;
+    float largest = 0.0f;
+#ifdef DETECTOR_HAVE_SSE2
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 top = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 l = _mm_and_ps(_mm_loadu_ps(left + i), magnitude);
+        const __m128 r = _mm_and_ps(_mm_loadu_ps(right + i), magnitude);
+        const __m128 v = _mm_max_ps(r, l); // l unless r is larger, as std::max(l, r)
+        _mm_storeu_ps(out + i, v);
+        top = _mm_max_ps(v, top);
+    }
+    top = _mm_max_ps(top, _mm_movehl_ps(top, top));
+    top = _mm_max_ps(top, _mm_shuffle_ps(top, top, 1));
+    largest = _mm_cvtss_f32(top);
+#endif
+    for (; i < count; ++i) {
+        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
+        out[i] = v;
+        largest = std::max(largest, v);
+    }
+    return largest;
 }
+
+} // namespace
 
 CDetectorWindow::~CDetectorWindow()
 {
@@ -40,6 +74,7 @@ void CDetectorWindow::restart(int n) noexcept
     slots_ = std::max(length_, 1);
     writePos_ = 0;
     platVecZero(ring_, slots_);
+    loudAge_ = kNoSound;
 }
 
 void CDetectorWindow::resize(int n) noexcept
@@ -56,6 +91,9 @@ void CDetectorWindow::resize(int n) noexcept
         std::memmove(ring_ + (slots - slots_), ring_, sizeof(float) * static_cast<size_t>(slots_));
         platVecZero(ring_, slots - slots_);
     }
+    // The newest peaks keep their age; one that no longer fits (or had left the old ring) is gone.
+    if (loudAge_ >= std::min(slots, slots_))
+        loudAge_ = kNoSound;
     length_ = n;
     slots_ = slots;
     writePos_ = 0;
@@ -65,6 +103,7 @@ void CDetectorWindow::resize(int n) noexcept
 void CDetectorWindow::clearRing() noexcept
 {
     platVecZero(ring_, slots_);
+    loudAge_ = kNoSound;
 }
 
 float CDetectorWindow::ringMaximum() const noexcept
@@ -80,26 +119,80 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
         platVecZero(out, count);
         return;
     }
-    if (DSP::vectorPeak(left, count) < kSilence && DSP::vectorPeak(right, count) < kSilence &&
-        ringMaximum() < kSilence) {
-        platVecZero(out, count);
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        ring_[writePos_] = v;
-        if (++writePos_ >= slots_)
-            writePos_ = 0;
-        if (--countdown_ <= 0) {
-            maximum_ = ringMaximum();
-            countdown_ = length_;
-        }
-        out[i] = maximum_;
-        if (v > maximum_) {
-            maximum_ = v;
-            countdown_ = length_;
+    // The peaks of the block go into out first; out may be one of the inputs, each is read once.
+    const float blockPeak = peaksOf(left, right, out, count);
+    if (!(blockPeak >= kSilence) && !ringHoldsSound()) {
+        // Silence in and silence held (a peak that is not a number is not silence).
+        bool quiet = true;
+        for (int i = 0; i < count && quiet; ++i)
+            quiet = out[i] < kSilence;
+        if (quiet) {
+            platVecZero(out, count);
+            return;
         }
     }
+    // The age of the newest loud peak once the block is in the ring.
+    int last = count - 1;
+    while (last >= 0 && out[last] < kSilence)
+        --last;
+    loudAge_ = last >= 0 ? count - 1 - last : std::min(loudAge_, kNoSound) + count;
+    if (loudAge_ > kNoSound)
+        loudAge_ = kNoSound;
+
+    float* const ring = ring_;
+    const int slots = slots_;
+    const int length = length_;
+    int writePos = writePos_;
+    int countdown = countdown_;
+    float maximum = maximum_;
+    int i = 0;
+    while (i < count) {
+#ifdef DETECTOR_HAVE_SSE2
+        // Four samples at once where the maximum cannot expire among them (neither the one held now nor one
+        // that a new peak starts) and the ring does not wrap: each output is the maximum before its sample, a
+        // running maximum, and the countdown restarts at the last sample above it. Peaks are magnitudes, so the
+        // lanes shifted in as zeros change nothing, and the order of the maxima does not matter.
+        if (i + 4 <= count && countdown > 4 && length >= 4 && writePos + 4 <= slots && maximum == maximum) {
+            const __m128 v = _mm_loadu_ps(out + i);
+            if (_mm_movemask_ps(_mm_cmpunord_ps(v, v)) == 0) {
+                __m128 upTo = _mm_max_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+                upTo = _mm_max_ps(upTo, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(upTo), 8)));
+                const __m128 held = _mm_set1_ps(maximum);
+                const __m128 before =
+                    _mm_max_ps(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(upTo), 4)), held);
+                _mm_storeu_ps(ring + writePos, v);
+                _mm_storeu_ps(out + i, before);
+                const int above = _mm_movemask_ps(_mm_cmpgt_ps(v, before));
+                if (above != 0)
+                    countdown = length - (3 - (31 - __builtin_clz(static_cast<unsigned>(above))));
+                else
+                    countdown -= 4;
+                maximum = _mm_cvtss_f32(_mm_max_ps(_mm_shuffle_ps(upTo, upTo, _MM_SHUFFLE(3, 3, 3, 3)), held));
+                writePos += 4;
+                if (writePos >= slots)
+                    writePos = 0;
+                i += 4;
+                continue;
+            }
+        }
+#endif
+        const float v = out[i];
+        ring[writePos] = v;
+        if (++writePos >= slots)
+            writePos = 0;
+        if (--countdown <= 0) {
+            maximum = DSP::vectorMax(ring, slots);
+            countdown = length;
+        }
+        out[i] = maximum;
+        const bool above = v > maximum;
+        maximum = above ? v : maximum;
+        countdown = above ? length : countdown;
+        ++i;
+    }
+    writePos_ = writePos;
+    countdown_ = countdown;
+    maximum_ = maximum;
 }
 
 } // namespace DSP

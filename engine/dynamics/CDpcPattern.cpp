@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#define DPC_HAVE_SSE2 1
+#endif
+
 namespace DSP {
 
 namespace {
@@ -57,6 +62,102 @@ float cosine(float t) noexcept
 {
     const float t2 = t * t;
     return ((((-2.605e-7f * t2 + 2.47609e-5f) * t2 - 0.0013888397f) * t2 + 0.04166664f) * t2 - 0.5f) * t2 + 1.0f;
+}
+
+// Where the curve of a step is at r (0..1): from 0 toward 1, bent by c (-1..1), in its two forms.
+inline float shapeBelowZero(float r, float c) noexcept
+{
+    return (1.0f - c) * r / (1.0f - c * r);
+}
+
+inline float shapeFromZero(float r, float c) noexcept
+{
+    return 1.0f - (1.0f - r) * (c + 1.0f) / ((1.0f - r) * c + 1.0f);
+}
+
+inline float curveShape(float r, float c) noexcept
+{
+    return c < 0.0f ? shapeBelowZero(r, c) : shapeFromZero(r, c);
+}
+
+// A pattern value scaled by k into a gain: -2..2 maps to 0..3, a value that is not a number to 1.
+inline float gainOf(float value, float k) noexcept
+{
+    float u = value * k;
+    const float bound = u > 0.0f ? 2.0f : (u < 0.0f ? -2.0f : 0.0f);
+    u = std::fabs(u) <= 2.0f ? u : bound; // also maps a value that is not a number to 0
+    return u >= 0.0f ? u + 1.0f : u * 0.5f + 1.0f;
+}
+
+// The gains of a run of samples of one step, in place of their phases. Four at a time with the same single
+// precision operations in the same order as gainOf and the curve's two forms, so every gain is the same.
+void shapeRun(float* x, int n, const CDpcPattern::Step& step, float k) noexcept
+{
+    const float level = step.level;
+    const float span = step.level - step.end;
+    const float c = step.curve;
+    int i = 0;
+#ifdef DPC_HAVE_SSE2
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 vc = _mm_set1_ps(c);
+    const __m128 vLevel = _mm_set1_ps(level);
+    const __m128 vSpan = _mm_set1_ps(span);
+    const __m128 vk = _mm_set1_ps(k);
+    const __m128 oneMinusC = _mm_sub_ps(one, vc);
+    const __m128 cPlusOne = _mm_add_ps(vc, one);
+    const bool below = c < 0.0f;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 r = _mm_loadu_ps(x + i);
+        __m128 shape;
+        if (below) {
+            shape = _mm_div_ps(_mm_mul_ps(oneMinusC, r), _mm_sub_ps(one, _mm_mul_ps(vc, r)));
+        } else {
+            const __m128 rest = _mm_sub_ps(one, r);
+            shape = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(rest, cPlusOne), _mm_add_ps(_mm_mul_ps(rest, vc), one)));
+        }
+        __m128 u = _mm_mul_ps(_mm_sub_ps(vLevel, _mm_mul_ps(vSpan, shape)), vk);
+        const __m128 bound = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(u, zero), two),
+                                       _mm_and_ps(_mm_cmplt_ps(u, zero), _mm_sub_ps(zero, two)));
+        const __m128 inside = _mm_cmple_ps(_mm_and_ps(u, magnitude), two); // false for a value that is not a number
+        u = _mm_or_ps(_mm_and_ps(inside, u), _mm_andnot_ps(inside, bound));
+        const __m128 rising = _mm_cmpge_ps(u, zero);
+        const __m128 gain = _mm_or_ps(_mm_and_ps(rising, _mm_add_ps(u, one)),
+                                      _mm_andnot_ps(rising, _mm_add_ps(_mm_mul_ps(u, half), one)));
+        _mm_storeu_ps(x + i, gain);
+    }
+#endif
+    for (; i < n; ++i)
+        x[i] = gainOf(level - span * curveShape(x[i], c), k);
+}
+
+// The gain of one sample in a step's cross-fade: the curve blended along a raised cosine into the level at which
+// the next step starts; the argument stays within 0..pi whatever the step length.
+float fadeSample(const CDpcPattern::Step& step, float nextLevel, double phase, double length, double fadeStart,
+                 float k) noexcept
+{
+    float value = step.level - (step.level - step.end) * curveShape(static_cast<float>(phase), step.curve);
+    const double into = phase * length;
+    const float t = std::min(static_cast<float>((into - fadeStart) / CDpcPattern::kCrossfadeSamples), 1.0f) * kPi;
+    const float fade = std::min(0.5f - 0.5f * cosine(t), 1.0f);
+    value -= (value - nextLevel) * fade;
+    return gainOf(value, k);
+}
+
+// One sample on: the next step begins on the first sample at or past its place; the part of a sample by which it
+// is past stays in the phase, so the steps keep their exact length on average. True when a step began.
+inline bool advance(double& phase, double increment, int& index) noexcept
+{
+    phase += increment;
+    if (phase >= 1.0 - kPhaseTolerance) { // the tolerance absorbs the rounding of the sums
+        phase = phase >= 2.0 ? 0.0 : std::max(phase - 1.0, 0.0); // steps shorter than a sample start afresh
+        index = (index + 1) % CDpcPattern::kStepCount;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -196,40 +297,37 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     lastSamplePos_ = samplePos;
 
     Step steps[kStepCount];
-    for (int s = 0; s < kStepCount; ++s)
-        steps[s] = getStep(s);
+    for (int s = 0; s < kStepCount; ++s) {
+        steps[s].level = levels_[s].load(std::memory_order_relaxed);
+        steps[s].curve = curves_[s].load(std::memory_order_relaxed);
+        steps[s].end = ends_[s].load(std::memory_order_relaxed);
+    }
     const float k = polarity_ * strength_ * multiplier_;
 
     int index = currentIndex_;
     double phase = phase_;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    while (i < count) {
+        // A run of samples inside one step and before its cross-fade: the phases first (a sum carried from
+        // sample to sample), then the curve over the whole run, free of that chain.
         const Step& step = steps[index];
-        const float r = static_cast<float>(phase);
-        const float c = step.curve;
-        const float shape = c < 0.0f ? (1.0f - c) * r / (1.0f - c * r)
-                                     : 1.0f - (1.0f - r) * (c + 1.0f) / ((1.0f - r) * c + 1.0f);
-        float value = step.level - (step.level - step.end) * shape;
-
-        const double into = phase * length;
-        if (into >= fadeStart) {
-            // Raised-cosine blend over the last 150 samples into the level at which the next step starts; the
-            // argument stays within 0..pi whatever the step length.
-            const float t = std::min(static_cast<float>((into - fadeStart) / kCrossfadeSamples), 1.0f) * kPi;
-            const float fade = std::min(0.5f - 0.5f * cosine(t), 1.0f);
-            value -= (value - steps[(index + 1) % kStepCount].level) * fade;
+        const int runStart = i;
+        bool fading = false;
+        while (i < count) {
+            if (phase * length >= fadeStart) {
+                fading = true;
+                break;
+            }
+            out[i] = static_cast<float>(phase);
+            ++i;
+            if (advance(phase, increment, index))
+                break;
         }
-
-        float u = value * k;
-        if (!(std::fabs(u) <= 2.0f))
-            u = u > 0.0f ? 2.0f : (u < 0.0f ? -2.0f : 0.0f); // also maps a value that is not a number to 0
-        out[i] = u >= 0.0f ? u + 1.0f : u * 0.5f + 1.0f;
-
-        // The next step begins on the first sample at or past its place; the part of a sample by which it is
-        // past stays in the phase, so the steps keep their exact length on average.
-        phase += increment;
-        if (phase >= 1.0 - kPhaseTolerance) { // the tolerance absorbs the rounding of the sums
-            phase = phase >= 2.0 ? 0.0 : std::max(phase - 1.0, 0.0); // steps shorter than a sample start afresh
-            index = (index + 1) % kStepCount;
+        shapeRun(out + runStart, i - runStart, step, k);
+        if (fading) {
+            out[i] = fadeSample(step, steps[(index + 1) % kStepCount].level, phase, length, fadeStart, k);
+            ++i;
+            advance(phase, increment, index);
         }
     }
     currentIndex_ = index;

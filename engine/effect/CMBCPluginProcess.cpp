@@ -1,6 +1,7 @@
 // The audio process of the effect.
 #include "engine/effect/CMBCPlugin.h"
 
+#include "dspvector/DspVector.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/IPluginEditor.h"
 
@@ -67,7 +68,7 @@ float largestSquare(float start, const float* x, int count) noexcept
 void copyOrZero(float* out, const float* in, int count) noexcept
 {
     if (in != nullptr)
-        memcpy(out, in, sizeof(float) * static_cast<size_t>(count));
+        DSP::copySamples(out, in, count);
     else
         memset(out, 0, sizeof(float) * static_cast<size_t>(count));
 }
@@ -303,8 +304,8 @@ void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
         dryLeft[b] = band.dry.left();
         dryRight[b] = band.dry.right();
         band.volume.processStereo(band.buffer, count);
-        memcpy(dryLeft[b], wetL[b], bytes);
-        memcpy(dryRight[b], wetR[b], bytes);
+        DSP::copySamples(dryLeft[b], wetL[b], frames);
+        DSP::copySamples(dryRight[b], wetR[b], frames);
         dpcOn[b] = band.dpcOn.load(std::memory_order_relaxed);
         preLimiter[b] = band.dpcPreLimiter.load(std::memory_order_relaxed);
     }

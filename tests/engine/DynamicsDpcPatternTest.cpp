@@ -159,6 +159,41 @@ TEST(DynamicsDpcPatternTest, LastSamplesOfAStepCrossFadeIntoTheNext)
         ASSERT_GT(out[i], out[i - 1]) << i;
 }
 
+TEST(DynamicsDpcPatternTest, BlockSizeDoesNotChangeOneGain)
+{
+    // Long blocks compute the curve four samples at a time, single samples one by one: every gain must be the same
+    // bit for bit, for curves of both signs, gains clamped at 0 and 3, steps longer and shorter than the cross-fade
+    // and shorter than a sample.
+    struct Case {
+        float bpm;
+        float strength;
+        float multiplier;
+        bool flip;
+    };
+    for (const Case c : {Case{120.0f, 1.0f, 1.0f, false}, Case{97.3f, 0.7f, 2.0f, true},
+                         Case{2900.0f, 1.0f, 2.0f, false}, Case{31000.0f, 0.5f, 1.0f, false},
+                         Case{4.0e6f, 1.0f, 1.0f, true}}) {
+        std::vector<float> byOne, byBlocks;
+        for (const int block : {1, 512, 37}) {
+            CDpcPattern p;
+            p.setTempo(c.bpm);
+            p.setStrength(c.strength);
+            p.setMultiplier(c.multiplier);
+            p.setFlip(c.flip);
+            ASSERT_TRUE(p.setStep(0, 0.9f, -0.8f, -0.6f));
+            ASSERT_TRUE(p.setStep(1, -1.0f, 0.0f, 1.0f));
+            ASSERT_TRUE(p.setStep(2, 1.7f, 0.6f, -1.7f));
+            ASSERT_TRUE(p.setStep(3, 0.25f, 1.0f, 0.3f));
+            const std::vector<float> out = run(p, 30000, 0.3, 0.0, block);
+            if (block == 1)
+                byOne = out;
+            else
+                ASSERT_EQ(0, std::memcmp(byOne.data(), out.data(), sizeof(float) * out.size()))
+                    << c.bpm << " bpm, blocks of " << block;
+        }
+    }
+}
+
 TEST(DynamicsDpcPatternTest, ResynchronisesFromTheMusicalPosition)
 {
     struct Case {

@@ -1,0 +1,67 @@
+// Two small per-sample stages of a band, on their own, in ns per stereo frame: the lookahead detector window (a
+// 331-sample window, the benchmark's compressor lookahead, over music-like peaks) and the DPC pattern (four
+// curved steps at 120 bpm), at 32- and 512-frame blocks.
+#include "engine/dynamics/CDetectorWindow.h"
+#include "engine/dynamics/CDpcPattern.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 1 << 16;
+
+void reportPerFrame(benchmark::State& state)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DetectorWindow(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    std::vector<float> left(kFrames), right(kFrames), out(block);
+    for (int j = 0; j < kFrames; ++j) {
+        const float envelope = 0.5f + 0.5f * std::sin(0.0007f * static_cast<float>(j));
+        left[j] = envelope * std::sin(0.05f * static_cast<float>(j)) * std::sin(0.0131f * static_cast<float>(j));
+        right[j] = envelope * std::cos(0.041f * static_cast<float>(j));
+    }
+    DSP::CDetectorWindow window;
+    window.reserve(512);
+    window.restart(331);
+    for (auto _ : state) {
+        for (int done = 0; done < kFrames; done += block) {
+            window.process(left.data() + done, right.data() + done, out.data(), block);
+            benchmark::DoNotOptimize(out[block - 1]);
+        }
+    }
+    reportPerFrame(state);
+}
+
+void BM_DpcPattern(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    DSP::CDpcPattern pattern;
+    pattern.setTempo(120.0f);
+    pattern.setStep(0, 0.8f, -0.6f, -0.4f);
+    pattern.setStep(1, -0.5f, 0.4f, 0.6f);
+    pattern.setStep(2, 0.3f, 0.0f, -0.9f);
+    pattern.setStep(3, -1.0f, 0.9f, 1.0f);
+    std::vector<float> out(block);
+    double position = 0.0;
+    for (auto _ : state) {
+        for (int done = 0; done < kFrames; done += block) {
+            pattern.process(out.data(), block, position, position / 22050.0);
+            position += block;
+            benchmark::DoNotOptimize(out[block - 1]);
+        }
+    }
+    reportPerFrame(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_DetectorWindow)->Arg(32)->Arg(512);
+BENCHMARK(BM_DpcPattern)->Arg(32)->Arg(512);

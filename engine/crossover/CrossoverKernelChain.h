@@ -107,17 +107,6 @@ struct Chain {
         }
     }
 
-    // The state (not the coefficients) into another chain.
-    void copyStateTo(Chain& to) const noexcept
-    {
-        for (int i = 0; i < N; ++i) {
-            to.x1[i] = x1[i];
-            to.x2[i] = x2[i];
-            to.y1[i] = y1[i];
-            to.y2[i] = y2[i];
-        }
-    }
-
     // One sample through the sections: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the
     // scalar cascade does.
     V run(V v) noexcept

@@ -95,16 +95,16 @@ inline void storeStereo(float* left, float* right, __m128d v) noexcept
 
 // The network as a pipeline (runPipeline): root lowpass A and allpass; root lowpass B and the split into the low
 // and the high part; the compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the
-// outputs. It runs on its own copy of the chains (which the compiler can keep apart from the band buffers).
+// outputs. It runs on the packed copy itself: the state carries on there.
 template <int N>
 struct StereoPipeline {
-    StereoChains<N> net;
+    StereoChains<N>& net;
     float* const* bands;
     const __m128d tiny = _mm_set1_pd(1e-19);
     __m128d rootLow = tiny, rootAll = tiny, low = tiny, high = tiny, pl = tiny, qh = tiny;
     __m128d lowLow = tiny, lowAll = tiny, highLow = tiny, highAll = tiny;
 
-    StereoPipeline(const StereoChains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs)
+    StereoPipeline(StereoChains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs)
     {
     }
 
@@ -149,8 +149,6 @@ void splitSse2(PackedNetwork& packed, float* const* bands, int32_t count) noexce
     StereoChains<N>& chains = packedAs<StereoChains<N>>(packed);
     StereoPipeline<N> pipeline(chains, bands);
     runPipeline(pipeline, count);
-    for (int k = 0; k < kStereoChains; ++k)
-        pipeline.net.c[k].copyStateTo(chains.c[k]);
 }
 
 bool detectAvx2() noexcept

@@ -4,8 +4,8 @@
 // fused multiply-add), so the output is bit-identical to it.
 //
 // The kernels run on a packed copy of the network (PackedNetwork): the coefficients and the state of every section,
-// laid out in one contiguous aligned block in the order the kernel reads them, so that a call takes them in with a
-// few straight copies instead of reading them from the cascades spread over the heap. pack builds the copy from the
+// laid out in one contiguous aligned block in the order the kernel reads them, and runs on it in place, instead of
+// gathering them from the cascades spread over the heap at every call and scattering the state back. pack builds the copy from the
 // bank's cascades, unpack hands its state back to them, split runs blocks on it; the bank decides when (see
 // CCrossoverBank). The layout belongs to a kind and a section count: a copy packed by one kind and count is only
 // run and unpacked by the same. The kernels need the same number of sections in every cascade (the bank's

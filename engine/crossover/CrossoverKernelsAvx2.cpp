@@ -104,14 +104,14 @@ inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcep
 // compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the outputs.
 template <int N>
 struct Pipeline {
-    Chains<N> net; // its own copy, which the compiler can keep apart from the band buffers
+    Chains<N>& net;
     float* const* bands;
     const __m128d tiny2 = _mm_set1_pd(1e-19);
     const __m256d tiny4 = _mm256_set1_pd(1e-19);
     __m128d rootLow = tiny2, rootAll = tiny2;
     __m256d parts = tiny4, p = tiny4, branchLow = tiny4, branchAll = tiny4;
 
-    Pipeline(const Chains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs) {}
+    Pipeline(Chains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs) {}
 
     void stage1(int32_t j) noexcept
     {
@@ -147,10 +147,6 @@ void split(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
     Chains<N>& chains = packedAs<Chains<N>>(packed);
     Pipeline<N> pipeline(chains, bands);
     runPipeline(pipeline, count);
-    for (int k = 0; k < kRootChains; ++k)
-        pipeline.net.root[k].copyStateTo(chains.root[k]);
-    for (int k = 0; k < kPartChains; ++k)
-        pipeline.net.part[k].copyStateTo(chains.part[k]);
 }
 
 } // namespace

@@ -202,6 +202,21 @@ inline const Chains& packedAs(const PackedNetwork& packed) noexcept
     return *std::launder(reinterpret_cast<const Chains*>(packed.bytes));
 }
 
+// Packs a kernel's chains from the bank's cascades, and hands their state back. Lanes, built from the bank, tells
+// where each chain's lanes live; Chains::forEach(chains, lanes, f) calls f(chain, its lanes) for every chain.
+template <class Chains, class Lanes>
+inline void packChains(CCrossoverBank& bank, PackedNetwork& packed) noexcept
+{
+    const Lanes where(bank);
+    Chains::forEach(createPacked<Chains>(packed), where, [](auto& chain, const Lane* lanes) { chain.load(lanes); });
+}
+template <class Chains, class Lanes>
+inline void unpackChains(CCrossoverBank& bank, const PackedNetwork& packed) noexcept
+{
+    const Lanes where(bank);
+    Chains::forEach(packedAs<Chains>(packed), where, [](auto& chain, const Lane* lanes) { chain.store(lanes); });
+}
+
 // The four-lane kind's entry points (CrossoverKernelsAvx2.cpp, built for AVX2), as packFourBands, unpackFourBands
 // and splitFourBands.
 int packAvx2(CCrossoverBank& bank, PackedNetwork& packed) noexcept;

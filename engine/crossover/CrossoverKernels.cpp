@@ -42,11 +42,6 @@ void stereoLanes(CCrossover& c, Lane* lanes, Pick pick) noexcept
 // lowpass B and allpass, then the compensating allpasses of the low and the high part.
 enum StereoChain { RootA, RootB, RootAp, LowA, LowB, LowAp, HighA, HighB, HighAp, LowPart, HighPart, kStereoChains };
 
-template <int N>
-struct StereoChains {
-    Chain<TwoLanes, N> c[kStereoChains];
-};
-
 // Where each chain's lanes live in the bank's cascades.
 struct StereoLanes {
     Lane lanes[kStereoChains][2];
@@ -69,22 +64,16 @@ struct StereoLanes {
 };
 
 template <int N>
-void packSse2(CCrossoverBank& bank, PackedNetwork& packed) noexcept
-{
-    const StereoLanes where(bank);
-    StereoChains<N>& chains = createPacked<StereoChains<N>>(packed);
-    for (int k = 0; k < kStereoChains; ++k)
-        chains.c[k].load(where.lanes[k]);
-}
+struct StereoChains {
+    Chain<TwoLanes, N> c[kStereoChains];
 
-template <int N>
-void unpackSse2(CCrossoverBank& bank, const PackedNetwork& packed) noexcept
-{
-    const StereoLanes where(bank);
-    const StereoChains<N>& chains = packedAs<StereoChains<N>>(packed);
-    for (int k = 0; k < kStereoChains; ++k)
-        chains.c[k].store(where.lanes[k]);
-}
+    template <class Self, class F>
+    static void forEach(Self& chains, const StereoLanes& where, F f) noexcept
+    {
+        for (int k = 0; k < kStereoChains; ++k)
+            f(chains.c[k], where.lanes[k]);
+    }
+};
 
 inline void storeStereo(float* left, float* right, __m128d v) noexcept
 {
@@ -177,7 +166,8 @@ int packFourBands(Kind kind, CCrossoverBank& bank, PackedNetwork& packed) noexce
     if (kind != Kind::Sse2)
         return 0;
     const int n = uniformSectionCount(bank);
-    return withSectionCount(n, [&](auto c) { packSse2<decltype(c)::value>(bank, packed); }) ? n : 0;
+    const auto pack = [&](auto c) { packChains<StereoChains<decltype(c)::value>, StereoLanes>(bank, packed); };
+    return withSectionCount(n, pack) ? n : 0;
 }
 
 void unpackFourBands(Kind kind, CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept
@@ -185,7 +175,9 @@ void unpackFourBands(Kind kind, CCrossoverBank& bank, const PackedNetwork& packe
     if (kind == Kind::Avx2)
         unpackAvx2(bank, packed, sections);
     else if (kind == Kind::Sse2)
-        withSectionCount(sections, [&](auto c) { unpackSse2<decltype(c)::value>(bank, packed); });
+        withSectionCount(sections, [&](auto c) {
+            unpackChains<StereoChains<decltype(c)::value>, StereoLanes>(bank, packed);
+        });
 }
 
 void splitFourBands(Kind kind, PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept

@@ -5,10 +5,10 @@
 //
 // The kernels run on a packed copy of the network (PackedNetwork): the coefficients and the state of every section,
 // laid out in one contiguous aligned block in the order the kernel reads them, and runs on it in place, instead of
-// gathering them from the cascades spread over the heap at every call and scattering the state back. pack builds the copy from the
-// bank's cascades, unpack hands its state back to them, split runs blocks on it; the bank decides when (see
-// CCrossoverBank). The layout belongs to a kind and a section count: a copy packed by one kind and count is only
-// run and unpacked by the same. The kernels need the same number of sections in every cascade (the bank's
+// gathering them from the cascades spread over the heap at every call and scattering the state back. pack builds
+// the copy from the bank's cascades, unpack hands its state back to them, split runs blocks on it; the bank decides
+// when (see CCrossoverBank). The layout belongs to a kind and a section count: a copy packed by one kind and count
+// is only run and unpacked by the same. The kernels need the same number of sections in every cascade (the bank's
 // crossovers all carry one slope, as the splitter sets them) and 1 to 4 sections; pack refuses other networks and
 // the bank runs its scalar form.
 #pragma once

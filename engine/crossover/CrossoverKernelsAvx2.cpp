@@ -38,12 +38,6 @@ struct FourLanes {
 enum RootChain { RootA, RootB, RootAp, kRootChains };
 enum PartChain { Part, BranchA, BranchB, BranchAp, kPartChains };
 
-template <int N>
-struct Chains {
-    Chain<TwoLanes, N> root[kRootChains];
-    Chain<FourLanes, N> part[kPartChains];
-};
-
 // Where each chain's lanes live in the bank's cascades.
 struct Lanes {
     Lane root[kRootChains][2];
@@ -70,26 +64,19 @@ struct Lanes {
 };
 
 template <int N>
-void pack(CCrossoverBank& bank, PackedNetwork& packed) noexcept
-{
-    const Lanes where(bank);
-    Chains<N>& chains = createPacked<Chains<N>>(packed);
-    for (int k = 0; k < kRootChains; ++k)
-        chains.root[k].load(where.root[k]);
-    for (int k = 0; k < kPartChains; ++k)
-        chains.part[k].load(where.part[k]);
-}
+struct Chains {
+    Chain<TwoLanes, N> root[kRootChains];
+    Chain<FourLanes, N> part[kPartChains];
 
-template <int N>
-void unpack(CCrossoverBank& bank, const PackedNetwork& packed) noexcept
-{
-    const Lanes where(bank);
-    const Chains<N>& chains = packedAs<Chains<N>>(packed);
-    for (int k = 0; k < kRootChains; ++k)
-        chains.root[k].store(where.root[k]);
-    for (int k = 0; k < kPartChains; ++k)
-        chains.part[k].store(where.part[k]);
-}
+    template <class Self, class F>
+    static void forEach(Self& chains, const Lanes& where, F f) noexcept
+    {
+        for (int k = 0; k < kRootChains; ++k)
+            f(chains.root[k], where.root[k]);
+        for (int k = 0; k < kPartChains; ++k)
+            f(chains.part[k], where.part[k]);
+    }
+};
 
 // Lanes 0..3 of f to four buffers.
 inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcept
@@ -154,12 +141,12 @@ void split(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
 int packAvx2(CCrossoverBank& bank, PackedNetwork& packed) noexcept
 {
     const int n = uniformSectionCount(bank);
-    return withSectionCount(n, [&](auto c) { pack<decltype(c)::value>(bank, packed); }) ? n : 0;
+    return withSectionCount(n, [&](auto c) { packChains<Chains<decltype(c)::value>, Lanes>(bank, packed); }) ? n : 0;
 }
 
 void unpackAvx2(CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept
 {
-    withSectionCount(sections, [&](auto c) { unpack<decltype(c)::value>(bank, packed); });
+    withSectionCount(sections, [&](auto c) { unpackChains<Chains<decltype(c)::value>, Lanes>(bank, packed); });
 }
 
 void splitAvx2(PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept

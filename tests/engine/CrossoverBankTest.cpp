@@ -468,7 +468,10 @@ TEST(CrossoverBankTest, VectorFormsFollowChangesBetweenBlocks)
          [](CCrossoverBank& b, Kind) { b.setLinkedChannels(false); }},
         {"three bands", [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(false, 1, 1); },
          [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(true, 1, 1); }},
-        {"other kind", [](CCrossoverBank& b, Kind k) { b.setKernel(k == Kind::Avx2 ? Kind::Sse2 : k == Kind::Sse2 ? Kind::Avx2 : k); },
+        {"other kind",
+         [](CCrossoverBank& b, Kind k) {
+             b.setKernel(k == Kind::Avx2 ? Kind::Sse2 : (k == Kind::Sse2 ? Kind::Avx2 : k));
+         },
          [](CCrossoverBank& b, Kind k) { b.setKernel(k); }},
         {"cascade written directly", [](CCrossoverBank& b, Kind) {
              b.syncCascades();

@@ -103,7 +103,7 @@ void BM_DynamicsKernelsFourBands(benchmark::State& state)
     }
     for (auto _ : state) {
         for (int k = 0; k < kLanes; ++k)
-            level[k] = source[k]; // the kernels write their envelopes over the levels
+            level[k] = source[k];
         for (int k = 0; k < kLanes; ++k)
             c.level[k] = level[k].data();
         compress(kind, c, frames);

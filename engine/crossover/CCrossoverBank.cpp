@@ -29,6 +29,7 @@ CCrossover* CCrossoverBank::crossoverAt(int32_t level, int32_t branch) noexcept
 
 void CCrossoverBank::setSampleRate(double rate) noexcept
 {
+    syncCascades();
     for (CCrossover* c : {&root, &lowBranch, &highBranch}) {
         c->sections[0].setSampleRate(rate);
         c->sections[1].setSampleRate(rate);
@@ -44,6 +45,7 @@ void CCrossoverBank::setCrossoverEnabled(bool on, int32_t level, int32_t branch)
 
 void CCrossoverBank::setFrequency(double hz, int32_t level, int32_t branch) noexcept
 {
+    syncCascades();
     if (CCrossover* c = crossoverAt(level, branch)) {
         c->sections[0].setFrequency(hz);
         c->sections[1].setFrequency(hz);
@@ -53,6 +55,7 @@ void CCrossoverBank::setFrequency(double hz, int32_t level, int32_t branch) noex
 
 void CCrossoverBank::setSlope(int32_t dBPerOct, int32_t level, int32_t branch) noexcept
 {
+    syncCascades();
     if (CCrossover* c = crossoverAt(level, branch)) {
         c->sections[0].setSlope(dBPerOct);
         c->sections[1].setSlope(dBPerOct);
@@ -77,6 +80,7 @@ void CCrossoverBank::refreshCompensators() noexcept
 
 void CCrossoverBank::reset() noexcept
 {
+    packedSections_ = 0;
     for (CCrossover* c : {&root, &lowBranch, &highBranch}) {
         c->sections[0].reset();
         c->sections[1].reset();
@@ -93,24 +97,33 @@ void CCrossoverBank::setKernel(CrossoverKernels::Kind kind) noexcept
     kernel_ = kind;
 }
 
+void CCrossoverBank::syncCascades() noexcept
+{
+    if (packedSections_ > 0)
+        CrossoverKernels::unpackFourBands(packedKind_, *this, packed_, packedSections_);
+    packedSections_ = 0;
+}
+
 bool CCrossoverBank::processVector(float** bandPairs, int32_t count) noexcept
 {
-    if (linkedInput || !lowBranch.enabled || !highBranch.enabled)
+    if (linkedInput || !lowBranch.enabled || !highBranch.enabled || kernel_ == CrossoverKernels::Kind::Scalar)
         return false;
-    switch (kernel_) {
-    case CrossoverKernels::Kind::Avx2:
-        return CrossoverKernels::splitFourBandsAvx2(*this, bandPairs, count);
-    case CrossoverKernels::Kind::Sse2:
-        return CrossoverKernels::splitFourBandsSse2(*this, bandPairs, count);
-    default:
-        return false;
+    if (packedSections_ == 0 || packedKind_ != kernel_) {
+        syncCascades();
+        packedSections_ = CrossoverKernels::packFourBands(kernel_, *this, packed_);
+        packedKind_ = kernel_;
+        if (packedSections_ == 0)
+            return false; // a network the kernels do not take
     }
+    CrossoverKernels::splitFourBands(packedKind_, packed_, packedSections_, bandPairs, count);
+    return true;
 }
 
 void CCrossoverBank::process(float** bandPairs, int32_t count) noexcept
 {
     if (count > 0 && processVector(bandPairs, count))
         return;
+    syncCascades();
     processChannel(0, bandPairs, count);
     if (linkedInput) {
         for (int b = 0; b < 4; ++b)

@@ -7,6 +7,13 @@
 // branch 1 the high branch. The branches' enabled flags select the network (root alone: 2 bands; root and low
 // branch: 3; all: 4).
 //
+// The four-band network runs in a vector form (CrossoverKernels) on a packed copy of the cascades: coefficients and
+// state in one contiguous block, kept from block to block. While that copy is live it holds the running state; the
+// cascades always hold the coefficients. The bank keeps the two in step: the setters hand the state back to the
+// cascades before they redesign (the next block packs anew), reset drops the copy, and a block that runs the
+// scalar form (other networks, linked channels) or another kind takes the state back first. Code that reads or
+// writes the cascades directly calls syncCascades() first.
+//
 // The bank is not thread-safe by itself: process, the setters and reset belong to one thread at a time. Its
 // owner (the smooth band splitter) hands settings made on parameter threads to the audio thread, which applies
 // them at a block start; designs are allocation-free, so that is safe to do there.
@@ -45,6 +52,10 @@ public:
     void process(float** bandPairs, int32_t count) noexcept;
     // [audio thread, or no process running] Clears every cascade's state; settings and coefficients stay.
     void reset() noexcept;
+    // [audio thread, or no process running] Hands the running state of the packed copy back to the cascades and
+    // drops the copy (the next four-band block packs anew from the cascades). Call it before reading or writing
+    // the cascades directly.
+    void syncCascades() noexcept;
 
     // [main thread] Magnitude of band 0..3 of the present network at frequencies in Hz (left sections), -100
     // for bands the network does not have and above half the sample rate, limited to -150..+10.
@@ -70,4 +81,8 @@ private:
     void processChannel(int channel, float* const* bands, int32_t count) noexcept;
 
     CrossoverKernels::Kind kernel_ = CrossoverKernels::bestKind();
+    // The packed copy: live when packedSections_ > 0, laid out for packedKind_.
+    CrossoverKernels::PackedNetwork packed_;
+    CrossoverKernels::Kind packedKind_ = CrossoverKernels::Kind::Scalar;
+    int packedSections_ = 0;
 };

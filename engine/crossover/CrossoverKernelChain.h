@@ -1,7 +1,7 @@
 // The building blocks of the crossover kernels (CrossoverKernels.h), for the files that instantiate them with one
-// instruction set each: a cascade of N second-order sections whose coefficients and state sit in vector
-// registers, one lane per channel (and per part of the network), loaded from and stored back to the bank's
-// cascades.
+// instruction set each: a cascade of N second-order sections whose coefficients and state sit in vectors, one lane
+// per channel (and per part of the network), gathered from and scattered back to the bank's cascades, and kept
+// between calls in the bank's packed copy.
 #pragma once
 
 #include "engine/crossover/CBiquadCascade.h"
@@ -9,6 +9,7 @@
 #include "engine/crossover/CStereoBiquadCascade.h"
 
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -180,6 +181,47 @@ inline bool withSectionCount(int n, Run&& run) noexcept
         return false;
     }
 }
+
+// A kernel's chains in a packed copy: created there by pack (trivial types, so creating them leaves the bytes as
+// they are), then reached as the same type by split and unpack.
+template <class Chains>
+inline Chains& createPacked(PackedNetwork& packed) noexcept
+{
+    static_assert(sizeof(Chains) <= sizeof(packed.bytes) && alignof(Chains) <= alignof(PackedNetwork));
+    static_assert(std::is_trivially_copyable_v<Chains> && std::is_trivially_default_constructible_v<Chains>);
+    return *new (packed.bytes) Chains;
+}
+template <class Chains>
+inline Chains& packedAs(PackedNetwork& packed) noexcept
+{
+    return *std::launder(reinterpret_cast<Chains*>(packed.bytes));
+}
+template <class Chains>
+inline const Chains& packedAs(const PackedNetwork& packed) noexcept
+{
+    return *std::launder(reinterpret_cast<const Chains*>(packed.bytes));
+}
+
+// Packs a kernel's chains from the bank's cascades, and hands their state back. Lanes, built from the bank, tells
+// where each chain's lanes live; Chains::forEach(chains, lanes, f) calls f(chain, its lanes) for every chain.
+template <class Chains, class Lanes>
+inline void packChains(CCrossoverBank& bank, PackedNetwork& packed) noexcept
+{
+    const Lanes where(bank);
+    Chains::forEach(createPacked<Chains>(packed), where, [](auto& chain, const Lane* lanes) { chain.load(lanes); });
+}
+template <class Chains, class Lanes>
+inline void unpackChains(CCrossoverBank& bank, const PackedNetwork& packed) noexcept
+{
+    const Lanes where(bank);
+    Chains::forEach(packedAs<Chains>(packed), where, [](auto& chain, const Lane* lanes) { chain.store(lanes); });
+}
+
+// The four-lane kind's entry points (CrossoverKernelsAvx2.cpp, built for AVX2), as packFourBands, unpackFourBands
+// and splitFourBands.
+int packAvx2(CCrossoverBank& bank, PackedNetwork& packed) noexcept;
+void unpackAvx2(CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept;
+void splitAvx2(PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept;
 
 // The section count every cascade of the four-band network has, or 0 when they differ or lie outside 1..4.
 int uniformSectionCount(const CCrossoverBank& bank) noexcept;

@@ -38,13 +38,15 @@ void stereoLanes(CCrossover& c, Lane* lanes, Pick pick) noexcept
     lanes[1] = firstChannel(pick(c.sections[1]));
 }
 
-template <int N>
-struct StereoNetwork {
-    using C = Chain<TwoLanes, N>;
-    C rootA, rootB, rootAp, lowPart, highPart, lowA, lowB, lowAp, highA, highB, highAp;
-    Lane lanes[11][2];
+// The chains of the two-lane network, in packing order: each crossover's (root, low branch, high branch) lowpass A,
+// lowpass B and allpass, then the compensating allpasses of the low and the high part.
+enum StereoChain { RootA, RootB, RootAp, LowA, LowB, LowAp, HighA, HighB, HighAp, LowPart, HighPart, kStereoChains };
 
-    explicit StereoNetwork(CCrossoverBank& bank) noexcept
+// Where each chain's lanes live in the bank's cascades.
+struct StereoLanes {
+    Lane lanes[kStereoChains][2];
+
+    explicit StereoLanes(CCrossoverBank& bank) noexcept
     {
         CCrossover* crossovers[3] = {&bank.root, &bank.lowBranch, &bank.highBranch};
         for (int c = 0; c < 3; ++c) {
@@ -54,21 +56,22 @@ struct StereoNetwork {
             stereoLanes(*crossovers[c], lanes[3 * c + 2],
                         [](CFilterSection& s) -> CBiquadCascade& { return s.allpass; });
         }
-        lanes[9][0] = firstChannel(bank.lowPartAllpass);
-        lanes[9][1] = secondChannel(bank.lowPartAllpass);
-        lanes[10][0] = firstChannel(bank.highPartAllpass);
-        lanes[10][1] = secondChannel(bank.highPartAllpass);
-        C* chains[11] = {&rootA, &rootB, &rootAp, &lowA, &lowB, &lowAp, &highA, &highB, &highAp, &lowPart, &highPart};
-        for (int k = 0; k < 11; ++k)
-            chains[k]->load(lanes[k]);
+        lanes[LowPart][0] = firstChannel(bank.lowPartAllpass);
+        lanes[LowPart][1] = secondChannel(bank.lowPartAllpass);
+        lanes[HighPart][0] = firstChannel(bank.highPartAllpass);
+        lanes[HighPart][1] = secondChannel(bank.highPartAllpass);
     }
+};
 
-    void storeState() const noexcept
+template <int N>
+struct StereoChains {
+    Chain<TwoLanes, N> c[kStereoChains];
+
+    template <class Self, class F>
+    static void forEach(Self& chains, const StereoLanes& where, F f) noexcept
     {
-        const C* chains[11] = {&rootA, &rootB, &rootAp, &lowA, &lowB, &lowAp, &highA, &highB, &highAp, &lowPart,
-                               &highPart};
-        for (int k = 0; k < 11; ++k)
-            chains[k]->store(lanes[k]);
+        for (int k = 0; k < kStereoChains; ++k)
+            f(chains.c[k], where.lanes[k]);
     }
 };
 
@@ -81,45 +84,47 @@ inline void storeStereo(float* left, float* right, __m128d v) noexcept
 
 // The network as a pipeline (runPipeline): root lowpass A and allpass; root lowpass B and the split into the low
 // and the high part; the compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the
-// outputs.
+// outputs. It runs on the packed copy itself: the state carries on there.
 template <int N>
 struct StereoPipeline {
-    StereoNetwork<N> net;
+    StereoChains<N>& net;
     float* const* bands;
     const __m128d tiny = _mm_set1_pd(1e-19);
     __m128d rootLow = tiny, rootAll = tiny, low = tiny, high = tiny, pl = tiny, qh = tiny;
     __m128d lowLow = tiny, lowAll = tiny, highLow = tiny, highAll = tiny;
 
-    StereoPipeline(CCrossoverBank& bank, float* const* bandPairs) noexcept : net(bank), bands(bandPairs) {}
+    StereoPipeline(StereoChains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs)
+    {
+    }
 
     void stage1(int32_t j) noexcept
     {
         const __m128d v =
             _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][j]), static_cast<double>(bands[0][j])), tiny);
-        rootLow = _mm_add_pd(net.rootA.run(v), tiny);
-        rootAll = net.rootAp.run(v);
+        rootLow = _mm_add_pd(net.c[RootA].run(v), tiny);
+        rootAll = net.c[RootAp].run(v);
     }
     void stage2() noexcept
     {
-        low = net.rootB.run(rootLow);
+        low = net.c[RootB].run(rootLow);
         high = _mm_sub_pd(rootAll, low);
     }
     void stage3() noexcept
     {
-        pl = _mm_add_pd(net.lowPart.run(_mm_add_pd(low, tiny)), tiny);
-        qh = _mm_add_pd(net.highPart.run(_mm_add_pd(high, tiny)), tiny);
+        pl = _mm_add_pd(net.c[LowPart].run(_mm_add_pd(low, tiny)), tiny);
+        qh = _mm_add_pd(net.c[HighPart].run(_mm_add_pd(high, tiny)), tiny);
     }
     void stage4() noexcept
     {
-        lowLow = _mm_add_pd(net.lowA.run(pl), tiny);
-        lowAll = net.lowAp.run(pl);
-        highLow = _mm_add_pd(net.highA.run(qh), tiny);
-        highAll = net.highAp.run(qh);
+        lowLow = _mm_add_pd(net.c[LowA].run(pl), tiny);
+        lowAll = net.c[LowAp].run(pl);
+        highLow = _mm_add_pd(net.c[HighA].run(qh), tiny);
+        highAll = net.c[HighAp].run(qh);
     }
     void stage5(int32_t j) noexcept
     {
-        const __m128d b1 = net.lowB.run(lowLow);
-        const __m128d b3 = net.highB.run(highLow);
+        const __m128d b1 = net.c[LowB].run(lowLow);
+        const __m128d b3 = net.c[HighB].run(highLow);
         storeStereo(bands[0] + j, bands[1] + j, b1);
         storeStereo(bands[2] + j, bands[3] + j, _mm_sub_pd(lowAll, b1));
         storeStereo(bands[4] + j, bands[5] + j, b3);
@@ -128,11 +133,11 @@ struct StereoPipeline {
 };
 
 template <int N>
-void splitSse2(CCrossoverBank& bank, float* const* bands, int32_t count) noexcept
+void splitSse2(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
 {
-    StereoPipeline<N> pipeline(bank, bands);
+    StereoChains<N>& chains = packedAs<StereoChains<N>>(packed);
+    StereoPipeline<N> pipeline(chains, bands);
     runPipeline(pipeline, count);
-    pipeline.net.storeState();
 }
 
 bool detectAvx2() noexcept
@@ -154,10 +159,33 @@ bool isSupported(Kind kind) noexcept
     return kind != Kind::Avx2 || avx2;
 }
 
-bool splitFourBandsSse2(CCrossoverBank& bank, float* const* bandPairs, int32_t count) noexcept
+int packFourBands(Kind kind, CCrossoverBank& bank, PackedNetwork& packed) noexcept
 {
-    return withSectionCount(uniformSectionCount(bank),
-                            [&](auto n) { splitSse2<decltype(n)::value>(bank, bandPairs, count); });
+    if (kind == Kind::Avx2)
+        return isSupported(kind) ? packAvx2(bank, packed) : 0;
+    if (kind != Kind::Sse2)
+        return 0;
+    const int n = uniformSectionCount(bank);
+    const auto pack = [&](auto c) { packChains<StereoChains<decltype(c)::value>, StereoLanes>(bank, packed); };
+    return withSectionCount(n, pack) ? n : 0;
+}
+
+void unpackFourBands(Kind kind, CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept
+{
+    if (kind == Kind::Avx2)
+        unpackAvx2(bank, packed, sections);
+    else if (kind == Kind::Sse2)
+        withSectionCount(sections, [&](auto c) {
+            unpackChains<StereoChains<decltype(c)::value>, StereoLanes>(bank, packed);
+        });
+}
+
+void splitFourBands(Kind kind, PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept
+{
+    if (kind == Kind::Avx2)
+        splitAvx2(packed, sections, bandPairs, count);
+    else if (kind == Kind::Sse2)
+        withSectionCount(sections, [&](auto c) { splitSse2<decltype(c)::value>(packed, bandPairs, count); });
 }
 
 #else
@@ -172,15 +200,14 @@ bool isSupported(Kind kind) noexcept
     return kind == Kind::Scalar;
 }
 
-bool splitFourBandsSse2(CCrossoverBank&, float* const*, int32_t) noexcept
+int packFourBands(Kind, CCrossoverBank&, PackedNetwork&) noexcept
 {
-    return false;
+    return 0;
 }
 
-bool splitFourBandsAvx2(CCrossoverBank&, float* const*, int32_t) noexcept
-{
-    return false;
-}
+void unpackFourBands(Kind, CCrossoverBank&, const PackedNetwork&, int) noexcept {}
+
+void splitFourBands(Kind, PackedNetwork&, int, float* const*, int32_t) noexcept {}
 
 #endif
 

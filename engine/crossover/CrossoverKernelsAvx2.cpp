@@ -34,48 +34,47 @@ struct FourLanes {
     }
 };
 
-template <int N>
-struct Network {
-    Chain<TwoLanes, N> rootA, rootB, rootAp;
-    Chain<FourLanes, N> part, branchA, branchB, branchAp; // lanes: low L, low R, high L, high R
-    Lane rootLanes[3][2];
-    Lane partLanes[4][4];
+// The chains: the root's in two lanes (left, right), the parts' in four (low L, low R, high L, high R).
+enum RootChain { RootA, RootB, RootAp, kRootChains };
+enum PartChain { Part, BranchA, BranchB, BranchAp, kPartChains };
 
-    explicit Network(CCrossoverBank& bank) noexcept
+// Where each chain's lanes live in the bank's cascades.
+struct Lanes {
+    Lane root[kRootChains][2];
+    Lane part[kPartChains][4];
+
+    explicit Lanes(CCrossoverBank& bank) noexcept
     {
         for (int k = 0; k < 2; ++k) {
-            rootLanes[0][k] = firstChannel(bank.root.sections[k].lowpassA);
-            rootLanes[1][k] = firstChannel(bank.root.sections[k].lowpassB);
-            rootLanes[2][k] = firstChannel(bank.root.sections[k].allpass);
+            root[RootA][k] = firstChannel(bank.root.sections[k].lowpassA);
+            root[RootB][k] = firstChannel(bank.root.sections[k].lowpassB);
+            root[RootAp][k] = firstChannel(bank.root.sections[k].allpass);
             for (int half = 0; half < 2; ++half) {
                 CFilterSection& s = (half == 0 ? bank.lowBranch : bank.highBranch).sections[k];
-                partLanes[1][2 * half + k] = firstChannel(s.lowpassA);
-                partLanes[2][2 * half + k] = firstChannel(s.lowpassB);
-                partLanes[3][2 * half + k] = firstChannel(s.allpass);
+                part[BranchA][2 * half + k] = firstChannel(s.lowpassA);
+                part[BranchB][2 * half + k] = firstChannel(s.lowpassB);
+                part[BranchAp][2 * half + k] = firstChannel(s.allpass);
             }
         }
-        partLanes[0][0] = firstChannel(bank.lowPartAllpass);
-        partLanes[0][1] = secondChannel(bank.lowPartAllpass);
-        partLanes[0][2] = firstChannel(bank.highPartAllpass);
-        partLanes[0][3] = secondChannel(bank.highPartAllpass);
-        rootA.load(rootLanes[0]);
-        rootB.load(rootLanes[1]);
-        rootAp.load(rootLanes[2]);
-        part.load(partLanes[0]);
-        branchA.load(partLanes[1]);
-        branchB.load(partLanes[2]);
-        branchAp.load(partLanes[3]);
+        part[Part][0] = firstChannel(bank.lowPartAllpass);
+        part[Part][1] = secondChannel(bank.lowPartAllpass);
+        part[Part][2] = firstChannel(bank.highPartAllpass);
+        part[Part][3] = secondChannel(bank.highPartAllpass);
     }
+};
 
-    void storeState() const noexcept
+template <int N>
+struct Chains {
+    Chain<TwoLanes, N> root[kRootChains];
+    Chain<FourLanes, N> part[kPartChains];
+
+    template <class Self, class F>
+    static void forEach(Self& chains, const Lanes& where, F f) noexcept
     {
-        rootA.store(rootLanes[0]);
-        rootB.store(rootLanes[1]);
-        rootAp.store(rootLanes[2]);
-        part.store(partLanes[0]);
-        branchA.store(partLanes[1]);
-        branchB.store(partLanes[2]);
-        branchAp.store(partLanes[3]);
+        for (int k = 0; k < kRootChains; ++k)
+            f(chains.root[k], where.root[k]);
+        for (int k = 0; k < kPartChains; ++k)
+            f(chains.part[k], where.part[k]);
     }
 };
 
@@ -92,37 +91,37 @@ inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcep
 // compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the outputs.
 template <int N>
 struct Pipeline {
-    Network<N> net;
+    Chains<N>& net;
     float* const* bands;
     const __m128d tiny2 = _mm_set1_pd(1e-19);
     const __m256d tiny4 = _mm256_set1_pd(1e-19);
     __m128d rootLow = tiny2, rootAll = tiny2;
     __m256d parts = tiny4, p = tiny4, branchLow = tiny4, branchAll = tiny4;
 
-    Pipeline(CCrossoverBank& bank, float* const* bandPairs) noexcept : net(bank), bands(bandPairs) {}
+    Pipeline(Chains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs) {}
 
     void stage1(int32_t j) noexcept
     {
         const __m128d v =
             _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][j]), static_cast<double>(bands[0][j])), tiny2);
-        rootLow = _mm_add_pd(net.rootA.run(v), tiny2);
-        rootAll = net.rootAp.run(v);
+        rootLow = _mm_add_pd(net.root[RootA].run(v), tiny2);
+        rootAll = net.root[RootAp].run(v);
     }
     void stage2() noexcept
     {
-        const __m128d low = net.rootB.run(rootLow);
+        const __m128d low = net.root[RootB].run(rootLow);
         const __m128d high = _mm_sub_pd(rootAll, low);
         parts = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
     }
-    void stage3() noexcept { p = _mm256_add_pd(net.part.run(parts), tiny4); }
+    void stage3() noexcept { p = _mm256_add_pd(net.part[Part].run(parts), tiny4); }
     void stage4() noexcept
     {
-        branchLow = _mm256_add_pd(net.branchA.run(p), tiny4);
-        branchAll = net.branchAp.run(p);
+        branchLow = _mm256_add_pd(net.part[BranchA].run(p), tiny4);
+        branchAll = net.part[BranchAp].run(p);
     }
     void stage5(int32_t j) noexcept
     {
-        const __m256d lower = net.branchB.run(branchLow);       // bands 1 and 3
+        const __m256d lower = net.part[BranchB].run(branchLow);       // bands 1 and 3
         const __m256d upper = _mm256_sub_pd(branchAll, lower); // bands 2 and 4
         storeLanes(_mm256_cvtpd_ps(lower), bands[0] + j, bands[1] + j, bands[4] + j, bands[5] + j);
         storeLanes(_mm256_cvtpd_ps(upper), bands[2] + j, bands[3] + j, bands[6] + j, bands[7] + j);
@@ -130,19 +129,29 @@ struct Pipeline {
 };
 
 template <int N>
-void splitAvx2(CCrossoverBank& bank, float* const* bands, int32_t count) noexcept
+void split(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
 {
-    Pipeline<N> pipeline(bank, bands);
+    Chains<N>& chains = packedAs<Chains<N>>(packed);
+    Pipeline<N> pipeline(chains, bands);
     runPipeline(pipeline, count);
-    pipeline.net.storeState();
 }
 
 } // namespace
 
-bool splitFourBandsAvx2(CCrossoverBank& bank, float* const* bandPairs, int32_t count) noexcept
+int packAvx2(CCrossoverBank& bank, PackedNetwork& packed) noexcept
 {
-    return withSectionCount(uniformSectionCount(bank),
-                            [&](auto n) { splitAvx2<decltype(n)::value>(bank, bandPairs, count); });
+    const int n = uniformSectionCount(bank);
+    return withSectionCount(n, [&](auto c) { packChains<Chains<decltype(c)::value>, Lanes>(bank, packed); }) ? n : 0;
+}
+
+void unpackAvx2(CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept
+{
+    withSectionCount(sections, [&](auto c) { unpackChains<Chains<decltype(c)::value>, Lanes>(bank, packed); });
+}
+
+void splitAvx2(PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept
+{
+    withSectionCount(sections, [&](auto c) { split<decltype(c)::value>(packed, bandPairs, count); });
 }
 
 } // namespace CrossoverKernels

@@ -134,78 +134,217 @@ KERNEL_INLINE void store4(float* to, Float4 v) noexcept
         to[k] = v[k];
 }
 
-// The hard-knee gains of count samples of four lanes from their envelopes (in level), each handed to
-// apply(i, gain); returns the last. The power runs in two loops over chunks of kChunk samples (the exponent of
-// every sample, then every exponential), each with a chain short enough that successive samples overlap.
-// nearInverse selects the limiters' form of the power.
-template <bool nearInverse, class Apply>
-KERNEL_INLINE Float4 hardKneeGains(float* const* level, Float4 threshold, Float4 power, Float4 knee, Float4 g,
-                                   int count, Apply apply) noexcept
+// Runs the three stages of a kernel over count samples in chunks of kChunk, in one loop: the first stage (the
+// envelope recurrence) on a chunk, the second on the chunk before it and the third on the one before that. Each
+// sample still passes the stages in their order, but the work of one iteration is independent across the
+// stages, so the processor overlaps the recurrence's latency with the others' arithmetic instead of waiting on it
+// pass after pass.
+//
+// Per chunk: enter(firstFrom, nFirst, thirdFrom, nThird) with the samples the first and the third stage take
+// (an empty range has n 0), then first(j, slot), second(j, slot, half) and third(j, slot, half) for the chunks'
+// j-th samples, then leave(thirdFrom, nThird). slot (0-2) names a chunk's third of a scratch the first stage hands
+// on, half (0 or 1) its half of one the second stage hands to the third.
+constexpr int kChunk = 16;
+
+// Chunks the third stage runs behind the first (1 or 2; 2 keeps the power's two halves a chunk apart).
+constexpr int kThirdLag = 2;
+
+template <class Enter, class First, class Second, class Third, class Leave>
+KERNEL_INLINE void pipelined(int count, Enter enter, First first, Second second, Third third, Leave leave) noexcept
 {
-    constexpr int kChunk = 64;
-    alignas(32) Double4 z[kChunk];
-    const Double4 exponent = widen(power);
-    for (int start = 0; start < count; start += kChunk) {
-        const int n = count - start < kChunk ? count - start : kChunk;
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(level, start + j);
-            if (everyLane(envelope <= threshold))
-                continue;
-            if constexpr (nearInverse)
-                z[j] = DynamicsMath::nearInverseExponent(widen(envelope), exponent);
-            else
-                z[j] = DynamicsMath::powExponent(widen(envelope), exponent);
-        }
-        for (int j = 0; j < n; ++j) {
-            const Float4 envelope = gather(level, start + j);
-            const auto unity = envelope <= threshold;
-            g = splatF<Float4>(1.0f);
-            if (!everyLane(unity)) {
-                Double4 p;
-                if constexpr (nearInverse)
-                    p = DynamicsMath::nearInverseFromExponent(z[j], widen(envelope));
-                else
-                    p = DynamicsMath::expBounded(z[j]);
-                g = unity ? g : knee * narrow(p);
+    const auto within = [count](int from) {
+        const int n = count - from;
+        return from < 0 ? 0 : n < 0 ? 0 : n < kChunk ? n : kChunk;
+    };
+    for (int start = 0, chunk = 0; start < count + kThirdLag * kChunk; start += kChunk, ++chunk) {
+        const int nFirst = within(start);
+        const int nSecond = within(start - kChunk);
+        const int thirdFrom = start - kThirdLag * kChunk;
+        const int nThird = within(thirdFrom);
+        const int firstSlot = chunk % 3;
+        const int secondSlot = (chunk + 2) % 3;
+        const int thirdSlot = (chunk + 3 - kThirdLag) % 3;
+        const int secondHalf = (chunk + 1) & 1;
+        const int thirdHalf = (chunk + kThirdLag) & 1;
+        enter(start, nFirst, thirdFrom, nThird);
+        if (nFirst == kChunk && nThird == kChunk) {
+            for (int j = 0; j < kChunk; ++j) {
+                first(j, firstSlot);
+                second(j, secondSlot, secondHalf);
+                third(j, thirdSlot, thirdHalf);
             }
-            apply(start + j, g);
+        } else {
+            for (int j = 0; j < kChunk; ++j) {
+                if (j < nFirst)
+                    first(j, firstSlot);
+                if (j < nSecond)
+                    second(j, secondSlot, secondHalf);
+                if (j < nThird)
+                    third(j, thirdSlot, thirdHalf);
+            }
         }
+        leave(thirdFrom, nThird);
     }
-    return g;
 }
 
-// The envelopes of count samples, written over the levels they follow (the only recurrence of a compressor;
-// the gains are then independent from sample to sample and overlap freely).
-KERNEL_INLINE void followFour(float* const* level, float* envelopes, const double* attacks, const double* releases,
-                              int count) noexcept
+// Samples from .. from + n of four lanes into n vectors of the four lanes (n up to kChunk), and back: whole
+// chunks by loads of four samples of a lane and 4x4 transposes.
+KERNEL_INLINE void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 {
-    const Double4 attack = load4(attacks);
-    const Double4 release = load4(releases);
-    Float4 envelope = load4(envelopes);
-    for (int i = 0; i < count; ++i) {
-        envelope = envelopeStep(envelope, gather(level, i), attack, release);
-        scatter(level, i, envelope);
-    }
-    store4(envelopes, envelope);
+    const Float4 ab0 = __builtin_shuffle(a, b, Int4x32{0, 4, 1, 5});
+    const Float4 ab1 = __builtin_shuffle(a, b, Int4x32{2, 6, 3, 7});
+    const Float4 cd0 = __builtin_shuffle(c, d, Int4x32{0, 4, 1, 5});
+    const Float4 cd1 = __builtin_shuffle(c, d, Int4x32{2, 6, 3, 7});
+    a = __builtin_shuffle(ab0, cd0, Int4x32{0, 1, 4, 5});
+    b = __builtin_shuffle(ab0, cd0, Int4x32{2, 3, 6, 7});
+    c = __builtin_shuffle(ab1, cd1, Int4x32{0, 1, 4, 5});
+    d = __builtin_shuffle(ab1, cd1, Int4x32{2, 3, 6, 7});
 }
+KERNEL_INLINE Float4 loadUnaligned(const float* v) noexcept
+{
+    Float4 x;
+    std::memcpy(&x, v, sizeof x);
+    return x;
+}
+KERNEL_INLINE void storeUnaligned(float* v, Float4 x) noexcept
+{
+    std::memcpy(v, &x, sizeof x);
+}
+KERNEL_INLINE void loadChunk(const float* const* p, int from, int n, Float4* to) noexcept
+{
+    if (n != kChunk) {
+        for (int j = 0; j < n; ++j)
+            to[j] = gather(p, from + j);
+        return;
+    }
+    for (int j = 0; j < kChunk; j += 4) {
+        Float4 a = loadUnaligned(p[0] + from + j);
+        Float4 b = loadUnaligned(p[1] + from + j);
+        Float4 c = loadUnaligned(p[2] + from + j);
+        Float4 d = loadUnaligned(p[3] + from + j);
+        transpose(a, b, c, d);
+        to[j] = a;
+        to[j + 1] = b;
+        to[j + 2] = c;
+        to[j + 3] = d;
+    }
+}
+KERNEL_INLINE void storeChunk(float* const* p, int from, int n, const Float4* values) noexcept
+{
+    if (n != kChunk) {
+        for (int j = 0; j < n; ++j)
+            scatter(p, from + j, values[j]);
+        return;
+    }
+    for (int j = 0; j < kChunk; j += 4) {
+        Float4 a = values[j];
+        Float4 b = values[j + 1];
+        Float4 c = values[j + 2];
+        Float4 d = values[j + 3];
+        transpose(a, b, c, d);
+        storeUnaligned(p[0] + from + j, a);
+        storeUnaligned(p[1] + from + j, b);
+        storeUnaligned(p[2] + from + j, c);
+        storeUnaligned(p[3] + from + j, d);
+    }
+}
+
+// What every kernel runs: the envelope recurrence in the first stage, the exponent of the hard-knee power in the
+// second (skipped where every lane is at or below its threshold), the rest of the gain in the third, with the
+// wet pair loaded for it and stored after it. nearInverse selects the limiters' form of the power.
+template <bool nearInverse>
+struct HardKneeStages {
+    Double4 attack;
+    Double4 release;
+    Float4 threshold;
+    Double4 exponent;
+    Float4 knee;
+    Float4 envelope;
+    Float4 level[kChunk];            // the first stage's input
+    Float4 envelopes[3][kChunk];
+    alignas(32) Double4 z[2][kChunk];
+    Float4 left[kChunk];             // the third stage's pair
+    Float4 right[kChunk];
+
+    inline __attribute__((always_inline)) void follow(int j, int slot) noexcept
+    {
+        envelope = envelopeStep(envelope, level[j], attack, release);
+        envelopes[slot][j] = envelope;
+    }
+    inline __attribute__((always_inline)) void exponentOf(int j, int slot, int half) noexcept
+    {
+        const Float4 e = envelopes[slot][j];
+        if (everyLane(e <= threshold))
+            return;
+        if constexpr (nearInverse)
+            z[half][j] = DynamicsMath::nearInverseExponent(widen(e), exponent);
+        else
+            z[half][j] = DynamicsMath::powExponent(widen(e), exponent);
+    }
+    inline __attribute__((always_inline)) Float4 gainOf(int j, int slot, int half) const noexcept
+    {
+        const Float4 e = envelopes[slot][j];
+        const auto unity = e <= threshold;
+        const Float4 one = splatF<Float4>(1.0f);
+        if (everyLane(unity))
+            return one;
+        Double4 p;
+        if constexpr (nearInverse)
+            p = DynamicsMath::nearInverseFromExponent(z[half][j], widen(e));
+        else
+            p = DynamicsMath::expBounded(z[half][j]);
+        return unity ? one : knee * narrow(p);
+    }
+    inline __attribute__((always_inline)) void enter(const float* const* levels, float* const* wetL, float* const* wetR,
+                                                     int firstFrom, int nFirst, int thirdFrom, int nThird) noexcept
+    {
+        loadChunk(levels, firstFrom, nFirst, level);
+        loadChunk(wetL, thirdFrom, nThird, left);
+        loadChunk(wetR, thirdFrom, nThird, right);
+    }
+    inline __attribute__((always_inline)) void leave(float* const* wetL, float* const* wetR, int thirdFrom,
+                                                     int nThird) const noexcept
+    {
+        storeChunk(wetL, thirdFrom, nThird, left);
+        storeChunk(wetR, thirdFrom, nThird, right);
+    }
+};
 
 // Four compressors side by side.
 KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
 {
-    for (int k = 0; k < kLanes; ++k)
-        std::memcpy(c.levelShown[k], c.level[k], sizeof(float) * static_cast<size_t>(count));
-    followFour(c.level, c.envelope, c.attack, c.release, count);
-    const Float4 threshold = load4(c.threshold);
-    const Float4 power = load4(c.power);
-    const Float4 knee = load4(c.knee);
     const Float4 factor = load4(c.factor);
-    const auto apply = [&](int i, Float4 gain) {
-        scatter(c.gainShown, i, gain);
-        const Float4 total = factor * gain;
-        scatter(c.left, i, gather(c.left, i) * total);
-        scatter(c.right, i, gather(c.right, i) * total);
-    };
-    store4(c.gain, hardKneeGains<false>(c.level, threshold, power, knee, load4(c.gain), count, apply));
+    Float4 g = load4(c.gain);
+    Float4 gains[kChunk];
+    HardKneeStages<false> s;
+    s.attack = load4(c.attack);
+    s.release = load4(c.release);
+    s.threshold = load4(c.threshold);
+    s.exponent = widen(load4(c.power));
+    s.knee = load4(c.knee);
+    s.envelope = load4(c.envelope);
+    pipelined(
+        count,
+        [&](int firstFrom, int nFirst, int thirdFrom, int nThird) {
+            s.enter(c.level, c.left, c.right, firstFrom, nFirst, thirdFrom, nThird);
+            for (int k = 0; k < kLanes && nFirst > 0; ++k)
+                std::memcpy(c.levelShown[k] + firstFrom, c.level[k] + firstFrom,
+                            sizeof(float) * static_cast<size_t>(nFirst));
+        },
+        [&](int j, int slot) { s.follow(j, slot); }, [&](int j, int slot, int half) { s.exponentOf(j, slot, half); },
+        [&](int j, int slot, int half) {
+            g = s.gainOf(j, slot, half);
+            gains[j] = g;
+            const Float4 total = factor * g;
+            s.left[j] *= total;
+            s.right[j] *= total;
+        },
+        [&](int thirdFrom, int nThird) {
+            s.leave(c.left, c.right, thirdFrom, nThird);
+            storeChunk(c.gainShown, thirdFrom, nThird, gains);
+        });
+    store4(c.envelope, s.envelope);
+    store4(c.gain, g);
 }
 
 // The same, one lane after the other.
@@ -229,21 +368,33 @@ KERNEL_INLINE void compressOneByOne(CompressorLanes& c, int count) noexcept
     }
 }
 
-// Four limiters side by side.
+// Four limiters side by side (the safety followers, a second recurrence, run in the third stage).
 KERNEL_INLINE void limitFour(LimiterLanes& l, int count) noexcept
 {
-    const Float4 threshold = splatF<Float4>(l.threshold);
-    const Float4 power = splatF<Float4>(l.power);
-    const Float4 knee = splatF<Float4>(l.knee);
     const Float4 outputGain = load4(l.outputGain);
-    followFour(l.level, l.envelope, l.attack, l.release, count);
     Float4 followerLeft = load4(l.followerLeft);
     Float4 followerRight = load4(l.followerRight);
-    const auto apply = [&](int i, Float4 gain) {
-        scatter(l.left, i, safety(gather(l.left, i) * gain, followerLeft) * outputGain);
-        scatter(l.right, i, safety(gather(l.right, i) * gain, followerRight) * outputGain);
-    };
-    const Float4 g = hardKneeGains<true>(l.level, threshold, power, knee, load4(l.gain), count, apply);
+    Float4 g = load4(l.gain);
+    HardKneeStages<true> s;
+    s.attack = load4(l.attack);
+    s.release = load4(l.release);
+    s.threshold = splatF<Float4>(l.threshold);
+    s.exponent = widen(splatF<Float4>(l.power));
+    s.knee = splatF<Float4>(l.knee);
+    s.envelope = load4(l.envelope);
+    pipelined(
+        count,
+        [&](int firstFrom, int nFirst, int thirdFrom, int nThird) {
+            s.enter(l.level, l.left, l.right, firstFrom, nFirst, thirdFrom, nThird);
+        },
+        [&](int j, int slot) { s.follow(j, slot); }, [&](int j, int slot, int half) { s.exponentOf(j, slot, half); },
+        [&](int j, int slot, int half) {
+            g = s.gainOf(j, slot, half);
+            s.left[j] = safety(s.left[j] * g, followerLeft) * outputGain;
+            s.right[j] = safety(s.right[j] * g, followerRight) * outputGain;
+        },
+        [&](int thirdFrom, int nThird) { s.leave(l.left, l.right, thirdFrom, nThird); });
+    store4(l.envelope, s.envelope);
     store4(l.followerLeft, followerLeft);
     store4(l.followerRight, followerRight);
     store4(l.gain, g);

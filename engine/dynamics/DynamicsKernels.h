@@ -19,7 +19,7 @@ constexpr int kLanes = 4;
 
 // Four compressors' pieces: inputs, running values in and out, and where each writes.
 struct CompressorLanes {
-    float* level[kLanes];         // detector output per sample (used as scratch: overwritten)
+    const float* level[kLanes];   // detector output per sample
     float* left[kLanes];          // wet pair, multiplied in place
     float* right[kLanes];
     float* gainShown[kLanes];     // gain and level display per sample
@@ -36,7 +36,7 @@ struct CompressorLanes {
 
 // Four limiters' pieces.
 struct LimiterLanes {
-    float* level[kLanes];         // detector output per sample (overwritten)
+    const float* level[kLanes];   // detector output per sample
     float* left[kLanes];          // limited in place
     float* right[kLanes];
     float threshold;              // linear, the same for every lane

@@ -335,6 +335,58 @@ TEST(CrossoverBankTest, FreshCompensatorPassesAndLinkedChannelsCopyLeft)
         EXPECT_EQ(buf[2 * b], buf[2 * b + 1]) << b;
 }
 
+// Runs blocks of the given lengths of a fixed two-channel signal through the bank and appends every band buffer of
+// every block to out; before block k, between(bank, k) may change the bank.
+template <class Between>
+void runBlocks(CCrossoverBank& bank, const std::vector<int>& blocks, std::vector<float>& out, Between between)
+{
+    uint32_t seed = 12345;
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const int n = blocks[k];
+        between(bank, k);
+        std::vector<std::vector<float>> bands(8, std::vector<float>(n, 0.0f));
+        float* pairs[8];
+        for (int b = 0; b < 8; ++b)
+            pairs[b] = bands[b].data();
+        for (int j = 0; j < n; ++j) {
+            seed = seed * 1664525u + 1013904223u;
+            bands[0][j] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            bands[1][j] = 0.3f * bands[0][j] + 0.1f * std::sin(0.05f * j);
+        }
+        bank.process(pairs, n);
+        for (int b = 0; b < 8; ++b)
+            out.insert(out.end(), bands[b].begin(), bands[b].end());
+    }
+}
+
+// Every section state value of every cascade of the bank (both channels).
+std::vector<double> stateOf(const CCrossoverBank& bank)
+{
+    std::vector<double> state;
+    const auto add = [&state](const double* v, int n) { state.insert(state.end(), v, v + n); };
+    const auto cascade = [&add](const CBiquadCascade& c) {
+        for (const double* v : {c.x1, c.x2, c.y1, c.y2})
+            add(v, c.capacity);
+    };
+    for (const CCrossover* c : {&bank.root, &bank.lowBranch, &bank.highBranch})
+        for (const CFilterSection& s : c->sections)
+            for (const CBiquadCascade* k : {&s.lowpassA, &s.lowpassB, &s.allpass})
+                cascade(*k);
+    for (const CStereoBiquadCascade* c : {&bank.lowPartAllpass, &bank.highPartAllpass}) {
+        cascade(*c);
+        for (const double* v : {c->rx1, c->rx2, c->ry1, c->ry2})
+            add(v, c->capacity);
+    }
+    return state;
+}
+
+// Bit for bit: memcmp, so that a difference in the sign of a zero counts too.
+template <class T>
+bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
+}
+
 } // namespace
 
 // The vector forms of the four-band network compute what the scalar form computes, bit for bit: at every slope and
@@ -356,7 +408,7 @@ TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
             cases.push_back({slope, bands, false, 0});
     cases.push_back({48, 4, true, 0});
     cases.push_back({48, 4, false, 96});
-    const int blocks[] = {1, 3, 64, 500, 7, 256};
+    const std::vector<int> blocks = {1, 3, 64, 500, 7, 256};
 
     for (const Case& c : cases) {
         std::vector<float> results[3];
@@ -369,29 +421,11 @@ TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
             }
             bank.setLinkedChannels(c.linked);
             bank.setKernel(kind);
-            uint32_t seed = 12345;
-            std::vector<float>& out = results[static_cast<int>(kind)];
-            for (int n : blocks) {
-                std::vector<std::vector<float>> bands(8, std::vector<float>(n, 0.0f));
-                float* pairs[8];
-                for (int b = 0; b < 8; ++b)
-                    pairs[b] = bands[b].data();
-                for (int j = 0; j < n; ++j) {
-                    seed = seed * 1664525u + 1013904223u;
-                    bands[0][j] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
-                    bands[1][j] = 0.3f * bands[0][j] + 0.1f * std::sin(0.05f * j);
-                }
-                bank.process(pairs, n);
-                for (int b = 0; b < 8; ++b)
-                    out.insert(out.end(), bands[b].begin(), bands[b].end());
-            }
+            runBlocks(bank, blocks, results[static_cast<int>(kind)], [](CCrossoverBank&, size_t) {});
         }
-        ASSERT_EQ(results[0].size(), results[1].size());
-        ASSERT_EQ(results[0].size(), results[2].size());
-        // Bit for bit: memcmp, so that a difference in the sign of a zero would count too.
-        EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), sizeof(float) * results[0].size()), 0)
+        EXPECT_TRUE(sameBits(results[0], results[1]))
             << "SSE2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
-        EXPECT_EQ(std::memcmp(results[0].data(), results[2].data(), sizeof(float) * results[0].size()), 0)
+        EXPECT_TRUE(sameBits(results[0], results[2]))
             << "AVX2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
     }
     // A kind the processor lacks falls back to one it has.
@@ -399,4 +433,74 @@ TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
     bank.setKernel(Kind::Avx2);
     EXPECT_TRUE(CrossoverKernels::isSupported(bank.getKernel()));
     EXPECT_EQ(CrossoverKernels::bestKind() == Kind::Avx2, CrossoverKernels::isSupported(Kind::Avx2));
+}
+
+// The vector forms keep the network between blocks in a packed copy of the cascades; changes made between blocks
+// reach it, and the running state carries over to and from the scalar form and the other kind, bit for bit. After
+// the run the cascades hold the same state as the scalar form's.
+TEST(CrossoverBankTest, VectorFormsFollowChangesBetweenBlocks)
+{
+    using CrossoverKernels::Kind;
+    const double f[3] = {124.0, 744.0, 4027.0};
+    using Change = void (*)(CCrossoverBank&, Kind);
+    struct Case {
+        const char* name;
+        Change change; // before the third block
+        Change undo;   // before the fifth block
+    };
+    const Case cases[] = {
+        {"new frequency", [](CCrossoverBank& b, Kind) { b.setFrequency(900.0, 0, 0); },
+         [](CCrossoverBank& b, Kind) { b.setFrequency(4500.0, 1, 1); }},
+        {"new slope, state kept", [](CCrossoverBank& b, Kind) {
+             b.setSlope(96, 0, 0);
+             b.setSlope(96, 1, 0);
+             b.setSlope(96, 1, 1);
+         },
+         [](CCrossoverBank& b, Kind) {
+             b.setSlope(24, 0, 0);
+             b.setSlope(24, 1, 0);
+             b.setSlope(24, 1, 1);
+         }},
+        {"new rate", [](CCrossoverBank& b, Kind) { b.setSampleRate(48000.0); },
+         [](CCrossoverBank& b, Kind) { b.setSampleRate(44100.0); }},
+        {"reset", [](CCrossoverBank& b, Kind) { b.reset(); }, [](CCrossoverBank&, Kind) {}},
+        {"linked channels", [](CCrossoverBank& b, Kind) { b.setLinkedChannels(true); },
+         [](CCrossoverBank& b, Kind) { b.setLinkedChannels(false); }},
+        {"three bands", [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(false, 1, 1); },
+         [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(true, 1, 1); }},
+        {"other kind",
+         [](CCrossoverBank& b, Kind k) {
+             b.setKernel(k == Kind::Avx2 ? Kind::Sse2 : (k == Kind::Sse2 ? Kind::Avx2 : k));
+         },
+         [](CCrossoverBank& b, Kind k) { b.setKernel(k); }},
+        {"cascade written directly", [](CCrossoverBank& b, Kind) {
+             b.syncCascades();
+             b.root.sections[1].allpass.y1[0] += 0.25;
+             b.lowPartAllpass.ry2[1] -= 0.125;
+         },
+         [](CCrossoverBank&, Kind) {}},
+    };
+    const std::vector<int> blocks = {5, 64, 3, 200, 1, 77};
+
+    for (const Case& c : cases) {
+        std::vector<float> results[3];
+        std::vector<double> states[3];
+        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2}) {
+            CCrossoverBank bank;
+            configure(bank, 44100.0, 48, 4, f);
+            bank.setKernel(kind);
+            runBlocks(bank, blocks, results[static_cast<int>(kind)], [&](CCrossoverBank& b, size_t k) {
+                if (k == 2)
+                    c.change(b, kind);
+                else if (k == 4)
+                    c.undo(b, kind);
+            });
+            bank.syncCascades();
+            states[static_cast<int>(kind)] = stateOf(bank);
+        }
+        for (int k = 1; k < 3; ++k) {
+            EXPECT_TRUE(sameBits(results[0], results[k])) << c.name << ", kind " << k;
+            EXPECT_TRUE(sameBits(states[0], states[k])) << c.name << ", kind " << k;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -17,6 +18,15 @@ using DSP::DynamicsKernels::Kind;
 using DSP::DynamicsKernels::kLanes;
 
 constexpr int kCount = 700;
+// The pieces a run is cut into (the running values carry over): shorter than, as long as and just over the
+// kernels' chunks, and long ones.
+constexpr int kPieces[] = {1, 15, 16, 17, 31, 33, 48, 139, 400};
+static_assert([] {
+    int n = 0;
+    for (int p : kPieces)
+        n += p;
+    return n;
+}() == kCount);
 
 // Per lane a signal of its own that crosses the thresholds below, with silence and full-scale peaks in it.
 struct Signals {
@@ -57,7 +67,7 @@ std::vector<float> runCompressors(Kind kind)
         c.gain[k] = 1.0f;
     }
     std::vector<float> out;
-    for (int count : {kCount - 300, 300}) { // two pieces: the running values carry over
+    for (int count : kPieces) {
         DSP::DynamicsKernels::compress(kind, c, count);
         for (int k = 0; k < kLanes; ++k) {
             c.level[k] += count;
@@ -94,10 +104,17 @@ std::vector<float> runLimiters(Kind kind)
         l.followerRight[k] = 1.2f;
         l.gain[k] = 1.0f;
     }
-    DSP::DynamicsKernels::limit(kind, l, kCount);
     std::vector<float> out;
-    for (const float* v : {l.envelope, l.followerLeft, l.followerRight, l.gain})
-        out.insert(out.end(), v, v + kLanes);
+    for (int count : kPieces) {
+        DSP::DynamicsKernels::limit(kind, l, count);
+        for (int k = 0; k < kLanes; ++k) {
+            l.level[k] += count;
+            l.left[k] += count;
+            l.right[k] += count;
+        }
+        for (const float* v : {l.envelope, l.followerLeft, l.followerRight, l.gain})
+            out.insert(out.end(), v, v + kLanes);
+    }
     for (int k = 0; k < kLanes; ++k) {
         out.insert(out.end(), s.left[k].begin(), s.left[k].end());
         out.insert(out.end(), s.right[k].begin(), s.right[k].end());
@@ -125,11 +142,12 @@ TEST(DynamicsKernelsTest, EveryInstructionSetMatchesTheLanesOneByOne)
     }
     // The signals reach both sides of the knee (lane 0's gain display), and the limiters' safety stage holds every
     // sample within the lane's output gain.
-    const auto shown = compressed.begin() + 4 * kLanes + 2 * kCount;
+    constexpr int kRunning = static_cast<int>(std::size(kPieces)) * 2 * kLanes; // envelopes and gains per piece
+    const auto shown = compressed.begin() + kRunning + 2 * kCount;
     EXPECT_EQ(*std::max_element(shown, shown + kCount), 1.0f);
     EXPECT_LT(*std::min_element(shown, shown + kCount), 0.5f);
     for (int k = 0; k < kLanes; ++k) {
-        const auto lane = limited.begin() + 4 * kLanes + 2 * k * kCount;
+        const auto lane = limited.begin() + 2 * kRunning + 2 * k * kCount;
         for (auto v = lane; v != lane + 2 * kCount; ++v)
             ASSERT_LE(std::fabs(*v), 0.5f + 0.4f * k) << k;
     }

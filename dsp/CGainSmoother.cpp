@@ -22,6 +22,13 @@ inline float step(float g, float t) noexcept
     return std::fabs(g) < kFlushBelow ? 0.0f : g;
 }
 
+// The gain of the next sample: one step of the ramp while the gain is not settled, the target from the first
+// sample that finds it settled. Tested sample by sample, so that where the blocks are cut changes nothing.
+inline float next(float g, float t) noexcept
+{
+    return CGainSmoother::isMoving(t, g) ? step(g, t) : t;
+}
+
 inline int frameCount(unsigned count) noexcept
 {
     return static_cast<int>(std::min<unsigned>(count, INT_MAX));
@@ -62,7 +69,7 @@ void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noex
     float g = current_;
     if (isMoving(t, g)) {
         for (int i = 0; i < n; ++i) {
-            g = step(g, t);
+            g = next(g, t);
             left[i] *= g;
             right[i] *= g;
         }
@@ -84,7 +91,7 @@ void CGainSmoother::processStereoMetered(Norix::CStereoBuffer& io, unsigned coun
     float g = current_;
     if (isMoving(t, g)) {
         for (int i = 0; i < n; ++i) {
-            g = step(g, t);
+            g = next(g, t);
             left[i] *= g;
             right[i] *= g;
             minL_ = std::min(left[i], minL_);
@@ -123,7 +130,7 @@ void CGainSmoother::processMono(float* values, int count) noexcept
     float g = current_;
     if (isMoving(t, g)) {
         for (int i = 0; i < count; ++i) {
-            g = step(g, t);
+            g = next(g, t);
             values[i] *= g;
         }
         current_ = g;
@@ -145,7 +152,7 @@ void CGainSmoother::processStereoPair(Norix::CStereoBuffer& a, Norix::CStereoBuf
     float g = current_;
     if (isMoving(t, g)) {
         for (int i = 0; i < n; ++i) {
-            g = step(g, t);
+            g = next(g, t);
             for (float* channel : channels)
                 channel[i] *= g;
         }

@@ -25,8 +25,9 @@ public:
     float getTarget() const noexcept { return target_.load(std::memory_order_relaxed); }
     // [audio thread] The gain now.
     float getCurrent() const noexcept { return current_; }
-    // [audio thread] The settle test the process routines make at the start of a block: true while
-    // |target - 1e-19 - current| >= 1e-4. Callers that skip a settled smoother use this same test.
+    // [audio thread] The settle test the process routines make at the start of a block and, while the gain moves,
+    // at every sample (a gain found settled takes the target): true while |target - 1e-19 - current| >= 1e-4.
+    // Callers that skip a settled smoother use this same test.
     bool isMoving() const noexcept { return isMoving(getTarget(), current_); }
     static bool isMoving(float target, float current) noexcept
     {

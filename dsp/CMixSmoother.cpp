@@ -67,11 +67,13 @@ void CMixSmoother::run(Norix::CStereoBuffer& wet, const Norix::CStereoBuffer& dr
     if (wl == nullptr || wr == nullptr || dl == nullptr || dr == nullptr || n == 0)
         return;
     const float t = getTarget();
+    // Tested sample by sample: the amount lands on its target at the first sample that finds it settled, so that
+    // where the blocks are cut changes nothing.
     const bool isMovingNow = moving(t, current_);
     float a = isMovingNow ? current_ : t;
     for (int i = 0; i < n; ++i) {
         if (isMovingNow)
-            a = step(a, t);
+            a = moving(t, a) ? step(a, t) : t;
         float wetGain = a;
         float dryGain = 1.0f - a;
         if (law == Law::kOverlap) {

@@ -27,7 +27,9 @@ int measureLatency(IHostedEffect& effect, double sampleRate, int blockFrames, in
     HostTransport transport;
     transport.playing = false;
     int found = -1;
-    for (long position = 0; position < total && found < 0; position += blockFrames) {
+    // The probe runs its whole length whatever the block, so that the effect starts the render in the same state
+    // at every block size.
+    for (long position = 0; position < total; position += blockFrames) {
         const int n = static_cast<int>(std::min<long>(blockFrames, total - position));
         for (int c = 0; c < 2; ++c) {
             std::fill(in[c].begin(), in[c].end(), 0.0f);

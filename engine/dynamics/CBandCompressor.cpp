@@ -317,9 +317,19 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
     const float envelope = run.envelope;
 
     if (run.gliding) {
-        smoothedThreshold_ = glide(smoothedThreshold_, run.threshold);
-        smoothedRatioRecip_ = glide(smoothedRatioRecip_, run.ratioRecip);
-        smoothedBoost_ = glide(smoothedBoost_, run.boost);
+        // The settings land on their targets at the first sample that finds all three close enough, the same
+        // test a piece starts with, so that where the blocks are cut changes nothing.
+        if (needsGlide(run.threshold, smoothedThreshold_) || needsGlide(run.ratioRecip, smoothedRatioRecip_) ||
+            needsGlide(run.boost, smoothedBoost_)) {
+            smoothedThreshold_ = glide(smoothedThreshold_, run.threshold);
+            smoothedRatioRecip_ = glide(smoothedRatioRecip_, run.ratioRecip);
+            smoothedBoost_ = glide(smoothedBoost_, run.boost);
+        } else {
+            smoothedThreshold_ = run.threshold;
+            smoothedRatioRecip_ = run.ratioRecip;
+            smoothedBoost_ = run.boost;
+            run.gliding = false;
+        }
         updateGainStaging(run.autoGain);
     }
 

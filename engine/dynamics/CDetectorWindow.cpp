@@ -15,34 +15,20 @@
 namespace DSP {
 
 namespace {
-constexpr float kSilence = 1e-12f;
-
-// The larger magnitude of the two channels, sample by sample, into out (which may be one of them); returns the
-// largest, or less when a peak is not a number.
-float peaksOf(const float* left, const float* right, float* out, int count) noexcept
+// The larger magnitude of the two channels, sample by sample, into out (which may be one of them).
+void peaksOf(const float* left, const float* right, float* out, int count) noexcept
 {
     int i = 0;
-    float largest = 0.0f;
 #ifdef DETECTOR_HAVE_SSE2
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 top = _mm_setzero_ps();
     for (; i + 4 <= count; i += 4) {
         const __m128 l = _mm_and_ps(_mm_loadu_ps(left + i), magnitude);
         const __m128 r = _mm_and_ps(_mm_loadu_ps(right + i), magnitude);
-        const __m128 v = _mm_max_ps(r, l); // l unless r is larger, as std::max(l, r)
-        _mm_storeu_ps(out + i, v);
-        top = _mm_max_ps(v, top);
+        _mm_storeu_ps(out + i, _mm_max_ps(r, l)); // l unless r is larger, as std::max(l, r)
     }
-    top = _mm_max_ps(top, _mm_movehl_ps(top, top));
-    top = _mm_max_ps(top, _mm_shuffle_ps(top, top, 1));
-    largest = _mm_cvtss_f32(top);
 #endif
-    for (; i < count; ++i) {
-        const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
-        out[i] = v;
-        largest = std::max(largest, v);
-    }
-    return largest;
+    for (; i < count; ++i)
+        out[i] = std::max(std::fabs(left[i]), std::fabs(right[i]));
 }
 
 } // namespace
@@ -74,7 +60,6 @@ void CDetectorWindow::restart(int n) noexcept
     slots_ = std::max(length_, 1);
     writePos_ = 0;
     platVecZero(ring_, slots_);
-    loudAge_ = kNoSound;
 }
 
 void CDetectorWindow::resize(int n) noexcept
@@ -91,9 +76,6 @@ void CDetectorWindow::resize(int n) noexcept
         std::memmove(ring_ + (slots - slots_), ring_, sizeof(float) * static_cast<size_t>(slots_));
         platVecZero(ring_, slots - slots_);
     }
-    // The newest peaks keep their age; one that no longer fits (or had left the old ring) is gone.
-    if (loudAge_ >= std::min(slots, slots_))
-        loudAge_ = kNoSound;
     length_ = n;
     slots_ = slots;
     writePos_ = 0;
@@ -103,7 +85,6 @@ void CDetectorWindow::resize(int n) noexcept
 void CDetectorWindow::clearRing() noexcept
 {
     platVecZero(ring_, slots_);
-    loudAge_ = kNoSound;
 }
 
 float CDetectorWindow::ringMaximum() const noexcept
@@ -119,25 +100,11 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
         platVecZero(out, count);
         return;
     }
-    // The peaks of the block go into out first; out may be one of the inputs, each is read once.
-    const float blockPeak = peaksOf(left, right, out, count);
-    if (!(blockPeak >= kSilence) && !ringHoldsSound()) {
-        // Silence in and silence held (a peak that is not a number is not silence).
-        bool quiet = true;
-        for (int i = 0; i < count && quiet; ++i)
-            quiet = out[i] < kSilence;
-        if (quiet) {
-            platVecZero(out, count);
-            return;
-        }
-    }
-    // The age of the newest loud peak once the block is in the ring.
-    int last = count - 1;
-    while (last >= 0 && out[last] < kSilence)
-        --last;
-    loudAge_ = last >= 0 ? count - 1 - last : std::min(loudAge_, kNoSound) + count;
-    if (loudAge_ > kNoSound)
-        loudAge_ = kNoSound;
+    // The peaks of the block go into out first; out may be one of the inputs, each is read once. Every sample
+    // goes through the ring, also in silence, so that the output does not depend on where the blocks are cut: a
+    // silent block after sound still holds the maximum until its countdown runs out, as the same samples inside a
+    // longer block do.
+    peaksOf(left, right, out, count);
 
     float* const ring = ring_;
     const int slots = slots_;

@@ -32,8 +32,8 @@ public:
     void clearRing() noexcept;
     int getLength() const noexcept { return length_; }
 
-    // [audio thread] Writes the detector output of count samples into out (which may be one of the inputs). When
-    // both channels and the whole ring are below 1e-12 the output is zero and the ring is left alone.
+    // [audio thread] Writes the detector output of count samples into out (which may be one of the inputs). Silent
+    // blocks take the same way as any other, so the output does not depend on how the stream is cut into blocks.
     void process(const float* left, const float* right, float* out, int count) noexcept;
 
     float getMaximum() const noexcept { return maximum_; }
@@ -41,8 +41,6 @@ public:
 
 private:
     float ringMaximum() const noexcept;
-    // Whether the ring holds a peak of 1e-12 or more (or one that is not a number).
-    bool ringHoldsSound() const noexcept { return loudAge_ < slots_; }
 
     // Memory.
     float* ring_ = nullptr;
@@ -54,10 +52,6 @@ private:
     int writePos_ = 0;
     float maximum_ = 0.0f;
     int countdown_ = -1;  // samples until the maximum expires
-    // Writes since the last peak of 1e-12 or more went into the ring (kNoSound: none is left in it), so that a
-    // silent ring is known without scanning it.
-    static constexpr int kNoSound = 1 << 30;
-    int loudAge_ = kNoSound;
 };
 
 } // namespace DSP

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,8 +87,7 @@ TEST(GainSmootherTest, RampFollowsTheLawSampleBySample)
     }
 }
 
-// The settle test is made once per block: the number of one-sample blocks until each smoother settles after a
-// full step.
+// The settle test: the number of one-sample blocks until each smoother settles after a full step.
 TEST(SmootherTest, SettleTimesAfterAFullStep)
 {
     auto countBlocks = [](auto& smoother, auto process) {
@@ -110,6 +111,45 @@ TEST(SmootherTest, SettleTimesAfterAFullStep)
     mix.setTarget(0.0f);
     StereoBlock dry(1, 0.0f, 0.0f);
     EXPECT_NEAR(countBlocks(mix, [&] { mix.mix(one.io, dry.io, 1); }), 2756, 1);
+}
+
+// The gain and mix smoothers land on their targets at the same sample however the stream is cut into blocks.
+TEST(SmootherTest, GainAndMixLandAtTheSameSampleAtAnyBlockSize)
+{
+    constexpr int kFrames = 4000;
+    auto render = [](int block) {
+        DSP::CGainSmoother gain;
+        DSP::CMixSmoother mix;
+        gain.setTarget(0.25f);
+        mix.setTarget(0.75f);
+        std::vector<float> out;
+        for (int done = 0; done < kFrames; done += block) {
+            const int n = std::min(block, kFrames - done);
+            StereoBlock wet(n, 1.0f, -0.5f), dry(n, 0.125f, 0.25f);
+            gain.processStereoMetered(wet.io, static_cast<unsigned>(n));
+            mix.mix(wet.io, dry.io, static_cast<unsigned>(n));
+            out.insert(out.end(), wet.left.begin(), wet.left.end());
+            out.insert(out.end(), wet.right.begin(), wet.right.end());
+        }
+        return out;
+    };
+    // Interleaved per block, so compare channel by channel.
+    auto split = [](const std::vector<float>& v, int block) {
+        std::vector<float> left, right;
+        for (int done = 0; done < kFrames; done += block) {
+            const int n = std::min(block, kFrames - done);
+            const size_t at = 2 * static_cast<size_t>(done);
+            left.insert(left.end(), v.begin() + at, v.begin() + at + n);
+            right.insert(right.end(), v.begin() + at + n, v.begin() + at + 2 * n);
+        }
+        return std::make_pair(left, right);
+    };
+    const auto reference = split(render(kFrames), kFrames);
+    for (int block : {1, 3, 64, 700}) {
+        const auto channels = split(render(block), block);
+        EXPECT_EQ(channels.first, reference.first) << "blocks of " << block;
+        EXPECT_EQ(channels.second, reference.second) << "blocks of " << block;
+    }
 }
 
 TEST(GainSmootherTest, SmallTargetChangeAppliesAtOnceWithoutMovingCurrent)

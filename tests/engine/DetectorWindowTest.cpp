@@ -1,5 +1,5 @@
-// The lookahead detector window against a plain model of its rule: a ring of the last n peaks scanned whole on
-// every block for silence and on every expiry for its maximum. Blocks of 0, 1 and odd lengths, silence runs,
+// The lookahead detector window against a plain model of its rule: a ring of the last n peaks, scanned whole on
+// every expiry for its maximum, fed sample by sample whatever the block. Blocks of 0, 1 and odd lengths, silence runs,
 // peaks just below and at the silence bound, restarts, resizes both ways, cleared rings and maxima: the output
 // and the held maximum must match the model bit for bit, sample for sample.
 #include "engine/dynamics/CDetectorWindow.h"
@@ -51,15 +51,6 @@ public:
 
     void process(const float* left, const float* right, float* out, int count)
     {
-        bool silent = true;
-        for (int i = 0; i < count; ++i)
-            silent = silent && std::fabs(left[i]) < 1e-12f && std::fabs(right[i]) < 1e-12f;
-        for (int k = 0; k < slots_; ++k)
-            silent = silent && ring_[k] < 1e-12f;
-        if (silent) {
-            std::fill(out, out + count, 0.0f);
-            return;
-        }
         for (int i = 0; i < count; ++i) {
             const float v = std::max(std::fabs(left[i]), std::fabs(right[i]));
             ring_[pos_] = v;
@@ -175,6 +166,32 @@ TEST(DetectorWindowTest, OutputMayOverwriteAnInput)
     copy.process(left.data(), right.data(), out.data(), 40);
     window.process(left.data(), right.data(), left.data(), 40);
     EXPECT_EQ(left, out);
+}
+
+// A block of silence after sound gives what the same samples give inside a longer block: the held maximum runs
+// out its countdown either way, however the stream is cut.
+TEST(DetectorWindowTest, SilentBlocksDoNotDependOnTheCut)
+{
+    std::vector<float> signal(3000, 0.0f);
+    for (int i = 0; i < 400; ++i)
+        signal[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+    signal[1500] = 0.25f;
+    std::vector<float> reference;
+    for (int block : {3000, 1, 3, 64, 700}) {
+        DSP::CDetectorWindow window;
+        ASSERT_TRUE(window.reserve(331));
+        window.restart(331);
+        std::vector<float> out(signal.size());
+        for (int done = 0; done < static_cast<int>(signal.size()); done += block) {
+            const int n = std::min(block, static_cast<int>(signal.size()) - done);
+            window.process(signal.data() + done, signal.data() + done, out.data() + done, n);
+        }
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ(out, reference) << "blocks of " << block;
+    }
+    EXPECT_GT(reference[500], 0.4f) << "the maximum is held into the silence";
 }
 
 } // namespace

@@ -531,4 +531,26 @@ TEST(DynamicsCompressorTest, ProcessingAllocatesNothingWhileSettingsChange)
     EXPECT_EQ(allocations.count(), 0u);
 }
 
+// Settings changed while running glide sample by sample and land at the same sample however the stream is cut
+// into blocks.
+TEST(DynamicsCompressorTest, GlidesLandAtTheSameSampleAtAnyBlockSize)
+{
+    std::vector<float> reference;
+    for (int block : {1, 3, 64, 700}) {
+        CBandCompressor c;
+        configure(c, 44100.0f, -20.0f, 4.0f, 1.0f, 20.0f);
+        const float x = dbToGain(-6.0f);
+        std::vector<float> out = wetCurve(c, x, 2048, block);
+        c.setParameter(CBandCompressor::kThreshold, dbToGain(-30.0f));
+        c.setParameter(CBandCompressor::kRatio, 6.0f);
+        c.setParameter(CBandCompressor::kBoost, 1.5f);
+        const std::vector<float> rest = wetCurve(c, x, 6000, block);
+        out.insert(out.end(), rest.begin(), rest.end());
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ(out, reference) << "blocks of " << block;
+    }
+}
+
 } // namespace

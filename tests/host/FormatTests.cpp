@@ -1,5 +1,5 @@
-// oxr-render through the built plug-in, in all three formats: one command line renders one file, every key of the
-// parameter table can be named, and each interface's limits are refused with their reason.
+// oxr-render through the built plug-in, in all three formats: one command line renders one file (at any block
+// size), every key of the parameter table can be named, and each interface's limits are refused with their reason.
 #include "engine/effect/MBCParamTable.h"
 #include "host/AudioFile.h"
 #include "host/DemoSignal.h"
@@ -70,6 +70,12 @@ TEST_F(Formats, TheSameSettingsRenderBitIdenticalFilesInEveryFormat)
         else
             EXPECT_TRUE(bytes == first) << format.name << " renders otherwise than " << kFormats[0].name;
     }
+    // Nor does it matter how the stream is cut into blocks (hosts split blocks where automation lands).
+    const std::string cut = folder.file("out-blocks-of-7.wav");
+    const auto sevens =
+        runRender(join(join({input, "-o", cut, "--block", "7"}, kFormats[2].args), settings), Host::loadEffect);
+    ASSERT_EQ(sevens.status, Host::kExitOk) << sevens.err;
+    EXPECT_TRUE(TestSupport::readBytes(cut) == first) << "blocks of 7 render otherwise than blocks of 512";
     // The settings took effect.
     const auto plain = runRender(join({input, "-o", folder.file("plain.wav")}, kFormats[0].args), Host::loadEffect);
     ASSERT_EQ(plain.status, Host::kExitOk) << plain.err;

@@ -71,11 +71,19 @@ void CGainBalanceSmoother::process(Norix::CStereoBuffer& io, int count) noexcept
     const float tr = getTargetRight();
     float g = gain_, lf = leftFactor_, rf = rightFactor_;
     if (beyond(t, g) || beyond(tl, lf) || beyond(tr, rf)) {
+        // Tested sample by sample: the three land on their targets at the first sample that finds them all
+        // settled, so that where the blocks are cut changes nothing.
         const float rate = rate_;
         for (int i = 0; i < count; ++i) {
-            g = stepDouble(g, t, rate);
-            lf = stepDouble(lf, tl, rate);
-            rf = stepDouble(rf, tr, rate);
+            if (beyond(t, g) || beyond(tl, lf) || beyond(tr, rf)) {
+                g = stepDouble(g, t, rate);
+                lf = stepDouble(lf, tl, rate);
+                rf = stepDouble(rf, tr, rate);
+            } else {
+                g = t;
+                lf = tl;
+                rf = tr;
+            }
             left[i] *= g * lf;
             right[i] *= g * rf;
         }

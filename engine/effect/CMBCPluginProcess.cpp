@@ -377,9 +377,13 @@ void CMBCPlugin::finishOutput(float* outL, float* outR, int frames) noexcept
     const float* dr[kBandCount] = {bands[0].dry.right(), bands[1].dry.right(), bands[2].dry.right(),
                                    bands[3].dry.right()};
     if (std::fabs(masterDryCurrent - dryTarget) > 1e-4f) {
+        // Tested sample by sample: the amount lands on its target at the first sample that finds it settled, so
+        // that where the blocks are cut changes nothing.
         for (int i = 0; i < frames; ++i) {
-            masterDryCurrent = static_cast<float>(masterDryCurrent + 1e-19 +
-                                                  (static_cast<double>(dryTarget) - masterDryCurrent) * 0.005);
+            masterDryCurrent = std::fabs(masterDryCurrent - dryTarget) > 1e-4f
+                                   ? static_cast<float>(masterDryCurrent + 1e-19 +
+                                                        (static_cast<double>(dryTarget) - masterDryCurrent) * 0.005)
+                                   : dryTarget;
             const float a = masterDryCurrent;
             outL[i] = (dl[0][i] + dl[1][i] + dl[2][i] + dl[3][i]) * a + outL[i] * (1.0f - a);
             outR[i] = (dr[0][i] + dr[1][i] + dr[2][i] + dr[3][i]) * a + outR[i] * (1.0f - a);

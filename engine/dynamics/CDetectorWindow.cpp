@@ -87,11 +87,6 @@ void CDetectorWindow::clearRing() noexcept
     platVecZero(ring_, slots_);
 }
 
-float CDetectorWindow::ringMaximum() const noexcept
-{
-    return ring_ != nullptr ? DSP::vectorMax(ring_, slots_) : 0.0f;
-}
-
 void CDetectorWindow::process(const float* left, const float* right, float* out, int count) noexcept
 {
     if (count <= 0 || out == nullptr)

@@ -40,8 +40,6 @@ public:
     void clearMaximum() noexcept { maximum_ = 0.0f; }
 
 private:
-    float ringMaximum() const noexcept;
-
     // Memory.
     float* ring_ = nullptr;
     int capacity_ = 0;

@@ -1,5 +1,6 @@
 // A smoothed crossfade between a processed (wet) and an unprocessed (dry) stereo buffer. The wet amount is set
-// from any thread; each sample it moves 0.5 % of the remaining distance toward its target, tested once per block.
+// from any thread; each sample it moves 0.5 % of the remaining distance toward its target, and it lands on the
+// target at the first sample that finds it within 1e-6, or where a step no longer moves it.
 #pragma once
 
 #include <atomic>

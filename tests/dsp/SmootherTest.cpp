@@ -301,6 +301,48 @@ TEST(MixSmootherTest, SettledEndsAreExactAndTheRampFollowsTheLaw)
     }
 }
 
+// Every amount lands on its target within a few thousand samples, also where a step of the ramp rounds back to
+// where it started short of the settle distance (0.3, 0.75); settled, it mixes every sample of a block with the
+// same gains, by each law (odd lengths, varied samples).
+TEST(MixSmootherTest, SettledAmountFollowsEachLaw)
+{
+    constexpr int kFrames = 37;
+    enum Law { kLinear, kOverlap, kInvertLeft };
+    for (float amount : {0.0f, 0.3f, 0.75f, 1.0f}) {
+        for (Law law : {kLinear, kOverlap, kInvertLeft}) {
+            DSP::CMixSmoother mix;
+            mix.setTarget(amount);
+            for (int i = 0; i < 4000 && mix.isMoving(); ++i) {
+                StereoBlock w(1, 0.0f, 0.0f), d(1, 0.0f, 0.0f);
+                mix.mix(w.io, d.io, 1);
+            }
+            ASSERT_FALSE(mix.isMoving());
+            StereoBlock w(kFrames, 0.0f, 0.0f), d(kFrames, 0.0f, 0.0f);
+            for (int i = 0; i < kFrames; ++i) {
+                w.left[i] = 0.01f * static_cast<float>(i) - 0.2f;
+                w.right[i] = -0.03f * static_cast<float>(i);
+                d.left[i] = 0.5f - 0.02f * static_cast<float>(i);
+                d.right[i] = 0.007f * static_cast<float>(i * i % 11);
+            }
+            const std::vector<float> wl = w.left, wr = w.right;
+            if (law == kLinear)
+                mix.mix(w.io, d.io, kFrames);
+            else if (law == kOverlap)
+                mix.mixOverlap(w.io, d.io, kFrames);
+            else
+                mix.mixInvertLeft(w.io, d.io, kFrames);
+            const float a = amount;
+            const float wet = law == kOverlap ? std::clamp(2.0f * a, 0.0f, 1.0f) : a;
+            const float dry = law == kOverlap ? std::clamp(2.0f * (1.0f - a), 0.0f, 1.0f) : 1.0f - a;
+            for (int i = 0; i < kFrames; ++i) {
+                const float dryLeft = law == kInvertLeft ? -d.left[i] : d.left[i];
+                ASSERT_EQ(w.left[i], wl[i] * wet + dryLeft * dry) << amount << " " << law << " " << i;
+                ASSERT_EQ(w.right[i], wr[i] * wet + d.right[i] * dry) << amount << " " << law << " " << i;
+            }
+        }
+    }
+}
+
 // A ramp toward 0 within one very long block never leaves a denormal in the state or the output.
 TEST(SmootherTest, RampsTowardZeroStayClearOfDenormals)
 {

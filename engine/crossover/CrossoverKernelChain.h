@@ -126,6 +126,80 @@ struct Chain {
     }
 };
 
+// A chain's state held in locals (registers) while it runs over a stretch of samples, its coefficients read from
+// the chain. Inside a cascade a section's input is the section before it's output, so after two samples a section's
+// last two inputs are the previous section's last two outputs: the shared form keeps only the chain's own last two
+// inputs and each section's last two outputs (2 N + 2 vectors). The first two samples of a stretch take the full
+// form, which also holds each section's own inputs, whatever the state was handed over with; the values computed
+// are the same either way, operation for operation as Chain::run.
+template <class Ops, int N>
+struct RunningChain {
+    using V = typename Ops::V;
+    const Chain<Ops, N>& c;
+    V x1[N], x2[N], y1[N], y2[N];
+
+    explicit RunningChain(const Chain<Ops, N>& chain) noexcept : c(chain)
+    {
+        for (int i = 0; i < N; ++i) {
+            x1[i] = chain.x1[i];
+            x2[i] = chain.x2[i];
+            y1[i] = chain.y1[i];
+            y2[i] = chain.y2[i];
+        }
+    }
+
+    // Writes the state back; after two samples in the shared form a section's inputs are its predecessor's
+    // outputs.
+    void storeTo(Chain<Ops, N>& chain, bool shared) noexcept
+    {
+        for (int i = 0; i < N; ++i) {
+            chain.x1[i] = shared && i > 0 ? y1[i - 1] : x1[i];
+            chain.x2[i] = shared && i > 0 ? y2[i - 1] : x2[i];
+            chain.y1[i] = y1[i];
+            chain.y2[i] = y2[i];
+        }
+    }
+
+    template <bool shared>
+    V run(V v) noexcept
+    {
+        const V in = v;
+        V y[N];
+        for (int i = 0; i < N; ++i) {
+            const V p1 = shared && i > 0 ? y1[i - 1] : x1[i];
+            const V p2 = shared && i > 0 ? y2[i - 1] : x2[i];
+            y[i] = Ops::sub(Ops::sub(Ops::add(Ops::add(Ops::mul(c.b0[i], v), Ops::mul(c.b1[i], p1)),
+                                              Ops::mul(c.b2[i], p2)),
+                                     Ops::mul(c.a1[i], y1[i])),
+                            Ops::mul(c.a2[i], y2[i]));
+            v = y[i];
+        }
+        for (int i = 0; i < N; ++i) {
+            if (!shared || i == 0) {
+                const V input = i == 0 ? in : y[i - 1];
+                x2[i] = x1[i];
+                x1[i] = input;
+            }
+            y2[i] = y1[i];
+            y1[i] = y[i];
+        }
+        return v;
+    }
+};
+
+// Calls body(j, std::false_type) for the first two of count samples and body(j, std::true_type) for the rest: the
+// full and the shared form of RunningChain::run. True when the shared form was reached.
+template <class Body>
+inline bool runStretch(int32_t count, Body body) noexcept
+{
+    int32_t j = 0;
+    for (; j < count && j < 2; ++j)
+        body(j, std::false_type{});
+    for (; j < count; ++j)
+        body(j, std::true_type{});
+    return count >= 2;
+}
+
 // Runs a five-stage pipeline over count samples: at step j stage 1 takes sample j, stage 2 what stage 1 made of
 // sample j - 1, and so on to stage 5, which finishes sample j - 4. The stages of one step do not wait on each
 // other, so the processor overlaps them instead of waiting on one long chain of sections per sample. Later stages

@@ -1,7 +1,7 @@
 // The four-lane crossover kernel, compiled for AVX2 (the bank calls it only where the processor has it). The root
-// crossover runs with both channels in two lanes; the low and the high part then run side by side in four lanes
-// (low left, low right, high left, high right), through their compensating allpasses and their branch crossovers,
-// whose section counts are the same.
+// crossover's lowpass A and allpass run side by side in four lanes (both channels each) and its lowpass B in two;
+// the low and the high part then run side by side in four lanes (low left, low right, high left, high right),
+// through their compensating allpasses and their branch crossovers, whose section counts are the same.
 #include "engine/crossover/CrossoverKernels.h"
 
 #include "engine/crossover/CCrossoverBank.h"
@@ -34,21 +34,22 @@ struct FourLanes {
     }
 };
 
-// The chains: the root's in two lanes (left, right), the parts' in four (low L, low R, high L, high R).
-enum RootChain { RootA, RootB, RootAp, kRootChains };
+// The chains: the root's lowpass A and allpass side by side in four lanes (A left, A right, allpass left, allpass
+// right: both take the input), its lowpass B in two (left, right); the parts' in four (low L, low R, high L, high R).
 enum PartChain { Part, BranchA, BranchB, BranchAp, kPartChains };
 
 // Where each chain's lanes live in the bank's cascades.
 struct Lanes {
-    Lane root[kRootChains][2];
+    Lane rootFront[4];
+    Lane rootB[2];
     Lane part[kPartChains][4];
 
     explicit Lanes(CCrossoverBank& bank) noexcept
     {
         for (int k = 0; k < 2; ++k) {
-            root[RootA][k] = firstChannel(bank.root.sections[k].lowpassA);
-            root[RootB][k] = firstChannel(bank.root.sections[k].lowpassB);
-            root[RootAp][k] = firstChannel(bank.root.sections[k].allpass);
+            rootFront[k] = firstChannel(bank.root.sections[k].lowpassA);
+            rootFront[2 + k] = firstChannel(bank.root.sections[k].allpass);
+            rootB[k] = firstChannel(bank.root.sections[k].lowpassB);
             for (int half = 0; half < 2; ++half) {
                 CFilterSection& s = (half == 0 ? bank.lowBranch : bank.highBranch).sections[k];
                 part[BranchA][2 * half + k] = firstChannel(s.lowpassA);
@@ -65,14 +66,15 @@ struct Lanes {
 
 template <int N>
 struct Chains {
-    Chain<TwoLanes, N> root[kRootChains];
+    Chain<FourLanes, N> rootFront;
+    Chain<TwoLanes, N> rootB;
     Chain<FourLanes, N> part[kPartChains];
 
     template <class Self, class F>
     static void forEach(Self& chains, const Lanes& where, F f) noexcept
     {
-        for (int k = 0; k < kRootChains; ++k)
-            f(chains.root[k], where.root[k]);
+        f(chains.rootFront, where.rootFront);
+        f(chains.rootB, where.rootB);
         for (int k = 0; k < kPartChains; ++k)
             f(chains.part[k], where.part[k]);
     }
@@ -87,53 +89,69 @@ inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcep
     _mm_store_ss(d, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// The network as a pipeline (runPipeline): root lowpass A and allpass; root lowpass B and the parts; the
-// compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the outputs.
-template <int N>
-struct Pipeline {
-    Chains<N>& net;
-    float* const* bands;
-    const __m128d tiny2 = _mm_set1_pd(1e-19);
-    const __m256d tiny4 = _mm256_set1_pd(1e-19);
-    __m128d rootLow = tiny2, rootAll = tiny2;
-    __m256d parts = tiny4, p = tiny4, branchLow = tiny4, branchAll = tiny4;
+// Samples per stretch: each pass runs its chains over a stretch with their state in registers, handing the next
+// pass its results in a buffer.
+constexpr int32_t kStretch = 128;
 
-    Pipeline(Chains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs) {}
-
-    void stage1(int32_t j) noexcept
-    {
-        const __m128d v =
-            _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][j]), static_cast<double>(bands[0][j])), tiny2);
-        rootLow = _mm_add_pd(net.root[RootA].run(v), tiny2);
-        rootAll = net.root[RootAp].run(v);
-    }
-    void stage2() noexcept
-    {
-        const __m128d low = net.root[RootB].run(rootLow);
-        const __m128d high = _mm_sub_pd(rootAll, low);
-        parts = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
-    }
-    void stage3() noexcept { p = _mm256_add_pd(net.part[Part].run(parts), tiny4); }
-    void stage4() noexcept
-    {
-        branchLow = _mm256_add_pd(net.part[BranchA].run(p), tiny4);
-        branchAll = net.part[BranchAp].run(p);
-    }
-    void stage5(int32_t j) noexcept
-    {
-        const __m256d lower = net.part[BranchB].run(branchLow);       // bands 1 and 3
-        const __m256d upper = _mm256_sub_pd(branchAll, lower); // bands 2 and 4
-        storeLanes(_mm256_cvtpd_ps(lower), bands[0] + j, bands[1] + j, bands[4] + j, bands[5] + j);
-        storeLanes(_mm256_cvtpd_ps(upper), bands[2] + j, bands[3] + j, bands[6] + j, bands[7] + j);
-    }
-};
-
+// The network in three passes over each stretch, two chains each, so that every pass's state fits the registers:
+// the root (lowpass A and allpass, then lowpass B and the split into the low and the high part); the compensating
+// allpasses and the branches' lowpass A; the branches' allpasses and lowpass B, and the outputs.
 template <int N>
 void split(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
 {
-    Chains<N>& chains = packedAs<Chains<N>>(packed);
-    Pipeline<N> pipeline(chains, bands);
-    runPipeline(pipeline, count);
+    Chains<N>& net = packedAs<Chains<N>>(packed);
+    const __m128d tiny2 = _mm_set1_pd(1e-19);
+    const __m256d tiny4 = _mm256_set1_pd(1e-19);
+    alignas(32) __m256d parts[kStretch];
+    alignas(32) __m256d p[kStretch];
+    alignas(32) __m256d branchLow[kStretch];
+    for (int32_t from = 0; from < count; from += kStretch) {
+        const int32_t n = count - from < kStretch ? count - from : kStretch;
+        float* const in[2] = {bands[0] + from, bands[1] + from};
+        {
+            RunningChain<FourLanes, N> front(net.rootFront);
+            RunningChain<TwoLanes, N> rootB(net.rootB);
+            const bool shared = runStretch(n, [&](int32_t j, auto form) {
+                constexpr bool s = decltype(form)::value;
+                const __m128d v =
+                    _mm_add_pd(_mm_set_pd(static_cast<double>(in[1][j]), static_cast<double>(in[0][j])), tiny2);
+                const __m256d f = front.template run<s>(_mm256_insertf128_pd(_mm256_castpd128_pd256(v), v, 1));
+                const __m128d rootLow = _mm_add_pd(_mm256_castpd256_pd128(f), tiny2);
+                const __m128d rootAll = _mm256_extractf128_pd(f, 1);
+                const __m128d low = rootB.template run<s>(rootLow);
+                const __m128d high = _mm_sub_pd(rootAll, low);
+                parts[j] = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
+            });
+            front.storeTo(net.rootFront, shared);
+            rootB.storeTo(net.rootB, shared);
+        }
+        {
+            RunningChain<FourLanes, N> part(net.part[Part]);
+            RunningChain<FourLanes, N> branchA(net.part[BranchA]);
+            const bool shared = runStretch(n, [&](int32_t j, auto form) {
+                constexpr bool s = decltype(form)::value;
+                p[j] = _mm256_add_pd(part.template run<s>(parts[j]), tiny4);
+                branchLow[j] = _mm256_add_pd(branchA.template run<s>(p[j]), tiny4);
+            });
+            part.storeTo(net.part[Part], shared);
+            branchA.storeTo(net.part[BranchA], shared);
+        }
+        {
+            RunningChain<FourLanes, N> branchAp(net.part[BranchAp]);
+            RunningChain<FourLanes, N> branchB(net.part[BranchB]);
+            const bool shared = runStretch(n, [&](int32_t j, auto form) {
+                constexpr bool s = decltype(form)::value;
+                const __m256d all = branchAp.template run<s>(p[j]);
+                const __m256d lower = branchB.template run<s>(branchLow[j]); // bands 1 and 3
+                const __m256d upper = _mm256_sub_pd(all, lower);              // bands 2 and 4
+                const int32_t at = from + j;
+                storeLanes(_mm256_cvtpd_ps(lower), bands[0] + at, bands[1] + at, bands[4] + at, bands[5] + at);
+                storeLanes(_mm256_cvtpd_ps(upper), bands[2] + at, bands[3] + at, bands[6] + at, bands[7] + at);
+            });
+            branchAp.storeTo(net.part[BranchAp], shared);
+            branchB.storeTo(net.part[BranchB], shared);
+        }
+    }
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 // processors' own, in the same order and precision; both sides of a choice are computed and one is selected.
 // Everything here has internal linkage (see DynamicsMath.h).
 #pragma once
-
 #include "engine/dynamics/DynamicsKernels.h"
 #include "engine/dynamics/DynamicsMath.h"
 
 #include <cmath>
 #include <cstring>
+
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 namespace DSP::DynamicsKernels {
 
@@ -23,11 +26,17 @@ using Int4x32 = Lanes<int32_t, 4>;
 template <class F>
 constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
 
+// Four lanes convert in one instruction where AVX has it (the compiler's generic conversion takes two halves and
+// an insert, which lengthens the envelope's recurrence).
 template <class F>
 KERNEL_INLINE auto widen(F x) noexcept
 {
     if constexpr (kWidth<F> == 1)
         return static_cast<double>(x);
+#ifdef __AVX__
+    else if constexpr (kWidth<F> == 4)
+        return (Double4)_mm256_cvtps_pd((__m128)x);
+#endif
     else
         return __builtin_convertvector(x, Lanes<double, kWidth<F>>);
 }
@@ -36,6 +45,10 @@ KERNEL_INLINE auto narrow(D x) noexcept
 {
     if constexpr (sizeof(D) == sizeof(double))
         return static_cast<float>(x);
+#ifdef __AVX__
+    else if constexpr (sizeof(D) == sizeof(Double4))
+        return (Float4)_mm256_cvtpd_ps((__m256d)x);
+#endif
     else
         return __builtin_convertvector(x, Lanes<float, sizeof(D) / sizeof(double)>);
 }

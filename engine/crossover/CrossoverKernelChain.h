@@ -46,8 +46,6 @@ namespace {
 struct TwoLanes {
     using V = __m128d;
     static constexpr int kLanes = 2;
-    static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
-    static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
     static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
     static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
     static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
@@ -62,7 +60,7 @@ struct TwoLanes {
 } // namespace
 #endif
 
-// N sections of W lanes; Ops supplies the vector type V and its load, store and arithmetic.
+// N sections of W lanes; Ops supplies the vector type V, its arithmetic, and the gather and scatter of lanes.
 template <class Ops, int N>
 struct Chain {
     using V = typename Ops::V;
@@ -106,24 +104,6 @@ struct Chain {
             scatter(y2[i], [](const Lane& l) { return l.y2; });
         }
     }
-
-    // One sample through the sections: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the
-    // scalar cascade does.
-    V run(V v) noexcept
-    {
-        for (int i = 0; i < N; ++i) {
-            const V y = Ops::sub(Ops::sub(Ops::add(Ops::add(Ops::mul(b0[i], v), Ops::mul(b1[i], x1[i])),
-                                                   Ops::mul(b2[i], x2[i])),
-                                          Ops::mul(a1[i], y1[i])),
-                                 Ops::mul(a2[i], y2[i]));
-            x2[i] = x1[i];
-            x1[i] = v;
-            y2[i] = y1[i];
-            y1[i] = y;
-            v = y;
-        }
-        return v;
-    }
 };
 
 // A chain's state held in locals (registers) while it runs over a stretch of samples, its coefficients read from
@@ -131,7 +111,8 @@ struct Chain {
 // last two inputs are the previous section's last two outputs: the shared form keeps only the chain's own last two
 // inputs and each section's last two outputs (2 N + 2 vectors). The first two samples of a stretch take the full
 // form, which also holds each section's own inputs, whatever the state was handed over with; the values computed
-// are the same either way, operation for operation as Chain::run.
+// are the same either way: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the scalar cascade
+// does.
 template <class Ops, int N>
 struct RunningChain {
     using V = typename Ops::V;
@@ -200,38 +181,27 @@ inline bool runStretch(int32_t count, Body body) noexcept
     return count >= 2;
 }
 
-// Runs a five-stage pipeline over count samples: at step j stage 1 takes sample j, stage 2 what stage 1 made of
-// sample j - 1, and so on to stage 5, which finishes sample j - 4. The stages of one step do not wait on each
-// other, so the processor overlaps them instead of waiting on one long chain of sections per sample. Later stages
-// run first within a step, taking their inputs before the earlier stages replace them. P supplies stage1(j),
-// stage2() .. stage4() and stage5(j).
-template <class P>
-inline void runPipeline(P& p, int32_t count) noexcept
+// Samples per stretch: a kernel runs each pass of its network over a stretch with the pass's chains' state in
+// registers, handing the later passes its results in buffers of this length.
+constexpr int32_t kStretch = 128;
+
+// Runs one or two chains of the packed network over n samples with their state in registers, then hands the
+// state back to them; body(j, running..., form) runs sample j (running.template run<form>(v) for each chain).
+template <class OpsA, class OpsB, int N, class Body>
+inline void twoChains(Chain<OpsA, N>& first, Chain<OpsB, N>& second, int32_t n, Body body) noexcept
 {
-    const auto guarded = [&p, count](int32_t j) {
-        if (j >= 4 && j - 4 < count)
-            p.stage5(j - 4);
-        if (j >= 3 && j - 3 < count)
-            p.stage4();
-        if (j >= 2 && j - 2 < count)
-            p.stage3();
-        if (j >= 1 && j - 1 < count)
-            p.stage2();
-        if (j < count)
-            p.stage1(j);
-    };
-    int32_t j = 0;
-    for (; j < 4; ++j)
-        guarded(j);
-    for (; j < count; ++j) {
-        p.stage5(j - 4);
-        p.stage4();
-        p.stage3();
-        p.stage2();
-        p.stage1(j);
-    }
-    for (; j < count + 4; ++j)
-        guarded(j);
+    RunningChain<OpsA, N> a(first);
+    RunningChain<OpsB, N> b(second);
+    const bool shared = runStretch(n, [&](int32_t j, auto form) { body(j, a, b, form); });
+    a.storeTo(first, shared);
+    b.storeTo(second, shared);
+}
+template <class Ops, int N, class Body>
+inline void oneChain(Chain<Ops, N>& chain, int32_t n, Body body) noexcept
+{
+    RunningChain<Ops, N> a(chain);
+    const bool shared = runStretch(n, [&](int32_t j, auto form) { body(j, a, form); });
+    a.storeTo(chain, shared);
 }
 
 // Calls run(std::integral_constant<int, n>) for a section count n of 1..4; false, without a call, for others.

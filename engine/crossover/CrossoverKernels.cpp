@@ -82,62 +82,64 @@ inline void storeStereo(float* left, float* right, __m128d v) noexcept
     _mm_store_ss(right, _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-// The network as a pipeline (runPipeline): root lowpass A and allpass; root lowpass B and the split into the low
-// and the high part; the compensating allpasses; the branches' lowpass A and allpasses; their lowpass B and the
-// outputs. It runs on the packed copy itself: the state carries on there.
-template <int N>
-struct StereoPipeline {
-    StereoChains<N>& net;
-    float* const* bands;
-    const __m128d tiny = _mm_set1_pd(1e-19);
-    __m128d rootLow = tiny, rootAll = tiny, low = tiny, high = tiny, pl = tiny, qh = tiny;
-    __m128d lowLow = tiny, lowAll = tiny, highLow = tiny, highAll = tiny;
-
-    StereoPipeline(StereoChains<N>& chains, float* const* bandPairs) noexcept : net(chains), bands(bandPairs)
-    {
-    }
-
-    void stage1(int32_t j) noexcept
-    {
-        const __m128d v =
-            _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][j]), static_cast<double>(bands[0][j])), tiny);
-        rootLow = _mm_add_pd(net.c[RootA].run(v), tiny);
-        rootAll = net.c[RootAp].run(v);
-    }
-    void stage2() noexcept
-    {
-        low = net.c[RootB].run(rootLow);
-        high = _mm_sub_pd(rootAll, low);
-    }
-    void stage3() noexcept
-    {
-        pl = _mm_add_pd(net.c[LowPart].run(_mm_add_pd(low, tiny)), tiny);
-        qh = _mm_add_pd(net.c[HighPart].run(_mm_add_pd(high, tiny)), tiny);
-    }
-    void stage4() noexcept
-    {
-        lowLow = _mm_add_pd(net.c[LowA].run(pl), tiny);
-        lowAll = net.c[LowAp].run(pl);
-        highLow = _mm_add_pd(net.c[HighA].run(qh), tiny);
-        highAll = net.c[HighAp].run(qh);
-    }
-    void stage5(int32_t j) noexcept
-    {
-        const __m128d b1 = net.c[LowB].run(lowLow);
-        const __m128d b3 = net.c[HighB].run(highLow);
-        storeStereo(bands[0] + j, bands[1] + j, b1);
-        storeStereo(bands[2] + j, bands[3] + j, _mm_sub_pd(lowAll, b1));
-        storeStereo(bands[4] + j, bands[5] + j, b3);
-        storeStereo(bands[6] + j, bands[7] + j, _mm_sub_pd(highAll, b3));
-    }
-};
-
+// The network in six passes over each stretch, two chains each, so that every pass's state fits the registers:
+// root lowpass A and allpass; root lowpass B and the low part's compensating allpass; the high part's and the low
+// branch's lowpass A; the low branch's allpass and lowpass B, and bands 1 and 2; the high branch's lowpass A and
+// allpass; its lowpass B, and bands 3 and 4. It runs on the packed copy itself: the state carries on there.
 template <int N>
 void splitSse2(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
 {
-    StereoChains<N>& chains = packedAs<StereoChains<N>>(packed);
-    StereoPipeline<N> pipeline(chains, bands);
-    runPipeline(pipeline, count);
+    StereoChains<N>& net = packedAs<StereoChains<N>>(packed);
+    const __m128d tiny = _mm_set1_pd(1e-19);
+    alignas(16) __m128d rootLow[kStretch];
+    alignas(16) __m128d rootAll[kStretch];
+    alignas(16) __m128d pl[kStretch];
+    alignas(16) __m128d high[kStretch];
+    alignas(16) __m128d qh[kStretch];
+    alignas(16) __m128d lowLow[kStretch];
+    for (int32_t from = 0; from < count; from += kStretch) {
+        const int32_t n = count - from < kStretch ? count - from : kStretch;
+        twoChains(net.c[RootA], net.c[RootAp], n, [&](int32_t j, auto& a, auto& ap, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const int32_t at = from + j;
+            const __m128d v =
+                _mm_add_pd(_mm_set_pd(static_cast<double>(bands[1][at]), static_cast<double>(bands[0][at])), tiny);
+            rootLow[j] = _mm_add_pd(a.template run<s>(v), tiny);
+            rootAll[j] = ap.template run<s>(v);
+        });
+        twoChains(net.c[RootB], net.c[LowPart], n, [&](int32_t j, auto& b, auto& part, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const __m128d low = b.template run<s>(rootLow[j]);
+            high[j] = _mm_sub_pd(rootAll[j], low);
+            pl[j] = _mm_add_pd(part.template run<s>(_mm_add_pd(low, tiny)), tiny);
+        });
+        twoChains(net.c[HighPart], net.c[LowA], n, [&](int32_t j, auto& part, auto& a, auto form) {
+            constexpr bool s = decltype(form)::value;
+            qh[j] = _mm_add_pd(part.template run<s>(_mm_add_pd(high[j], tiny)), tiny);
+            lowLow[j] = _mm_add_pd(a.template run<s>(pl[j]), tiny);
+        });
+        twoChains(net.c[LowAp], net.c[LowB], n, [&](int32_t j, auto& ap, auto& b, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const __m128d all = ap.template run<s>(pl[j]);
+            const __m128d b1 = b.template run<s>(lowLow[j]);
+            const int32_t at = from + j;
+            storeStereo(bands[0] + at, bands[1] + at, b1);
+            storeStereo(bands[2] + at, bands[3] + at, _mm_sub_pd(all, b1));
+        });
+        // The high branch: its lowpass A's output and its allpass's reuse the root's buffers.
+        twoChains(net.c[HighA], net.c[HighAp], n, [&](int32_t j, auto& a, auto& ap, auto form) {
+            constexpr bool s = decltype(form)::value;
+            rootLow[j] = _mm_add_pd(a.template run<s>(qh[j]), tiny);
+            rootAll[j] = ap.template run<s>(qh[j]);
+        });
+        oneChain(net.c[HighB], n, [&](int32_t j, auto& b, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const __m128d b3 = b.template run<s>(rootLow[j]);
+            const int32_t at = from + j;
+            storeStereo(bands[4] + at, bands[5] + at, b3);
+            storeStereo(bands[6] + at, bands[7] + at, _mm_sub_pd(rootAll[j], b3));
+        });
+    }
 }
 
 bool detectAvx2() noexcept

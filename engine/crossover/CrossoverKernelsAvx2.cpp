@@ -17,8 +17,6 @@ namespace {
 struct FourLanes {
     using V = __m256d;
     static constexpr int kLanes = 4;
-    static V load(const double* p) noexcept { return _mm256_loadu_pd(p); }
-    static void store(double* p, V v) noexcept { _mm256_storeu_pd(p, v); }
     static V add(V a, V b) noexcept { return _mm256_add_pd(a, b); }
     static V sub(V a, V b) noexcept { return _mm256_sub_pd(a, b); }
     static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
@@ -89,10 +87,6 @@ inline void storeLanes(__m128 f, float* a, float* b, float* c, float* d) noexcep
     _mm_store_ss(d, _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// Samples per stretch: each pass runs its chains over a stretch with their state in registers, handing the next
-// pass its results in a buffer.
-constexpr int32_t kStretch = 128;
-
 // The network in three passes over each stretch, two chains each, so that every pass's state fits the registers:
 // the root (lowpass A and allpass, then lowpass B and the split into the low and the high part); the compensating
 // allpasses and the branches' lowpass A; the branches' allpasses and lowpass B, and the outputs.
@@ -108,49 +102,31 @@ void split(PackedNetwork& packed, float* const* bands, int32_t count) noexcept
     for (int32_t from = 0; from < count; from += kStretch) {
         const int32_t n = count - from < kStretch ? count - from : kStretch;
         float* const in[2] = {bands[0] + from, bands[1] + from};
-        {
-            RunningChain<FourLanes, N> front(net.rootFront);
-            RunningChain<TwoLanes, N> rootB(net.rootB);
-            const bool shared = runStretch(n, [&](int32_t j, auto form) {
-                constexpr bool s = decltype(form)::value;
-                const __m128d v =
-                    _mm_add_pd(_mm_set_pd(static_cast<double>(in[1][j]), static_cast<double>(in[0][j])), tiny2);
-                const __m256d f = front.template run<s>(_mm256_insertf128_pd(_mm256_castpd128_pd256(v), v, 1));
-                const __m128d rootLow = _mm_add_pd(_mm256_castpd256_pd128(f), tiny2);
-                const __m128d rootAll = _mm256_extractf128_pd(f, 1);
-                const __m128d low = rootB.template run<s>(rootLow);
-                const __m128d high = _mm_sub_pd(rootAll, low);
-                parts[j] = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
-            });
-            front.storeTo(net.rootFront, shared);
-            rootB.storeTo(net.rootB, shared);
-        }
-        {
-            RunningChain<FourLanes, N> part(net.part[Part]);
-            RunningChain<FourLanes, N> branchA(net.part[BranchA]);
-            const bool shared = runStretch(n, [&](int32_t j, auto form) {
-                constexpr bool s = decltype(form)::value;
-                p[j] = _mm256_add_pd(part.template run<s>(parts[j]), tiny4);
-                branchLow[j] = _mm256_add_pd(branchA.template run<s>(p[j]), tiny4);
-            });
-            part.storeTo(net.part[Part], shared);
-            branchA.storeTo(net.part[BranchA], shared);
-        }
-        {
-            RunningChain<FourLanes, N> branchAp(net.part[BranchAp]);
-            RunningChain<FourLanes, N> branchB(net.part[BranchB]);
-            const bool shared = runStretch(n, [&](int32_t j, auto form) {
-                constexpr bool s = decltype(form)::value;
-                const __m256d all = branchAp.template run<s>(p[j]);
-                const __m256d lower = branchB.template run<s>(branchLow[j]); // bands 1 and 3
-                const __m256d upper = _mm256_sub_pd(all, lower);              // bands 2 and 4
-                const int32_t at = from + j;
-                storeLanes(_mm256_cvtpd_ps(lower), bands[0] + at, bands[1] + at, bands[4] + at, bands[5] + at);
-                storeLanes(_mm256_cvtpd_ps(upper), bands[2] + at, bands[3] + at, bands[6] + at, bands[7] + at);
-            });
-            branchAp.storeTo(net.part[BranchAp], shared);
-            branchB.storeTo(net.part[BranchB], shared);
-        }
+        twoChains(net.rootFront, net.rootB, n, [&](int32_t j, auto& front, auto& rootB, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const __m128d v =
+                _mm_add_pd(_mm_set_pd(static_cast<double>(in[1][j]), static_cast<double>(in[0][j])), tiny2);
+            const __m256d f = front.template run<s>(_mm256_insertf128_pd(_mm256_castpd128_pd256(v), v, 1));
+            const __m128d rootLow = _mm_add_pd(_mm256_castpd256_pd128(f), tiny2);
+            const __m128d rootAll = _mm256_extractf128_pd(f, 1);
+            const __m128d low = rootB.template run<s>(rootLow);
+            const __m128d high = _mm_sub_pd(rootAll, low);
+            parts[j] = _mm256_add_pd(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1), tiny4);
+        });
+        twoChains(net.part[Part], net.part[BranchA], n, [&](int32_t j, auto& part, auto& branchA, auto form) {
+            constexpr bool s = decltype(form)::value;
+            p[j] = _mm256_add_pd(part.template run<s>(parts[j]), tiny4);
+            branchLow[j] = _mm256_add_pd(branchA.template run<s>(p[j]), tiny4);
+        });
+        twoChains(net.part[BranchAp], net.part[BranchB], n, [&](int32_t j, auto& branchAp, auto& branchB, auto form) {
+            constexpr bool s = decltype(form)::value;
+            const __m256d all = branchAp.template run<s>(p[j]);
+            const __m256d lower = branchB.template run<s>(branchLow[j]); // bands 1 and 3
+            const __m256d upper = _mm256_sub_pd(all, lower);              // bands 2 and 4
+            const int32_t at = from + j;
+            storeLanes(_mm256_cvtpd_ps(lower), bands[0] + at, bands[1] + at, bands[4] + at, bands[5] + at);
+            storeLanes(_mm256_cvtpd_ps(upper), bands[2] + at, bands[3] + at, bands[6] + at, bands[7] + at);
+        });
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -155,11 +154,7 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
             }
             lap(1, since);
 
-            for (int b = 0; b < kBands; ++b) {
-                std::memcpy(dry[2 * b].data(), pairs[2 * b], sizeof(float) * n);
-                std::memcpy(dry[2 * b + 1].data(), pairs[2 * b + 1], sizeof(float) * n);
-            }
-            since = Clock::now();
+            since = Clock::now(); // the compressors fill the dry pairs with their delayed input, as in the effect
             DSP::CBandCompressor::processGroup(compressors, wetL, wetR, dryL, dryR, kBands, n);
             DSP::CPeakLimiter::processGroup(limiters, wetL, wetR, dryL, dryR, kBands, n);
             lap(2, since);

@@ -80,6 +80,10 @@ public:
     // [main thread, before processing] With held lookaheads, a new lookahead waits for takeLookahead instead of
     // the next block, so that an owner can switch several processors in the same block.
     void setLookaheadHeld(bool held) noexcept { lookaheadHeld_ = held; }
+    // [main thread, before processing] With dry from input, process fills the dry pair it is given with the
+    // input delayed by the lookahead, whatever the pair held: the output an owner gets by copying the input into
+    // the dry pair first, without a second delay.
+    void setDryFromInput(bool on) noexcept { stage_.setDryFromWet(on); }
     // [audio thread] Takes up the lookahead set last, now.
     void takeLookahead() noexcept;
     // [audio thread] The lookahead in samples the delays run at.

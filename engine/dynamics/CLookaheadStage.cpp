@@ -73,7 +73,10 @@ void CLookaheadStage::advance(float* wetL, float* wetR, float* dryL, float* dryR
     Norix::CStereoBuffer wet;
     wet.borrow(wetL, wetR, count);
     wetDelay_.process(wet, static_cast<unsigned>(count));
-    if (dryL != nullptr) {
+    if (dryL != nullptr && dryFromWet_) {
+        DSP::copySamples(dryL, wetL, count);
+        DSP::copySamples(dryR, wetR, count);
+    } else if (dryL != nullptr) {
         Norix::CStereoBuffer dry;
         dry.borrow(dryL, dryR, count);
         dryDelay_.process(dry, static_cast<unsigned>(count));

@@ -60,6 +60,9 @@ public:
     // [audio thread] The detector output of count samples of the wet pair into the buffer, then both pairs
     // delayed (the dry pair when given).
     void advance(float* wetL, float* wetR, float* dryL, float* dryR, int count) noexcept;
+    // [main thread, processing stopped] With dry from wet, advance fills a given dry pair with the delayed wet
+    // pair (what the dry delay makes of a copy of the wet input) and the dry delay does not run.
+    void setDryFromWet(bool on) noexcept { dryFromWet_ = on; }
     const float* levels() const noexcept { return levels_; }
     float* levels() noexcept { return levels_; } // scratch of the piece once its levels are read
     // [audio thread] The envelope run over the levels of the last count samples (while bypassed).
@@ -96,6 +99,7 @@ private:
     std::atomic<int> requested_{0};
     Norix::CRequest request_;
     int active_ = 0;
+    bool dryFromWet_ = false;
 };
 
 } // namespace DSP

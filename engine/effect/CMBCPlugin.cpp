@@ -116,6 +116,7 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
         band.dpc.setTag(kPatternTag + static_cast<uint32_t>(i));
         band.limiter.setLookahead(kLimiterLookaheadMs);
         band.compressor.setLookaheadHeld(true); // the audio thread switches all four in the same block
+        band.compressor.setDryFromInput(true);  // the dry pair is the band's input, delayed along
 
         band.dpcSpeedProperty.setKey("dpcSPD");
         band.dpcSpeedProperty.setName("DPC Pattern Speed");

@@ -303,9 +303,7 @@ void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
         wetR[b] = band.buffer.right();
         dryLeft[b] = band.dry.left();
         dryRight[b] = band.dry.right();
-        band.volume.processStereo(band.buffer, count);
-        DSP::copySamples(dryLeft[b], wetL[b], frames);
-        DSP::copySamples(dryRight[b], wetR[b], frames);
+        band.volume.processStereo(band.buffer, count); // the compressors fill the dry pairs from it
         dpcOn[b] = band.dpcOn.load(std::memory_order_relaxed);
         preLimiter[b] = band.dpcPreLimiter.load(std::memory_order_relaxed);
     }

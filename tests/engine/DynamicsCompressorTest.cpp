@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -434,6 +435,60 @@ TEST(DynamicsCompressorTest, LookaheadChangesKeepTheHistory)
     const std::vector<float> longer = run(false, 150);
     for (int n = 640; n < 1280; ++n)
         ASSERT_EQ(longer[n], ramp(n - 150)) << n;
+}
+
+// With dry from input, the dry pair comes out as the input delayed by the lookahead without a delay of its own:
+// wet and dry are bit for bit what copying the input into the dry pair first gives, through lookahead changes
+// both ways, a reset, a bypass crossfade and blocks of odd lengths; whatever the dry pair held is ignored.
+TEST(DynamicsCompressorTest, DryFromInputEqualsACopyOfTheInputDelayed)
+{
+    auto signal = [](int n, int channel) {
+        return 0.6f * std::sin(0.013f * static_cast<float>(n) + static_cast<float>(channel)) *
+               (0.5f + 0.5f * std::sin(0.0007f * static_cast<float>(n)));
+    };
+    auto run = [&](bool fromInput) {
+        CBandCompressor c;
+        configure(c, 44100.0f, -20.0f, 4.0f, 2.0f, 40.0f);
+        c.setLookaheadSamples(120);
+        c.setDryFromInput(fromInput);
+        std::vector<float> wet, dry;
+        const int blocks[] = {1, 37, 512, 3, 200, 64, 333, 7, 128, 90};
+        int position = 0;
+        for (int k = 0; k < 40; ++k) {
+            const int n = blocks[k % 10];
+            if (k == 8)
+                c.setLookaheadSamples(300);
+            if (k == 15)
+                c.setLookaheadSamples(40);
+            if (k == 20)
+                c.reset();
+            if (k == 25)
+                c.setParameter(CBandCompressor::kBypass, 1.0f);
+            if (k == 31)
+                c.setParameter(CBandCompressor::kBypass, 0.0f);
+            std::vector<float> wl(n), wr(n), dl(n, 0.25f), dr(n, -0.25f);
+            for (int i = 0; i < n; ++i) {
+                wl[i] = signal(position + i, 0);
+                wr[i] = signal(position + i, 1);
+            }
+            if (!fromInput) {
+                dl = wl;
+                dr = wr;
+            }
+            c.process(wl.data(), wr.data(), dl.data(), dr.data(), n);
+            position += n;
+            for (const auto* v : {&wl, &wr})
+                wet.insert(wet.end(), v->begin(), v->end());
+            for (const auto* v : {&dl, &dr})
+                dry.insert(dry.end(), v->begin(), v->end());
+        }
+        return std::make_pair(wet, dry);
+    };
+    const auto copied = run(false);
+    const auto filled = run(true);
+    EXPECT_EQ(filled.first, copied.first);
+    EXPECT_EQ(filled.second, copied.second);
+    EXPECT_LT(*std::min_element(copied.first.begin(), copied.first.end()), -0.05f); // sound, not silence
 }
 
 TEST(DynamicsCompressorTest, SilenceReturnsToUnityGain)

@@ -107,12 +107,12 @@ struct Chain {
 };
 
 // A chain's state held in locals (registers) while it runs over a stretch of samples, its coefficients read from
-// the chain. Inside a cascade a section's input is the section before it's output, so after two samples a section's
-// last two inputs are the previous section's last two outputs: the shared form keeps only the chain's own last two
-// inputs and each section's last two outputs (2 N + 2 vectors). The first two samples of a stretch take the full
-// form, which also holds each section's own inputs, whatever the state was handed over with; the values computed
-// are the same either way: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the scalar cascade
-// does.
+// the chain. Inside a cascade a section's input is the output of the section before it, so after two samples a
+// section's last two inputs are the previous section's last two outputs: the shared form keeps only the chain's
+// own last two inputs and each section's last two outputs (2 N + 2 vectors). The first two samples of a stretch
+// take the full form, which also holds each section's own inputs, whatever the state was handed over with; the
+// values computed are the same either way: y = b0 v + b1 x1 + b2 x2 - a1 y1 - a2 y2, summed left to right as the
+// scalar cascade does.
 template <class Ops, int N>
 struct RunningChain {
     using V = typename Ops::V;
@@ -129,8 +129,8 @@ struct RunningChain {
         }
     }
 
-    // Writes the state back; after two samples in the shared form a section's inputs are its predecessor's
-    // outputs.
+    // Writes the state back. shared: two samples or more ran, so each section's last inputs are its
+    // predecessor's last outputs (the shared form does not keep them itself).
     void storeTo(Chain<Ops, N>& chain, bool shared) noexcept
     {
         for (int i = 0; i < N; ++i) {
@@ -169,7 +169,7 @@ struct RunningChain {
 };
 
 // Calls body(j, std::false_type) for the first two of count samples and body(j, std::true_type) for the rest: the
-// full and the shared form of RunningChain::run. True when the shared form was reached.
+// full and the shared form of RunningChain::run. True when two samples or more ran (as storeTo takes it).
 template <class Body>
 inline bool runStretch(int32_t count, Body body) noexcept
 {

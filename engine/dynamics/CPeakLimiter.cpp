@@ -1,5 +1,6 @@
 #include "engine/dynamics/CPeakLimiter.h"
 
+#include "engine/dynamics/AutoReleaseMath.h"
 #include "engine/dynamics/DynamicsGroup.h"
 #include "engine/dynamics/DynamicsKernels.h"
 #include "engine/dynamics/DynamicsMath.h"
@@ -44,6 +45,8 @@ const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 CPeakLimiter::CPeakLimiter()
 {
     kneeConstant_ = std::pow(kThreshold, 1.0f - kRatioRecip);
+    kneeLog_ = std::log(static_cast<double>(kneeConstant_));
+    kneeInverse_ = 1.0 / kneeConstant_;
     makeupGain_ = (1.0f / kneeConstant_ + 1.0f) * 0.5f;
     autoReleaseFall_.store(autoReleaseFallFactor(kDefaultRate), std::memory_order_relaxed);
     updateTimeCoefficients();
@@ -198,41 +201,50 @@ bool CPeakLimiter::beginPiece(Run& run, float* left, float* right, float* dryL, 
     return true;
 }
 
+// The release time's step toward its target; a time that has settled within single precision keeps its factor.
+inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
+{
+    const float step = target > run.autoReleaseTime ? kAutoReleaseRise : run.fall;
+    const float previousTime = run.autoReleaseTime;
+    run.autoReleaseTime = static_cast<float>(
+        run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step + kDenormalOffset);
+    // The factor is formed in single precision (exp of the single-precision exponent).
+    if (run.autoReleaseTime != previousTime || !run.releaseKnown) {
+        run.release = AutoReleaseMath::expSmall(static_cast<float>(run.releaseScale / run.autoReleaseTime));
+        run.releaseKnown = true;
+    }
+}
+
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
     constexpr float exponent = kRatioRecip - 1.0f;
     run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
     const float envelope = run.envelope;
 
-    // With the automatic release the gain feeds the release time: that recurrence (the master limiter's) keeps
-    // the library's powf, whose latency is the shorter. Without it, the power is the one the vector kernels
-    // compute.
-    const float g = envelope <= kThreshold ? 1.0f
-                    : run.autoRelease      ? kneeConstant_ * std::pow(envelope, exponent)
-                                           : kneeConstant_ * DynamicsMath::powfNearInverse(envelope, exponent);
-    run.g = g;
-
-    if (run.autoRelease && g != 0.0f) {
-        // The release time's target: unity gain (no reduction) has a fixed one, so the logarithm is only taken
-        // while the limiter reduces.
+    if (!run.autoRelease) {
+        run.g = envelope <= kThreshold ? 1.0f
+                                       : kneeConstant_ * DynamicsMath::powfNearInverse(envelope, exponent);
+    } else if (envelope <= kThreshold) {
+        // Unity gain has a fixed release target (no logarithm).
+        run.g = 1.0f;
+        stepReleaseTime(run, kUnityReleaseTarget);
+    } else {
+        // The gain feeds the release time: a recurrence of the library's powf, logf and expf, here in their
+        // shorter-latency forms that give the same values.
+        const AutoReleaseMath::GainAndLog gain =
+            AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, kneeLog_, kneeInverse_);
+        run.g = gain.gain;
         float target = kUnityReleaseTarget;
-        if (g != 1.0f) {
-            const float reduction = kDecibelsPerNeper * std::log(g);
+        if (gain.gain != 1.0f) {
+            const float reduction = kDecibelsPerNeper * gain.log;
             const float q = std::clamp(reduction / -24.0f, 0.0f, 1.0f);
             const float p = 1.0f - q;
             target = 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
         }
-        const float step = target > run.autoReleaseTime ? kAutoReleaseRise : run.fall;
-        const float previousTime = run.autoReleaseTime;
-        run.autoReleaseTime = static_cast<float>(
-            run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step + kDenormalOffset);
-        // The factor is formed in single precision (exp of the single-precision exponent), off the long double
-        // exponential; a time that has settled within single precision keeps the factor it has.
-        if (run.autoReleaseTime != previousTime || !run.releaseKnown) {
-            run.release = std::exp(static_cast<float>(run.releaseScale / run.autoReleaseTime));
-            run.releaseKnown = true;
-        }
+        if (gain.gain != 0.0f)
+            stepReleaseTime(run, target);
     }
+    const float g = run.g;
 
     float* left = run.left;
     float* right = run.right;

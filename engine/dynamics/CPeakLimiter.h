@@ -101,6 +101,7 @@ private:
     template <class Processor>
     friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
+    void stepReleaseTime(Run& run, float target) noexcept;
     // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each runs a fixed release
     // without crossfade.
     static bool stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept;
@@ -127,6 +128,8 @@ private:
     static constexpr float kAutoReleaseRise = 1.0f;
     float kneeConstant_ = 1.0f;            // threshold ^ (1 - ratio reciprocal)
     float makeupGain_ = 1.0f;              // (1 / knee constant + 1) * 0.5
+    double kneeLog_ = 0.0;                 // ln and reciprocal of the knee constant
+    double kneeInverse_ = 1.0;
 
     // Memory (sized while processing is stopped): window, delays, crossfade and the detector buffer.
     CLookaheadStage stage_;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#ifdef __AVX__
+#ifdef __SSE__
 #include <immintrin.h>
 #endif
 
@@ -65,6 +65,10 @@ KERNEL_INLINE bool everyLane(bool m) noexcept { return m; }
 template <class M>
 KERNEL_INLINE bool everyLane(M m) noexcept
 {
+#ifdef __SSE__
+    if constexpr (kWidth<M> == 4)
+        return _mm_movemask_ps((__m128)m) == 0xf; // the four signs in one instruction
+#endif
     int32_t all = -1;
     for (int k = 0; k < kWidth<M>; ++k)
         all &= m[k];

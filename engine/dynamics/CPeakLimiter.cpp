@@ -45,8 +45,6 @@ const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 CPeakLimiter::CPeakLimiter()
 {
     kneeConstant_ = std::pow(kThreshold, 1.0f - kRatioRecip);
-    kneeLog_ = std::log(static_cast<double>(kneeConstant_));
-    kneeInverse_ = 1.0 / kneeConstant_;
     makeupGain_ = (1.0f / kneeConstant_ + 1.0f) * 0.5f;
     autoReleaseFall_.store(autoReleaseFallFactor(kDefaultRate), std::memory_order_relaxed);
     updateTimeCoefficients();
@@ -231,8 +229,9 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
     } else {
         // The gain feeds the release time: a recurrence of the library's powf, logf and expf, here in their
         // shorter-latency forms that give the same values.
+        static_assert(kThreshold == 1.0f, "at the threshold 1 the knee constant is 1: ln 0, reciprocal 1");
         const AutoReleaseMath::GainAndLog gain =
-            AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, kneeLog_, kneeInverse_);
+            AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, 0.0, 1.0);
         run.g = gain.gain;
         float target = kUnityReleaseTarget;
         if (gain.gain != 1.0f) {

@@ -128,8 +128,6 @@ private:
     static constexpr float kAutoReleaseRise = 1.0f;
     float kneeConstant_ = 1.0f;            // threshold ^ (1 - ratio reciprocal)
     float makeupGain_ = 1.0f;              // (1 / knee constant + 1) * 0.5
-    double kneeLog_ = 0.0;                 // ln and reciprocal of the knee constant
-    double kneeInverse_ = 1.0;
 
     // Memory (sized while processing is stopped): window, delays, crossfade and the detector buffer.
     CLookaheadStage stage_;

@@ -344,9 +344,15 @@ KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
         count,
         [&](int firstFrom, int nFirst, int thirdFrom, int nThird) {
             s.enter(c.level, c.left, c.right, firstFrom, nFirst, thirdFrom, nThird);
-            for (int k = 0; k < kLanes && nFirst > 0; ++k)
-                std::memcpy(c.levelShown[k] + firstFrom, c.level[k] + firstFrom,
-                            sizeof(float) * static_cast<size_t>(nFirst));
+            // The levels shown: a whole chunk in a copy of fixed size (a few vector moves, not a string copy).
+            for (int k = 0; k < kLanes && nFirst > 0; ++k) {
+                float* to = c.levelShown[k] + firstFrom;
+                const float* from = c.level[k] + firstFrom;
+                if (nFirst == kChunk)
+                    std::memcpy(to, from, sizeof(float) * kChunk);
+                else
+                    std::memcpy(to, from, sizeof(float) * static_cast<size_t>(nFirst));
+            }
         },
         [&](int j, int slot) { s.follow(j, slot); }, [&](int j, int slot, int half) { s.exponentOf(j, slot, half); },
         [&](int j, int slot, int half) {

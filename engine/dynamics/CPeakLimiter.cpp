@@ -40,6 +40,14 @@ inline float safety(float sample, float& follower) noexcept
 
 const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 
+// v + 1e-19, the offset that keeps the recurrences out of denormals. From 2^-10 up it is below half a unit in the
+// last place and leaves v as it is, so it is added only below: the same value, one dependent addition fewer on
+// the automatic release's chain for the usual magnitudes.
+inline double withDenormalOffset(double v) noexcept
+{
+    return std::fabs(v) >= 0x1p-10 ? v : v + kDenormalOffset;
+}
+
 } // namespace
 
 CPeakLimiter::CPeakLimiter()
@@ -205,7 +213,7 @@ inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
     const float step = target > run.autoReleaseTime ? kAutoReleaseRise : run.fall;
     const float previousTime = run.autoReleaseTime;
     run.autoReleaseTime = static_cast<float>(
-        run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step + kDenormalOffset);
+        withDenormalOffset(run.autoReleaseTime + static_cast<double>(target - run.autoReleaseTime) * step));
     // The factor is formed in single precision (exp of the single-precision exponent).
     if (run.autoReleaseTime != previousTime || !run.releaseKnown) {
         run.release = AutoReleaseMath::expSmall(static_cast<float>(run.releaseScale / run.autoReleaseTime));
@@ -216,7 +224,12 @@ inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
     constexpr float exponent = kRatioRecip - 1.0f;
-    run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
+    // The envelope's step (CDynamicsProcessor::envelopeStep), its offset added as above.
+    const float x = stage_.levels()[i];
+    const float previous = run.envelope;
+    run.envelope = static_cast<float>(withDenormalOffset(
+        x > previous ? previous + (x - previous) * run.attack
+                     : x + static_cast<double>(previous - x) * static_cast<double>(run.release)));
     const float envelope = run.envelope;
 
     if (!run.autoRelease) {

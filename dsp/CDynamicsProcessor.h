@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 
 namespace DSP {
 
@@ -41,9 +42,13 @@ public:
     static float envelopeStep(float envelope, float x, double attack, double release) noexcept
     {
         if (x > envelope)
-            return static_cast<float>(envelope + (x - envelope) * attack + 1e-19);
-        return static_cast<float>(x + static_cast<double>(envelope - x) * release + 1e-19);
+            return static_cast<float>(withDenormalOffset(envelope + (x - envelope) * attack));
+        return static_cast<float>(withDenormalOffset(x + static_cast<double>(envelope - x) * release));
     }
+    // v + 1e-19, the offset that keeps the recurrences out of denormals. From 2^-10 up it is below half a unit in
+    // the last place and leaves v as it is, so it is added only below: the same value, and for the usual
+    // magnitudes one dependent addition fewer on a recurrence.
+    static double withDenormalOffset(double v) noexcept { return std::fabs(v) >= 0x1p-10 ? v : v + 1e-19; }
 
 protected:
     // Settings (any thread).

@@ -14,7 +14,6 @@ namespace {
 
 constexpr float kDefaultRate = 44100.0f;
 constexpr float kAutoReleaseLimitMs = 1.0f;
-constexpr double kDenormalOffset = 1e-19;
 constexpr double kFollowerOffset = 1e-24;
 constexpr double kFollowerRelease = 0.0001; // share of the distance a safety follower falls per sample
 constexpr float kDecibelsPerNeper = 8.685889638065037f;
@@ -39,14 +38,6 @@ inline float safety(float sample, float& follower) noexcept
 }
 
 const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
-
-// v + 1e-19, the offset that keeps the recurrences out of denormals. From 2^-10 up it is below half a unit in the
-// last place and leaves v as it is, so it is added only below: the same value, one dependent addition fewer on
-// the automatic release's chain for the usual magnitudes.
-inline double withDenormalOffset(double v) noexcept
-{
-    return std::fabs(v) >= 0x1p-10 ? v : v + kDenormalOffset;
-}
 
 } // namespace
 
@@ -224,12 +215,7 @@ inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
     constexpr float exponent = kRatioRecip - 1.0f;
-    // The envelope's step (CDynamicsProcessor::envelopeStep), its offset added as above.
-    const float x = stage_.levels()[i];
-    const float previous = run.envelope;
-    run.envelope = static_cast<float>(withDenormalOffset(
-        x > previous ? previous + (x - previous) * run.attack
-                     : x + static_cast<double>(previous - x) * static_cast<double>(run.release)));
+    run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
     const float envelope = run.envelope;
 
     if (!run.autoRelease) {
@@ -241,7 +227,7 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
         stepReleaseTime(run, kUnityReleaseTarget);
     } else {
         // The gain feeds the release time: a recurrence of the library's powf, logf and expf, here in their
-        // shorter-latency forms that give the same values.
+        // shorter-latency forms (the same values; the logarithm correctly rounded where the library's is not).
         static_assert(kThreshold == 1.0f, "at the threshold 1 the knee constant is 1: ln 0, reciprocal 1");
         const AutoReleaseMath::GainAndLog gain =
             AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, 0.0, 1.0);

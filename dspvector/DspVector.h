@@ -4,11 +4,17 @@
 // handle (the owner remembers the length); release it with freeBuffer or replace it with reallocBuffer.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace DSP {
+
+// Copies of at least this many samples go to the library (see copySamples).
+constexpr int kLibraryCopyFrom = 64;
 
 // [any thread, not per block] A new zeroed buffer of count floats; null when count < 1 or memory runs out.
 float* allocBuffer(int count);
@@ -24,10 +30,15 @@ float vectorMax(const float* data, int count) noexcept;
 // it as "not silent").
 float vectorPeak(const float* data, int count) noexcept;
 
-// [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline,
-// for the many short copies of a small block, where a library call costs more than the copy.
+// [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline
+// for the many short copies of a small block, where a library call costs more than the copy; longer ones go to
+// the library's copy, which uses the widest vectors the processor has.
 inline void copySamples(float* to, const float* from, int count) noexcept
 {
+    if (count >= kLibraryCopyFrom) {
+        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
+        return;
+    }
     int i = 0;
 #if defined(__x86_64__) || defined(__SSE2__)
     for (; i + 8 <= count; i += 8) {

@@ -1,7 +1,7 @@
 // Two small per-sample stages of a band, on their own, in ns per stereo frame: the lookahead detector window (a
 // 331-sample window, the benchmark's compressor lookahead, and a 110-sample one, the band limiters', over
-// music-like peaks; on the processor's best instruction set, and as kind:0 scalar, 1 SSE2, 2 AVX2) and the DPC
-// pattern (four curved steps at 120 bpm), at 32- and 512-frame blocks.
+// music-like peaks; on the processor's best instruction set, and as kind:0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512,
+// which runs the AVX2 form) and the DPC pattern (four curved steps at 120 bpm), at 32- and 512-frame blocks.
 #include "engine/dynamics/CDetectorWindow.h"
 #include "engine/dynamics/CDpcPattern.h"
 
@@ -68,5 +68,5 @@ void BM_DpcPattern(benchmark::State& state)
 
 BENCHMARK(BM_DetectorWindow)
     ->ArgNames({"block", "kind", "window"})
-    ->ArgsProduct({{32, 512}, {-1, 0, 1, 2}, {110, 331}});
+    ->ArgsProduct({{32, 512}, {-1, 0, 1, 2, 3}, {110, 331}});
 BENCHMARK(BM_DpcPattern)->Arg(32)->Arg(512);

@@ -91,7 +91,7 @@ void CDetectorWindow::process(const float* left, const float* right, float* out,
     // are cut: a silent block after sound still holds the maximum until its countdown runs out, as the same
     // samples inside a longer block do. out may be one of the inputs: each sample is read before it is written.
     DetectorWindowKernels::State run{ring_, slots_, length_, writePos_, countdown_, maximum_, sinceReset_, scanRing_};
-    if (kind_ == Kind::Avx2)
+    if (kind_ == Kind::Avx2 || kind_ == Kind::Avx512) // the AVX2 form serves AVX-512 processors too
         DetectorWindowKernels::processAvx2(run, left, right, out, count);
     else
         DetectorWindowKernels::processSse2(run, left, right, out, count, kind_ != Kind::Scalar);

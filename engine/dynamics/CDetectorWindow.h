@@ -43,7 +43,8 @@ public:
     void process(const float* left, const float* right, float* out, int count) noexcept;
 
     // [main thread, processing stopped] The instruction set the window runs on: the processor's best unless set
-    // (tests compare them). An unsupported kind falls back to the best; Scalar runs the rule sample by sample.
+    // (tests compare them). An unsupported kind falls back to the best; Scalar runs the rule sample by sample, and
+    // Avx512 the AVX2 form.
     void setKind(CrossoverKernels::Kind kind) noexcept
     {
         kind_ = CrossoverKernels::isSupported(kind) ? kind : CrossoverKernels::bestKind();

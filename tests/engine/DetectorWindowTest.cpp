@@ -117,7 +117,8 @@ bool sameBits(float a, float b)
 std::vector<CrossoverKernels::Kind> supportedKinds()
 {
     std::vector<CrossoverKernels::Kind> kinds;
-    for (auto kind : {CrossoverKernels::Kind::Scalar, CrossoverKernels::Kind::Sse2, CrossoverKernels::Kind::Avx2})
+    for (auto kind : {CrossoverKernels::Kind::Scalar, CrossoverKernels::Kind::Sse2, CrossoverKernels::Kind::Avx2,
+                      CrossoverKernels::Kind::Avx512})
         if (CrossoverKernels::isSupported(kind))
             kinds.push_back(kind);
     return kinds;

@@ -205,6 +205,22 @@ TEST(DetectorWindowTest, MatchesThePlainRuleSampleForSample)
             runAgainstModel(kind, c);
 }
 
+// The output of a fresh 331-sample window on kind over a whole stream, fed in blocks of the given length.
+std::vector<float> inBlocks(CrossoverKernels::Kind kind, const std::vector<float>& left,
+                            const std::vector<float>& right, int block)
+{
+    DSP::CDetectorWindow window;
+    window.setKind(kind);
+    EXPECT_TRUE(window.reserve(331));
+    window.restart(331);
+    std::vector<float> out(left.size());
+    for (int done = 0; done < static_cast<int>(left.size()); done += block) {
+        const int n = std::min(block, static_cast<int>(left.size()) - done);
+        window.process(left.data() + done, right.data() + done, out.data() + done, n);
+    }
+    return out;
+}
+
 // A stream cut into blocks in different ways, on every instruction set: the same output everywhere.
 TEST(DetectorWindowTest, InstructionSetsAndBlockCutsAgree)
 {
@@ -218,15 +234,7 @@ TEST(DetectorWindowTest, InstructionSetsAndBlockCutsAgree)
     std::vector<float> reference;
     for (const auto kind : supportedKinds()) {
         for (int block : {20000, 1, 7, 16, 32, 512}) {
-            DSP::CDetectorWindow window;
-            window.setKind(kind);
-            ASSERT_TRUE(window.reserve(331));
-            window.restart(331);
-            std::vector<float> out(left.size());
-            for (int done = 0; done < static_cast<int>(left.size()); done += block) {
-                const int n = std::min(block, static_cast<int>(left.size()) - done);
-                window.process(left.data() + done, right.data() + done, out.data() + done, n);
-            }
+            const std::vector<float> out = inBlocks(kind, left, right, block);
             if (reference.empty())
                 reference = out;
             else
@@ -262,14 +270,7 @@ TEST(DetectorWindowTest, SilentBlocksDoNotDependOnTheCut)
     signal[1500] = 0.25f;
     std::vector<float> reference;
     for (int block : {3000, 1, 3, 64, 700}) {
-        DSP::CDetectorWindow window;
-        ASSERT_TRUE(window.reserve(331));
-        window.restart(331);
-        std::vector<float> out(signal.size());
-        for (int done = 0; done < static_cast<int>(signal.size()); done += block) {
-            const int n = std::min(block, static_cast<int>(signal.size()) - done);
-            window.process(signal.data() + done, signal.data() + done, out.data() + done, n);
-        }
+        const std::vector<float> out = inBlocks(CrossoverKernels::bestKind(), signal, signal, block);
         if (reference.empty())
             reference = out;
         else

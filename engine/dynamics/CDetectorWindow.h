@@ -55,8 +55,6 @@ public:
     void clearMaximum() noexcept { maximum_ = 0.0f; }
 
 private:
-    struct Run;
-
     CrossoverKernels::Kind kind_ = CrossoverKernels::bestKind();
 
     // Memory.

@@ -30,15 +30,10 @@ float vectorMax(const float* data, int count) noexcept;
 // it as "not silent").
 float vectorPeak(const float* data, int count) noexcept;
 
-// [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline
-// for the many short copies of a small block, where a library call costs more than the copy; longer ones go to
-// the library's copy, which uses the widest vectors the processor has.
-inline void copySamples(float* to, const float* from, int count) noexcept
+// [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline,
+// for the short copies of a small block, where a library call costs more than the copy.
+inline void copyFewSamples(float* to, const float* from, int count) noexcept
 {
-    if (count >= kLibraryCopyFrom) {
-        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
-        return;
-    }
     int i = 0;
 #if defined(__x86_64__) || defined(__SSE2__)
     for (; i + 8 <= count; i += 8) {
@@ -50,6 +45,16 @@ inline void copySamples(float* to, const float* from, int count) noexcept
 #endif
     for (; i < count; ++i)
         to[i] = from[i];
+}
+
+// [audio thread] The same for any length: short copies inline, longer ones through the library's copy, which uses
+// the widest vectors the processor has.
+inline void copySamples(float* to, const float* from, int count) noexcept
+{
+    if (count >= kLibraryCopyFrom)
+        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
+    else
+        copyFewSamples(to, from, count);
 }
 
 // Helpers without a caller in the effect; same conventions.

@@ -1,0 +1,247 @@
+// The gain of a DPC sample, written once for one lane (float, double) and for vectors of lanes (GCC vector types),
+// for the files that compile the runs with one instruction set each: the curve of a step, its cross-fade and the
+// gain law, each in the same order and precision lane for lane. Everything here has internal linkage: the files
+// are compiled for different instruction sets, and no copy of one may stand in for another's at link time.
+#pragma once
+
+#include "engine/dynamics/DpcKernels.h"
+
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
+namespace DSP::DpcKernels {
+namespace {
+
+#define DPC_INLINE inline __attribute__((always_inline))
+
+template <int n>
+struct VectorOf {
+    typedef float Float __attribute__((vector_size(sizeof(float) * n)));
+    typedef double Double __attribute__((vector_size(sizeof(double) * n)));
+    typedef int32_t Int __attribute__((vector_size(sizeof(int32_t) * n)));
+};
+template <>
+struct VectorOf<1> {
+    using Float = float;
+    using Double = double;
+};
+
+// The lanes of this file's instruction set: the phases in two registers of doubles, their gains in one of floats.
+#if defined(__AVX__)
+constexpr int kLanes = 8;
+using PhaseHalf = VectorOf<4>::Double;
+DPC_INLINE VectorOf<8>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
+{
+    const __m128 a = _mm256_cvtpd_ps((__m256d)low);
+    const __m128 b = _mm256_cvtpd_ps((__m256d)high);
+    return (VectorOf<8>::Float)_mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1);
+}
+#elif defined(__SSE2__)
+constexpr int kLanes = 4;
+using PhaseHalf = VectorOf<2>::Double;
+DPC_INLINE VectorOf<4>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
+{
+    return (VectorOf<4>::Float)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)low), _mm_cvtpd_ps((__m128d)high));
+}
+#else
+constexpr int kLanes = 1;
+#endif
+
+template <class F>
+constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
+
+constexpr float kPi = 3.14159265358979f;
+constexpr double kCrossfadeSamples = 150.0;
+
+template <class F>
+DPC_INLINE F splat(float x) noexcept
+{
+    return x - F{}; // broadcast (or the scalar itself; x - 0 is x, -0 included)
+}
+template <class F, class M>
+DPC_INLINE F select(M mask, F yes, F no) noexcept
+{
+    return mask ? yes : no;
+}
+template <class F>
+DPC_INLINE F magnitude(F x) noexcept
+{
+    if constexpr (kWidth<F> == 1) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        bits &= 0x7fffffffu;
+        std::memcpy(&x, &bits, sizeof bits);
+        return x;
+    } else {
+        return (F)((typename VectorOf<kWidth<F>>::Int)x & 0x7fffffff);
+    }
+}
+// min(x, 1) as std::min(x, 1.0f) has it: x unless 1 is less.
+template <class F>
+DPC_INLINE F atMostOne(F x) noexcept
+{
+    return select(splat<F>(1.0f) < x, splat<F>(1.0f), x);
+}
+// cos t for t in 0..pi, as a polynomial in t^2.
+template <class F>
+DPC_INLINE F cosine(F t) noexcept
+{
+    const F t2 = t * t;
+    return ((((-2.605e-7f * t2 + 2.47609e-5f) * t2 - 0.0013888397f) * t2 + 0.04166664f) * t2 - 0.5f) * t2 + 1.0f;
+}
+
+// Where the curve is at r (0..1): from 0 toward 1, bent by c (-1..1), in its two forms (below zero, or from zero
+// on).
+template <bool below, class F>
+DPC_INLINE F curveShape(F r, float c) noexcept
+{
+    if constexpr (below) {
+        return (1.0f - c) * r / (1.0f - c * r);
+    } else {
+        const F rest = 1.0f - r;
+        return 1.0f - rest * (c + 1.0f) / (rest * c + 1.0f);
+    }
+}
+
+// A pattern value scaled by k into a gain: -2..2 maps to 0..3, a value that is not a number to 1.
+template <class F>
+DPC_INLINE F gainOf(F value, float k) noexcept
+{
+    F u = value * k;
+    const F zero = splat<F>(0.0f);
+    const F bound = select(u > zero, splat<F>(2.0f), select(u < zero, splat<F>(-2.0f), zero));
+    u = select(magnitude(u) <= 2.0f, u, bound); // also maps a value that is not a number to 0
+    return select(u >= zero, u + 1.0f, u * 0.5f + 1.0f);
+}
+
+// The gain of a sample before the cross-fade, from its phase r in single precision.
+template <bool below, class F>
+DPC_INLINE F curveGain(F r, const Curve& c) noexcept
+{
+    return gainOf(c.level - c.span * curveShape<below>(r, c.curve), c.k);
+}
+
+// The gain of a sample in the cross-fade, from its phase r and x = (phase * length - fadeStart) / 150, both in
+// single precision: the curve blended along a raised cosine into the level at which the next step starts; the
+// argument stays within 0..pi whatever the step length.
+template <bool below, class F>
+DPC_INLINE F fadeGain(F r, F x, const Curve& c, float nextLevel) noexcept
+{
+    F value = c.level - c.span * curveShape<below>(r, c.curve);
+    const F t = atMostOne(x) * kPi;
+    const F fade = atMostOne(0.5f - 0.5f * cosine(t));
+    value -= (value - nextLevel) * fade;
+    return gainOf(value, c.k);
+}
+
+template <class D>
+DPC_INLINE D fadePosition(D phase, const Fade& f) noexcept
+{
+    const D into = phase * f.length;
+    return (into - f.fadeStart) / kCrossfadeSamples;
+}
+
+// Calls body with the curve's form as a constant.
+template <class Body>
+DPC_INLINE void withForm(const Curve& c, Body body) noexcept
+{
+    if (c.curve < 0.0f)
+        body(std::true_type{});
+    else
+        body(std::false_type{});
+}
+
+// The runs, kLanes samples at a time where n is kLanes, the rest (or all, where n is 1) one by one. The phases of
+// the lanes are phase + j * step, exact, and so are their sums with kLanes * step.
+template <int n>
+DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, const Curve& curve) noexcept
+{
+    const Curve c = curve; // a copy the stores cannot reach
+    withForm(c, [&](auto form) {
+        constexpr bool below = decltype(form)::value;
+        int i = 0;
+        if constexpr (n > 1) {
+            static_assert(n == kLanes);
+            using F = typename VectorOf<n>::Float;
+            constexpr int half = n / 2;
+            PhaseHalf low, high;
+            for (int j = 0; j < half; ++j) {
+                low[j] = phase + j * step;
+                high[j] = phase + (j + half) * step;
+            }
+            const double stride = n * step;
+            for (; i + n <= count; i += n) {
+                const F gain = curveGain<below>(joinNarrow(low, high), c);
+                std::memcpy(out + i, &gain, sizeof gain);
+                low += stride;
+                high += stride;
+            }
+        }
+        for (; i < count; ++i)
+            out[i] = curveGain<below>(static_cast<float>(phase + i * step), c);
+    });
+}
+
+template <int n>
+DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, const Curve& curve,
+                             const Fade& fade) noexcept
+{
+    const Curve c = curve;
+    const Fade f = fade;
+    withForm(c, [&](auto form) {
+        constexpr bool below = decltype(form)::value;
+        int i = 0;
+        if constexpr (n > 1) {
+            static_assert(n == kLanes);
+            using F = typename VectorOf<n>::Float;
+            constexpr int half = n / 2;
+            PhaseHalf low, high;
+            for (int j = 0; j < half; ++j) {
+                low[j] = phase + j * step;
+                high[j] = phase + (j + half) * step;
+            }
+            const double stride = n * step;
+            for (; i + n <= count; i += n) {
+                const F r = joinNarrow(low, high);
+                const F x = joinNarrow(fadePosition(low, f), fadePosition(high, f));
+                const F gain = fadeGain<below>(r, x, c, f.nextLevel);
+                std::memcpy(out + i, &gain, sizeof gain);
+                low += stride;
+                high += stride;
+            }
+        }
+        for (; i < count; ++i) {
+            const double p = phase + i * step;
+            out[i] = fadeGain<below>(static_cast<float>(p), static_cast<float>(fadePosition(p, f)), c, f.nextLevel);
+        }
+    });
+}
+
+template <int n>
+DPC_INLINE void curveInPlaceLanes(float* out, int count, const Curve& curve) noexcept
+{
+    const Curve c = curve;
+    withForm(c, [&](auto form) {
+        constexpr bool below = decltype(form)::value;
+        int i = 0;
+        if constexpr (n > 1) {
+            using F = typename VectorOf<n>::Float;
+            for (; i + n <= count; i += n) {
+                F r;
+                std::memcpy(&r, out + i, sizeof r);
+                r = curveGain<below>(r, c);
+                std::memcpy(out + i, &r, sizeof r);
+            }
+        }
+        for (; i < count; ++i)
+            out[i] = curveGain<below>(out[i], c);
+    });
+}
+
+#undef DPC_INLINE
+
+} // namespace
+} // namespace DSP::DpcKernels

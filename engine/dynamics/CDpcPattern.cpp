@@ -47,6 +47,14 @@ float getFloat(const uint8_t* at) noexcept
     return value;
 }
 
+// Samples a step for a tempo, a rate and a note length (0..2), fraction included, at least 1.
+double stepLength(float tempo, float sampleRate, int noteLength) noexcept
+{
+    static constexpr double kBeats[3] = {0.25, 0.5, 1.0};
+    const double samples = 60.0 / tempo * sampleRate * kBeats[noteLength];
+    return std::clamp(samples, 1.0, kMaxStepLength);
+}
+
 // Non-negative remainder of a whole number x by m (1 or more), as an index 0..m-1.
 int wrapIndex(double x, int m) noexcept
 {
@@ -71,22 +79,21 @@ inline bool advance(double& phase, double increment, int& index) noexcept
 
 
 // The sums a run of samples can take as a progression before the step's cross-fade begins (fading false) or
-// before the step ends (fading true): fewer than two leaves them to advance. The samples' own tests, monotone in
-// the phase, are checked on the last of the run.
+// before the step ends (fading true). The samples' own tests, monotone in the phase, are checked on the last of
+// the run; the estimates before them (by a part in 2^22 below the counts) only keep the checks from failing.
 inline DpcKernels::Progression runOf(double phase, double increment, int limit, double length, double fadeStart,
                                      double fadePhase, bool fading) noexcept
 {
-    DpcKernels::Progression run = DpcKernels::progression(phase, increment, limit);
+    DpcKernels::Progression run = DpcKernels::progression(phase, increment, length, limit);
     const double d = run.step;
     int& n = run.count;
     if (n == 0)
         return run;
-    // Estimates (within a sample), then the tests themselves.
-    const double toEnd = (kStepEnd - phase) / d; // n sums with phase + n * d below the step's end
+    const double toEnd = (kStepEnd - phase) * length * DpcKernels::kBelowOne; // sums before the step's end
     if (toEnd < n)
         n = toEnd > 0.0 ? static_cast<int>(toEnd) : 0;
     if (!fading) {
-        const double toFade = (fadePhase - phase) / d; // n samples with (phase + (n - 1) * d) * length before it
+        const double toFade = (fadePhase - phase) * length * DpcKernels::kBelowOne; // samples before the fade
         if (toFade < n)
             n = toFade > 0.0 ? static_cast<int>(toFade) + 1 : 0;
     }
@@ -157,10 +164,23 @@ void CDpcPattern::resetPosition() noexcept
 
 double CDpcPattern::getStepLength() const noexcept
 {
-    static constexpr double kBeats[3] = {0.25, 0.5, 1.0};
-    const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const double samples = 60.0 / tempo_ * sampleRate_.load(std::memory_order_relaxed) * kBeats[noteLength];
-    return std::clamp(samples, 1.0, kMaxStepLength);
+    return stepLength(tempo_, sampleRate_.load(std::memory_order_relaxed),
+                      std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2));
+}
+
+const CDpcPattern::Timing& CDpcPattern::timing(int noteLength) noexcept
+{
+    const float rate = sampleRate_.load(std::memory_order_relaxed);
+    if (tempo_ != timing_.tempo || rate != timing_.sampleRate || noteLength != timing_.noteLength) {
+        timing_.tempo = tempo_;
+        timing_.sampleRate = rate;
+        timing_.noteLength = noteLength;
+        timing_.length = stepLength(tempo_, rate, noteLength);
+        timing_.increment = 1.0 / timing_.length;
+        timing_.fadeStart = timing_.length - kCrossfadeSamples;
+        timing_.fadePhase = timing_.fadeStart / timing_.length;
+    }
+    return timing_;
 }
 
 bool CDpcPattern::setStep(int index, float level, float curve, float end) noexcept
@@ -223,9 +243,11 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     if (out == nullptr || count <= 0)
         return;
     const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const double length = getStepLength();
-    const double increment = 1.0 / length;
-    const double fadeStart = length - kCrossfadeSamples; // samples into a step where its cross-fade begins
+    const Timing& t = timing(noteLength);
+    const double length = t.length;
+    const double increment = t.increment;
+    const double fadeStart = t.fadeStart;
+    const double fadePhase = t.fadePhase;
 
     if (resetRequest_.take()) {
         lastBlockLength_ = 0;
@@ -244,7 +266,6 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     }
     const float k = polarity_ * strength_ * multiplier_;
 
-    const double fadePhase = fadeStart / length; // near the phase where the cross-fade begins
     const double shortPhase = kShortestRun * increment; // below it a binade holds fewer than kShortestRun sums
 
     int index = currentIndex_;

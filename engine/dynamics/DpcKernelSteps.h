@@ -33,6 +33,8 @@ struct VectorOf<1> {
 #if defined(__AVX__)
 constexpr int kLanes = 8;
 using PhaseHalf = VectorOf<4>::Double;
+constexpr PhaseHalf kLowLanes = {0.0, 1.0, 2.0, 3.0};
+constexpr PhaseHalf kHighLanes = {4.0, 5.0, 6.0, 7.0};
 DPC_INLINE VectorOf<8>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
 {
     const __m128 a = _mm256_cvtpd_ps((__m256d)low);
@@ -42,6 +44,8 @@ DPC_INLINE VectorOf<8>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
 #elif defined(__SSE2__)
 constexpr int kLanes = 4;
 using PhaseHalf = VectorOf<2>::Double;
+constexpr PhaseHalf kLowLanes = {0.0, 1.0};
+constexpr PhaseHalf kHighLanes = {2.0, 3.0};
 DPC_INLINE VectorOf<4>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
 {
     return (VectorOf<4>::Float)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)low), _mm_cvtpd_ps((__m128d)high));
@@ -166,12 +170,8 @@ DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, 
         if constexpr (n > 1) {
             static_assert(n == kLanes);
             using F = typename VectorOf<n>::Float;
-            constexpr int half = n / 2;
-            PhaseHalf low, high;
-            for (int j = 0; j < half; ++j) {
-                low[j] = phase + j * step;
-                high[j] = phase + (j + half) * step;
-            }
+            PhaseHalf low = phase + kLowLanes * step; // phase + j * step, exact
+            PhaseHalf high = phase + kHighLanes * step;
             const double stride = n * step;
             for (; i + n <= count; i += n) {
                 const F gain = curveGain<below>(joinNarrow(low, high), c);
@@ -197,12 +197,8 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
         if constexpr (n > 1) {
             static_assert(n == kLanes);
             using F = typename VectorOf<n>::Float;
-            constexpr int half = n / 2;
-            PhaseHalf low, high;
-            for (int j = 0; j < half; ++j) {
-                low[j] = phase + j * step;
-                high[j] = phase + (j + half) * step;
-            }
+            PhaseHalf low = phase + kLowLanes * step; // phase + j * step, exact
+            PhaseHalf high = phase + kHighLanes * step;
             const double stride = n * step;
             for (; i + n <= count; i += n) {
                 const F r = joinNarrow(low, high);

@@ -55,8 +55,12 @@ struct Progression {
     int count = 0;     // sums from phase on that stay in its binade and in the progression, at most limit
 };
 
-// For a phase in (0, 1) (anything else gives no sums) and an increment in (0, 1].
-static inline Progression progression(double phase, double increment, int limit) noexcept
+// A little less than 1: estimates of sample counts made with it stay below the exact ones.
+constexpr double kBelowOne = 1.0 - 0x1p-22;
+
+// For a phase in (0, 1) (anything else gives no sums) and an increment in (0, 1]; inverse is 1 / increment (the
+// step length), for an estimate of the count.
+static inline Progression progression(double phase, double increment, double inverse, int limit) noexcept
 {
     Progression run;
     uint64_t bits;
@@ -75,11 +79,18 @@ static inline Progression progression(double phase, double increment, int limit)
     const double rest = increment - d;          // exact: a multiple of increment's own unit, at most u / 2
     if (d <= 0.0 || (std::fabs(rest) == 0.5 * unit && (bits & 1) != 0))
         return run;
+    // The count: sums while p + n * d < 2^(e+1), where p + n * d is exact. 1 / d is within a part in 2^24 of
+    // inverse (d differs from increment by u / 2 at most, and increment is 2^-30 or more in a step), so the
+    // estimate stays below the count; the division decides where it does not.
     const double top = base + base;
-    const double room = (top - phase) / d; // top - phase is exact
+    const double room = (top - phase) * inverse * kBelowOne; // top - phase is exact
     int n = room < limit ? static_cast<int>(room) : limit;
-    while (n > 0 && phase + n * d >= top) // p + n * d is exact below top; one quotient rounded up counts one more
-        --n;
+    if (n > 0 && phase + n * d >= top) {
+        const double exact = (top - phase) / d;
+        n = exact < limit ? static_cast<int>(exact) : limit;
+        while (n > 0 && phase + n * d >= top) // a quotient rounded up counts one too many
+            --n;
+    }
     run.step = d;
     run.count = n;
     return run;

@@ -22,12 +22,15 @@ double binadeTop(double x)
     return std::ldexp(1.0, e);
 }
 
-// Checks progression(phase, increment, limit) against the sums phase += increment one by one: every sum it covers
-// equals phase + j * d bit for bit, and it stops only at the limit or where the next sum would leave the binade.
-void expectSumsFollow(double phase, double increment, int limit)
+// Checks progression(phase, increment, inverse, limit) against the sums phase += increment one by one: every sum it
+// covers equals phase + j * d bit for bit, and it stops at the limit or at most one sum before the next would
+// leave the binade. inverse (for the count's estimate) is 1 / increment times misestimate; an estimate too high
+// still gives sums that hold.
+void expectSumsFollow(double phase, double increment, int limit, double misestimate = 1.0)
 {
-    SCOPED_TRACE(testing::Message() << std::hexfloat << "phase " << phase << ", increment " << increment);
-    const K::Progression run = K::progression(phase, increment, limit);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "phase " << phase << ", increment " << increment
+                                    << std::defaultfloat << ", inverse x " << misestimate);
+    const K::Progression run = K::progression(phase, increment, misestimate / increment, limit);
     ASSERT_GE(run.count, 0);
     ASSERT_LE(run.count, limit);
     double sum = phase;
@@ -36,8 +39,8 @@ void expectSumsFollow(double phase, double increment, int limit)
         const double taken = phase + j * run.step;
         ASSERT_EQ(std::memcmp(&sum, &taken, sizeof sum), 0) << "sum " << j << ": " << sum << " against " << taken;
     }
-    if (run.count > 0 && run.count < limit) {
-        EXPECT_GE(phase + (run.count + 1) * run.step, binadeTop(phase)) << "stopped early at " << run.count;
+    if (run.count > 0 && run.count < limit && misestimate >= 1.0) {
+        EXPECT_GE(phase + (run.count + 2) * run.step, binadeTop(phase)) << "stopped early at " << run.count;
     }
 }
 
@@ -75,11 +78,12 @@ TEST(DynamicsDpcKernelsTest, ProgressionIsTheSumsOneByOne)
         {0.5, 0.5 * u, 0},                                   // a sum that does not move the phase
     };
     for (const Case& c : cases) {
-        expectSumsFollow(c.phase, c.increment, 100000);
-        EXPECT_GE(K::progression(c.phase, c.increment, 100000).count, c.least) << std::hexfloat << c.phase;
+        for (double misestimate : {1.0, 1.5, 0.5})
+            expectSumsFollow(c.phase, c.increment, 100000, misestimate);
+        EXPECT_GE(K::progression(c.phase, c.increment, 1.0 / c.increment, 100000).count, c.least) << std::hexfloat << c.phase;
     }
     // The limit holds.
-    EXPECT_EQ(K::progression(0.5, 1.0 / 5512.5, 7).count, 7);
+    EXPECT_EQ(K::progression(0.5, 1.0 / 5512.5, 5512.5, 7).count, 7);
 
     // Phases and step lengths of every size the pattern meets.
     std::mt19937 random(5);
@@ -118,7 +122,7 @@ TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
         const int count = i % 5 == 0 ? static_cast<int>(unit(random) * 1000.0) : i % 37;
         const double increment = 1.0 / stepLength;
         const double phase = fading ? 1.0 - (count + 1.0) * increment * unit(random) : unit(random) * 0.5;
-        const K::Progression run = K::progression(phase, increment, count);
+        const K::Progression run = K::progression(phase, increment, stepLength, count);
         SCOPED_TRACE(testing::Message() << "run " << i << ", " << run.count << " samples"
                                         << (fading ? " in the cross-fade" : ""));
         expected.resize(run.count);

@@ -283,7 +283,8 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
                 const DpcKernels::Progression run =
                     runOf(phase, increment, count - i, length, fadeStart, fadePhase, false);
                 if (run.count >= kShortestRun) {
-                    DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
+                    if (i > pending)
+                        DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
                     DpcKernels::curveRun(kKernelKind, out + i, run.count, phase, run.step, curve);
                     phase += run.count * run.step;
                     i += run.count;
@@ -298,7 +299,8 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
                 break;
             }
         }
-        DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
+        if (i > pending)
+            DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
         if (ended || i == count)
             continue;
         // The cross-fade: every sample from here to the step's end.

@@ -97,13 +97,18 @@ DPC_INLINE F cosine(F t) noexcept
     return ((((-2.605e-7f * t2 + 2.47609e-5f) * t2 - 0.0013888397f) * t2 + 0.04166664f) * t2 - 0.5f) * t2 + 1.0f;
 }
 
-// Where the curve is at r (0..1): from 0 toward 1, bent by c (-1..1), in its two forms (below zero, or from zero
-// on).
-template <bool below, class F>
+// The curve's forms: bent below the straight line (c < 0), straight (c = 0), bent above it (c > 0).
+enum Form { kBelow, kStraight, kAbove };
+
+// Where the curve is at r (0..1): from 0 toward 1, bent by c (-1..1). The straight form is the form from zero on
+// with c = 0, where c + 1 and rest * c + 1 are 1 and multiplying or dividing by them changes nothing.
+template <Form form, class F>
 DPC_INLINE F curveShape(F r, float c) noexcept
 {
-    if constexpr (below) {
+    if constexpr (form == kBelow) {
         return (1.0f - c) * r / (1.0f - c * r);
+    } else if constexpr (form == kStraight) {
+        return 1.0f - (1.0f - r);
     } else {
         const F rest = 1.0f - r;
         return 1.0f - rest * (c + 1.0f) / (rest * c + 1.0f);
@@ -122,19 +127,19 @@ DPC_INLINE F gainOf(F value, float k) noexcept
 }
 
 // The gain of a sample before the cross-fade, from its phase r in single precision.
-template <bool below, class F>
+template <Form form, class F>
 DPC_INLINE F curveGain(F r, const Curve& c) noexcept
 {
-    return gainOf(c.level - c.span * curveShape<below>(r, c.curve), c.k);
+    return gainOf(c.level - c.span * curveShape<form>(r, c.curve), c.k);
 }
 
 // The gain of a sample in the cross-fade, from its phase r and x = (phase * length - fadeStart) / 150, both in
 // single precision: the curve blended along a raised cosine into the level at which the next step starts; the
 // argument stays within 0..pi whatever the step length.
-template <bool below, class F>
+template <Form form, class F>
 DPC_INLINE F fadeGain(F r, F x, const Curve& c, float nextLevel) noexcept
 {
-    F value = c.level - c.span * curveShape<below>(r, c.curve);
+    F value = c.level - c.span * curveShape<form>(r, c.curve);
     const F t = atMostOne(x) * kPi;
     const F fade = atMostOne(0.5f - 0.5f * cosine(t));
     value -= (value - nextLevel) * fade;
@@ -153,9 +158,19 @@ template <class Body>
 DPC_INLINE void withForm(const Curve& c, Body body) noexcept
 {
     if (c.curve < 0.0f)
-        body(std::true_type{});
+        body(std::integral_constant<Form, kBelow>{});
+    else if (c.curve == 0.0f)
+        body(std::integral_constant<Form, kStraight>{});
     else
-        body(std::false_type{});
+        body(std::integral_constant<Form, kAbove>{});
+}
+
+// Whether every sample before the cross-fade has one gain: a step whose level and end are the same. The curve's
+// shape is finite for every phase (0 <= r <= 1, c finite), so span * shape is a zero, level - span * shape is the
+// level (or a zero, whose gain is 1 whatever its sign).
+DPC_INLINE bool flat(const Curve& c) noexcept
+{
+    return c.span == 0.0f;
 }
 
 // The runs, kLanes samples at a time where n is kLanes, the rest (or all, where n is 1) one by one. The phases of
@@ -164,8 +179,15 @@ template <int n>
 DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, const Curve& curve) noexcept
 {
     const Curve c = curve; // a copy the stores cannot reach
+    if (flat(c) && count > 0) {
+        float gain;
+        withForm(c, [&](auto form) { gain = curveGain<decltype(form)::value>(static_cast<float>(phase), c); });
+        for (int i = 0; i < count; ++i)
+            out[i] = gain;
+        return;
+    }
     withForm(c, [&](auto form) {
-        constexpr bool below = decltype(form)::value;
+        constexpr Form shape = decltype(form)::value;
         int i = 0;
         if constexpr (n > 1) {
             static_assert(n == kLanes);
@@ -174,14 +196,14 @@ DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, 
             PhaseHalf high = phase + kHighLanes * step;
             const double stride = n * step;
             for (; i + n <= count; i += n) {
-                const F gain = curveGain<below>(joinNarrow(low, high), c);
+                const F gain = curveGain<shape>(joinNarrow(low, high), c);
                 std::memcpy(out + i, &gain, sizeof gain);
                 low += stride;
                 high += stride;
             }
         }
         for (; i < count; ++i)
-            out[i] = curveGain<below>(static_cast<float>(phase + i * step), c);
+            out[i] = curveGain<shape>(static_cast<float>(phase + i * step), c);
     });
 }
 
@@ -192,7 +214,7 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
     const Curve c = curve;
     const Fade f = fade;
     withForm(c, [&](auto form) {
-        constexpr bool below = decltype(form)::value;
+        constexpr Form shape = decltype(form)::value;
         int i = 0;
         if constexpr (n > 1) {
             static_assert(n == kLanes);
@@ -203,7 +225,7 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
             for (; i + n <= count; i += n) {
                 const F r = joinNarrow(low, high);
                 const F x = joinNarrow(fadePosition(low, f), fadePosition(high, f));
-                const F gain = fadeGain<below>(r, x, c, f.nextLevel);
+                const F gain = fadeGain<shape>(r, x, c, f.nextLevel);
                 std::memcpy(out + i, &gain, sizeof gain);
                 low += stride;
                 high += stride;
@@ -211,7 +233,7 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
         }
         for (; i < count; ++i) {
             const double p = phase + i * step;
-            out[i] = fadeGain<below>(static_cast<float>(p), static_cast<float>(fadePosition(p, f)), c, f.nextLevel);
+            out[i] = fadeGain<shape>(static_cast<float>(p), static_cast<float>(fadePosition(p, f)), c, f.nextLevel);
         }
     });
 }
@@ -220,20 +242,27 @@ template <int n>
 DPC_INLINE void curveInPlaceLanes(float* out, int count, const Curve& curve) noexcept
 {
     const Curve c = curve;
+    if (flat(c) && count > 0) {
+        float gain;
+        withForm(c, [&](auto form) { gain = curveGain<decltype(form)::value>(out[0], c); });
+        for (int i = 0; i < count; ++i)
+            out[i] = gain;
+        return;
+    }
     withForm(c, [&](auto form) {
-        constexpr bool below = decltype(form)::value;
+        constexpr Form shape = decltype(form)::value;
         int i = 0;
         if constexpr (n > 1) {
             using F = typename VectorOf<n>::Float;
             for (; i + n <= count; i += n) {
                 F r;
                 std::memcpy(&r, out + i, sizeof r);
-                r = curveGain<below>(r, c);
+                r = curveGain<shape>(r, c);
                 std::memcpy(out + i, &r, sizeof r);
             }
         }
         for (; i < count; ++i)
-            out[i] = curveGain<below>(out[i], c);
+            out[i] = curveGain<shape>(out[i], c);
     });
 }
 

@@ -100,7 +100,7 @@ TEST(DynamicsDpcKernelsTest, ProgressionIsTheSumsOneByOne)
 }
 
 // The runs of every kind give the single-sample gains bit for bit, before and inside the cross-fade: curves of
-// both forms, gains clamped at 0 and 3, runs of every length against the lanes.
+// every form (bent either way, straight, flat), gains clamped at 0 and 3, runs of every length against the lanes.
 TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
 {
     std::vector<Kind> kinds = {Kind::Scalar, Kind::Sse2};
@@ -115,7 +115,9 @@ TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
     std::vector<float> expected, out, inPlace;
     for (int i = 0; i < 400; ++i) {
         K::Curve c{value(random), 0.0f, i % 7 == 0 ? 0.0f : curve(random), k(random)};
-        c.span = c.level - value(random);
+        c.span = i % 11 == 0 ? 0.0f : c.level - value(random); // some flat: level and end the same
+        if (i % 22 == 0)
+            c.level = i % 44 == 0 ? 0.0f : -0.0f;
         const double stepLength = length(random);
         const K::Fade f{stepLength, stepLength - 150.0, value(random)};
         const bool fading = i % 2 == 1;

@@ -303,16 +303,24 @@ TEST(DynamicsDpcPatternTest, EveryGainFollowsThePerSampleRule)
     for (int c = 0; c < 24; ++c)
         cases.push_back({tempo(random), rates[c % 4], c % 3, ppq(random), 20000, strength(random)});
 
-    for (const Case& c : cases) {
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
         CDpcPattern p;
         ASSERT_TRUE(p.setSampleRate(c.fs));
         ASSERT_TRUE(p.setNoteLength(c.noteLength));
         ASSERT_TRUE(p.setTempo(c.bpm));
         p.setStrength(c.k);
-        ASSERT_TRUE(p.setStep(0, 0.9f, -0.8f, -0.6f));
-        ASSERT_TRUE(p.setStep(1, -1.0f, 0.0f, 1.0f));
-        ASSERT_TRUE(p.setStep(2, 1.7f, 0.6f, -1.7f));
-        ASSERT_TRUE(p.setStep(3, 0.25f, 1.0f, 0.3f));
+        if (n % 2 == 1) { // flat steps (level and end the same), a straight one with a curve of -0
+            ASSERT_TRUE(p.setStep(0, 0.6f, 0.7f, 0.6f));
+            ASSERT_TRUE(p.setStep(1, -0.0f, -0.3f, 0.0f));
+            ASSERT_TRUE(p.setStep(2, -0.4f, -0.0f, 0.8f));
+            ASSERT_TRUE(p.setStep(3, 2.5f, 0.0f, 2.5f));
+        } else {
+            ASSERT_TRUE(p.setStep(0, 0.9f, -0.8f, -0.6f));
+            ASSERT_TRUE(p.setStep(1, -1.0f, 0.0f, 1.0f));
+            ASSERT_TRUE(p.setStep(2, 1.7f, 0.6f, -1.7f));
+            ASSERT_TRUE(p.setStep(3, 0.25f, 1.0f, 0.3f));
+        }
         ReferencePattern reference(p, c.ppq, c.k);
         std::vector<float> expected(c.frames);
         for (float& g : expected)

@@ -115,15 +115,17 @@ DPC_INLINE F curveShape(F r, float c) noexcept
     }
 }
 
-// A pattern value scaled by k into a gain: -2..2 maps to 0..3, a value that is not a number to 1.
+// A pattern value scaled by k into a gain: -2..2 maps to 0..3, a value that is not a number to 1. The scaled value
+// is held to -2..2 (the comparisons' order keeps a value that is not a number, which then becomes 0), and the
+// negative half's slope of 1/2 is a factor of 1 or 1/2 (u * 1 is u).
 template <class F>
 DPC_INLINE F gainOf(F value, float k) noexcept
 {
-    F u = value * k;
-    const F zero = splat<F>(0.0f);
-    const F bound = select(u > zero, splat<F>(2.0f), select(u < zero, splat<F>(-2.0f), zero));
-    u = select(magnitude(u) <= 2.0f, u, bound); // also maps a value that is not a number to 0
-    return select(u >= zero, u + 1.0f, u * 0.5f + 1.0f);
+    const F u = value * k;
+    const F low = select(splat<F>(-2.0f) > u, splat<F>(-2.0f), u);
+    const F held = select(splat<F>(2.0f) < low, splat<F>(2.0f), low);
+    const F v = select(u == u, held, splat<F>(0.0f));
+    return v * select(v >= 0.0f, splat<F>(1.0f), splat<F>(0.5f)) + 1.0f;
 }
 
 // The gain of a sample before the cross-fade, from its phase r in single precision.

@@ -100,7 +100,8 @@ TEST(DynamicsDpcKernelsTest, ProgressionIsTheSumsOneByOne)
 }
 
 // The runs of every kind give the single-sample gains bit for bit, before and inside the cross-fade: curves of
-// every form (bent either way, straight, flat), gains clamped at 0 and 3, runs of every length against the lanes.
+// every form (bent either way, straight, flat), gains clamped at 0 and 3, values that are infinite or not a number,
+// runs of every length against the lanes.
 TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
 {
     std::vector<Kind> kinds = {Kind::Scalar, Kind::Sse2};
@@ -118,6 +119,12 @@ TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
         c.span = i % 11 == 0 ? 0.0f : c.level - value(random); // some flat: level and end the same
         if (i % 22 == 0)
             c.level = i % 44 == 0 ? 0.0f : -0.0f;
+        if (i % 13 == 0) { // values beyond any float: infinite (held to 0 or 3), or not a number (1)
+            c.level = 3e38f;
+            c.span = c.level + 3e38f;
+        }
+        if (i % 17 == 0)
+            c.k = i % 34 == 0 ? INFINITY : -INFINITY;
         const double stepLength = length(random);
         const K::Fade f{stepLength, stepLength - 150.0, value(random)};
         const bool fading = i % 2 == 1;

@@ -310,11 +310,11 @@ TEST(DynamicsDpcPatternTest, EveryGainFollowsThePerSampleRule)
         ASSERT_TRUE(p.setNoteLength(c.noteLength));
         ASSERT_TRUE(p.setTempo(c.bpm));
         p.setStrength(c.k);
-        if (n % 2 == 1) { // flat steps (level and end the same), a straight one with a curve of -0
-            ASSERT_TRUE(p.setStep(0, 0.6f, 0.7f, 0.6f));
-            ASSERT_TRUE(p.setStep(1, -0.0f, -0.3f, 0.0f));
+        if (n % 2 == 1) { // flat steps (level and end the same), a straight one with a curve of -0, an infinite span
+            ASSERT_TRUE(p.setStep(0, -0.0f, 0.7f, 0.0f));
+            ASSERT_TRUE(p.setStep(1, 2.5f, -0.3f, 2.5f));
             ASSERT_TRUE(p.setStep(2, -0.4f, -0.0f, 0.8f));
-            ASSERT_TRUE(p.setStep(3, 2.5f, 0.0f, 2.5f));
+            ASSERT_TRUE(p.setStep(3, 3e38f, 0.5f, -3e38f)); // level - end is infinite
         } else {
             ASSERT_TRUE(p.setStep(0, 0.9f, -0.8f, -0.6f));
             ASSERT_TRUE(p.setStep(1, -1.0f, 0.0f, 1.0f));

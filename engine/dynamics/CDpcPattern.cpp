@@ -78,28 +78,32 @@ inline bool advance(double& phase, double increment, int& index) noexcept
 }
 
 
-// The sums a run of samples can take as a progression before the step's cross-fade begins (fading false) or
-// before the step ends (fading true). The samples' own tests, monotone in the phase, are checked on the last of
-// the run; the estimates before them (by a part in 2^22 below the counts) only keep the checks from failing.
+// A run of samples whose phases are a progression (phase + j * d, exact), before the step's cross-fade begins
+// (fading false) or inside it (fading true): its count (at most limit) and d. The sums inside the run are the
+// progression's and begin no new step; the last sample's own sum is left to advance. The samples' tests, monotone
+// in the phase, are checked on the last of the run; the estimates before them (by a part in 2^22 below the counts)
+// only keep the checks from failing.
 inline DpcKernels::Progression runOf(double phase, double increment, int limit, double length, double fadeStart,
                                      double fadePhase, bool fading) noexcept
 {
-    DpcKernels::Progression run = DpcKernels::progression(phase, increment, length, limit);
+    DpcKernels::Progression run = DpcKernels::progression(phase, increment, length, limit - 1);
     const double d = run.step;
     int& n = run.count;
     if (n == 0)
         return run;
+    ++n; // samples: one more than the sums inside the run
     const double toEnd = (kStepEnd - phase) * length * DpcKernels::kBelowOne; // sums before the step's end
-    if (toEnd < n)
-        n = toEnd > 0.0 ? static_cast<int>(toEnd) : 0;
+    if (toEnd + 1.0 < n)
+        n = toEnd > 0.0 ? static_cast<int>(toEnd) + 1 : 1;
     if (!fading) {
         const double toFade = (fadePhase - phase) * length * DpcKernels::kBelowOne; // samples before the fade
         if (toFade < n)
             n = toFade > 0.0 ? static_cast<int>(toFade) + 1 : 0;
     }
-    for (int tries = 0; n > 0; ++tries) {
-        const bool ends = phase + n * d >= kStepEnd;
-        const bool fades = !fading && (phase + (n - 1) * d) * length >= fadeStart;
+    for (int tries = 0; n > 1; ++tries) {
+        const double last = phase + (n - 1) * d;
+        const bool ends = last >= kStepEnd;
+        const bool fades = !fading && last * length >= fadeStart;
         if (!ends && !fades)
             break;
         n = tries < 2 ? n - 1 : 0;
@@ -168,7 +172,7 @@ double CDpcPattern::getStepLength() const noexcept
                       std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2));
 }
 
-const CDpcPattern::Timing& CDpcPattern::timing(int noteLength) noexcept
+inline const CDpcPattern::Timing& CDpcPattern::timing(int noteLength) noexcept
 {
     const float rate = sampleRate_.load(std::memory_order_relaxed);
     if (tempo_ != timing_.tempo || rate != timing_.sampleRate || noteLength != timing_.noteLength) {
@@ -286,9 +290,13 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
                     if (i > pending)
                         DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
                     DpcKernels::curveRun(kKernelKind, out + i, run.count, phase, run.step, curve);
-                    phase += run.count * run.step;
                     i += run.count;
                     pending = i;
+                    phase += (run.count - 1) * run.step; // the last sample's phase
+                    if (advance(phase, increment, index)) {
+                        ended = true;
+                        break;
+                    }
                     continue;
                 }
             }
@@ -311,8 +319,10 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
                     runOf(phase, increment, count - i, length, fadeStart, fadePhase, true);
                 if (run.count >= kShortestRun) {
                     DpcKernels::fadeRun(kKernelKind, out + i, run.count, phase, run.step, curve, fade);
-                    phase += run.count * run.step;
                     i += run.count;
+                    phase += (run.count - 1) * run.step;
+                    if (advance(phase, increment, index))
+                        break;
                     continue;
                 }
             }

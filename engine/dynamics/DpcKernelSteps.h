@@ -155,6 +155,16 @@ DPC_INLINE D fadePosition(D phase, const Fade& f) noexcept
     return (into - f.fadeStart) / kCrossfadeSamples;
 }
 
+// Stores the first count (fewer than all) lanes of v.
+template <class F>
+DPC_INLINE void storeFirst(float* out, int count, F v) noexcept
+{
+    float lanes[sizeof(F) / sizeof(float)];
+    std::memcpy(lanes, &v, sizeof v);
+    for (int j = 0; j < count; ++j)
+        out[j] = lanes[j];
+}
+
 // Calls body with the curve's form as a constant.
 template <class Body>
 DPC_INLINE void withForm(const Curve& c, Body body) noexcept
@@ -203,6 +213,9 @@ DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, 
                 low += stride;
                 high += stride;
             }
+            if (i < count) // the last few: all lanes computed (the phases past the run are harmless), some stored
+                storeFirst(out + i, count - i, curveGain<shape>(joinNarrow(low, high), c));
+            return;
         }
         for (; i < count; ++i)
             out[i] = curveGain<shape>(static_cast<float>(phase + i * step), c);
@@ -224,14 +237,20 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
             PhaseHalf low = phase + kLowLanes * step; // phase + j * step, exact
             PhaseHalf high = phase + kHighLanes * step;
             const double stride = n * step;
-            for (; i + n <= count; i += n) {
+            const auto gains = [&] {
                 const F r = joinNarrow(low, high);
                 const F x = joinNarrow(fadePosition(low, f), fadePosition(high, f));
-                const F gain = fadeGain<shape>(r, x, c, f.nextLevel);
+                return fadeGain<shape>(r, x, c, f.nextLevel);
+            };
+            for (; i + n <= count; i += n) {
+                const F gain = gains();
                 std::memcpy(out + i, &gain, sizeof gain);
                 low += stride;
                 high += stride;
             }
+            if (i < count)
+                storeFirst(out + i, count - i, gains());
+            return;
         }
         for (; i < count; ++i) {
             const double p = phase + i * step;

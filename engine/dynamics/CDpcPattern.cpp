@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace DSP {
 
 namespace {
@@ -76,7 +75,6 @@ inline bool advance(double& phase, double increment, int& index) noexcept
     }
     return false;
 }
-
 
 // A run of samples whose phases are a progression (phase + j * d, exact), before the step's cross-fade begins
 // (fading false) or inside it (fading true): its count (at most limit) and d. The sums inside the run are the
@@ -269,7 +267,6 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
         steps[s].end = ends_[s].load(std::memory_order_relaxed);
     }
     const float k = polarity_ * strength_ * multiplier_;
-
     const double shortPhase = kShortestRun * increment; // below it a binade holds fewer than kShortestRun sums
 
     int index = currentIndex_;

@@ -80,7 +80,8 @@ TEST(DynamicsDpcKernelsTest, ProgressionIsTheSumsOneByOne)
     for (const Case& c : cases) {
         for (double misestimate : {1.0, 1.5, 0.5})
             expectSumsFollow(c.phase, c.increment, 100000, misestimate);
-        EXPECT_GE(K::progression(c.phase, c.increment, 1.0 / c.increment, 100000).count, c.least) << std::hexfloat << c.phase;
+        EXPECT_GE(K::progression(c.phase, c.increment, 1.0 / c.increment, 100000).count, c.least)
+            << std::hexfloat << c.phase;
     }
     // The limit holds.
     EXPECT_EQ(K::progression(0.5, 1.0 / 5512.5, 5512.5, 7).count, 7);

@@ -260,12 +260,6 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     lastBlockLength_ = count;
     lastSamplePos_ = samplePos;
 
-    Step steps[kStepCount];
-    for (int s = 0; s < kStepCount; ++s) {
-        steps[s].level = levels_[s].load(std::memory_order_relaxed);
-        steps[s].curve = curves_[s].load(std::memory_order_relaxed);
-        steps[s].end = ends_[s].load(std::memory_order_relaxed);
-    }
     const float k = polarity_ * strength_ * multiplier_;
     const double shortPhase = kShortestRun * increment; // below it a binade holds fewer than kShortestRun sums
 
@@ -273,8 +267,9 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     double phase = phase_;
     int i = 0;
     while (i < count) {
-        const Step& step = steps[index];
-        const DpcKernels::Curve curve{step.level, step.level - step.end, step.curve, k};
+        const float level = levels_[index].load(std::memory_order_relaxed);
+        const DpcKernels::Curve curve{level, level - ends_[index].load(std::memory_order_relaxed),
+                                      curves_[index].load(std::memory_order_relaxed), k};
         // The samples before the cross-fade: the phase sums taken as progressions where they can be, else one by
         // one (then the curve follows over those samples' phases at once).
         int pending = i;
@@ -309,7 +304,8 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
         if (ended || i == count)
             continue;
         // The cross-fade: every sample from here to the step's end.
-        const DpcKernels::Fade fade{length, fadeStart, steps[(index + 1) % kStepCount].level};
+        const DpcKernels::Fade fade{length, fadeStart,
+                                    levels_[(index + 1) % kStepCount].load(std::memory_order_relaxed)};
         while (i < count) {
             if (phase >= shortPhase) {
                 const DpcKernels::Progression run =

@@ -64,8 +64,8 @@ BENCHMARK(BM_StereoFourBandSplit48dBGliding)->Arg(512);
 
 namespace {
 
-// The crossover bank's four-band network at 48 dB per octave, in each of its forms (0 scalar, 1 SSE2, 2 AVX2),
-// on blocks of stereo (512 frames, and 32 for the vector forms).
+// The crossover bank's four-band network at 48 dB per octave, in each of its forms (0 scalar, 1 SSE2, 2 AVX2,
+// 3 AVX-512), on blocks of stereo (512 frames, and 32 for the vector forms).
 void BM_CrossoverBankFourBands48dB(benchmark::State& state)
 {
     const auto kind = static_cast<CrossoverKernels::Kind>(state.range(0));
@@ -109,5 +109,7 @@ BENCHMARK(BM_CrossoverBankFourBands48dB)
     ->Args({0, 512})
     ->Args({1, 512})
     ->Args({2, 512})
+    ->Args({3, 512})
     ->Args({1, 32})
-    ->Args({2, 32});
+    ->Args({2, 32})
+    ->Args({3, 32});

@@ -1,7 +1,7 @@
 // Throughput of one band's dynamics, compressor then limiter on the same wet and dry pairs, in frames per
 // second: with a hard knee and fixed releases, and with a soft knee and the automatic releases. And the
 // four-lane kernels of the four band compressors and then the four limiters, per instruction set (0 scalar,
-// 1 SSE2, 2 AVX2), in frames (samples of all four lanes) per second.
+// 1 SSE2, 2 AVX2, 3 AVX-512), in frames (samples of all four lanes) per second.
 #include "engine/dynamics/CBandCompressor.h"
 #include "engine/dynamics/CPeakLimiter.h"
 #include "engine/dynamics/DynamicsKernels.h"
@@ -120,6 +120,6 @@ void BM_DynamicsKernelsFourBands(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DynamicsKernelsFourBands)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DynamicsKernelsFourBands)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_BandCompressorAndLimiter)->Arg(64)->Arg(512);
 BENCHMARK(BM_BandCompressorAndLimiterSoftKneeAutoRelease)->Arg(512);

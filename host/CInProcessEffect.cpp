@@ -133,7 +133,16 @@ void CInProcessEffect::process(float* const* inputs, float* const* outputs, int 
         return;
     callback_.setTempo(static_cast<float>(transport.tempo));
 
-    Norix::CProcessContext context(inputs, 1, outputs, 1, frames);
+    // One context for every call (its bus views are many; only the first pair of each side is in use).
+    Norix::CProcessContext& context = context_;
+    context.numInputs = inputs != nullptr ? 1 : 0;
+    context.numOutputs = outputs != nullptr ? 1 : 0;
+    context.frames = frames;
+    if (inputs != nullptr)
+        context.inputs[0].borrow(inputs[0], inputs[1], frames);
+    if (outputs != nullptr)
+        context.outputs[0].borrow(outputs[0], outputs[1], frames);
+    context.transport = Norix::CTransportInfo{};
     Norix::CTransportInfo& info = context.transport;
     info.samplePos = transport.samplePos;
     info.ppqPos = transport.ppqPos;

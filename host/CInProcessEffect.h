@@ -1,6 +1,7 @@
 // The effect linked into the host: a Norix::NorixOS driven directly, the way a host-format adapter drives it.
 #pragma once
 
+#include "framework/CProcessContext.h"
 #include "host/CHostCallback.h"
 #include "host/IHostedEffect.h"
 
@@ -50,6 +51,7 @@ private:
     InProcessTraits traits_;
     double sampleRate_ = 44100.0;
     int maxBlock_ = 0;
+    Norix::CProcessContext context_; // the audio thread's, reused from call to call
 };
 
 } // namespace Host

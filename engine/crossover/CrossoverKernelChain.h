@@ -261,11 +261,14 @@ inline void unpackChains(CCrossoverBank& bank, const PackedNetwork& packed) noex
     Chains::forEach(packedAs<Chains>(packed), where, [](auto& chain, const Lane* lanes) { chain.store(lanes); });
 }
 
-// The four-lane kind's entry points (CrossoverKernelsAvx2.cpp, built for AVX2), as packFourBands, unpackFourBands
-// and splitFourBands.
+// The four-lane kinds' entry points (CrossoverKernelsAvx2.cpp and CrossoverKernelsAvx512.cpp, each built for its
+// instruction set), as packFourBands, unpackFourBands and splitFourBands.
 int packAvx2(CCrossoverBank& bank, PackedNetwork& packed) noexcept;
 void unpackAvx2(CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept;
 void splitAvx2(PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept;
+int packAvx512(CCrossoverBank& bank, PackedNetwork& packed) noexcept;
+void unpackAvx512(CCrossoverBank& bank, const PackedNetwork& packed, int sections) noexcept;
+void splitAvx512(PackedNetwork& packed, int sections, float* const* bandPairs, int32_t count) noexcept;
 
 // The section count every cascade of the four-band network has, or 0 when they differ or lie outside 1..4.
 int uniformSectionCount(const CCrossoverBank& bank) noexcept;

@@ -148,23 +148,42 @@ bool detectAvx2() noexcept
     return __builtin_cpu_supports("avx2");
 }
 
+// The compiler's check includes the system's saving of the wider registers.
+bool detectAvx512() noexcept
+{
+    __builtin_cpu_init();
+    return detectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
 } // namespace
 
 Kind bestKind() noexcept
 {
-    return isSupported(Kind::Avx2) ? Kind::Avx2 : Kind::Sse2;
+    return isSupported(Kind::Avx512) ? Kind::Avx512 : isSupported(Kind::Avx2) ? Kind::Avx2 : Kind::Sse2;
 }
 
 bool isSupported(Kind kind) noexcept
 {
     static const bool avx2 = detectAvx2();
-    return kind != Kind::Avx2 || avx2;
+    static const bool avx512 = detectAvx512();
+    switch (kind) {
+    case Kind::Avx2:
+        return avx2;
+    case Kind::Avx512:
+        return avx512;
+    case Kind::Scalar:
+    case Kind::Sse2:
+        break;
+    }
+    return true;
 }
 
 int packFourBands(Kind kind, CCrossoverBank& bank, PackedNetwork& packed) noexcept
 {
     if (kind == Kind::Avx2)
         return isSupported(kind) ? packAvx2(bank, packed) : 0;
+    if (kind == Kind::Avx512)
+        return isSupported(kind) ? packAvx512(bank, packed) : 0;
     if (kind != Kind::Sse2)
         return 0;
     const int n = uniformSectionCount(bank);
@@ -176,6 +195,8 @@ void unpackFourBands(Kind kind, CCrossoverBank& bank, const PackedNetwork& packe
 {
     if (kind == Kind::Avx2)
         unpackAvx2(bank, packed, sections);
+    else if (kind == Kind::Avx512)
+        unpackAvx512(bank, packed, sections);
     else if (kind == Kind::Sse2)
         withSectionCount(sections, [&](auto c) {
             unpackChains<StereoChains<decltype(c)::value>, StereoLanes>(bank, packed);
@@ -186,6 +207,8 @@ void splitFourBands(Kind kind, PackedNetwork& packed, int sections, float* const
 {
     if (kind == Kind::Avx2)
         splitAvx2(packed, sections, bandPairs, count);
+    else if (kind == Kind::Avx512)
+        splitAvx512(packed, sections, bandPairs, count);
     else if (kind == Kind::Sse2)
         withSectionCount(sections, [&](auto c) { splitSse2<decltype(c)::value>(packed, bandPairs, count); });
 }

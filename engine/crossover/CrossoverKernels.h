@@ -19,10 +19,11 @@ class CCrossoverBank;
 
 namespace CrossoverKernels {
 
-enum class Kind { Scalar, Sse2, Avx2 };
+// Avx512 runs the same four-lane kernels as Avx2, built for AVX-512's VL form (its thirty-two vector registers).
+enum class Kind { Scalar, Sse2, Avx2, Avx512 };
 
-// The fastest kind this processor runs: Avx2 where it has AVX2 (asked of the processor once), else Sse2 on
-// x86-64, else Scalar.
+// The fastest kind this processor runs: Avx512 where it has AVX-512 (foundation and VL, with the system's support;
+// asked of the processor once), else Avx2 where it has AVX2, else Sse2 on x86-64, else Scalar.
 Kind bestKind() noexcept;
 // Whether this processor runs kind.
 bool isSupported(Kind kind) noexcept;
@@ -35,7 +36,7 @@ struct alignas(64) PackedNetwork {
     unsigned char bytes[kBytes];
 };
 
-// [audio thread] Packs the bank's four-band network (coefficients and state) into packed for kind (Sse2 or Avx2)
+// [audio thread] Packs the bank's four-band network (coefficients and state) into packed for kind (a vector kind)
 // and returns its section count; 0, with nothing packed, when the cascades' section counts do not fit the kernel
 // or the kind is not a vector kind this build has.
 int packFourBands(Kind kind, CCrossoverBank& bank, PackedNetwork& packed) noexcept;

@@ -102,7 +102,8 @@ AUTO_RELEASE_INLINE GainAndLog nearInverseGain(float x, float y, float knee, dou
 
     // The power, from the coarse logarithm.
     const double u = above * lnCoarse(reduced);
-    const double power = ((1.0 + u) + (u * u) * (0.5 + u * (1.0 / 6.0))) * inverse;
+    const double inverseU = inverse * u;
+    const double power = (inverse + inverseU) + (inverseU * u) * (0.5 + u * (1.0 / 6.0));
     const float rounded = __builtin_expect(nearTie(power), 0) ? std::pow(x, y) : static_cast<float>(power);
     const float gain = knee * rounded;
 
@@ -112,8 +113,8 @@ AUTO_RELEASE_INLINE GainAndLog nearInverseGain(float x, float y, float knee, dou
     const double v = -above * lnX;
     const double v2 = v * v;
     const double shrink = ((1.0 + v) + v2 * (0.5 + v * (1.0 / 6.0))) + (v2 * v2) * (1.0 / 24.0);
-    const double d = static_cast<double>(gain) * ((xd * inverseKnee) * shrink) - 1.0;
-    const double ln = (lnKnee + static_cast<double>(y) * lnX) + d;
+    const double ln = ((lnKnee + static_cast<double>(y) * lnX) - 1.0) +
+                      static_cast<double>(gain) * ((xd * inverseKnee) * shrink);
     if (__builtin_expect(std::fabs(ln) < 0x1p-12 || nearTie(ln), 0))
         return {gain, std::log(gain)};
     return {gain, static_cast<float>(ln)};

@@ -1,4 +1,5 @@
-// The dynamics kernels for the baseline instruction set (SSE2 on x86-64) and the dispatch to the AVX2 ones.
+// The dynamics kernels for the baseline instruction set (SSE2 on x86-64) and the dispatch to the AVX2 and AVX-512
+// ones.
 #include "engine/dynamics/DynamicsKernels.h"
 
 #include "engine/dynamics/DynamicsKernelSteps.h"
@@ -7,10 +8,15 @@ namespace DSP::DynamicsKernels {
 
 void compressAvx2(CompressorLanes& lanes, int count) noexcept;
 void limitAvx2(LimiterLanes& lanes, int count) noexcept;
+void compressAvx512(CompressorLanes& lanes, int count) noexcept;
+void limitAvx512(LimiterLanes& lanes, int count) noexcept;
 
 void compress(Kind kind, CompressorLanes& lanes, int count) noexcept
 {
     switch (kind) {
+    case Kind::Avx512:
+        compressAvx512(lanes, count);
+        return;
     case Kind::Avx2:
         compressAvx2(lanes, count);
         return;
@@ -26,6 +32,9 @@ void compress(Kind kind, CompressorLanes& lanes, int count) noexcept
 void limit(Kind kind, LimiterLanes& lanes, int count) noexcept
 {
     switch (kind) {
+    case Kind::Avx512:
+        limitAvx512(lanes, count);
+        return;
     case Kind::Avx2:
         limitAvx2(lanes, count);
         return;

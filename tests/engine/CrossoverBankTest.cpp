@@ -411,8 +411,8 @@ TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
     const std::vector<int> blocks = {1, 3, 64, 500, 7, 256};
 
     for (const Case& c : cases) {
-        std::vector<float> results[3];
-        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2}) {
+        std::vector<float> results[4];
+        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2, Kind::Avx512}) {
             CCrossoverBank bank;
             configure(bank, 44100.0, c.slope, c.bands, f);
             if (c.mixedSlope != 0) {
@@ -427,12 +427,21 @@ TEST(CrossoverBankTest, VectorFormsMatchTheScalarFormBitForBit)
             << "SSE2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
         EXPECT_TRUE(sameBits(results[0], results[2]))
             << "AVX2, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
+        EXPECT_TRUE(sameBits(results[0], results[3]))
+            << "AVX-512, slope " << c.slope << ", " << c.bands << " bands, linked " << c.linked;
     }
-    // A kind the processor lacks falls back to one it has.
-    CCrossoverBank bank;
-    bank.setKernel(Kind::Avx2);
-    EXPECT_TRUE(CrossoverKernels::isSupported(bank.getKernel()));
-    EXPECT_EQ(CrossoverKernels::bestKind() == Kind::Avx2, CrossoverKernels::isSupported(Kind::Avx2));
+    // A kind the processor lacks falls back to one it has; the best kind is the widest it has.
+    for (Kind kind : {Kind::Avx2, Kind::Avx512}) {
+        CCrossoverBank bank;
+        bank.setKernel(kind);
+        EXPECT_TRUE(CrossoverKernels::isSupported(bank.getKernel()));
+    }
+    const Kind best = CrossoverKernels::bestKind();
+    EXPECT_TRUE(CrossoverKernels::isSupported(best));
+    EXPECT_EQ(best == Kind::Avx512, CrossoverKernels::isSupported(Kind::Avx512));
+    if (best != Kind::Avx512) {
+        EXPECT_EQ(best == Kind::Avx2, CrossoverKernels::isSupported(Kind::Avx2));
+    }
 }
 
 // The vector forms keep the network between blocks in a packed copy of the cascades; changes made between blocks
@@ -468,9 +477,9 @@ TEST(CrossoverBankTest, VectorFormsFollowChangesBetweenBlocks)
          [](CCrossoverBank& b, Kind) { b.setLinkedChannels(false); }},
         {"three bands", [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(false, 1, 1); },
          [](CCrossoverBank& b, Kind) { b.setCrossoverEnabled(true, 1, 1); }},
-        {"other kind",
+        {"other kind", // SSE2 to AVX2 to AVX-512 to SSE2 (the scalar form stays)
          [](CCrossoverBank& b, Kind k) {
-             b.setKernel(k == Kind::Avx2 ? Kind::Sse2 : (k == Kind::Sse2 ? Kind::Avx2 : k));
+             b.setKernel(k == Kind::Sse2 ? Kind::Avx2 : k == Kind::Avx2 ? Kind::Avx512 : k == Kind::Avx512 ? Kind::Sse2 : k);
          },
          [](CCrossoverBank& b, Kind k) { b.setKernel(k); }},
         {"cascade written directly", [](CCrossoverBank& b, Kind) {
@@ -483,9 +492,9 @@ TEST(CrossoverBankTest, VectorFormsFollowChangesBetweenBlocks)
     const std::vector<int> blocks = {5, 64, 3, 200, 1, 77};
 
     for (const Case& c : cases) {
-        std::vector<float> results[3];
-        std::vector<double> states[3];
-        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2}) {
+        std::vector<float> results[4];
+        std::vector<double> states[4];
+        for (Kind kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2, Kind::Avx512}) {
             CCrossoverBank bank;
             configure(bank, 44100.0, 48, 4, f);
             bank.setKernel(kind);
@@ -498,7 +507,7 @@ TEST(CrossoverBankTest, VectorFormsFollowChangesBetweenBlocks)
             bank.syncCascades();
             states[static_cast<int>(kind)] = stateOf(bank);
         }
-        for (int k = 1; k < 3; ++k) {
+        for (int k = 1; k < 4; ++k) {
             EXPECT_TRUE(sameBits(results[0], results[k])) << c.name << ", kind " << k;
             EXPECT_TRUE(sameBits(states[0], states[k])) << c.name << ", kind " << k;
         }

@@ -133,7 +133,7 @@ TEST(DynamicsKernelsTest, EveryInstructionSetMatchesTheLanesOneByOne)
 {
     const std::vector<float> compressed = runCompressors(Kind::Scalar);
     const std::vector<float> limited = runLimiters(Kind::Scalar);
-    for (Kind kind : {Kind::Sse2, Kind::Avx2}) {
+    for (Kind kind : {Kind::Sse2, Kind::Avx2, Kind::Avx512}) {
         if (!DSP::DynamicsKernels::isSupported(kind))
             continue;
         SCOPED_TRACE(static_cast<int>(kind));

@@ -1,5 +1,5 @@
 // The DPC runs for the baseline instruction set (four lanes in SSE2 on x86-64), one by one for Kind::Scalar, and
-// the dispatch to the AVX2 ones.
+// the dispatch to the AVX2 ones (also where the processor has AVX-512: a build for it measured no faster).
 #include "engine/dynamics/DpcKernels.h"
 
 #include "engine/dynamics/DpcKernelSteps.h"
@@ -13,6 +13,7 @@ void curveInPlaceAvx2(float* out, int count, const Curve& curve) noexcept;
 void curveRun(Kind kind, float* out, int count, double phase, double step, const Curve& curve) noexcept
 {
     switch (kind) {
+    case Kind::Avx512: // a processor with AVX-512 has AVX2
     case Kind::Avx2:
         curveRunAvx2(out, count, phase, step, curve);
         return;
@@ -29,6 +30,7 @@ void fadeRun(Kind kind, float* out, int count, double phase, double step, const 
              const Fade& fade) noexcept
 {
     switch (kind) {
+    case Kind::Avx512: // a processor with AVX-512 has AVX2
     case Kind::Avx2:
         fadeRunAvx2(out, count, phase, step, curve, fade);
         return;
@@ -44,6 +46,7 @@ void fadeRun(Kind kind, float* out, int count, double phase, double step, const 
 void curveInPlace(Kind kind, float* out, int count, const Curve& curve) noexcept
 {
     switch (kind) {
+    case Kind::Avx512: // a processor with AVX-512 has AVX2
     case Kind::Avx2:
         curveInPlaceAvx2(out, count, curve);
         return;

@@ -1,10 +1,12 @@
 // The DPC pattern's block loop pieces: the phase sums taken as a progression against the sums one by one, and the
-// runs of gains of every kind (one by one, SSE2, AVX2) against each other and against the single-sample gains.
+// runs of gains of every kind (one by one, SSE2, AVX2, and AVX-512's dispatch) against each other and against the
+// single-sample gains.
 #include "engine/dynamics/DpcKernels.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -106,10 +108,12 @@ TEST(DynamicsDpcKernelsTest, ProgressionIsTheSumsOneByOne)
 TEST(DynamicsDpcKernelsTest, EveryKindGivesTheSingleSampleGains)
 {
     std::vector<Kind> kinds = {Kind::Scalar, Kind::Sse2};
-    if (K::isSupported(Kind::Avx2))
-        kinds.push_back(Kind::Avx2);
-    else
-        std::printf("This processor has no AVX2: its runs are not checked.\n");
+    for (Kind kind : {Kind::Avx2, Kind::Avx512}) {
+        if (K::isSupported(kind))
+            kinds.push_back(kind);
+        else
+            std::printf("This processor lacks kind %d: its runs are not checked.\n", static_cast<int>(kind));
+    }
 
     std::mt19937 random(23);
     std::uniform_real_distribution<float> value(-2.5f, 2.5f), curve(-1.0f, 1.0f), k(-2.0f, 2.0f);

@@ -51,7 +51,14 @@ DPC_INLINE VectorOf<4>::Float joinNarrow(PhaseHalf low, PhaseHalf high) noexcept
     return (VectorOf<4>::Float)_mm_movelh_ps(_mm_cvtpd_ps((__m128d)low), _mm_cvtpd_ps((__m128d)high));
 }
 #else
-constexpr int kLanes = 1;
+constexpr int kLanes = 1; // the runs go one by one; these only keep the lanes' code well-formed
+using PhaseHalf = double;
+constexpr PhaseHalf kLowLanes = 0.0;
+constexpr PhaseHalf kHighLanes = 0.0;
+DPC_INLINE float joinNarrow(PhaseHalf low, PhaseHalf) noexcept
+{
+    return static_cast<float>(low);
+}
 #endif
 
 template <class F>
@@ -185,40 +192,56 @@ DPC_INLINE bool flat(const Curve& c) noexcept
     return c.span == 0.0f;
 }
 
-// The runs, kLanes samples at a time where n is kLanes, the rest (or all, where n is 1) one by one. The phases of
-// the lanes are phase + j * step, exact, and so are their sums with kLanes * step.
+// A flat step's one gain (see flat) for count samples, from the phase r of one of them.
+DPC_INLINE void fillFlat(float* out, int count, float r, const Curve& c) noexcept
+{
+    float gain = 1.0f;
+    withForm(c, [&](auto form) { gain = curveGain<decltype(form)::value>(r, c); });
+    for (int i = 0; i < count; ++i)
+        out[i] = gain;
+}
+
+// The gains of count samples whose phases are phase + j * step (exact, and so are their sums with kLanes * step):
+// kLanes at a time where n is kLanes, from the lanes' phases in two halves of doubles (lanes), the last few in one
+// more vector of which only some lanes are stored (the phases past the run are harmless); one by one from each
+// phase (one) where n is 1.
+template <int n, class Lanes, class One>
+DPC_INLINE void progressionRun(float* out, int count, double phase, double step, Lanes lanes, One one) noexcept
+{
+    if constexpr (n > 1) {
+        static_assert(n == kLanes);
+        PhaseHalf low = phase + kLowLanes * step;
+        PhaseHalf high = phase + kHighLanes * step;
+        const double stride = n * step;
+        int i = 0;
+        for (; i + n <= count; i += n) {
+            const auto gain = lanes(low, high);
+            std::memcpy(out + i, &gain, sizeof gain);
+            low += stride;
+            high += stride;
+        }
+        if (i < count)
+            storeFirst(out + i, count - i, lanes(low, high));
+    } else {
+        for (int i = 0; i < count; ++i)
+            out[i] = one(phase + i * step);
+    }
+}
+
+// The runs of DpcKernels.h for n lanes (kLanes, or 1).
 template <int n>
 DPC_INLINE void curveRunLanes(float* out, int count, double phase, double step, const Curve& curve) noexcept
 {
     const Curve c = curve; // a copy the stores cannot reach
-    if (flat(c) && count > 0) {
-        float gain;
-        withForm(c, [&](auto form) { gain = curveGain<decltype(form)::value>(static_cast<float>(phase), c); });
-        for (int i = 0; i < count; ++i)
-            out[i] = gain;
+    if (flat(c)) {
+        fillFlat(out, count, static_cast<float>(phase), c);
         return;
     }
     withForm(c, [&](auto form) {
         constexpr Form shape = decltype(form)::value;
-        int i = 0;
-        if constexpr (n > 1) {
-            static_assert(n == kLanes);
-            using F = typename VectorOf<n>::Float;
-            PhaseHalf low = phase + kLowLanes * step; // phase + j * step, exact
-            PhaseHalf high = phase + kHighLanes * step;
-            const double stride = n * step;
-            for (; i + n <= count; i += n) {
-                const F gain = curveGain<shape>(joinNarrow(low, high), c);
-                std::memcpy(out + i, &gain, sizeof gain);
-                low += stride;
-                high += stride;
-            }
-            if (i < count) // the last few: all lanes computed (the phases past the run are harmless), some stored
-                storeFirst(out + i, count - i, curveGain<shape>(joinNarrow(low, high), c));
-            return;
-        }
-        for (; i < count; ++i)
-            out[i] = curveGain<shape>(static_cast<float>(phase + i * step), c);
+        progressionRun<n>(
+            out, count, phase, step, [&](auto low, auto high) { return curveGain<shape>(joinNarrow(low, high), c); },
+            [&](double p) { return curveGain<shape>(static_cast<float>(p), c); });
     });
 }
 
@@ -230,32 +253,15 @@ DPC_INLINE void fadeRunLanes(float* out, int count, double phase, double step, c
     const Fade f = fade;
     withForm(c, [&](auto form) {
         constexpr Form shape = decltype(form)::value;
-        int i = 0;
-        if constexpr (n > 1) {
-            static_assert(n == kLanes);
-            using F = typename VectorOf<n>::Float;
-            PhaseHalf low = phase + kLowLanes * step; // phase + j * step, exact
-            PhaseHalf high = phase + kHighLanes * step;
-            const double stride = n * step;
-            const auto gains = [&] {
-                const F r = joinNarrow(low, high);
-                const F x = joinNarrow(fadePosition(low, f), fadePosition(high, f));
-                return fadeGain<shape>(r, x, c, f.nextLevel);
-            };
-            for (; i + n <= count; i += n) {
-                const F gain = gains();
-                std::memcpy(out + i, &gain, sizeof gain);
-                low += stride;
-                high += stride;
-            }
-            if (i < count)
-                storeFirst(out + i, count - i, gains());
-            return;
-        }
-        for (; i < count; ++i) {
-            const double p = phase + i * step;
-            out[i] = fadeGain<shape>(static_cast<float>(p), static_cast<float>(fadePosition(p, f)), c, f.nextLevel);
-        }
+        progressionRun<n>(
+            out, count, phase, step,
+            [&](auto low, auto high) {
+                const auto x = joinNarrow(fadePosition(low, f), fadePosition(high, f));
+                return fadeGain<shape>(joinNarrow(low, high), x, c, f.nextLevel);
+            },
+            [&](double p) {
+                return fadeGain<shape>(static_cast<float>(p), static_cast<float>(fadePosition(p, f)), c, f.nextLevel);
+            });
     });
 }
 
@@ -263,11 +269,9 @@ template <int n>
 DPC_INLINE void curveInPlaceLanes(float* out, int count, const Curve& curve) noexcept
 {
     const Curve c = curve;
-    if (flat(c) && count > 0) {
-        float gain;
-        withForm(c, [&](auto form) { gain = curveGain<decltype(form)::value>(out[0], c); });
-        for (int i = 0; i < count; ++i)
-            out[i] = gain;
+    if (flat(c)) {
+        if (count > 0)
+            fillFlat(out, count, out[0], c);
         return;
     }
     withForm(c, [&](auto form) {

@@ -21,7 +21,6 @@ template <int n>
 struct VectorOf {
     typedef float Float __attribute__((vector_size(sizeof(float) * n)));
     typedef double Double __attribute__((vector_size(sizeof(double) * n)));
-    typedef int32_t Int __attribute__((vector_size(sizeof(int32_t) * n)));
 };
 template <>
 struct VectorOf<1> {
@@ -61,9 +60,6 @@ DPC_INLINE float joinNarrow(PhaseHalf low, PhaseHalf) noexcept
 }
 #endif
 
-template <class F>
-constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
-
 constexpr float kPi = 3.14159265358979f;
 constexpr double kCrossfadeSamples = 150.0;
 
@@ -76,19 +72,6 @@ template <class F, class M>
 DPC_INLINE F select(M mask, F yes, F no) noexcept
 {
     return mask ? yes : no;
-}
-template <class F>
-DPC_INLINE F magnitude(F x) noexcept
-{
-    if constexpr (kWidth<F> == 1) {
-        uint32_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        bits &= 0x7fffffffu;
-        std::memcpy(&x, &bits, sizeof bits);
-        return x;
-    } else {
-        return (F)((typename VectorOf<kWidth<F>>::Int)x & 0x7fffffff);
-    }
 }
 // min(x, 1) as std::min(x, 1.0f) has it: x unless 1 is less.
 template <class F>
@@ -155,6 +138,7 @@ DPC_INLINE F fadeGain(F r, F x, const Curve& c, float nextLevel) noexcept
     return gainOf(value, c.k);
 }
 
+// How far into the cross-fade a sample of this phase lies, in cross-fade lengths (double precision lanes).
 template <class D>
 DPC_INLINE D fadePosition(D phase, const Fade& f) noexcept
 {

@@ -2,7 +2,7 @@
 // gains of a run of samples (the step's curve, and its cross-fade into the next step) several lanes at a time, with
 // the same single and double precision operations in the same order as one sample at a time (no fused
 // multiply-add), so every gain is the same bit for bit. The lanes come in the baseline instruction set (SSE2 on
-// x86-64) and in AVX2, chosen at run time.
+// x86-64) and in AVX2, chosen at run time (processors with AVX-512 run the AVX2 lanes).
 #pragma once
 
 #include "engine/crossover/CrossoverKernels.h"

@@ -1,25 +1,23 @@
 #include "engine/dynamics/CDpcPattern.h"
 
 #include "CORE/CoreRenumber.h"
+#include "engine/dynamics/DpcKernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__SSE2__)
-#include <emmintrin.h>
-#define DPC_HAVE_SSE2 1
-#endif
-
 namespace DSP {
 
 namespace {
 
 constexpr char kRecordName[] = "data";
-constexpr float kPi = 3.14159265358979f;
 constexpr double kMaxStepLength = 1 << 30;
 constexpr double kPhaseTolerance = 1e-9; // a billionth of a step: far below a sample at any tempo
+constexpr double kStepEnd = 1.0 - kPhaseTolerance; // the phase at which the next step begins
+constexpr int kShortestRun = 8; // runs shorter than this go sample by sample
+const DpcKernels::Kind kKernelKind = DpcKernels::bestKind();
 
 void putLE32(uint8_t* at, uint32_t value) noexcept
 {
@@ -48,6 +46,14 @@ float getFloat(const uint8_t* at) noexcept
     return value;
 }
 
+// Samples a step for a tempo, a rate and a note length (0..2), fraction included, at least 1.
+double stepLength(float tempo, float sampleRate, int noteLength) noexcept
+{
+    static constexpr double kBeats[3] = {0.25, 0.5, 1.0};
+    const double samples = 60.0 / tempo * sampleRate * kBeats[noteLength];
+    return std::clamp(samples, 1.0, kMaxStepLength);
+}
+
 // Non-negative remainder of a whole number x by m (1 or more), as an index 0..m-1.
 int wrapIndex(double x, int m) noexcept
 {
@@ -57,107 +63,50 @@ int wrapIndex(double x, int m) noexcept
     return std::clamp(static_cast<int>(r), 0, m - 1);
 }
 
-// cos t for t in 0..pi, as a polynomial in t^2.
-float cosine(float t) noexcept
-{
-    const float t2 = t * t;
-    return ((((-2.605e-7f * t2 + 2.47609e-5f) * t2 - 0.0013888397f) * t2 + 0.04166664f) * t2 - 0.5f) * t2 + 1.0f;
-}
-
-// Where the curve of a step is at r (0..1): from 0 toward 1, bent by c (-1..1), in its two forms.
-inline float shapeBelowZero(float r, float c) noexcept
-{
-    return (1.0f - c) * r / (1.0f - c * r);
-}
-
-inline float shapeFromZero(float r, float c) noexcept
-{
-    return 1.0f - (1.0f - r) * (c + 1.0f) / ((1.0f - r) * c + 1.0f);
-}
-
-inline float curveShape(float r, float c) noexcept
-{
-    return c < 0.0f ? shapeBelowZero(r, c) : shapeFromZero(r, c);
-}
-
-// A pattern value scaled by k into a gain: -2..2 maps to 0..3, a value that is not a number to 1.
-inline float gainOf(float value, float k) noexcept
-{
-    float u = value * k;
-    const float bound = u > 0.0f ? 2.0f : (u < 0.0f ? -2.0f : 0.0f);
-    u = std::fabs(u) <= 2.0f ? u : bound; // also maps a value that is not a number to 0
-    return u >= 0.0f ? u + 1.0f : u * 0.5f + 1.0f;
-}
-
-// The gains of a run of samples of one step, in place of their phases. Four at a time with the same single
-// precision operations in the same order as gainOf and the curve's two forms, so every gain is the same.
-void shapeRun(float* x, int n, const CDpcPattern::Step& step, float k) noexcept
-{
-    const float level = step.level;
-    const float span = step.level - step.end;
-    const float c = step.curve;
-    int i = 0;
-#ifdef DPC_HAVE_SSE2
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 vc = _mm_set1_ps(c);
-    const __m128 vLevel = _mm_set1_ps(level);
-    const __m128 vSpan = _mm_set1_ps(span);
-    const __m128 vk = _mm_set1_ps(k);
-    const __m128 oneMinusC = _mm_sub_ps(one, vc);
-    const __m128 cPlusOne = _mm_add_ps(vc, one);
-    const bool below = c < 0.0f;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 r = _mm_loadu_ps(x + i);
-        __m128 shape;
-        if (below) {
-            shape = _mm_div_ps(_mm_mul_ps(oneMinusC, r), _mm_sub_ps(one, _mm_mul_ps(vc, r)));
-        } else {
-            const __m128 rest = _mm_sub_ps(one, r);
-            shape = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(rest, cPlusOne), _mm_add_ps(_mm_mul_ps(rest, vc), one)));
-        }
-        __m128 u = _mm_mul_ps(_mm_sub_ps(vLevel, _mm_mul_ps(vSpan, shape)), vk);
-        const __m128 bound = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(u, zero), two),
-                                       _mm_and_ps(_mm_cmplt_ps(u, zero), _mm_sub_ps(zero, two)));
-        const __m128 inside = _mm_cmple_ps(_mm_and_ps(u, magnitude), two); // false for a value that is not a number
-        u = _mm_or_ps(_mm_and_ps(inside, u), _mm_andnot_ps(inside, bound));
-        const __m128 rising = _mm_cmpge_ps(u, zero);
-        const __m128 gain = _mm_or_ps(_mm_and_ps(rising, _mm_add_ps(u, one)),
-                                      _mm_andnot_ps(rising, _mm_add_ps(_mm_mul_ps(u, half), one)));
-        _mm_storeu_ps(x + i, gain);
-    }
-#endif
-    for (; i < n; ++i)
-        x[i] = gainOf(level - span * curveShape(x[i], c), k);
-}
-
-// The gain of one sample in a step's cross-fade: the curve blended along a raised cosine into the level at which
-// the next step starts; the argument stays within 0..pi whatever the step length.
-float fadeSample(const CDpcPattern::Step& step, float nextLevel, double phase, double length, double fadeStart,
-                 float k) noexcept
-{
-    float value = step.level - (step.level - step.end) * curveShape(static_cast<float>(phase), step.curve);
-    const double into = phase * length;
-    const float t = std::min(static_cast<float>((into - fadeStart) / CDpcPattern::kCrossfadeSamples), 1.0f) * kPi;
-    const float fade = std::min(0.5f - 0.5f * cosine(t), 1.0f);
-    value -= (value - nextLevel) * fade;
-    return gainOf(value, k);
-}
-
 // One sample on: the next step begins on the first sample at or past its place; the part of a sample by which it
 // is past stays in the phase, so the steps keep their exact length on average. True when a step began.
 inline bool advance(double& phase, double increment, int& index) noexcept
 {
     phase += increment;
-    if (phase >= 1.0 - kPhaseTolerance) { // the tolerance absorbs the rounding of the sums
+    if (phase >= kStepEnd) { // the tolerance absorbs the rounding of the sums
         phase = phase >= 2.0 ? 0.0 : std::max(phase - 1.0, 0.0); // steps shorter than a sample start afresh
         index = (index + 1) % CDpcPattern::kStepCount;
         return true;
     }
     return false;
+}
+
+// A run of samples whose phases are a progression (phase + j * d, exact), before the step's cross-fade begins
+// (fading false) or inside it (fading true): its count (at most limit) and d. The sums inside the run are the
+// progression's and begin no new step; the last sample's own sum is left to advance. The samples' tests, monotone
+// in the phase, are checked on the last of the run; the estimates before them (by a part in 2^22 below the counts)
+// only keep the checks from failing.
+inline DpcKernels::Progression runOf(double phase, double increment, int limit, double length, double fadeStart,
+                                     double fadePhase, bool fading) noexcept
+{
+    DpcKernels::Progression run = DpcKernels::progression(phase, increment, length, limit - 1);
+    const double d = run.step;
+    int& n = run.count;
+    if (n == 0)
+        return run;
+    ++n; // samples: one more than the sums inside the run
+    const double toEnd = (kStepEnd - phase) * length * DpcKernels::kBelowOne; // sums before the step's end
+    if (toEnd + 1.0 < n)
+        n = toEnd > 0.0 ? static_cast<int>(toEnd) + 1 : 1;
+    if (!fading) {
+        const double toFade = (fadePhase - phase) * length * DpcKernels::kBelowOne; // samples before the fade
+        if (toFade < n)
+            n = toFade > 0.0 ? static_cast<int>(toFade) + 1 : 0;
+    }
+    for (int tries = 0; n > 1; ++tries) {
+        const double last = phase + (n - 1) * d;
+        const bool ends = last >= kStepEnd;
+        const bool fades = !fading && last * length >= fadeStart;
+        if (!ends && !fades)
+            break;
+        n = tries < 2 ? n - 1 : 0;
+    }
+    return run;
 }
 
 } // namespace
@@ -217,10 +166,23 @@ void CDpcPattern::resetPosition() noexcept
 
 double CDpcPattern::getStepLength() const noexcept
 {
-    static constexpr double kBeats[3] = {0.25, 0.5, 1.0};
-    const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const double samples = 60.0 / tempo_ * sampleRate_.load(std::memory_order_relaxed) * kBeats[noteLength];
-    return std::clamp(samples, 1.0, kMaxStepLength);
+    return stepLength(tempo_, sampleRate_.load(std::memory_order_relaxed),
+                      std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2));
+}
+
+inline const CDpcPattern::Timing& CDpcPattern::timing(int noteLength) noexcept
+{
+    const float rate = sampleRate_.load(std::memory_order_relaxed);
+    if (tempo_ != timing_.tempo || rate != timing_.sampleRate || noteLength != timing_.noteLength) {
+        timing_.tempo = tempo_;
+        timing_.sampleRate = rate;
+        timing_.noteLength = noteLength;
+        timing_.length = stepLength(tempo_, rate, noteLength);
+        timing_.increment = 1.0 / timing_.length;
+        timing_.fadeStart = timing_.length - kCrossfadeSamples;
+        timing_.fadePhase = timing_.fadeStart / timing_.length;
+    }
+    return timing_;
 }
 
 bool CDpcPattern::setStep(int index, float level, float curve, float end) noexcept
@@ -283,9 +245,11 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     if (out == nullptr || count <= 0)
         return;
     const int noteLength = std::clamp(noteLength_.load(std::memory_order_relaxed), 0, 2);
-    const double length = getStepLength();
-    const double increment = 1.0 / length;
-    const double fadeStart = length - kCrossfadeSamples; // samples into a step where its cross-fade begins
+    const Timing& t = timing(noteLength);
+    const double length = t.length;
+    const double increment = t.increment;
+    const double fadeStart = t.fadeStart;
+    const double fadePhase = t.fadePhase;
 
     if (resetRequest_.take()) {
         lastBlockLength_ = 0;
@@ -296,38 +260,69 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
     lastBlockLength_ = count;
     lastSamplePos_ = samplePos;
 
-    Step steps[kStepCount];
-    for (int s = 0; s < kStepCount; ++s) {
-        steps[s].level = levels_[s].load(std::memory_order_relaxed);
-        steps[s].curve = curves_[s].load(std::memory_order_relaxed);
-        steps[s].end = ends_[s].load(std::memory_order_relaxed);
-    }
     const float k = polarity_ * strength_ * multiplier_;
+    const double shortPhase = kShortestRun * increment; // below it a binade holds fewer than kShortestRun sums
 
     int index = currentIndex_;
     double phase = phase_;
     int i = 0;
     while (i < count) {
-        // A run of samples inside one step and before its cross-fade: the phases first (a sum carried from
-        // sample to sample), then the curve over the whole run, free of that chain.
-        const Step& step = steps[index];
-        const int runStart = i;
-        bool fading = false;
-        while (i < count) {
-            if (phase * length >= fadeStart) {
-                fading = true;
-                break;
+        const float level = levels_[index].load(std::memory_order_relaxed);
+        const DpcKernels::Curve curve{level, level - ends_[index].load(std::memory_order_relaxed),
+                                      curves_[index].load(std::memory_order_relaxed), k};
+        // The samples before the cross-fade: the phase sums taken as progressions where they can be, else one by
+        // one (then the curve follows over those samples' phases at once).
+        int pending = i;
+        bool ended = false;
+        while (i < count && !(phase * length >= fadeStart)) {
+            if (phase >= shortPhase) {
+                const DpcKernels::Progression run =
+                    runOf(phase, increment, count - i, length, fadeStart, fadePhase, false);
+                if (run.count >= kShortestRun) {
+                    if (i > pending)
+                        DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
+                    DpcKernels::curveRun(kKernelKind, out + i, run.count, phase, run.step, curve);
+                    i += run.count;
+                    pending = i;
+                    phase += (run.count - 1) * run.step; // the last sample's phase
+                    if (advance(phase, increment, index)) {
+                        ended = true;
+                        break;
+                    }
+                    continue;
+                }
             }
             out[i] = static_cast<float>(phase);
             ++i;
+            if (advance(phase, increment, index)) {
+                ended = true;
+                break;
+            }
+        }
+        if (i > pending)
+            DpcKernels::curveInPlace(kKernelKind, out + pending, i - pending, curve);
+        if (ended || i == count)
+            continue;
+        // The cross-fade: every sample from here to the step's end.
+        const DpcKernels::Fade fade{length, fadeStart,
+                                    levels_[(index + 1) % kStepCount].load(std::memory_order_relaxed)};
+        while (i < count) {
+            if (phase >= shortPhase) {
+                const DpcKernels::Progression run =
+                    runOf(phase, increment, count - i, length, fadeStart, fadePhase, true);
+                if (run.count >= kShortestRun) {
+                    DpcKernels::fadeRun(kKernelKind, out + i, run.count, phase, run.step, curve, fade);
+                    i += run.count;
+                    phase += (run.count - 1) * run.step;
+                    if (advance(phase, increment, index))
+                        break;
+                    continue;
+                }
+            }
+            out[i] = DpcKernels::fadeSample(phase, curve, fade);
+            ++i;
             if (advance(phase, increment, index))
                 break;
-        }
-        shapeRun(out + runStart, i - runStart, step, k);
-        if (fading) {
-            out[i] = fadeSample(step, steps[(index + 1) % kStepCount].level, phase, length, fadeStart, k);
-            ++i;
-            advance(phase, increment, index);
         }
     }
     currentIndex_ = index;

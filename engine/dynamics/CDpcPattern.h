@@ -89,8 +89,20 @@ public:
     bool loadChunk(const void* data, int size, int bandNumber);
 
 private:
+    // A step's length and what the block loop derives from it, for one tempo, rate and note length.
+    struct Timing {
+        float tempo = 0.0f;
+        float sampleRate = 0.0f;
+        int noteLength = -1;
+        double length = 1.0;    // samples a step
+        double increment = 1.0; // 1 / length: the phase's advance per sample
+        double fadeStart = 0.0; // samples into a step where its cross-fade begins
+        double fadePhase = 0.0; // fadeStart / length
+    };
+
     void makeIdent(char* out) const noexcept;
     void resync(double ppqPos, int noteLength) noexcept;
+    const Timing& timing(int noteLength) noexcept;
 
     // Settings.
     std::atomic<float> levels_[kStepCount];  // each step's level, curve and end (any thread)
@@ -108,6 +120,7 @@ private:
     Norix::CRequest resetRequest_;
 
     // Running state (audio thread).
+    Timing timing_;
     double phase_ = 0.0;                     // position inside the current step, 0 to 1
     int currentIndex_ = 0;
     double lastSamplePos_ = -1000.0;         // start of the previous block

@@ -194,6 +194,151 @@ TEST(DynamicsDpcPatternTest, BlockSizeDoesNotChangeOneGain)
     }
 }
 
+// The pattern's rule, one sample at a time and as plainly as it can be written: the reference for the block loop,
+// which takes the phase sums many at a time and the curve and the cross-fade several lanes at a time.
+class ReferencePattern {
+public:
+    ReferencePattern(const CDpcPattern& p, double ppq, float k) : k_(k)
+    {
+        for (int s = 0; s < 4; ++s)
+            steps_[s] = p.getStep(s);
+        static const double kBeats[3] = {0.25, 0.5, 1.0};
+        length_ = p.getStepLength();
+        increment_ = 1.0 / length_;
+        fadeStart_ = length_ - 150.0;
+        const double position = ppq / kBeats[p.getNoteLength()]; // in steps; ppq >= 0
+        index_ = static_cast<int>(std::fmod(std::floor(position), 4.0));
+        phase_ = position - std::floor(position);
+    }
+
+    float next()
+    {
+        const CDpcPattern::Step& s = steps_[index_];
+        const float r = static_cast<float>(phase_);
+        const float c = s.curve;
+        const float shape = c < 0.0f ? (1.0f - c) * r / (1.0f - c * r)
+                                     : 1.0f - (1.0f - r) * (c + 1.0f) / ((1.0f - r) * c + 1.0f);
+        float value = s.level - (s.level - s.end) * shape;
+        const double into = phase_ * length_;
+        if (into >= fadeStart_) { // the last 150 samples blend into the next step's level on a raised cosine
+            const float t = std::min(static_cast<float>((into - fadeStart_) / 150.0), 1.0f) * 3.14159265358979f;
+            const float t2 = t * t;
+            const float cosine =
+                ((((-2.605e-7f * t2 + 2.47609e-5f) * t2 - 0.0013888397f) * t2 + 0.04166664f) * t2 - 0.5f) * t2 + 1.0f;
+            const float fade = std::min(0.5f - 0.5f * cosine, 1.0f);
+            value -= (value - steps_[(index_ + 1) % 4].level) * fade;
+        }
+        float u = value * k_;
+        if (!(std::fabs(u) <= 2.0f))
+            u = u > 0.0f ? 2.0f : (u < 0.0f ? -2.0f : 0.0f);
+        const float gain = u >= 0.0f ? u + 1.0f : u * 0.5f + 1.0f;
+
+        phase_ += increment_;
+        if (phase_ >= 1.0 - 1e-9) {
+            phase_ = phase_ >= 2.0 ? 0.0 : std::max(phase_ - 1.0, 0.0);
+            index_ = (index_ + 1) % 4;
+        }
+        return gain;
+    }
+
+private:
+    CDpcPattern::Step steps_[4];
+    double length_ = 1.0, increment_ = 1.0, fadeStart_ = 0.0, phase_ = 0.0;
+    int index_ = 0;
+    float k_ = 1.0f;
+};
+
+// A tempo near `from` whose step increment (1 / step length) falls exactly half way between two doubles of the
+// binade [2^-b, 2^(1-b)) of the phase: its lowest set bit is 2^(-b-53), where a sum's rounding (to even) depends
+// on the phase itself.
+float tempoWithTieInBinade(float from, int b)
+{
+    CDpcPattern p;
+    float bpm = from;
+    for (int tries = 0; tries < 1000000; ++tries, bpm = std::nextafter(bpm, 1000.0f)) {
+        p.setTempo(bpm);
+        const double scaled = std::ldexp(1.0 / p.getStepLength(), b + 53);
+        if (std::floor(scaled) == scaled && std::fmod(scaled, 2.0) == 1.0)
+            return bpm;
+    }
+    return 0.0f;
+}
+
+// Every gain, bit for bit, against the per-sample rule: steps of every length the loop meets (long, shorter than the
+// cross-fade, one or two samples, a billion), a step increment below the end-of-step tolerance, increments that
+// round by ties, starts just before a step's end, and hosts' blocks from one sample to thousands.
+TEST(DynamicsDpcPatternTest, EveryGainFollowsThePerSampleRule)
+{
+    struct Case {
+        float bpm;
+        float fs;
+        int noteLength;
+        double ppq;
+        int frames;
+        float k; // polarity x strength x multiplier
+    };
+    std::vector<Case> cases = {
+        {120.0f, 44100.0f, 0, 0.0, 30000, 1.0f},
+        {97.3f, 48000.0f, 1, 3.3, 40000, -1.4f},
+        {133.0f, 44100.0f, 2, 1.99999, 30000, 2.0f},   // starts in a cross-fade
+        {2900.0f, 44100.0f, 0, 0.3, 5000, 1.0f},       // 228 samples a step
+        {31000.0f, 44100.0f, 0, 0.3, 2000, 0.5f},      // 21: all cross-fade
+        {400000.0f, 44100.0f, 0, 0.3, 300, 1.0f},      // 1.65
+        {600000.0f, 44100.0f, 0, 0.3, 300, -2.0f},     // 1.1
+        {4.0e6f, 44100.0f, 0, 0.7, 300, 1.0f},         // 1 (shorter steps are stretched to a sample)
+        {0.01f, 44100.0f, 2, 5.9999995, 3000, 1.0f},   // 2.6e8 samples: only the end and the next start
+        {0.001f, 44100.0f, 2, 2.9999998, 3000, 1.0f},  // 2^30 samples: the increment is below the tolerance
+        {0.004f, 44100.0f, 1, 1.4999999, 3000, -1.0f}, // 3.3e8: the increment is 1.5 times the tolerance
+    };
+    // Increments that round by ties in the phase's upper binades, where the phase spends the most samples.
+    for (int b = 1; b <= 4; ++b) {
+        const float bpm = tempoWithTieInBinade(120.0f, b);
+        ASSERT_GT(bpm, 0.0f) << "binade " << b;
+        cases.push_back({bpm, 44100.0f, 0, 0.1, 60000, 1.0f});
+    }
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> tempo(40.0f, 300.0f), strength(-2.0f, 2.0f);
+    std::uniform_real_distribution<double> ppq(0.0, 64.0);
+    const float rates[4] = {22050.0f, 44100.0f, 48000.0f, 96000.0f};
+    for (int c = 0; c < 24; ++c)
+        cases.push_back({tempo(random), rates[c % 4], c % 3, ppq(random), 20000, strength(random)});
+
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        CDpcPattern p;
+        ASSERT_TRUE(p.setSampleRate(c.fs));
+        ASSERT_TRUE(p.setNoteLength(c.noteLength));
+        ASSERT_TRUE(p.setTempo(c.bpm));
+        p.setStrength(c.k);
+        if (n % 2 == 1) { // flat steps (level and end the same), a straight one with a curve of -0, an infinite span
+            ASSERT_TRUE(p.setStep(0, -0.0f, 0.7f, 0.0f));
+            ASSERT_TRUE(p.setStep(1, 2.5f, -0.3f, 2.5f));
+            ASSERT_TRUE(p.setStep(2, -0.4f, -0.0f, 0.8f));
+            ASSERT_TRUE(p.setStep(3, 3e38f, 0.5f, -3e38f)); // level - end is infinite
+        } else {
+            ASSERT_TRUE(p.setStep(0, 0.9f, -0.8f, -0.6f));
+            ASSERT_TRUE(p.setStep(1, -1.0f, 0.0f, 1.0f));
+            ASSERT_TRUE(p.setStep(2, 1.7f, 0.6f, -1.7f));
+            ASSERT_TRUE(p.setStep(3, 0.25f, 1.0f, 0.3f));
+        }
+        ReferencePattern reference(p, c.ppq, c.k);
+        std::vector<float> expected(c.frames);
+        for (float& g : expected)
+            g = reference.next();
+        for (const int block : {1, 7, 32, 512, 4096}) {
+            SCOPED_TRACE(testing::Message() << c.bpm << " bpm, " << c.fs << " Hz, note length " << c.noteLength
+                                            << ", from " << c.ppq << ", blocks of " << block);
+            p.resetPosition();
+            const std::vector<float> out = run(p, c.frames, c.ppq, 0.0, block);
+            int first = 0;
+            while (first < c.frames && std::memcmp(&out[first], &expected[first], sizeof(float)) == 0)
+                ++first;
+            ASSERT_EQ(first, c.frames) << "first difference at sample " << first << ": " << out[first] << " against "
+                                       << expected[first];
+        }
+    }
+}
+
 TEST(DynamicsDpcPatternTest, ResynchronisesFromTheMusicalPosition)
 {
     struct Case {

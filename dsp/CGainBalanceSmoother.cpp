@@ -91,8 +91,12 @@ void CGainBalanceSmoother::process(Norix::CStereoBuffer& io, int count) noexcept
         leftFactor_ = lf;
         rightFactor_ = rf;
     } else {
-        platVecMulConstInPlace(tl * t, left, count);
-        platVecMulConstInPlace(t * tr, right, count);
+        const float leftGain = tl * t;
+        const float rightGain = t * tr;
+        if (leftGain != 1.0f)
+            platVecMulConstInPlace(leftGain, left, count);
+        if (rightGain != 1.0f)
+            platVecMulConstInPlace(rightGain, right, count);
     }
 }
 

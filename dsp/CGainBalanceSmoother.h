@@ -32,7 +32,8 @@ public:
     bool isMoving() const noexcept;
 
     // [audio thread] left *= gain * left factor, right *= gain * right factor, the values ramping per sample
-    // while moving (1e-19 added on every step keeps a ramp toward 0 above the denormal range).
+    // while moving (1e-19 added on every step keeps a ramp toward 0 above the denormal range); a settled channel
+    // whose product is exactly 1.0 is left as it is.
     void process(Norix::CStereoBuffer& io, int count) noexcept;
     // [audio thread] Variants in single precision that test the summed distance (moving while >= 0.001) and add
     // 1e-19 once per call; the metered one also follows the output in the meter.

@@ -74,7 +74,7 @@ void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noex
             right[i] *= g;
         }
         current_ = g;
-    } else {
+    } else if (t != 1.0f) {
         platVecMulConstInPlace(t, left, n);
         platVecMulConstInPlace(t, right, n);
     }
@@ -101,8 +101,10 @@ void CGainSmoother::processStereoMetered(Norix::CStereoBuffer& io, unsigned coun
         }
         current_ = g;
     } else {
-        platVecMulConstInPlace(t, left, n);
-        platVecMulConstInPlace(t, right, n);
+        if (t != 1.0f) {
+            platVecMulConstInPlace(t, left, n);
+            platVecMulConstInPlace(t, right, n);
+        }
         meterBlock(left, right, n);
     }
 }
@@ -134,7 +136,7 @@ void CGainSmoother::processMono(float* values, int count) noexcept
             values[i] *= g;
         }
         current_ = g;
-    } else {
+    } else if (t != 1.0f) {
         platVecMulConstInPlace(t, values, count);
     }
 }

@@ -35,7 +35,8 @@ public:
     }
     static constexpr double kSettleDistance = 1e-4; // how close a settled gain is to its target
 
-    // [audio thread] Both channels of io times the smoothed gain.
+    // [audio thread] Both channels of io times the smoothed gain (a gain settled at exactly 1.0 leaves them as they
+    // are, without a pass over them; so do processStereoMetered and processMono).
     void processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept;
     // [audio thread] As processStereo, then folds the output samples into the meter (count >= 1).
     void processStereoMetered(Norix::CStereoBuffer& io, unsigned count) noexcept;

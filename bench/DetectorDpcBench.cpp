@@ -1,6 +1,7 @@
 // Two small per-sample stages of a band, on their own, in ns per stereo frame: the lookahead detector window (a
-// 331-sample window, the benchmark's compressor lookahead, over music-like peaks) and the DPC pattern (four
-// curved steps at 120 bpm), at 32- and 512-frame blocks.
+// 331-sample window, the benchmark's compressor lookahead, and a 110-sample one, the band limiters', over
+// music-like peaks; on the processor's best instruction set, and as kind:0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512,
+// which runs the AVX2 form) and the DPC pattern (four curved steps at 120 bpm), at 32- and 512-frame blocks.
 #include "engine/dynamics/CDetectorWindow.h"
 #include "engine/dynamics/CDpcPattern.h"
 
@@ -29,8 +30,10 @@ void BM_DetectorWindow(benchmark::State& state)
         right[j] = envelope * std::cos(0.041f * static_cast<float>(j));
     }
     DSP::CDetectorWindow window;
+    if (state.range(1) >= 0)
+        window.setKind(static_cast<CrossoverKernels::Kind>(state.range(1)));
     window.reserve(512);
-    window.restart(331);
+    window.restart(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         for (int done = 0; done < kFrames; done += block) {
             window.process(left.data() + done, right.data() + done, out.data(), block);
@@ -63,5 +66,7 @@ void BM_DpcPattern(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DetectorWindow)->Arg(32)->Arg(512);
+BENCHMARK(BM_DetectorWindow)
+    ->ArgNames({"block", "kind", "window"})
+    ->ArgsProduct({{32, 512}, {-1, 0, 1, 2, 3}, {110, 331}});
 BENCHMARK(BM_DpcPattern)->Arg(32)->Arg(512);

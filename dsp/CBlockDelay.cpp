@@ -12,6 +12,24 @@ namespace {
 constexpr int kDefaultBlockSize = 512;
 constexpr int kMaxLength = 0x7fffffff / 8 - 2;
 
+// The copies of a piece of frames samples at write position `write` of a ring of ringSize samples, read `delay`
+// behind (see processPiece), each made by copy.
+template <class Copy>
+inline void movePiece(float* x, float* ring, int ringSize, int write, int frames, int delay, Copy copy) noexcept
+{
+    const int first = std::min(frames, ringSize - write);
+    copy(ring + write, x, first);
+    copy(ring, x + first, frames - first);
+    if (delay <= 0)
+        return;
+    int read = write - delay;
+    if (read < 0)
+        read += ringSize;
+    const int head = std::min(frames, ringSize - read);
+    copy(x, ring + read, head);
+    copy(x + head, ring, frames - head);
+}
+
 } // namespace
 
 CBlockDelay::~CBlockDelay()
@@ -111,19 +129,15 @@ void CBlockDelay::process(Norix::CStereoBuffer& io, unsigned count) noexcept
 // The piece goes into the ring at the write position; its output is read `delay` samples behind. The ring holds
 // capacity + the piece: nothing the output needs has been overwritten. With no delay the piece passes unchanged
 // and the history still follows it, so that a later delay has real samples.
+// Short pieces copy inline and long ones through the library, chosen once for the piece's copies.
 void CBlockDelay::processPiece(float* x, float* ring, int frames, int delay) const noexcept
 {
-    const int first = std::min(frames, ringSize_ - writePos_);
-    DSP::copySamples(ring + writePos_, x, first);
-    DSP::copySamples(ring, x + first, frames - first);
-    if (delay <= 0)
-        return;
-    int read = writePos_ - delay;
-    if (read < 0)
-        read += ringSize_;
-    const int head = std::min(frames, ringSize_ - read);
-    DSP::copySamples(x, ring + read, head);
-    DSP::copySamples(x + head, ring, frames - head);
+    if (frames < DSP::kLibraryCopyFrom)
+        movePiece(x, ring, ringSize_, writePos_, frames, delay,
+                  [](float* to, const float* from, int n) { DSP::copyFewSamples(to, from, n); });
+    else
+        movePiece(x, ring, ringSize_, writePos_, frames, delay,
+                  [](float* to, const float* from, int n) { DSP::copySamples(to, from, n); });
 }
 
 void CBlockDelay::clear() noexcept

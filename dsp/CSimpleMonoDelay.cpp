@@ -43,7 +43,9 @@ void CSimpleMonoDelay::processInPlace(float* x, unsigned count) noexcept
         return;
     // The read index trails the write index by d. Without feedback, a stretch of at most d samples that wraps
     // neither index reads nothing it writes: it moves as two block copies, in to the ring, then out.
-    const int d = (writeIndex_ - readIndex_ + size_) % size_;
+    int d = writeIndex_ - readIndex_;
+    if (d < 0)
+        d += size_;
     if (feedback_ != 0.0f || d < kMinBlockCopy) {
         for (unsigned i = 0; i < count; ++i)
             x[i] = step(x[i]);

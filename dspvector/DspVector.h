@@ -4,11 +4,17 @@
 // handle (the owner remembers the length); release it with freeBuffer or replace it with reallocBuffer.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #if defined(__x86_64__) || defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace DSP {
+
+// Copies of at least this many samples go to the library (see copySamples).
+constexpr int kLibraryCopyFrom = 64;
 
 // [any thread, not per block] A new zeroed buffer of count floats; null when count < 1 or memory runs out.
 float* allocBuffer(int count);
@@ -25,8 +31,8 @@ float vectorMax(const float* data, int count) noexcept;
 float vectorPeak(const float* data, int count) noexcept;
 
 // [audio thread] to[0..count) = from[0..count) for arrays that do not overlap; count < 1 does nothing. Inline,
-// for the many short copies of a small block, where a library call costs more than the copy.
-inline void copySamples(float* to, const float* from, int count) noexcept
+// for the short copies of a small block, where a library call costs more than the copy.
+inline void copyFewSamples(float* to, const float* from, int count) noexcept
 {
     int i = 0;
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -39,6 +45,16 @@ inline void copySamples(float* to, const float* from, int count) noexcept
 #endif
     for (; i < count; ++i)
         to[i] = from[i];
+}
+
+// [audio thread] The same for any length: short copies inline, longer ones through the library's copy, which uses
+// the widest vectors the processor has.
+inline void copySamples(float* to, const float* from, int count) noexcept
+{
+    if (count >= kLibraryCopyFrom)
+        std::memcpy(to, from, sizeof(float) * static_cast<size_t>(count));
+    else
+        copyFewSamples(to, from, count);
 }
 
 // Helpers without a caller in the effect; same conventions.

@@ -3,9 +3,15 @@
 // maximum takes over at once; the maximum is recomputed from the whole ring only when it has been held for n
 // samples, so it may be held longer than the window but is never lower than any peak in it.
 //
+// At an expiry the ring holds exactly the peaks since the maximum was last taken (by a new peak or an expiry), so
+// their running maximum stands for the scan; only after the ring was changed from outside (restart, resize,
+// clearRing) is it scanned whole.
+//
 // A single peak entering at sample j is in the output on samples j + 1 to j + n - 1. With n = 0 the output is the
 // current sample's peak.
 #pragma once
+
+#include "engine/crossover/CrossoverKernels.h"
 
 namespace DSP {
 
@@ -36,10 +42,21 @@ public:
     // blocks take the same way as any other, so the output does not depend on how the stream is cut into blocks.
     void process(const float* left, const float* right, float* out, int count) noexcept;
 
+    // [main thread, processing stopped] The instruction set the window runs on: the processor's best unless set
+    // (tests compare them). An unsupported kind falls back to the best; Scalar runs the rule sample by sample, and
+    // Avx512 the AVX2 form.
+    void setKind(CrossoverKernels::Kind kind) noexcept
+    {
+        kind_ = CrossoverKernels::isSupported(kind) ? kind : CrossoverKernels::bestKind();
+    }
+    CrossoverKernels::Kind getKind() const noexcept { return kind_; }
+
     float getMaximum() const noexcept { return maximum_; }
     void clearMaximum() noexcept { maximum_ = 0.0f; }
 
 private:
+    CrossoverKernels::Kind kind_ = CrossoverKernels::bestKind();
+
     // Memory.
     float* ring_ = nullptr;
     int capacity_ = 0;
@@ -50,6 +67,8 @@ private:
     int writePos_ = 0;
     float maximum_ = 0.0f;
     int countdown_ = -1;  // samples until the maximum expires
+    float sinceReset_ = 0.0f; // largest peak (NaN aside) since the maximum was last taken; 0 for none
+    bool scanRing_ = true;    // the ring may hold other peaks than those: the next expiry scans it
 };
 
 } // namespace DSP

@@ -40,6 +40,26 @@ TEST(AlignedBuffer, ReallocReplacesWithZeroedBufferOrNull)
     DSP::reallocBuffer(nullptr, 8); // harmless
 }
 
+// Short copies run inline, long ones through the library: both copy exactly count samples, from any offset, and
+// touch nothing past them; counts below one copy nothing.
+TEST(CopySamples, CopiesExactlyCountSamplesOnEitherWay)
+{
+    for (const int count : {-3, 0, 1, 7, 8, 9, DSP::kLibraryCopyFrom - 1, DSP::kLibraryCopyFrom,
+                            DSP::kLibraryCopyFrom + 1, 1000}) {
+        for (const int offset : {0, 1, 3}) {
+            std::vector<float> from(1100), to(1100, -1.0f);
+            for (size_t i = 0; i < from.size(); ++i)
+                from[i] = 0.5f + static_cast<float>(i);
+            DSP::copySamples(to.data() + offset, from.data() + offset + 2, count);
+            for (int i = 0; i < static_cast<int>(to.size()); ++i) {
+                const bool copied = i >= offset && i < offset + count;
+                ASSERT_EQ(to[i], copied ? from[i + 2] : -1.0f) << "count " << count << " offset " << offset << " at "
+                                                                << i;
+            }
+        }
+    }
+}
+
 TEST(VectorReductions, MaxAndPeakWithTheirSentinels)
 {
     const float negatives[] = {-3.0f, -2.0f};

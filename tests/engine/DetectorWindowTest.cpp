@@ -1,14 +1,19 @@
-// The lookahead detector window against a plain model of its rule: a ring of the last n peaks, scanned whole on
-// every expiry for its maximum, fed sample by sample whatever the block. Blocks of 0, 1 and odd lengths, silence runs,
-// peaks just below and at the silence bound, restarts, resizes both ways, cleared rings and maxima: the output
-// and the held maximum must match the model bit for bit, sample for sample.
+// The lookahead detector window against a plain model of its rule: a ring of the last n peaks, scanned whole with
+// the library's maximum on every expiry, fed sample by sample whatever the block. Blocks of 0, 1 and odd lengths,
+// silence runs, peaks just below and at the silence bound, NaN peaks, restarts, resizes both ways, cleared rings
+// and maxima, on every instruction set the window runs on: the output and the held maximum must match the model
+// bit for bit, sample for sample.
 #include "engine/dynamics/CDetectorWindow.h"
+
+#include "dspvector/DspVector.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -56,7 +61,7 @@ public:
             ring_[pos_] = v;
             pos_ = (pos_ + 1) % slots_;
             if (--countdown_ <= 0) {
-                maximum_ = *std::max_element(ring_.begin(), ring_.begin() + slots_);
+                maximum_ = DSP::vectorMax(ring_.data(), slots_);
                 countdown_ = length_;
             }
             out[i] = maximum_;
@@ -77,10 +82,17 @@ private:
     int countdown_ = -1;
 };
 
-// Music-like peaks with silence runs and values around the silence bound.
-float nextSample(std::mt19937& rng, int& silenceLeft)
+// Music-like peaks with silence runs and values around the silence bound; NaN at about one sample in nanEvery
+// (0: none), with and without sign and payload.
+float nextSample(std::mt19937& rng, int& silenceLeft, unsigned nanEvery = 0)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    if (nanEvery != 0 && rng() % nanEvery == 0) {
+        const uint32_t bits[] = {0x7fc00000u, 0xffc00000u, 0x7fc12345u, 0x7f800001u};
+        float nan;
+        std::memcpy(&nan, &bits[rng() % 4], sizeof nan);
+        return nan;
+    }
     if (silenceLeft > 0) {
         --silenceLeft;
         const float tiny[] = {0.0f, -0.0f, 1e-13f, -9.9e-13f, 0.0f};
@@ -94,59 +106,139 @@ float nextSample(std::mt19937& rng, int& silenceLeft)
     return (u - 0.5f) * (rng() % 13 == 0 ? 4.0f : 1.0f) * unit(rng);
 }
 
+bool sameBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+std::vector<CrossoverKernels::Kind> supportedKinds()
+{
+    std::vector<CrossoverKernels::Kind> kinds;
+    for (auto kind : {CrossoverKernels::Kind::Scalar, CrossoverKernels::Kind::Sse2, CrossoverKernels::Kind::Avx2,
+                      CrossoverKernels::Kind::Avx512})
+        if (CrossoverKernels::isSupported(kind))
+            kinds.push_back(kind);
+    return kinds;
+}
+
+struct Case {
+    int capacity;
+    int start;
+    uint32_t seed;
+    unsigned nanEvery;  // NaN peaks at about one in this many samples (0: none)
+    bool anyBlock;      // blocks of any length 1..500, else the listed awkward ones
+};
+
+// Feeds the window and the model the same stream in random blocks, with restarts, resizes and clears between
+// them, and compares every output and the held maximum bit for bit.
+void runAgainstModel(CrossoverKernels::Kind kind, const Case& c)
+{
+    SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " capacity " << c.capacity << " seed "
+                                    << c.seed);
+    DSP::CDetectorWindow window;
+    window.setKind(kind);
+    ASSERT_EQ(window.getKind(), kind);
+    ASSERT_TRUE(window.reserve(c.capacity));
+    ModelWindow model(std::max(c.capacity, 1));
+    window.restart(c.start);
+    model.restart(c.start);
+    std::mt19937 rng(c.seed);
+    int silenceLeft = 0;
+    std::vector<float> left(700), right(700), out(700), expected(700);
+    for (int block = 0; block < 400; ++block) {
+        switch (rng() % 16) {
+        case 0: {
+            const int n = static_cast<int>(rng() % (c.capacity + 2));
+            window.resize(n);
+            model.resize(n);
+            break;
+        }
+        case 1: {
+            const int n = static_cast<int>(rng() % (c.capacity + 2));
+            window.restart(n);
+            model.restart(n);
+            break;
+        }
+        case 2:
+            window.clearRing();
+            model.clearRing();
+            break;
+        case 3:
+            window.clearMaximum();
+            model.clearMaximum();
+            break;
+        default:
+            break;
+        }
+        const int lengths[] = {0, 1, 2, 3, 4, 5, 15, 16, 17, 31, 32, 33, 64, 127, 333, 700};
+        const int count = c.anyBlock ? 1 + static_cast<int>(rng() % 500) : lengths[rng() % 16];
+        for (int i = 0; i < count; ++i) {
+            left[i] = nextSample(rng, silenceLeft, c.nanEvery);
+            right[i] = rng() % 3 == 0 ? nextSample(rng, silenceLeft, c.nanEvery) : left[i] * 0.5f;
+        }
+        window.process(left.data(), right.data(), out.data(), count);
+        model.process(left.data(), right.data(), expected.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(sameBits(out[i], expected[i]))
+                << "block " << block << " sample " << i << ": " << out[i] << " against " << expected[i];
+        ASSERT_TRUE(sameBits(window.getMaximum(), model.maximum())) << "block " << block;
+    }
+}
+
 TEST(DetectorWindowTest, MatchesThePlainRuleSampleForSample)
 {
-    struct Case {
-        int capacity;
-        int start;
-        uint32_t seed;
+    const Case cases[] = {
+        {0, 0, 1, 0, false},    {1, 0, 2, 0, false},     {1, 1, 3, 0, false},    {2, 2, 4, 0, false},
+        {7, 5, 5, 0, false},    {331, 331, 6, 0, false}, {512, 129, 7, 0, false}, {64, 0, 8, 0, false},
+        // Windows around the stretches of four and sixteen samples, and blocks of any length.
+        {3, 3, 9, 0, true},     {4, 4, 10, 0, true},     {5, 5, 11, 0, true},    {15, 15, 12, 0, true},
+        {16, 16, 13, 0, true},  {17, 17, 14, 0, true},   {33, 20, 15, 0, true},  {331, 331, 16, 0, true},
+        {4410, 331, 17, 0, true},
+        // NaN peaks: skipped by the maximum unless the ring starts with one.
+        {16, 16, 18, 50, true}, {40, 40, 19, 300, true}, {331, 331, 20, 997, false}, {5, 5, 21, 7, true},
     };
-    for (const Case c : {Case{0, 0, 1}, Case{1, 0, 2}, Case{1, 1, 3}, Case{2, 2, 4}, Case{7, 5, 5},
-                         Case{331, 331, 6}, Case{512, 129, 7}, Case{64, 0, 8}}) {
-        DSP::CDetectorWindow window;
-        ASSERT_TRUE(window.reserve(c.capacity));
-        ModelWindow model(std::max(c.capacity, 1));
-        window.restart(c.start);
-        model.restart(c.start);
-        std::mt19937 rng(c.seed);
-        int silenceLeft = 0;
-        std::vector<float> left(700), right(700), out(700), expected(700);
-        for (int block = 0; block < 400; ++block) {
-            switch (rng() % 16) {
-            case 0: {
-                const int n = static_cast<int>(rng() % (c.capacity + 2));
-                window.resize(n);
-                model.resize(n);
-                break;
-            }
-            case 1: {
-                const int n = static_cast<int>(rng() % (c.capacity + 2));
-                window.restart(n);
-                model.restart(n);
-                break;
-            }
-            case 2:
-                window.clearRing();
-                model.clearRing();
-                break;
-            case 3:
-                window.clearMaximum();
-                model.clearMaximum();
-                break;
-            default:
-                break;
-            }
-            const int lengths[] = {0, 1, 2, 3, 31, 32, 33, 64, 127, 333, 700};
-            const int count = lengths[rng() % 11];
-            for (int i = 0; i < count; ++i) {
-                left[i] = nextSample(rng, silenceLeft);
-                right[i] = rng() % 3 == 0 ? nextSample(rng, silenceLeft) : left[i] * 0.5f;
-            }
-            window.process(left.data(), right.data(), out.data(), count);
-            model.process(left.data(), right.data(), expected.data(), count);
-            for (int i = 0; i < count; ++i)
-                ASSERT_EQ(out[i], expected[i]) << "capacity " << c.capacity << " block " << block << " sample " << i;
-            ASSERT_EQ(window.getMaximum(), model.maximum()) << "capacity " << c.capacity << " block " << block;
+    for (const auto kind : supportedKinds())
+        for (const Case& c : cases)
+            runAgainstModel(kind, c);
+}
+
+// The output of a fresh 331-sample window on kind over a whole stream, fed in blocks of the given length.
+std::vector<float> inBlocks(CrossoverKernels::Kind kind, const std::vector<float>& left,
+                            const std::vector<float>& right, int block)
+{
+    DSP::CDetectorWindow window;
+    window.setKind(kind);
+    EXPECT_TRUE(window.reserve(331));
+    window.restart(331);
+    std::vector<float> out(left.size());
+    for (int done = 0; done < static_cast<int>(left.size()); done += block) {
+        const int n = std::min(block, static_cast<int>(left.size()) - done);
+        window.process(left.data() + done, right.data() + done, out.data() + done, n);
+    }
+    return out;
+}
+
+// A stream cut into blocks in different ways, on every instruction set: the same output everywhere.
+TEST(DetectorWindowTest, InstructionSetsAndBlockCutsAgree)
+{
+    std::mt19937 rng(77);
+    int silenceLeft = 0;
+    std::vector<float> left(20000), right(20000);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = nextSample(rng, silenceLeft) * (1.0f + std::sin(0.001f * static_cast<float>(i)));
+        right[i] = nextSample(rng, silenceLeft);
+    }
+    std::vector<float> reference;
+    for (const auto kind : supportedKinds()) {
+        for (int block : {20000, 1, 7, 16, 32, 512}) {
+            const std::vector<float> out = inBlocks(kind, left, right, block);
+            if (reference.empty())
+                reference = out;
+            else
+                ASSERT_EQ(out, reference) << "kind " << static_cast<int>(kind) << " blocks of " << block;
         }
     }
 }
@@ -178,14 +270,7 @@ TEST(DetectorWindowTest, SilentBlocksDoNotDependOnTheCut)
     signal[1500] = 0.25f;
     std::vector<float> reference;
     for (int block : {3000, 1, 3, 64, 700}) {
-        DSP::CDetectorWindow window;
-        ASSERT_TRUE(window.reserve(331));
-        window.restart(331);
-        std::vector<float> out(signal.size());
-        for (int done = 0; done < static_cast<int>(signal.size()); done += block) {
-            const int n = std::min(block, static_cast<int>(signal.size()) - done);
-            window.process(signal.data() + done, signal.data() + done, out.data() + done, n);
-        }
+        const std::vector<float> out = inBlocks(CrossoverKernels::bestKind(), signal, signal, block);
         if (reference.empty())
             reference = out;
         else

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #ifdef __SSE__
 #include <immintrin.h>
@@ -276,6 +277,10 @@ struct HardKneeStages {
     Float4 threshold;
     Double4 exponent;
     Float4 knee;
+    // Every lane's exponent within +-2. An envelope is at least 1e-19 (the step's offset keeps it there), so where
+    // it is finite its logarithm lies within +-89 and the power's exponent within +-178: holding it within +-200
+    // changes nothing, and the power's first half may leave that out.
+    bool smallExponents = false;
     Float4 envelope;
     Float4 level[kChunk];            // the first stage's input
     Float4 envelopes[3][kChunk];
@@ -295,6 +300,8 @@ struct HardKneeStages {
             return;
         if constexpr (nearInverse)
             z[half][j] = DynamicsMath::nearInverseExponent(widen(e), exponent);
+        else if (smallExponents && everyLane(e <= std::numeric_limits<float>::max()))
+            z[half][j] = DynamicsMath::powExponentWithinBounds(widen(e), exponent);
         else
             z[half][j] = DynamicsMath::powExponent(widen(e), exponent);
     }
@@ -338,6 +345,7 @@ KERNEL_INLINE void compressFour(CompressorLanes& c, int count) noexcept
     s.release = load4(c.release);
     s.threshold = load4(c.threshold);
     s.exponent = widen(load4(c.power));
+    s.smallExponents = everyLane(magnitude(load4(c.power)) <= 2.0f);
     s.knee = load4(c.knee);
     s.envelope = load4(c.envelope);
     pipelined(

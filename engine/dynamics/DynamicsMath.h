@@ -135,6 +135,12 @@ DYNAMICS_INLINE D powExponent(D x, D y) noexcept
     z = z > 200.0 ? splat<D>(200.0) : z;
     return z < -200.0 ? splat<D>(-200.0) : z;
 }
+// The same where y ln x is known to lie within +-200, so that holding it there changes nothing (a shorter chain).
+template <class D>
+DYNAMICS_INLINE D powExponentWithinBounds(D x, D y) noexcept
+{
+    return y * lnPositive(x);
+}
 template <class D>
 DYNAMICS_INLINE D powPositive(D x, D y) noexcept
 {

@@ -47,9 +47,19 @@ struct Signals {
     }
 };
 
-std::vector<float> runCompressors(Kind kind)
+// Runs where the power's exponent must be held within its bounds (beyond about +-700 its exponential would leave
+// the range of double precision): an infinite level on a lane at an infinite ratio (lane 2, exponent -1, two
+// thirds into the run), and a strongly expanding lane (lane 3, exponent 9) whose level reaches 1e38 in places.
+enum class Extreme { None, InfiniteLevel, Expanding };
+
+std::vector<float> runCompressors(Kind kind, Extreme extreme = Extreme::None)
 {
     Signals s;
+    if (extreme == Extreme::InfiniteLevel)
+        s.level[2][kCount * 2 / 3] = std::numeric_limits<float>::infinity();
+    if (extreme == Extreme::Expanding)
+        for (int i = 50; i < kCount; i += 101)
+            s.level[3][i] = 1e38f;
     DSP::DynamicsKernels::CompressorLanes c{};
     for (int k = 0; k < kLanes; ++k) {
         c.level[k] = s.level[k].data();
@@ -58,7 +68,9 @@ std::vector<float> runCompressors(Kind kind)
         c.gainShown[k] = s.gainShown[k].data();
         c.levelShown[k] = s.levelShown[k].data();
         c.threshold[k] = 0.05f + 0.3f * k;
-        c.power[k] = -(1.0f - 1.0f / (1.5f + 3.0f * k));
+        c.power[k] = extreme == Extreme::InfiniteLevel && k == 2 ? -1.0f
+                     : extreme == Extreme::Expanding && k == 3 ? 9.0f
+                                                                : -(1.0f - 1.0f / (1.5f + 3.0f * k));
         c.knee[k] = std::pow(c.threshold[k], -c.power[k]);
         c.factor[k] = 1.0f + 0.5f * k;
         c.attack[k] = 0.01 + 0.2 * k;
@@ -131,19 +143,23 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(DynamicsKernelsTest, EveryInstructionSetMatchesTheLanesOneByOne)
 {
-    const std::vector<float> compressed = runCompressors(Kind::Scalar);
+    const Extreme extremes[] = {Extreme::None, Extreme::InfiniteLevel, Extreme::Expanding};
+    std::vector<float> compressed[std::size(extremes)];
+    for (size_t e = 0; e < std::size(extremes); ++e)
+        compressed[e] = runCompressors(Kind::Scalar, extremes[e]);
     const std::vector<float> limited = runLimiters(Kind::Scalar);
     for (Kind kind : {Kind::Sse2, Kind::Avx2, Kind::Avx512}) {
         if (!DSP::DynamicsKernels::isSupported(kind))
             continue;
         SCOPED_TRACE(static_cast<int>(kind));
-        EXPECT_TRUE(sameBits(runCompressors(kind), compressed));
+        for (size_t e = 0; e < std::size(extremes); ++e)
+            EXPECT_TRUE(sameBits(runCompressors(kind, extremes[e]), compressed[e])) << "extreme " << e;
         EXPECT_TRUE(sameBits(runLimiters(kind), limited));
     }
     // The signals reach both sides of the knee (lane 0's gain display), and the limiters' safety stage holds every
     // sample within the lane's output gain.
     constexpr int kRunning = static_cast<int>(std::size(kPieces)) * 2 * kLanes; // envelopes and gains per piece
-    const auto shown = compressed.begin() + kRunning + 2 * kCount;
+    const auto shown = compressed[0].begin() + kRunning + 2 * kCount;
     EXPECT_EQ(*std::max_element(shown, shown + kCount), 1.0f);
     EXPECT_LT(*std::min_element(shown, shown + kCount), 0.5f);
     for (int k = 0; k < kLanes; ++k) {

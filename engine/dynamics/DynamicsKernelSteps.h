@@ -191,15 +191,20 @@ KERNEL_INLINE void pipelined(int count, Enter enter, First first, Second second,
                 second(j, secondSlot, secondHalf);
                 third(j, thirdSlot, thirdHalf);
             }
-        } else {
+        } else if (nFirst == kChunk && nSecond == kChunk) {
             for (int j = 0; j < kChunk; ++j) {
-                if (j < nFirst)
-                    first(j, firstSlot);
-                if (j < nSecond)
-                    second(j, secondSlot, secondHalf);
-                if (j < nThird)
-                    third(j, thirdSlot, thirdHalf);
+                first(j, firstSlot);
+                second(j, secondSlot, secondHalf);
             }
+            for (int j = 0; j < nThird; ++j)
+                third(j, thirdSlot, thirdHalf);
+        } else {
+            for (int j = 0; j < nFirst; ++j)
+                first(j, firstSlot);
+            for (int j = 0; j < nSecond; ++j)
+                second(j, secondSlot, secondHalf);
+            for (int j = 0; j < nThird; ++j)
+                third(j, thirdSlot, thirdHalf);
         }
         leave(thirdFrom, nThird);
     }

@@ -1,5 +1,5 @@
 // The library's powf, logf and expf as the limiter's automatic release calls them, with a shorter time from
-// argument to result: the three sit on a recurrence carried from sample to sample, so their latency is what the
+// argument to result: they sit on a recurrence carried from sample to sample, so their latency is what the
 // release costs. Each value is worked out in double precision, with an error far below a unit in the last place
 // of single precision, and rounded once. A double that lies near the middle between two single-precision numbers
 // (within 2^-8 of a unit in the last place), where the library's rounding could go either way, takes the library's
@@ -9,6 +9,9 @@
 // ranges). The logarithm cannot be: the library's logf rounds the wrong way on about 0.1 % of the limiter's gains,
 // some as far as 0.29 of a unit from the middle, beyond any such test. On 0.04 % of the envelopes this one gives the
 // correctly rounded value where the library does not; on all others the two agree.
+//
+// Beside them, for the parts of the release that are formed in double precision: the natural logarithm of a float
+// in double (lnPrecise of reduce) and the exponential of a small double rounded to single precision.
 #pragma once
 
 #include <array>
@@ -74,6 +77,9 @@ AUTO_RELEASE_INLINE double lnCoarse(const Reduced& x) noexcept
     return (x.e * kLn2High + x.interval->ln) + (r - 0.5 * (r * r));
 }
 
+// Envelopes from here on take the library's calls for the gain.
+constexpr float kGainArgumentLimit = 65536.0f;
+
 struct GainAndLog {
     float gain; // knee * powf(x, y)
     float log;  // logf(gain), where gain is not 1
@@ -91,7 +97,7 @@ struct GainAndLog {
 AUTO_RELEASE_INLINE GainAndLog nearInverseGain(float x, float y, float knee, double lnKnee,
                                                double inverseKnee) noexcept
 {
-    if (!(x > 1.0f && x < 65536.0f) || !(std::fabs(y + 1.0f) <= 0x1p-13f)) {
+    if (!(x > 1.0f && x < kGainArgumentLimit) || !(std::fabs(y + 1.0f) <= 0x1p-13f)) {
         const float gain = knee * std::pow(x, y);
         return {gain, std::log(gain)};
     }
@@ -129,6 +135,18 @@ AUTO_RELEASE_INLINE float expSmall(float y) noexcept
     const double t2 = t * t;
     const double value = ((1.0 + t) + t2 * (0.5 + t * (1.0 / 6.0))) + (t2 * t2) * ((1.0 / 24.0) + t * (1.0 / 120.0));
     return __builtin_expect(nearTie(value), 0) ? std::exp(y) : static_cast<float>(value);
+}
+
+// e^t rounded to single precision for -2^-4 <= t <= 0 (the library's exp outside): the series to t^5, truncation
+// below 2^-33 of the value. Rounded once, it is the correctly rounded value except within about 2^-9 of a unit in
+// the last place of a tie.
+AUTO_RELEASE_INLINE float expNearZero(double t) noexcept
+{
+    if (!(t >= -0.0625 && t <= 0.0))
+        return static_cast<float>(std::exp(t));
+    const double t2 = t * t;
+    return static_cast<float>(((1.0 + t) + t2 * (0.5 + t * (1.0 / 6.0))) +
+                              (t2 * t2) * ((1.0 / 24.0) + t * (1.0 / 120.0)));
 }
 
 } // namespace DSP::AutoReleaseMath

@@ -18,11 +18,32 @@ constexpr double kFollowerOffset = 1e-24;
 constexpr double kFollowerRelease = 0.0001; // share of the distance a safety follower falls per sample
 constexpr float kDecibelsPerNeper = 8.685889638065037f;
 constexpr double kLn2 = 0.69314718055994530942;
-// The automatic release's target time at unity gain (no reduction).
-const float kUnityReleaseTarget = [] {
-    const float p = 1.0f;
+// The automatic release's target time (ms) for a gain whose natural logarithm is logGain, in single precision:
+// with the reduction q = -dB / 24 held within 0..1 and p = 1 - q, 650 (1 - 7p / (6p + 1)) + 0.1 + 1.
+inline float releaseTargetOf(float logGain) noexcept
+{
+    const float reduction = kDecibelsPerNeper * logGain;
+    const float q = std::clamp(reduction / -24.0f, 0.0f, 1.0f);
+    const float p = 1.0f - q;
     return 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
-}();
+}
+// The target at unity gain (no reduction).
+const float kUnityReleaseTarget = releaseTargetOf(0.0f);
+
+// The same target in double precision as numerator / d, from the envelope's natural logarithm (the gain's is
+// the power's exponent times it): d = 6p + 1 and numerator = (650 + 0.1 + 1) d - 4550 p.
+struct TargetFraction {
+    double numerator;
+    double d;
+};
+inline TargetFraction releaseTargetFraction(double lnEnvelope, float exponent) noexcept
+{
+    const double q = -static_cast<double>(kDecibelsPerNeper) * static_cast<double>(exponent) / 24.0;
+    const double p = std::min(std::max(1.0 - q * lnEnvelope, 0.0), 1.0);
+    const double d = 6.0 * p + 1.0;
+    constexpr double kTop = 650.0 + static_cast<double>(0.1f) + 1.0;
+    return {kTop * d - 4550.0 * p, d};
+}
 
 // One channel's safety stage: the follower jumps to a larger magnitude and falls slowly; a follower above 1.0
 // divides the sample, which therefore never leaves above 1.0.
@@ -212,6 +233,25 @@ inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
     }
 }
 
+// The step toward the target of a gain below unity, from the gain's logarithm as the library's logf gives it.
+inline void CPeakLimiter::stepReleaseTimeToGain(Run& run, float gain, float logGain) noexcept
+{
+    if (gain != 0.0f)
+        stepReleaseTime(run, gain != 1.0f ? releaseTargetOf(logGain) : kUnityReleaseTarget);
+}
+
+// The fall toward a shorter target numerator / d and its factor, in double precision: the new time
+// time + (target - time) * fall as one fraction scaled / d, whose reciprocal also gives the factor's exponent,
+// so that one division stands between the target and the factor.
+inline void CPeakLimiter::fallReleaseTime(Run& run, double numerator, double d) noexcept
+{
+    const double fall = run.fall;
+    const double scaled = (run.autoReleaseTime * (1.0 - fall)) * d + fall * numerator;
+    run.autoReleaseTime = static_cast<float>(scaled / d);
+    run.release = AutoReleaseMath::expNearZero(run.releaseScale * d / scaled);
+    run.releaseKnown = true;
+}
+
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
     constexpr float exponent = kRatioRecip - 1.0f;
@@ -226,21 +266,27 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
         run.g = 1.0f;
         stepReleaseTime(run, kUnityReleaseTarget);
     } else {
-        // The gain feeds the release time: a recurrence of the library's powf, logf and expf, here in their
-        // shorter-latency forms (the same values; the logarithm correctly rounded where the library's is not).
+        // The gain, the library's powf in a shorter-latency form (the same value), feeds the release time, which
+        // feeds the next envelope: a recurrence from sample to sample. The time rises to a longer target in one
+        // step: that target is formed in single precision from the gain's logarithm, as the library's logf gives
+        // it (or correctly rounded where that one is not), so that the time takes exactly the value its
+        // definition gives. The fall toward a shorter target, a small share of the distance per sample, is
+        // formed in double precision straight from the envelope, off the gain's path: the time differs from its
+        // single-precision definition by about a unit in its last place, the output by less than -120 dBFS.
         static_assert(kThreshold == 1.0f, "at the threshold 1 the knee constant is 1: ln 0, reciprocal 1");
         const AutoReleaseMath::GainAndLog gain =
             AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, 0.0, 1.0);
         run.g = gain.gain;
-        float target = kUnityReleaseTarget;
-        if (gain.gain != 1.0f) {
-            const float reduction = kDecibelsPerNeper * gain.log;
-            const float q = std::clamp(reduction / -24.0f, 0.0f, 1.0f);
-            const float p = 1.0f - q;
-            target = 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
+        if (!(envelope < AutoReleaseMath::kGainArgumentLimit)) { // beyond the shorter forms (or not a number)
+            stepReleaseTimeToGain(run, gain.gain, gain.log);
+        } else {
+            const TargetFraction target =
+                releaseTargetFraction(AutoReleaseMath::lnPrecise(AutoReleaseMath::reduce(envelope)), exponent);
+            if (target.numerator > run.autoReleaseTime * target.d)
+                stepReleaseTimeToGain(run, gain.gain, gain.log);
+            else
+                fallReleaseTime(run, target.numerator, target.d);
         }
-        if (gain.gain != 0.0f)
-            stepReleaseTime(run, target);
     }
     const float g = run.g;
 

@@ -102,6 +102,8 @@ private:
     friend void processAlone(Processor&, float*, float*, float*, float*, int) noexcept;
     void stepSample(Run& run, int i) noexcept;
     void stepReleaseTime(Run& run, float target) noexcept;
+    void stepReleaseTimeToGain(Run& run, float gain, float logGain) noexcept;
+    void fallReleaseTime(Run& run, double numerator, double d) noexcept;
     // Four pieces' sample loops at once in a vector kernel; false (nothing done) unless each runs a fixed release
     // without crossfade.
     static bool stepFour(CPeakLimiter* const* four, Run* runs, int count) noexcept;

@@ -1,6 +1,7 @@
 // The automatic release's power, logarithm and exponential against the library's powf, logf and expf: the power
 // and the exponential equal to the bit over their ranges, the logarithm equal or, where not, the correctly rounded
-// value; arguments outside the ranges take the library's calls. The sweeps take every stride-th float; the
+// value; arguments outside the ranges take the library's calls. The exponential of a double against the library's
+// exp rounded to single precision. The sweeps take every stride-th float; the
 // disabled tests (run with --gtest_also_run_disabled_tests) take every one.
 #include "engine/dynamics/AutoReleaseMath.h"
 
@@ -89,6 +90,29 @@ TEST(AutoReleaseMathTest, ArgumentsOutsideTheRangesTakeTheLibrarysCalls)
         EXPECT_TRUE(same(expSmall(y), std::exp(y))) << y;
     EXPECT_TRUE(same(expSmall(0.0f), 1.0f));
     EXPECT_TRUE(std::isnan(expSmall(nan)));
+}
+
+// The double exponential rounded once: the library's exp rounded to single precision, but for a rare argument
+// within a hair of a tie, where the two may round apart by one unit.
+TEST(AutoReleaseMathTest, ExponentialOfADoubleIsTheRoundedLibrarysWithinOneUnit)
+{
+    long values = 0;
+    long apart = 0;
+    for (double t = -0.0625; t <= 0.0; t += 0x1p-24 * 0.7310585786) {
+        const float fast = expNearZero(t);
+        const float library = static_cast<float>(std::exp(t));
+        ++values;
+        if (!same(fast, library)) {
+            ++apart;
+            ASSERT_TRUE(same(fast, std::nextafter(library, 0.0f)) || same(fast, std::nextafter(library, 2.0f)))
+                << "t " << t << ": " << fast << " against " << library;
+        }
+    }
+    EXPECT_LT(apart, values / 1000) << "of " << values;
+    for (const double t : {-0.0625000001, -1.0, -80.0, 1e-20, 0.5})
+        EXPECT_TRUE(same(expNearZero(t), static_cast<float>(std::exp(t)))) << t;
+    EXPECT_TRUE(same(expNearZero(0.0), 1.0f));
+    EXPECT_TRUE(std::isnan(expNearZero(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(AutoReleaseMathTest, DISABLED_EveryArgument)

@@ -287,6 +287,62 @@ TEST(DynamicsLimiterTest, AutomaticReleaseFollowsTheProgramAtEveryRate)
         EXPECT_NEAR(recoveryMs(fs, 1.0f), automatic, 0.02 * automatic) << fs << " Hz";
 }
 
+// The automatic release time sample by sample (blocks of one sample) against its definition in single
+// precision, stepped from the limiter's own previous time with the gain the limiter applied: the target
+// 650 (1 - 7p / (6p + 1)) + 1.1 from the gain's logarithm, reached in one step when longer, approached by the
+// fall factor when shorter. A rise takes the target exactly; a fall, formed in double precision, within a few
+// units in the last place.
+TEST(DynamicsLimiterTest, AutomaticReleaseTimeStepsAsItsDefinition)
+{
+    const float fs = 44100.0f;
+    const float fall = CPeakLimiter::autoReleaseFallFactor(fs);
+    CPeakLimiter limiter;
+    limiter.setSampleRate(fs);
+    limiter.setLookahead(1.0f);
+    limiter.setParameter(CPeakLimiter::kRelease, 1.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const auto targetOf = [](float logGain) {
+        const float q = std::clamp(8.685889638065037f * logGain / -24.0f, 0.0f, 1.0f);
+        const float p = 1.0f - q;
+        return 650.0f * (1.0f - 7.0f * p / (6.0f * p + 1.0f)) + 0.1f + 1.0f;
+    };
+    const auto stepped = [fall](float time, float target) {
+        const float step = target > time ? 1.0f : fall;
+        return static_cast<float>(time + static_cast<double>(target - time) * step);
+    };
+    int rises = 0;
+    int falls = 0;
+    double worstFall = 0.0;
+    float time = limiter.getAutoReleaseTime();
+    for (int i = 0; i < static_cast<int>(fs * 3); ++i) {
+        // Bursts of noise from 0 to 18 dB over full scale, changing every 20 ms.
+        const float level = 1.0f + 7.0f * static_cast<float>((i / 882 * 37) % 11) / 10.0f;
+        float l = level * uniform(random);
+        float r = level * uniform(random);
+        limiter.process(&l, &r, nullptr, nullptr, 1);
+        const float gain = limiter.getCurrentGain();
+        const float now = limiter.getAutoReleaseTime();
+        // The logarithm is the library's or, where that one rounds the wrong way, the correctly rounded one.
+        const float target = gain == 1.0f ? targetOf(0.0f) : targetOf(std::log(gain));
+        const float targetRounded =
+            gain == 1.0f ? target : targetOf(static_cast<float>(std::log(static_cast<long double>(gain))));
+        if (target > time) {
+            ++rises;
+            ASSERT_TRUE(now == stepped(time, target) || now == stepped(time, targetRounded))
+                << "sample " << i << ": " << now << " against " << stepped(time, target);
+        } else {
+            ++falls;
+            const float expected = stepped(time, target);
+            worstFall = std::max(worstFall, std::fabs(static_cast<double>(now) - expected) / expected);
+        }
+        time = now;
+    }
+    EXPECT_GT(rises, 1000);
+    EXPECT_GT(falls, 1000);
+    EXPECT_LT(worstFall, 3e-7) << "rises " << rises << ", falls " << falls; // a few units in the last place
+}
+
 TEST(DynamicsLimiterTest, ProcessWorksBeforeBuffersAreSizedAndForLongBlocks)
 {
     CPeakLimiter limiter; // no resizeBuffers

@@ -233,7 +233,8 @@ inline void CPeakLimiter::stepReleaseTime(Run& run, float target) noexcept
     }
 }
 
-// The step toward the target of a gain below unity, from the gain's logarithm as the library's logf gives it.
+// The step toward the gain's target, formed from the gain's logarithm as the library's logf gives it; a gain of 0
+// (an infinite envelope) leaves the time as it is.
 inline void CPeakLimiter::stepReleaseTimeToGain(Run& run, float gain, float logGain) noexcept
 {
     if (gain != 0.0f)
@@ -267,12 +268,13 @@ inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
         stepReleaseTime(run, kUnityReleaseTarget);
     } else {
         // The gain, the library's powf in a shorter-latency form (the same value), feeds the release time, which
-        // feeds the next envelope: a recurrence from sample to sample. The time rises to a longer target in one
-        // step: that target is formed in single precision from the gain's logarithm, as the library's logf gives
-        // it (or correctly rounded where that one is not), so that the time takes exactly the value its
-        // definition gives. The fall toward a shorter target, a small share of the distance per sample, is
-        // formed in double precision straight from the envelope, off the gain's path: the time differs from its
-        // single-precision definition by about a unit in its last place, the output by less than -120 dBFS.
+        // feeds the next envelope: a recurrence from sample to sample. A rise to a longer target takes the whole
+        // distance in one step, so the target's roundings would stay in the time: it is formed in single
+        // precision from the gain's logarithm, as the library's logf gives it (or correctly rounded where that
+        // one is not), and the time takes exactly the value of its definition. A fall toward a shorter target
+        // takes a small share of the distance per sample, which averages the single-precision target's roundings
+        // out: it is formed in double precision straight from the envelope, off the gain's path and with one
+        // division, and the time stays within a few units in its last place of its single-precision definition.
         static_assert(kThreshold == 1.0f, "at the threshold 1 the knee constant is 1: ln 0, reciprocal 1");
         const AutoReleaseMath::GainAndLog gain =
             AutoReleaseMath::nearInverseGain(envelope, exponent, kneeConstant_, 0.0, 1.0);

@@ -162,7 +162,9 @@ KERNEL_INLINE void store4(float* to, Float4 v) noexcept
 // (an empty range has n 0), then first(j, slot), second(j, slot, half) and third(j, slot, half) for the chunks'
 // j-th samples, then leave(thirdFrom, nThird). slot (0-2) names a chunk's third of a scratch the first stage hands
 // on, half (0 or 1) its half of one the second stage hands to the third.
-constexpr int kChunk = 16;
+// Chunks of four samples: the out-of-order core still overlaps the stages of neighbouring chunks, and a short
+// block spends only a few samples filling and draining the pipeline.
+constexpr int kChunk = 4;
 
 // Chunks the third stage runs behind the first (1 or 2; 2 keeps the power's two halves a chunk apart).
 constexpr int kThirdLag = 2;

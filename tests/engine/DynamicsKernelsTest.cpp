@@ -20,7 +20,7 @@ using DSP::DynamicsKernels::kLanes;
 constexpr int kCount = 700;
 // The pieces a run is cut into (the running values carry over): shorter than, as long as and just over the
 // kernels' chunks, and long ones.
-constexpr int kPieces[] = {1, 15, 16, 17, 31, 33, 48, 139, 400};
+constexpr int kPieces[] = {1, 3, 4, 5, 15, 16, 17, 31, 33, 48, 139, 388};
 static_assert([] {
     int n = 0;
     for (int p : kPieces)

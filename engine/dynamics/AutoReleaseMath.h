@@ -127,13 +127,18 @@ AUTO_RELEASE_INLINE GainAndLog nearInverseGain(float x, float y, float knee, dou
 }
 
 // expf(y) for -2^-5 <= y <= 0 (the library's call outside): the series to y^5 (truncation below 2^-39).
+// e^t by its series to t^5, in two short dependent chains; for small |t| only.
+AUTO_RELEASE_INLINE double expSeries(double t) noexcept
+{
+    const double t2 = t * t;
+    return ((1.0 + t) + t2 * (0.5 + t * (1.0 / 6.0))) + (t2 * t2) * ((1.0 / 24.0) + t * (1.0 / 120.0));
+}
+
 AUTO_RELEASE_INLINE float expSmall(float y) noexcept
 {
     if (!(y >= -0.03125f && y <= 0.0f))
         return std::exp(y);
-    const double t = y;
-    const double t2 = t * t;
-    const double value = ((1.0 + t) + t2 * (0.5 + t * (1.0 / 6.0))) + (t2 * t2) * ((1.0 / 24.0) + t * (1.0 / 120.0));
+    const double value = expSeries(y);
     return __builtin_expect(nearTie(value), 0) ? std::exp(y) : static_cast<float>(value);
 }
 
@@ -144,9 +149,7 @@ AUTO_RELEASE_INLINE float expNearZero(double t) noexcept
 {
     if (!(t >= -0.0625 && t <= 0.0))
         return static_cast<float>(std::exp(t));
-    const double t2 = t * t;
-    return static_cast<float>(((1.0 + t) + t2 * (0.5 + t * (1.0 / 6.0))) +
-                              (t2 * t2) * ((1.0 / 24.0) + t * (1.0 / 120.0)));
+    return static_cast<float>(expSeries(t));
 }
 
 } // namespace DSP::AutoReleaseMath

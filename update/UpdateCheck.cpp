@@ -16,7 +16,6 @@ namespace Orvel {
 namespace {
 
 const char* const kCheckPathFormat = "/update_available.php?WEB_ID=%s&VERSION=%s&INTERFACE=%s&PLATFORM=%s";
-const char* const kPlatformName = "WIN_64";
 const char* const kCacheFileName = "0.cache";
 const char* const kProductPageKey = "PRODUCT_PAGE";
 

@@ -70,7 +70,7 @@ private:
     bool detailMeasured = false;
 };
 
-// [UI] text as wide as maxWidth at most by measure: text itself when it fits, otherwise its start and its end
+// [UI thread] text as wide as maxWidth at most by measure: text itself when it fits, otherwise its start and its end
 // around "...", keeping twice as much of the end (where a path has its file name) as of the start.
 std::string shortenToWidth(const std::string& text, double maxWidth, const std::function<double(const char*)>& measure);
 

@@ -54,7 +54,7 @@ enum class TransferFailure {
 class IBodySink {
 public:
     virtual ~IBodySink() = default;
-    // [the transfer's thread] The next bytes of the body. False ends the transfer (TransferFailure::NotWritten).
+    // [worker thread, the transfer's] The next bytes of the body. False ends the transfer (TransferFailure::NotWritten).
     virtual bool write(const char* data, size_t size) = 0;
 };
 
@@ -108,9 +108,9 @@ public:
     void setCredentials(const char* base64);
     void setTimeouts(const HttpTimeouts& timeouts);
     void setMaxBodyBytes(int64_t bytes);
-    // [owner, between transfers] The clock of the request's overall limits (CHttpGet::setClock).
+    // [owning thread, between transfers] The clock of the request's overall limits (CHttpGet::setClock).
     void setClock(CHttpGet::Clock clock) { get_.setClock(std::move(clock)); }
-    // [poller, between transfers] Later bodies go to sink as they arrive (null: they are kept in memory); the sink
+    // [owning thread, between transfers] Later bodies go to sink as they arrive (null: they are kept in memory); the sink
     // must outlive the transfers that use it.
     void setBodySink(IBodySink* sink);
 

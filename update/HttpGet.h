@@ -102,7 +102,7 @@ public:
     // [any thread] True between stop and rearm.
     bool stopRequested() const;
 
-    // [owner, between runs] The clock of the request's overall limits; null restores the default.
+    // [owning thread, between runs] The clock of the request's overall limits; null restores the default.
     void setClock(Clock clock);
 
 private:

@@ -5,8 +5,8 @@
 // old files (the temporary file is removed). The file is made without an execute bit (read and write as the
 // user's umask allows).
 //
-// Threads: begin, commit and abort on the owner's thread; write on the transfer's thread between them (the
-// connection orders the two).
+// Threads: begin, commit and abort on the owning thread; write on the transfer's worker thread between them
+// (the connection orders the two).
 #pragma once
 
 #include "update/HTTPConnection.h"
@@ -34,15 +34,15 @@ public:
     CInstallerFile(const CInstallerFile&) = delete;
     CInstallerFile& operator=(const CInstallerFile&) = delete;
 
-    // [owner] Starts a file for folder (ending with '/') and name (one file name, no folder). False when the
+    // [owning thread] Starts a file for folder (ending with '/') and name (one file name, no folder). False when the
     // temporary file cannot be created.
     bool begin(const std::string& folder, const std::string& name);
-    // [transfer thread] Appends bytes. False, for good, when not every byte was written.
+    // [worker thread, the transfer's] Appends bytes. False, for good, when not every byte was written.
     bool write(const char* data, size_t size) override;
-    // [owner] Flushes and closes the file and gives it the first free name. False when anything failed or no name
+    // [owning thread] Flushes and closes the file and gives it the first free name. False when anything failed or no name
     // up to kMaxNameNumber was free; the temporary file is then removed. path() names the file after success.
     bool commit();
-    // [owner] Removes the temporary file.
+    // [owning thread] Removes the temporary file.
     void abort();
 
     uint64_t size() const { return written_; }

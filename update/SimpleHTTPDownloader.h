@@ -79,8 +79,8 @@ public:
     // or -1 (out empty) when the result does not fit.
     static int encodeBase64(char* out, size_t capacity, const char* data, size_t length, int lineLength);
 
-    // [callback of event 2 or 4, or the owning thread after the download] The file written by the last
-    // downloadToFile ("" unless it succeeded), and why the last download failed (None after success).
+    // [any thread] The file written by the last downloadToFile ("" unless it succeeded), and why the last
+    // download failed (None after success); both are set before event 2 or 4 is raised.
     std::string writtenPath() const;
     DownloadFailure lastFailure() const;
 

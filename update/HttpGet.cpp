@@ -100,15 +100,15 @@ public:
         return static_cast<int>(std::max<int64_t>(until, 1));
     }
 
-    // The library takes count bytes at data. False (and refused()) when they take the header block or the
-    // body's framing beyond its limit.
+    // The library takes count bytes at data. False when they take the header block or the body's framing
+    // beyond its limit.
     bool take(const char* data, size_t count)
     {
         size_t at = 0;
         while (!headerDone_ && at < count) {
             const char c = data[at++];
             if (++headerBytes_ > kMaxReplyHeaderBytes)
-                return refuse();
+                return false;
             if (c == '\n') {
                 // A line that holds nothing but its line end ends the block.
                 if (lineLength_ == 0 || (lineLength_ == 1 && lastWasReturn_)) {
@@ -116,7 +116,7 @@ public:
                     break;
                 }
                 if (++headerLines_ > kMaxReplyHeaderLines)
-                    return refuse();
+                    return false;
                 lineLength_ = 0;
             } else {
                 ++lineLength_;
@@ -126,7 +126,7 @@ public:
         if (headerDone_) {
             afterHeader_ += count - at;
             if (afterHeader_ > bodyBytes_ + bodyBytes_ / 16 + kMaxFramingBytes)
-                return refuse();
+                return false;
         }
         return true;
     }
@@ -135,17 +135,11 @@ public:
     void deliveredBody(size_t count) { bodyBytes_ += count; }
 
     bool tooSlow() const { return tooSlow_; }
-    bool refused() const { return refused_; }
     int readMs() const { return limits_.readMs; }
     int writeMs() const { return limits_.writeMs; }
 
 private:
     bool hasRate() const { return limits_.rateWindowMs > 0 && limits_.minBytesPerWindow > 0; }
-    bool refuse()
-    {
-        refused_ = true;
-        return false;
-    }
 
     const HttpTimeouts limits_;
     const CHttpGet::Clock& clock_;
@@ -154,7 +148,6 @@ private:
     uint64_t windowBytes_ = 0; // bytes read when the window began
     uint64_t bytesRead_ = 0;   // from the socket
     bool tooSlow_ = false;
-    bool refused_ = false;
     // The header block as the library takes it.
     bool headerDone_ = false;
     size_t headerBytes_ = 0;

@@ -2,11 +2,12 @@
 //
 // One drag at a time per connection (one pointer drags). Its steps wait on three parties: the server (the source's
 // type list, the source window's event mask, where a position lies in our window, the data left on our window), the
-// source (the conversion of its selection) and the window's owner (what it makes of the drag). Nothing here waits:
-// requests go out, and advance() goes as far as what has come back allows. The owner hears the drag through a queue
-// of owed events, delivered one at a time after the protocol's state has moved on, so an owner that runs a modal
-// loop (which reads the connection again) meets a consistent state, and one that closes the last window (and with
-// it the connection and this state) is noticed and nothing more is touched.
+// source (the conversion of its selection) and the window's owner (what it makes of the drag). Nothing here waits
+// (but for one round trip to the server as the connection closes, see close()): requests go out, and advance()
+// goes as far as what has come back allows. The owner hears the drag through a queue of owed events, delivered one
+// at a time after the protocol's state has moved on, so an owner that runs a modal loop (which reads the connection
+// again) meets a consistent state, and one that closes the last window (and with it the connection and this state)
+// is noticed and nothing more is touched.
 #include "platform/plat_xdnd.h"
 
 #include "platform/plat_x11.h"
@@ -310,6 +311,7 @@ private:
     uint64_t serials_ = 0;
     std::vector<Owed> owed_;
     bool delivering_ = false;
+    bool unconfirmed_ = false; // a message has gone to a source since the connection opened
 };
 
 bool PlatXdnd::start()
@@ -334,6 +336,10 @@ bool PlatXdnd::start()
 void PlatXdnd::close()
 {
     g_live.store(0);
+    // The server may drop what it has not read of a connection that closes: a message a source waits for (the
+    // end of its drag) must have been handled first.
+    if (unconfirmed_ && xcb_connection_has_error(c_) == 0)
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     discard(drag_.typeList);
     discard(drag_.sourceMask);
     discard(drag_.translate);
@@ -370,6 +376,7 @@ void PlatXdnd::send(xcb_window_t to, AtomIndex type, uint32_t l0, uint32_t l1, u
     event.data.data32[4] = l4;
     xcb_send_event(c_, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(c_);
+    unconfirmed_ = true;
 }
 
 void PlatXdnd::add(uint32_t id, uint32_t root, PlatWindow* window)

@@ -41,7 +41,9 @@ class PlatXdnd;
 // connection's set-up, the back end's one wait). Null when memory runs out or the server does not answer.
 PlatXdnd* plat_xdnd_open(xcb_connection_t* c);
 // [UI thread] Forgets a drag in progress without telling anybody (the connection is closing) and frees the state.
-// Null does nothing.
+// When messages have gone to a source, first waits until the server has handled them (one round trip): a server
+// may drop what it has not read of a connection that closes, and a source waits for the end of its drag. Null
+// does nothing.
 void plat_xdnd_close(PlatXdnd* xdnd);
 // [UI thread] Our window id, on the screen of root, takes drops for window: marks it XdndAware.
 void plat_xdnd_add(PlatXdnd* xdnd, uint32_t id, uint32_t root, PlatWindow* window);

@@ -392,14 +392,19 @@ TEST_F(XdndTest, ASourceThatGoesAwayEndsItsDrag)
     silent->vanish();
 
     // A source that never hands its data over and is dropped on: when our window goes, it hears the drop refused.
+    auto marker = newSource(); // its refused drop, sent after the other's drop, shows that one has been read
     auto stuck = newSource();
     stuck->offer("text/uri-list", "file:///c");
     stuck->answer = XdndSource::Answer::kSilent;
     stuck->enter(target);
     stuck->position(target, kLeft + 5, kTop + 5);
-    stuck->drop(target);
     ASSERT_TRUE(waitFor(*stuck, [&] { return stuck->requested.size() == 1; }));
+    stuck->drop(target);
+    marker->drop(target);
+    ASSERT_TRUE(waitFor(*marker, replies(*marker, "XdndFinished", 1)));
+    stuck->serve();
     EXPECT_TRUE(stuck->repliesOf("XdndStatus").empty());
+    EXPECT_TRUE(stuck->repliesOf("XdndFinished").empty());
     delete window;
     window = nullptr;
     ASSERT_TRUE(waitFor(*stuck, replies(*stuck, "XdndFinished", 1)));

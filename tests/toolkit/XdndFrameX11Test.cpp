@@ -150,8 +150,10 @@ TEST_F(XdndFrameTest, ADragFromAnotherProgramReachesTheViewsAsAHeadlessOne)
         EXPECT_EQ(source.repliesOf("XdndStatus")[1].action, "XdndActionCopy");
         ASSERT_NE(Vesto::CFrameWin32::getCurrentDrag(), nullptr);
         source.drop(target);
-        ASSERT_TRUE(waitUntil([&] { return !view->droppedItems.empty(); }, step));
+        // The source hears the end first, then the views hear the drop.
+        ASSERT_TRUE(waitUntil([&] { return source.repliesOf("XdndFinished").size() == 1; }, step));
         EXPECT_TRUE(source.repliesOf("XdndFinished")[0].accepted);
+        EXPECT_FALSE(view->droppedItems.empty());
         EXPECT_EQ(Vesto::CFrameWin32::getCurrentDrag(), nullptr);
 
         const Recorded got = recorded(*view);

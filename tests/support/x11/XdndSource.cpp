@@ -81,7 +81,8 @@ void XdndSource::message(uint32_t target, const std::string& type, const uint32_
     for (int i = 0; i < 5; ++i)
         event.data.data32[i] = words[i];
     xcb_send_event(c_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c_);
+    // Handled by the server before anything sent after this (by any client).
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
 void XdndSource::enter(uint32_t target, uint32_t version, bool typeList)

@@ -48,7 +48,8 @@ public:
     void announce(const std::vector<std::string>& types) { announced_ = types; }
 
     // The drag's messages to target. Enter names up to three types in the message, more through the type list
-    // property (also when typeList is set).
+    // property (also when typeList is set). Each message has been handled by the server (sent on to the target)
+    // when the call returns, so what any client sends afterwards reaches the target after it.
     void enter(uint32_t target, uint32_t version = 5, bool typeList = false);
     void position(uint32_t target, int rootX, int rootY, const std::string& action = "XdndActionCopy");
     void leave(uint32_t target);

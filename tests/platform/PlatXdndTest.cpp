@@ -1,9 +1,9 @@
 // Things another program drags onto a window of ours in a host's window, on an X server of the test's own: a second
 // client plays the file manager (the drag's source) and drives the desktop's drag-and-drop protocol by the book or
 // not. The window's owner hears files as paths and texts as their bytes, at the pointer in window pixels, once
-// the data is there; the source hears what became of each position and of the drop. Data larger than the limits,
-// sent in pieces or in the wrong shape, messages outside a drag and a source that goes away leave the owner with
-// nothing or with the end of its drag, and the source never waiting.
+// the data is there; the source hears what became of each position and of the drop. Types not taken, data larger
+// than the limits, sent in pieces or in the wrong shape, messages outside a drag and a source that goes away leave
+// the owner with nothing or with the end of its drag, and the source never waiting.
 #include "platform/plat_window.h"
 #include "platform/plat_xdnd.h"
 #include "tests/support/x11/XdndSource.h"
@@ -279,14 +279,18 @@ TEST_F(XdndTest, HostileOrOversizedDataIsRefusedAndTheNextDragIsTaken)
         std::string uriList;
         XdndSource::Answer answer;
         std::vector<std::string> announced; // empty: "text/uri-list"
+        Kinds requested;
     };
+    const Kinds uriList{"text/uri-list"};
     const Case cases[] = {
-        {"more bytes than taken", overLimit, XdndSource::Answer::kData, {}},
-        {"more files than taken", tooMany, XdndSource::Answer::kData, {}},
-        {"the data in pieces", "file:///a", XdndSource::Answer::kIncr, {}},
-        {"32-bit items instead of bytes", "file:///abc", XdndSource::Answer::kWords, {}},
-        {"the conversion refused", "file:///a", XdndSource::Answer::kRefuse, {}},
-        {"the type past the types looked at", "file:///a", XdndSource::Answer::kData, manyTypes},
+        {"more bytes than taken", overLimit, XdndSource::Answer::kData, {}, uriList},
+        {"more files than taken", tooMany, XdndSource::Answer::kData, {}, uriList},
+        {"the data in pieces", "file:///a", XdndSource::Answer::kIncr, {}, uriList},
+        {"32-bit items instead of bytes", "file:///abc", XdndSource::Answer::kWords, {}, uriList},
+        {"the conversion refused", "file:///a", XdndSource::Answer::kRefuse, {}, uriList},
+        {"only types not taken", "file:///a", XdndSource::Answer::kData, {"image/png", "application/octet-stream"},
+         {}},
+        {"the type past the types looked at", "file:///a", XdndSource::Answer::kData, manyTypes, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +304,7 @@ TEST_F(XdndTest, HostileOrOversizedDataIsRefusedAndTheNextDragIsTaken)
         EXPECT_FALSE(source->repliesOf("XdndStatus")[0].accepted);
         EXPECT_EQ(source->repliesOf("XdndStatus")[0].action, "");
         EXPECT_FALSE(source->repliesOf("XdndFinished")[0].accepted);
+        EXPECT_EQ(source->requested, c.requested);
         ASSERT_TRUE(waitFor(*source, [&] { return owner.heard.size() == 2; }));
         // As a headless drag of data offering nothing: the owner hears a drag with no items, which it leaves.
         EXPECT_EQ(owner.kinds(), (Kinds{"enter", "leave"}));

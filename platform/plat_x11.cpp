@@ -4,6 +4,8 @@
 // nothing of ours replaces a handler of the host's.
 #include "platform/plat_x11.h"
 
+#include "platform/plat_xdnd.h"
+
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -91,6 +93,7 @@ struct Display {
     xcb_window_t lastPressWindow = 0;
     int lastPressX = 0, lastPressY = 0;
     std::vector<X11Window*> windows;
+    PlatXdnd* xdnd = nullptr; // things other programs drop on our windows
 };
 
 Display* g_display = nullptr;
@@ -200,6 +203,7 @@ void pollKeyboardMaps(Display& d)
 void closeDisplay(Display* d)
 {
     if (d->c != nullptr) {
+        plat_xdnd_close(d->xdnd);
         for (xcb_cursor_t cursor : d->cursors)
             if (cursor != 0)
                 xcb_free_cursor(d->c, cursor);
@@ -301,6 +305,7 @@ Display* openDisplay()
         return nullptr;
     }
     d->plainLayout = !d->msbFirst && d->redMask == 0xFF0000 && d->greenMask == 0xFF00 && d->blueMask == 0xFF;
+    d->xdnd = plat_xdnd_open(d->c); // without it, nothing can be dropped on our windows
     return d;
 }
 
@@ -635,6 +640,8 @@ bool X11Window::make(int kind, uint32_t parentId, int x, int y, int width, int h
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
     }
+    if (kind == kPlatNativeChild && findWindow(d_, parentId) == nullptr)
+        plat_xdnd_add(d_.xdnd, id_, root, window_); // in a host's window: takes what other programs drop
     if (d_.shm && !attachShm(width, height))
         d_.shm = false; // the server cannot reach our memory (a remote display): strips from now on
     xcb_map_window(c, id_);
@@ -927,6 +934,8 @@ void handle(Display& d, xcb_generic_event_t* ev)
     const uint8_t type = ev->response_type & 0x7F;
     if (type == 0)
         return; // an error of a request whose window had gone: nothing to do
+    if (plat_xdnd_handle(d.xdnd, ev))
+        return; // a drag from another program
     if (d.shm && type == d.shmCompletion) {
         auto* e = reinterpret_cast<xcb_shm_completion_event_t*>(ev);
         if (X11Window* w = findWindow(d, e->drawable))
@@ -1053,8 +1062,10 @@ void plat_x11_destroy(PlatNativeWindow* native)
     if (native == nullptr)
         return;
     Display* d = g_display;
-    if (d != nullptr)
+    if (d != nullptr) {
         std::erase(d->windows, static_cast<X11Window*>(native));
+        plat_xdnd_remove(d->xdnd, native->id());
+    }
     delete native;
     if (d != nullptr)
         xcb_flush(d->c);
@@ -1077,6 +1088,8 @@ int plat_x11_dispatch()
         handle(*d, ev);
         free(ev);
     }
+    if (g_display != nullptr)
+        plat_xdnd_poll(g_display->xdnd); // the replies a drag from another program waits for
     d = g_display;
     if (d != nullptr && xcb_connection_has_error(d->c) != 0) {
         // The server went away: every window of ours is lost.

@@ -13,9 +13,11 @@
 //   of it have settled every view, nothing moves (the changed pixels count shows it).
 //
 // Each run first counts 100 ticks, then times the next 200 (the same 5 s of the material in every run): the time is
-// their mean, tick_median_us their median. The counters, per tick: heap allocations on the UI thread, the pixels
-// drawn (the queued rectangles, or the whole frame), the pixels copied to the window's surface, and the surface's
-// pixels that changed. A run takes about 10 s (warm-up included); run with --benchmark_repetitions for medians.
+// their mean wall time, tick_median_us their median, tick_cpu_median_us the median of the processor time the UI
+// thread spent in them (the steadier figure on a shared machine). The counters, per tick: heap allocations on the
+// UI thread, the pixels drawn (the queued rectangles, or the whole frame), the pixels copied to the window's
+// surface, and the surface's pixels that changed. A run takes about 10 s (warm-up included); run with
+// --benchmark_repetitions for medians and minimums over runs.
 #include "bench/EffectSetup.h"
 #include "editor/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
@@ -33,7 +35,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -195,6 +199,23 @@ private:
     bool playing = true;
 };
 
+// The calling thread's processor time: unlike the wall clock, it leaves out the time other processes of a busy
+// machine took the processor.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 void editorTick(benchmark::State& state, bool playing)
 {
     OpenEditor open;
@@ -211,18 +232,21 @@ void editorTick(benchmark::State& state, bool playing)
         open.run(4.0);
     }
     open.count(state);
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(kTimedTicks);
+    cpuTimes.reserve(kTimedTicks);
     for (auto _ : state) {
         open.feed();
+        const double cpuStart = threadSeconds();
         const auto start = Clock::now();
         OpenEditor::tick();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpuTimes.push_back(threadSeconds() - cpuStart);
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
-    std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
-    state.counters["tick_median_us"] = times.empty() ? 0.0 : times[times.size() / 2] * 1e6;
+    state.counters["tick_median_us"] = median(times) * 1e6;
+    state.counters["tick_cpu_median_us"] = median(cpuTimes) * 1e6;
 }
 
 double minimum(const std::vector<double>& v)

@@ -208,7 +208,8 @@ public:
 
     // Saves the drawing state (transform, colours and gradients, line width, blend and image settings, master
     // alpha, clip box, font and text alignment, pattern) on a stack; restoreState brings the last saved state
-    // back and answers false when the stack is empty. The path is not part of the state.
+    // back and answers false when the stack is empty (a state saved without a usable font restores none: text
+    // then measures 0 and draws nothing). The path is not part of the state.
     void saveState();
     bool restoreState();
 

@@ -1,7 +1,9 @@
 // Text and the glyph engine: the faces in the archive, measuring, UTF-8 decoding, alignment, the four glyph modes,
-// the LCD blend, failures of faces and sizes, and the engine's face table and signature.
+// the LCD blend, fonts brought back by restoreState, failures of faces and sizes, and the engine's face table and
+// signature.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "canvas/GlyphEngine.h"
 #include "tests/canvas/CanvasFixture.h"
@@ -260,6 +262,66 @@ TEST(CanvasText, FailedFacesAndRefusedSizesDrawNothingOfTheEarlierFace)
     // The working face comes back.
     EXPECT_TRUE(setRegular(c.canvas, 16, 1));
     EXPECT_GT(c.canvas.getTextWidth("A"), 0.0);
+}
+
+TEST(CanvasText, RestoredStatesBringBackTheirFont)
+{
+    // What text measures and draws after restoreState is what it measured and drew when the state was saved,
+    // including no font at all.
+    static const unsigned char garbage[64] = {1, 2, 3};
+    const std::vector<unsigned char>& bold = archiveFont("arialbd.ttf");
+    auto setBold = [&](VectorCanvas& v) { return v.setFont("arialbd.ttf", bold.data(), (int)bold.size(), 20, 1, 0); };
+    auto setBroken = [](VectorCanvas& v) { return v.setFont("broken.ttf", garbage, sizeof garbage, 16, 2, 0); };
+    auto setLcd = [](VectorCanvas& v) { return setRegular(v, 12, 2); };
+    auto nothing = [](VectorCanvas&) { return true; };
+    struct Case {
+        const char* what;
+        std::function<bool(VectorCanvas&)> beforeSave, afterSave;
+        CanvasTransform transformAtSave;
+    };
+    const Case cases[] = {
+        {"no font, then one", nothing, setLcd, {}},
+        {"no font, then one under a scale", nothing, setLcd, CanvasTransform::scaling(0.25, 0.25)},
+        {"a face that failed, then one", setBroken, setLcd, {}},
+        {"LCD font, then another", setLcd, setBold, {}},
+        {"LCD font, then a failed face", setLcd, setBroken, {}},
+        {"grey font under a scale, then another", setBold, setLcd, CanvasTransform::scaling(2, 2)},
+    };
+    const char* text = "Hello";
+    for (const Case& k : cases) {
+        CanvasOn c(120, 40);
+        c.canvas.setFillColor(CanvasColor{255, 255, 255, 255});
+        c.canvas.setTransform(k.transformAtSave);
+        k.beforeSave(c.canvas);
+        const double width = c.canvas.getTextWidth(text);
+        const double height = c.canvas.getFontHeight();
+        c.canvas.drawText(10, 30, text, false, 0, 0);
+        const PixelBuffer drawnAtSave = c.pixels;
+        std::fill(c.pixels.words.begin(), c.pixels.words.end(), 0u);
+        c.canvas.saveState();
+        c.canvas.setTransform(CanvasTransform::scaling(3, 3));
+        k.afterSave(c.canvas);
+        ASSERT_TRUE(c.canvas.restoreState()) << k.what;
+        EXPECT_EQ(c.canvas.getFontHeight(), height) << k.what;
+        EXPECT_EQ(c.canvas.getTextWidth(text), width) << k.what;
+        c.canvas.drawText(10, 30, text, false, 0, 0);
+        EXPECT_EQ(c.pixels.words, drawnAtSave.words) << k.what;
+    }
+    // Nested: a fontless state under a state with a font.
+    CanvasOn c(10, 10);
+    c.canvas.saveState();
+    ASSERT_TRUE(setLcd(c.canvas));
+    const double lcdWidth = c.canvas.getTextWidth(text);
+    c.canvas.saveState();
+    ASSERT_TRUE(setBold(c.canvas));
+    ASSERT_TRUE(c.canvas.restoreState());
+    EXPECT_EQ(c.canvas.getTextWidth(text), lcdWidth);
+    ASSERT_TRUE(c.canvas.restoreState());
+    EXPECT_EQ(c.canvas.getTextWidth(text), 0.0);
+    EXPECT_EQ(c.canvas.getFontHeight(), 0.0);
+    // A font set afterwards works as ever.
+    ASSERT_TRUE(setLcd(c.canvas));
+    EXPECT_EQ(c.canvas.getTextWidth(text), lcdWidth);
 }
 
 TEST(CanvasText, FacesAreToldApartByData)

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,13 +154,22 @@ TEST_F(AaxEditorWindow, TheCompressorEditorOpensInTheHostsWindowOnTheDisplayAndC
         for (const auto& p : {std::pair{5, 5}, std::pair{419, 363}, std::pair{837, 726}})
             EXPECT_EQ(ToolkitTest::surfacePixel(surface, p.first, p.second),
                       ToolkitTest::offscreenPixel(frame, p.first, p.second));
+        // Settled first (fades and approaching values run for a number of timer calls, not of seconds): ten calls
+        // in a row that change nothing on the surface; then the server shows what it was sent.
+        std::vector<uint32_t> drawn = surfaceRgb(surface);
+        for (int still = 0, calls = 0; still < 10 && calls < 1000; ++calls) {
+            hostTimer();
+            std::vector<uint32_t> now = surfaceRgb(surface);
+            still = now == drawn ? still + 1 : 0;
+            drawn = std::move(now);
+        }
         std::vector<uint32_t> shown;
         EXPECT_TRUE(TestX11::waitUntil(
             [&] {
                 shown = client.pixels(child, kWidth, kHeight);
-                return shown == surfaceRgb(surface);
+                return shown == drawn;
             },
-            hostTimer))
+            [&] { gui->TimerWakeup(); })) // the display's events (the server done with what it was sent), no time
             << "the server does not show the editor's window as it was drawn";
         if (round == 0) {
             ToolkitTest::saveSurface(surface, "aax-editor.png");

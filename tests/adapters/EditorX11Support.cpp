@@ -111,9 +111,10 @@ const Reference& reference()
                         }
                     return pixels;
                 };
-                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 3 s.
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new. The limit (30 s) only stops an
+                // editor that never settles: a slow build (ThreadSanitizer's) takes seconds to settle.
                 int still = 0;
-                const int64_t end = TestX11::nowMs() + 3000;
+                const int64_t end = TestX11::nowMs() + 30000;
                 while (still < 10 && TestX11::nowMs() < end) {
                     plat_timer_pump();
                     plat_window_pump();

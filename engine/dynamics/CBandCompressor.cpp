@@ -339,14 +339,11 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
     float g;
     if (run.softKnee) {
         g = GainLaw::softKnee(envelope, t, smoothedRatioRecip_);
-    } else if (run.autoRelease) {
+    } else {
         // With the automatic release the gain feeds the release time: that recurrence keeps the library's
         // powf. Without it, the power is the one the vector kernels compute.
-        g = GainLaw::hardKnee(envelope, t, kneeConstant_,
-                              [&]() __attribute__((always_inline)) { return std::pow(envelope, exponent); });
-    } else {
         g = GainLaw::hardKnee(envelope, t, kneeConstant_, [&]() __attribute__((always_inline)) {
-            return DynamicsMath::powf(envelope, exponent);
+            return run.autoRelease ? std::pow(envelope, exponent) : DynamicsMath::powf(envelope, exponent);
         });
     }
     run.g = g;

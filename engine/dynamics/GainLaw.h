@@ -46,10 +46,14 @@ GAIN_LAW_INLINE F hardKnee(F envelope, F threshold, F knee, Power power) noexcep
 {
     const auto unity = isUnity(envelope, threshold);
     const F one = DynamicsMath::splatF<F>(1.0f);
-    if (DynamicsMath::everyLane(unity))
-        return one;
-    const F reduced = knee * power();
-    return unity ? one : reduced;
+    if constexpr (DynamicsMath::kWidth<F> == 1) {
+        return unity ? one : knee * power();
+    } else {
+        if (DynamicsMath::everyLane(unity))
+            return one;
+        const F reduced = knee * power();
+        return unity ? one : reduced;
+    }
 }
 
 // The soft knee, in single precision with the library's calls: with u = log10(envelope / t), the gain

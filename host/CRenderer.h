@@ -52,8 +52,8 @@ public:
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
-    // Frames processed so far, input and tail; all there are (the input's frames plus the latency), or -1 while
-    // the input has not ended and its length is not known.
+    // The frames processed so far (input, then tail), and all there are: the input's frames plus the latency, or
+    // -1 until the input has ended.
     int64_t position() const { return position_; }
     int64_t totalFrames() const { return total_; }
     // The input's frames read so far, and their levels.

@@ -198,8 +198,7 @@ void CWavFileWriter::discard()
     if (file_ != nullptr)
         sf_close(file_);
     file_ = nullptr;
-    delete stream_;
-    stream_ = nullptr;
+    stream_.reset();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -244,14 +243,14 @@ bool CWavFileWriter::open(const std::string& path, double sampleRate, int channe
     announced_ = frames;
     written_.start(channels);
     const int64_t frameBytes = int64_t(bits_ / 8) * channels;
-    const bool rf64 = frames >= 0 && frames * frameBytes > kWavLimit;
+    rf64_ = frames >= 0 && frames * frameBytes > kWavLimit;
     maxFrames_ = frames >= 0 ? frames : kWavLimit / frameBytes;
 
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     info.samplerate = static_cast<int>(std::lround(sampleRate));
     info.channels = channels;
-    info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
+    info.format = (rf64_ ? SF_FORMAT_RF64 : SF_FORMAT_WAV) |
                   (bits_ == 16 ? SF_FORMAT_PCM_16 : bits_ == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
     if (toStandardOutput) {
         if (!openStream(standardOutput, info, error))
@@ -312,17 +311,16 @@ bool CWavFileWriter::openStream(int fd, SF_INFO& info, std::string& error)
         error = Messages::cannotWrite(path_, "libsndfile wrote no header for the stream");
         return false;
     }
-    stream_ = new Stream;
+    stream_ = std::make_unique<Stream>();
     stream_->fd = fd;
     stream_->rehearsal = false;
     stream_->header.assign(rehearsal.header.begin(), rehearsal.header.begin() + headerBytes);
     completeHeader(stream_->header);
     stream_->shadow.assign(stream_->header.size(), 0);
-    file_ = sf_open_virtual(&io, SFM_WRITE, &info, stream_);
+    file_ = sf_open_virtual(&io, SFM_WRITE, &info, stream_.get());
     if (file_ == nullptr) {
         error = Messages::cannotWrite(path_, sf_strerror(nullptr));
-        delete stream_;
-        stream_ = nullptr;
+        stream_.reset();
         return false;
     }
     return true;
@@ -411,8 +409,7 @@ bool CWavFileWriter::commit(std::string& error)
             return fail(stream_->error != 0 ? std::strerror(stream_->error)
                                             : "the file's header differs from the one sent ahead of its audio",
                         error);
-        delete stream_;
-        stream_ = nullptr;
+        stream_.reset();
         return true;
     }
     sf_write_sync(file_);

@@ -29,6 +29,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ public:
     // Samples clipped at full scale in a fixed-point file.
     int64_t clippedSamples() const { return clipped_; }
     int64_t framesWritten() const { return frames_; }
+    // The file is RF64 (WAV with 64-bit sizes), for audio beyond 4 GiB.
+    bool isRf64() const { return rf64_; }
 
     // What a stream to standard output goes through; public for libsndfile's callbacks.
     struct Stream;
@@ -81,12 +84,13 @@ private:
     std::string temp_;      // the temporary file; empty for standard output
     int fd_ = -1;           // the temporary file's descriptor
     SNDFILE* file_ = nullptr;
-    Stream* stream_ = nullptr;
+    std::unique_ptr<Stream> stream_; // standard output
     SampleFormat format_ = SampleFormat::Float32;
     int channels_ = 2;
     int bits_ = 32;
     int64_t frames_ = 0;
     int64_t announced_ = -1;
+    bool rf64_ = false;
     int64_t maxFrames_ = 0; // the most the file can take
     double fullScale_ = 1.0;
     uint32_t dither_ = 0x2545F491u;

@@ -268,6 +268,7 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     report.bandGains = &renderer.bandGains();
     report.outputPath = toStandardOutput ? "standard output" : outputPath;
     report.sampleFormat = options.sampleFormat;
+    report.rf64 = writer.isRf64();
     report.clippedSamples = writer.clippedSamples();
     report.masterLimiterReachable = options.format == EffectFormat::InProcess;
     printReport(toStandardOutput ? err : out, report);

@@ -74,7 +74,8 @@ void printReport(std::ostream& out, const RenderReport& report)
         out << "largest gain reduction per band: the effect gives no band readings\n";
     }
     out << "wrote:      " << report.outputPath << " (stereo, " << sampleFormatName(report.sampleFormat)
-        << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << " WAV)\n";
+        << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << (report.rf64 ? " RF64" : " WAV")
+        << ")\n";
     if (report.effectPeak > 1.0)
         out << "warning:    "
             << Messages::overFullScale(toDb(report.effectPeak), report.clippedSamples,

@@ -26,6 +26,7 @@ struct RenderReport {
     CBandGainTracker const* bandGains = nullptr;
     std::string outputPath;
     SampleFormat sampleFormat = SampleFormat::Float32;
+    bool rf64 = false;            // the file is RF64 (beyond 4 GiB), not WAV
     int64_t clippedSamples = 0;   // in a fixed-point output
     bool masterLimiterReachable = false; // the format can switch the master limiter on
 };

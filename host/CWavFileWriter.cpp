@@ -188,6 +188,8 @@ struct CWavFileWriter::Stream {
     }
 };
 
+CWavFileWriter::CWavFileWriter() = default;
+
 CWavFileWriter::~CWavFileWriter()
 {
     discard();

@@ -40,7 +40,7 @@ public:
     // The path that names standard output.
     static constexpr const char* kStandardOutput = "-";
 
-    CWavFileWriter() = default;
+    CWavFileWriter();
     ~CWavFileWriter() override;
     CWavFileWriter(const CWavFileWriter&) = delete;
     CWavFileWriter& operator=(const CWavFileWriter&) = delete;

@@ -2,7 +2,10 @@
 // amount of memory, the progress line on a terminal, pipes and standard streams, outputs that cannot be written,
 // long output names, factory presets by name, and the report of a dithered file.
 #include "host/AudioFile.h"
+#include "host/EffectLoader.h"
+#include "host/HostApp.h"
 #include "host/Levels.h"
+#include "tests/host/HostTestSupport.h"
 #include "tests/host/RenderProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -403,7 +406,7 @@ TEST(RenderProgram, ReportsTheLevelsOfTheFileWritten)
 
 // --list-presets lists the plug-in's factory presets by kind and category; -p takes a name as listed (or its last
 // part) and renders as the preset file does; a band preset needs --band and goes into the band it names, the same
-// in every format.
+// in every format. The program itself lists and loads by name; the formats and the refusals run in this process.
 TEST(RenderProgram, LoadsFactoryPresetsByName)
 {
     TempFolder folder;
@@ -416,25 +419,29 @@ TEST(RenderProgram, LoadsFactoryPresetsByName)
                              "\npreset folder: /"})
         EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
 
-    const std::string input = writeNoiseFile(folder, "in.wav", 6000);
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const std::string file = std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets/Presets/Mastering/Gentle Glue.fxp";
+    ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("file.wav"), "-p", file, "--format", "inproc"}).status, 0);
+    const std::vector<unsigned char> byFile = TestSupport::readBytes(folder.file("file.wav"));
+    const ProcessResult byName = runProgram(
+        renderProgram(), {input, "-o", folder.file("name.wav"), "-p", "Mastering/Gentle Glue", "--format", "inproc"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_TRUE(TestSupport::readBytes(folder.file("name.wav")) == byFile);
+
     const auto render = [&](const std::string& name, std::vector<std::string> args) {
         const std::string out = folder.file(name + ".wav");
         args.insert(args.begin(), {input, "-o", out});
-        const ProcessResult result = runProgram(renderProgram(), args);
+        const auto result = HostTests::runRender(args, Host::loadEffect);
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
         return TestSupport::readBytes(out);
     };
-    const std::string file = std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets/Presets/Mastering/Gentle Glue.fxp";
-    const auto byFile = render("file", {"-p", file, "--format", "inproc"});
-    EXPECT_TRUE(render("name", {"-p", "Mastering/Gentle Glue", "--format", "inproc"}) == byFile);
     EXPECT_TRUE(render("part", {"-p", "Gentle Glue", "--format", "inproc"}) == byFile);
     EXPECT_FALSE(render("none", {"--format", "inproc"}) == byFile);
-
     const std::vector<unsigned char> band3 = render("band3-inproc", {"-p", "comps/Brickwall", "--band", "3", "--format", "inproc"});
     EXPECT_TRUE(render("band3-vst2", {"-p", "comps/Brickwall", "--band", "3", "--format", "vst2"}) == band3);
     EXPECT_TRUE(render("band3-vst3", {"-p", "Brickwall", "--band", "3"}) == band3);
     EXPECT_FALSE(render("band1", {"-p", "comps/Brickwall", "--band", "1", "--format", "inproc"}) == band3);
-    EXPECT_FALSE(render("plain", {"--format", "inproc"}) == band3);
+    EXPECT_FALSE(render("none", {"--format", "inproc"}) == band3);
     const std::vector<unsigned char> pattern = render("dpc-inproc", {"-p", "dpc/Pump/Quarter Pump", "--band", "2", "--format", "inproc"});
     EXPECT_TRUE(render("dpc-vst3", {"-p", "Quarter Pump", "--band", "2", "--format", "vst3"}) == pattern);
     EXPECT_TRUE(render("dpc-vst2", {"-p", "Quarter Pump", "--band", "2", "--format", "vst2"}) == pattern);
@@ -457,7 +464,7 @@ TEST(RenderProgram, LoadsFactoryPresetsByName)
     for (const auto& c : cases) {
         std::vector<std::string> args = {input, "-o", folder.file("refused.wav"), "--format", "inproc"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const ProcessResult result = runProgram(renderProgram(), args);
+        const auto result = HostTests::runRender(args, Host::loadEffect);
         EXPECT_EQ(result.status, c.status) << c.args[1];
         EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
     }

@@ -107,6 +107,8 @@ bool CAudioFileReader::open(const std::string& path, std::string& error, int sta
     close();
     path_ = path;
     read_ = 0;
+    next_ = 0;
+    buffered_ = 0;
     ended_ = false;
     int fd = standardInput;
     if (path != kStandardInput) {
@@ -165,30 +167,40 @@ bool CAudioFileReader::open(const std::string& path, std::string& error, int sta
 
 long CAudioFileReader::read(float* const* channels, long frames, std::string& error)
 {
-    if (file_ == nullptr || ended_)
+    if (file_ == nullptr)
         return 0;
     const int count = info_.channels;
     long done = 0;
     while (done < frames) {
-        long want = std::min(kChunkFrames, frames - done);
-        if (frames_ >= 0)
-            want = static_cast<long>(std::min<int64_t>(want, frames_ - read_));
-        const sf_count_t got = want > 0 ? sf_readf_float(file_, interleaved_.data(), want) : 0;
-        if (got <= 0) {
-            ended_ = true;
-            break;
+        if (next_ == buffered_) {
+            // libsndfile reads kChunkFrames at a time, however small the blocks asked for.
+            if (ended_)
+                break;
+            long want = kChunkFrames;
+            if (frames_ >= 0)
+                want = static_cast<long>(std::min<int64_t>(want, frames_ - read_));
+            const sf_count_t got = want > 0 ? sf_readf_float(file_, interleaved_.data(), want) : 0;
+            next_ = 0;
+            buffered_ = got > 0 ? static_cast<long>(got) : 0;
+            read_ += buffered_;
+            if (buffered_ == 0) {
+                ended_ = true;
+                break;
+            }
         }
-        for (sf_count_t i = 0; i < got; ++i)
+        const long n = std::min(frames - done, buffered_ - next_);
+        const float* from = interleaved_.data() + static_cast<size_t>(next_) * count;
+        for (long i = 0; i < n; ++i)
             for (int c = 0; c < count; ++c) {
-                const float x = interleaved_[static_cast<size_t>(i * count + c)];
+                const float x = from[i * count + c];
                 if (!std::isfinite(x)) {
                     error = Messages::nonFiniteAudio(path_);
                     return -1;
                 }
                 channels[c][done + i] = x;
             }
-        done += static_cast<long>(got);
-        read_ += got;
+        next_ += n;
+        done += n;
     }
     if (ended_) {
         // An input that ends before its announced length is cut short (a pipe, or a decoder that ran out).

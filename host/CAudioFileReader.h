@@ -45,7 +45,7 @@ public:
     // The frames the input announces; -1 when it does not tell (a stream of unknown length).
     int64_t frames() const { return frames_; }
     bool seekable() const { return seekable_; }
-    int64_t framesRead() const { return read_; }
+
 
     // [main thread] Reads up to frames frames into channels[0] (and channels[1] for stereo); fewer only at the
     // end of the input, 0 after it. -1 with a message when the input turns out unreadable, cut short or not
@@ -63,7 +63,9 @@ private:
     int64_t read_ = 0;
     bool seekable_ = false;
     bool ended_ = false;
-    std::vector<float> interleaved_;
+    std::vector<float> interleaved_; // frames read ahead
+    long next_ = 0;                  // the first of them not handed on
+    long buffered_ = 0;
 };
 
 } // namespace Host

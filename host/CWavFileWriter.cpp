@@ -240,6 +240,7 @@ bool CWavFileWriter::open(const std::string& path, double sampleRate, int channe
     fullScale_ = std::ldexp(1.0, bits_ - 1);
     dither_ = 0x2545F491u;
     frames_ = 0;
+    pending_ = 0;
     clipped_ = 0;
     givenPeak_ = 0.0;
     announced_ = frames;
@@ -337,20 +338,18 @@ bool CWavFileWriter::write(const float* const* channels, long frames, std::strin
                                     : "the audio passes the 4 GiB a WAV file holds (its length was not known at the "
                                       "start, when a longer file would have been written as RF64)",
                     error);
-    if (stream_ != nullptr)
-        stream_->audioStarted = true;
+    // The samples are gathered, interleaved, and handed to libsndfile kChunkFrames at a time.
     const int count = channels_;
     for (long done = 0; done < frames;) {
-        const long n = std::min(kChunkFrames, frames - done);
-        sf_count_t put = 0;
+        const long n = std::min(kChunkFrames - pending_, frames - done);
         if (format_ == SampleFormat::Float32) {
+            float* to = floats_.data() + static_cast<size_t>(pending_) * count;
             for (long i = 0; i < n; ++i)
                 for (int c = 0; c < count; ++c) {
                     const float x = channels[c][done + i];
-                    floats_[static_cast<size_t>(i * count + c)] = x;
+                    to[i * count + c] = x;
                     written_.add(c, x);
                 }
-            put = sf_writef_float(file_, floats_.data(), n);
         } else {
             // Whole steps of the output format, dithered, clipped, then left-aligned in 32 bits as libsndfile
             // takes them. The dither is triangular (the sum of two uniform values, from -1 to 1 step); a fixed
@@ -359,6 +358,7 @@ bool CWavFileWriter::write(const float* const* channels, long frames, std::strin
                 dither_ = dither_ * 1664525u + 1013904223u;
                 return (dither_ >> 8) * (1.0 / 16777216.0);
             };
+            int* to = ints_.data() + static_cast<size_t>(pending_) * count;
             for (long i = 0; i < n; ++i)
                 for (int c = 0; c < count; ++c) {
                     const double x = channels[c][done + i];
@@ -369,22 +369,35 @@ bool CWavFileWriter::write(const float* const* channels, long frames, std::strin
                         step = std::clamp(step, -fullScale_, fullScale_ - 1.0);
                         ++clipped_;
                     }
-                    ints_[static_cast<size_t>(i * count + c)] =
-                        static_cast<int>(static_cast<uint32_t>(static_cast<int32_t>(step)) << (32 - bits_));
+                    to[i * count + c] = static_cast<int>(static_cast<uint32_t>(static_cast<int32_t>(step)) << (32 - bits_));
                     written_.add(c, step / fullScale_);
                 }
-            put = sf_writef_int(file_, ints_.data(), n);
-        }
-        if (put != n) {
-            const int code = stream_ != nullptr ? stream_->error : 0;
-            return fail(code != 0 ? std::strerror(code) : sf_strerror(file_), error);
         }
         written_.countFrames(n);
         frames_ += n;
+        pending_ += n;
         done += n;
+        if (pending_ == kChunkFrames && !flush(error))
+            return false;
     }
     if (format_ == SampleFormat::Float32)
         givenPeak_ = written_.levels().peak;
+    return true;
+}
+
+bool CWavFileWriter::flush(std::string& error)
+{
+    if (pending_ == 0)
+        return true;
+    if (stream_ != nullptr)
+        stream_->audioStarted = true;
+    const sf_count_t put = format_ == SampleFormat::Float32 ? sf_writef_float(file_, floats_.data(), pending_)
+                                                            : sf_writef_int(file_, ints_.data(), pending_);
+    if (put != pending_) {
+        const int code = stream_ != nullptr ? stream_->error : 0;
+        return fail(code != 0 ? std::strerror(code) : sf_strerror(file_), error);
+    }
+    pending_ = 0;
     return true;
 }
 
@@ -392,6 +405,8 @@ bool CWavFileWriter::commit(std::string& error)
 {
     if (file_ == nullptr)
         return fail("the file is not open", error);
+    if (!flush(error))
+        return false;
     if (announced_ >= 0 && frames_ != announced_)
         return fail("less audio than announced", error);
     if (stream_ != nullptr) {

@@ -78,6 +78,8 @@ public:
 
 private:
     bool fail(const std::string& reason, std::string& error);
+    // Hands the samples gathered to libsndfile.
+    bool flush(std::string& error);
     bool openStream(int fd, SF_INFO& info, std::string& error);
 
     std::string path_;
@@ -89,6 +91,7 @@ private:
     int channels_ = 2;
     int bits_ = 32;
     int64_t frames_ = 0;
+    long pending_ = 0; // frames gathered, not yet handed to libsndfile
     int64_t announced_ = -1;
     bool rf64_ = false;
     int64_t maxFrames_ = 0; // the most the file can take

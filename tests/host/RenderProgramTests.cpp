@@ -69,7 +69,7 @@ std::vector<unsigned char> wavStreamHeader(uint32_t rate, uint64_t frames, int64
     return header;
 }
 
-// Writes frames frames of 16-bit stereo noise at -12 dBFS, in pieces, without holding them.
+// Writes frames frames of 16-bit stereo noise at -12 dBFS, block by block, without holding them.
 bool writeNoise(int fd, uint64_t frames)
 {
     std::vector<int16_t> block(2 * 4096);

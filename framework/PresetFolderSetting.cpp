@@ -37,6 +37,20 @@ std::string* readPresetFolder(std::string* out, const char* product, const char*
     return out;
 }
 
+bool findPresetFolder(std::string* out, const char* product)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    char key[Core::kRegistryKeyPathCapacity];
+    Core::makeRegistryKeyPath(key, kMaker, product);
+    char folder[Core::kRegistryTextCapacity];
+    // No default: nothing is stored for the user.
+    Core::readRegistryString(key, kValueName, folder, sizeof(folder), nullptr);
+    out->assign(folder);
+    return !out->empty();
+}
+
 int writePresetFolder(const char* product, const char* folder)
 {
     char key[Core::kRegistryKeyPathCapacity];

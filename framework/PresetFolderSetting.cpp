@@ -2,12 +2,13 @@
 
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 
 namespace Norix {
 
 namespace {
 
-constexpr const char* kMaker = "BRACKMOOR";
+constexpr const char* kMaker = kProductRegistryMaker;
 constexpr const char* kValueName = "PresetFolder";
 
 }  // namespace
@@ -26,7 +27,7 @@ std::string* readPresetFolder(std::string* out, const char* product, const char*
         Core::getSpecialFolderPath(common, sizeof(common), Core::kSpecialFolderCommonFiles, nullptr);
         // Without the shared folder there is no sound default: a relative one would be stored for good.
         if (common[0] != '\0' && product != nullptr) {
-            builtDefault = std::string(common) + "Brackmoor" + "/" + product;
+            builtDefault = std::string(common) + kProductVendorName + "/" + product;
         }
         defaultFolder = builtDefault.c_str();
     }

@@ -1,5 +1,7 @@
 #include "host/HostMessages.h"
 
+#include "framework/ProductIdentity.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,9 +88,9 @@ std::string usage()
 
 std::string version()
 {
-    return std::string("oxr-render ") + NORIX_VERSION + ": the command-line host of the OXR Multiband Compressor " +
-           NORIX_VERSION + " (Brackmoor)\nplug-in interfaces built: " + NORIX_PLUGIN_INTERFACES +
-           "; formats: vst3, vst2, inproc\n";
+    return std::string("oxr-render ") + kProductVersionText + ": the command-line host of the " + kProductName + " " +
+           kProductVersionText + " (" + kProductVendorName + ")\nplug-in interfaces built: " +
+           NORIX_PLUGIN_INTERFACES + "; formats: vst3, vst2, inproc\n";
 }
 
 std::string unknownOption(const std::string& option)
@@ -324,8 +326,8 @@ std::string noPluginAt(const std::string& path)
 std::string notTheProduct(const std::string& path, int32_t uniqueId, int parameters, int expectedParameters)
 {
     return "the plug-in " + quoted(path) + " (id " + quoted(fourCharCode(uniqueId)) + ", " +
-           std::to_string(parameters) + " host parameters) is not the OXR Multiband Compressor this program " +
-           "knows (id \"OXRB\", " + std::to_string(expectedParameters) + " host parameters)";
+           std::to_string(parameters) + " host parameters) is not the " + kProductName + " this program knows (id " +
+           quoted(fourCharCode(kProductUniqueId)) + ", " + std::to_string(expectedParameters) + " host parameters)";
 }
 
 std::string effectNotCreated()

@@ -6,12 +6,11 @@
 #include "CORE/CoreSpecialFolders.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/PresetFolderSetting.h"
+#include "framework/ProductIdentity.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr const char* kProductName = "OXR MB Compressor";
 
 void toBackslashes(std::string& text)
 {
@@ -96,7 +95,7 @@ const char* CMBCPlugin::getPresetFolder()
 {
     if (contentRoot.empty()) {
         std::string stored;
-        Norix::readPresetFolder(&stored, kProductName, defaultContentRoot().c_str());
+        Norix::readPresetFolder(&stored, kProductRegistryName, defaultContentRoot().c_str());
         contentRoot = normaliseFolder(stored.c_str());
     }
     return contentRoot.c_str();
@@ -115,7 +114,7 @@ void CMBCPlugin::setPresetFolder(const char* folder)
     if (folder == nullptr)
         return;
     contentRoot = normaliseFolder(folder);
-    Norix::writePresetFolder(kProductName, folder);
+    Norix::writePresetFolder(kProductRegistryName, folder);
     if (editor != nullptr)
         editor->setPresetFolders();
 }

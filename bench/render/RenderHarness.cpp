@@ -12,7 +12,7 @@
 //
 // The program measured is the oxr-render built beside this harness unless --program names another.
 #include "host/DemoSignal.h"
-#include "tests/host/RenderProcess.h"
+#include "support/process/RenderProcess.h"
 
 #include <sndfile.h>
 

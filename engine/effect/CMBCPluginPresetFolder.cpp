@@ -104,7 +104,7 @@ const char* CMBCPlugin::getPresetFolder()
 std::string CMBCPlugin::findPresetFolder()
 {
     std::string stored;
-    if (!Norix::findPresetFolder(&stored, kProductName))
+    if (!Norix::findPresetFolder(&stored, kProductRegistryName))
         stored = defaultContentRoot();
     return normaliseFolder(stored.c_str());
 }

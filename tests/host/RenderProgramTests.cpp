@@ -6,7 +6,7 @@
 #include "host/HostApp.h"
 #include "host/Levels.h"
 #include "tests/host/HostTestSupport.h"
-#include "tests/host/RenderProcess.h"
+#include "support/process/RenderProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

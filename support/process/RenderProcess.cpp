@@ -1,4 +1,4 @@
-#include "tests/host/RenderProcess.h"
+#include "support/process/RenderProcess.h"
 
 #include <cerrno>
 #include <csignal>

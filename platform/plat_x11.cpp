@@ -2,8 +2,17 @@
 // opened with the first window on it and closed with the last. xcb hands errors back per request (here they
 // arrive as events and are dropped), so a host that destroys its window before ours never ends the process, and
 // nothing of ours replaces a handler of the host's.
+//
+// Threads. The connection, its list of windows, the keyboard map, the double-click memory and every window's
+// state are shared by everything on the display and guarded by no lock of their own: they belong to the UI
+// (platform/plat_ui.h). Every function of this file runs on the UI thread, which for windows of an editor is the
+// thread inside the UI scope: a host that opens and closes the editor on one thread and drives it from another
+// (effEditIdle's thread, the VST 3 run loop's thread) enters the scope on each, so they take turns. Builds with
+// thread checks count every call made from outside the scope while another thread is inside it
+// (PLAT_EXPECT_UI_THREAD at each entry below). Only plat_x11_fd and plat_x11_connected answer any thread.
 #include "platform/plat_x11.h"
 
+#include "platform/plat_ui.h"
 #include "platform/plat_xdnd.h"
 
 #include <xcb/shm.h>
@@ -722,6 +731,7 @@ void X11Window::convertRow(uint8_t* out, const uint8_t* in, int pixels) const
 
 void X11Window::present(const PlatSurface& surface, const PlatRect& wanted)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     const PlatRect area{std::max(wanted.left, 0), std::max(wanted.top, 0),
@@ -786,6 +796,7 @@ void X11Window::putStrips(const PlatSurface& surface, const PlatRect& area)
 
 void X11Window::resize(int width, int height)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || (width == width_ && height == height_))
         return;
     const uint32_t values[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
@@ -801,6 +812,7 @@ void X11Window::resize(int width, int height)
 
 void X11Window::setCursor(PlatCursor cursor)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     const uint32_t value = cursorFor(d_, cursor);
@@ -809,12 +821,14 @@ void X11Window::setCursor(PlatCursor cursor)
 
 void X11Window::takeFocus()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (alive())
         xcb_set_input_focus(d_.c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
 }
 
 void X11Window::passOnKey()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || lastKey_.response_type == 0 || parent_ == 0)
         return;
     xcb_key_press_event_t event = lastKey_;
@@ -827,6 +841,7 @@ void X11Window::passOnKey()
 
 void X11Window::setTitle(const char* utf8)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || utf8 == nullptr)
         return;
     const uint32_t length = static_cast<uint32_t>(strlen(utf8));
@@ -836,6 +851,7 @@ void X11Window::setTitle(const char* utf8)
 
 void X11Window::grab(bool on)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     if (on) {
@@ -1044,6 +1060,7 @@ void handle(Display& d, xcb_generic_event_t* ev)
 PlatNativeWindow* plat_x11_create(PlatWindow* window, int kind, uint32_t parentId, int x, int y, int width,
                                   int height, const char* title)
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = acquireDisplay();
     if (d == nullptr)
         return nullptr;
@@ -1061,6 +1078,7 @@ void plat_x11_destroy(PlatNativeWindow* native)
 {
     if (native == nullptr)
         return;
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
     if (d != nullptr) {
         std::erase(d->windows, static_cast<X11Window*>(native));
@@ -1074,6 +1092,7 @@ void plat_x11_destroy(PlatNativeWindow* native)
 
 int plat_x11_dispatch()
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
     if (d == nullptr || xcb_connection_has_error(d->c) != 0)
         return 0;
@@ -1109,6 +1128,7 @@ int plat_x11_dispatch()
 
 void plat_x11_flush()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (g_display != nullptr)
         xcb_flush(g_display->c);
 }
@@ -1126,6 +1146,7 @@ bool plat_x11_connected()
 
 bool plat_x11_wait(int timeoutMs)
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
     if (d == nullptr || xcb_connection_has_error(d->c) != 0)
         return false;

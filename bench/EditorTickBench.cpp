@@ -25,8 +25,8 @@
 #include "framework/IdleList.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
-#include "tests/CORE/RegistryTestSandbox.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/RegistryTestSandbox.h"
+#include "support/alloc/AllocationCounter.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/win32/IFrame.h"
 

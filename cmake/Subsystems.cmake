@@ -108,7 +108,10 @@ function(norix_test_binary name)
   if(NOT sources)
     return()
   endif()
+  # The tests' helpers, and the allocation counter (it replaces the global operator new of the binary it is
+  # compiled into, so it is no part of the support library's archive).
   file(GLOB support_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  list(APPEND support_sources ${PROJECT_SOURCE_DIR}/support/alloc/AllocationCounter.cpp)
   add_executable(${name} ${sources} ${support_sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
   # Build time: GoogleTest's header is parsed once per binary, and test code (not the code under test, which keeps

@@ -7,7 +7,7 @@
 
 #include "CORE/CoreFastFile.h"
 #include "CORE/CoreFiles.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

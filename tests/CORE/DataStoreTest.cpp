@@ -9,7 +9,7 @@
 #include "CORE/CoreDataStore.h"
 #include "CORE/CoreFastFile.h"
 #include "tests/support/Mutator.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "CORE/CoreFileTreeListing.h"
 #include "CORE/CoreFolderListing.h"
 #include "platform/plat_process.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 using TestSupport::readBytes;
 using TestSupport::writeBytes;

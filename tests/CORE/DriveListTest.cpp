@@ -2,7 +2,7 @@
 // behind it read from a mount table of the test's own.
 #include "CORE/CoreSupportReport.h"
 #include "platform/plat_drives.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "CORE/CoreFastFile.h"
 #include "platform/plat_resource.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 using TestSupport::readBytes;
 using TestSupport::writeBytes;

@@ -1,6 +1,6 @@
 #include "CORE/daudio_md5.h"
 #include "CORE/mMD5.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CORE/CoreMessageBox.h"
 #include "platform/plat_msgbox.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

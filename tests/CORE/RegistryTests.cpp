@@ -13,8 +13,8 @@
 
 #include "CORE/CoreRegistry.h"
 #include "platform/plat_registry.h"
-#include "tests/CORE/RegistryTestSandbox.h"
-#include "tests/support/TempFolder.h"
+#include "support/RegistryTestSandbox.h"
+#include "support/TempFolder.h"
 
 namespace {
 

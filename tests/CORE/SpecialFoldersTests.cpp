@@ -7,7 +7,7 @@
 
 #include "CORE/CoreSpecialFolders.h"
 #include "platform/plat_folders.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 
 namespace {
 

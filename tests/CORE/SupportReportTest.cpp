@@ -1,6 +1,6 @@
 #include "CORE/CoreSupportReport.h"
 #include "platform/plat_sysinfo.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "CORE/CoreZipEntry.h"
 #include "platform/plat_resource.h"
 #include "tests/support/Mutator.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 using TestSupport::readBytes;
 using TestSupport::writeBytes;

@@ -10,7 +10,7 @@
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 #include "tests/support/DpcTiming.h"
 #include "tests/support/SignalMeasures.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

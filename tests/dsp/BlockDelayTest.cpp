@@ -1,7 +1,7 @@
 #include "dsp/CBlockDelay.h"
 #include "dsp/CPeakWindow.h"
 #include "framework/CStereoBuffer.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

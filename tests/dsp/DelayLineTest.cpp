@@ -3,7 +3,7 @@
 #include "dsp/CSimpleMonoDelay.h"
 #include "dsp/CSimpleStereoDelay.h"
 #include "framework/CStereoBuffer.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "dsp/CRealFFT.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "dsp/CPowerSpectrum.h"
 #include "dsp/FFT.h"
 #include "platform/plat_fft.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/CButterworthCrossover.h"
 #include "dsp/CButterworthFilter.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

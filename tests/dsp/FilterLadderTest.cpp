@@ -1,6 +1,6 @@
 #include "dsp/CLadderCrossover.h"
 #include "dsp/CLadderFilter.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

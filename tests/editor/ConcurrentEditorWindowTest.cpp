@@ -6,7 +6,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/Vesto_TextEdit.h"
 

@@ -18,7 +18,7 @@
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"
 

@@ -6,7 +6,7 @@
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "editor/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The band compressor judged by what it does to signals: steady-state gain against the hard- and soft-knee laws,
 // makeup gain, lookahead delays, the automatic release, the glide of its settings and its robustness.
 #include "engine/dynamics/CBandCompressor.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

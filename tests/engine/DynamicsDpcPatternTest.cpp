@@ -2,7 +2,7 @@
 // from the host's musical position (pre-roll included), tempo guards, and its chunk record.
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CPresetChunk.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "tests/support/DpcTiming.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The peak limiter judged by its output: the ceiling for tones, spikes and noise at the common rates, the delay
 // and detector window that stay equal at every rate, bypass, the automatic release and its robustness.
 #include "engine/dynamics/CPeakLimiter.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/testhost/TestHost.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The support file on the desktop and the message box that confirms it.
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 #include "tests/testhost/RecordingCallback.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

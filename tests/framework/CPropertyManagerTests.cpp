@@ -13,7 +13,7 @@
 #include "framework/ChunkTransforms.h"
 #include "framework/ParameterChangeListener.h"
 #include "tests/support/Mutator.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

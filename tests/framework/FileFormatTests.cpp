@@ -10,7 +10,7 @@
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ChunkTransforms.h"
 #include "tests/support/Mutator.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "CORE/CoreRegistry.h"
 #include "framework/PresetFolderSetting.h"
 #include "platform/plat_registry.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 
 namespace {
 

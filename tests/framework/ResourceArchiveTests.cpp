@@ -14,7 +14,7 @@
 #include "framework/ChunkTransforms.h"
 #include "framework/ResourceStore.h"
 #include "tests/support/Mutator.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "host/AudioFile.h"
 #include "host/CWavFileWriter.h"
 
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

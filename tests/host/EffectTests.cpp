@@ -10,8 +10,8 @@
 #include "host/DemoSignal.h"
 #include "host/LatencyProbe.h"
 #include "host/ParameterSettings.h"
-#include "tests/support/AllocationCounter.h"
-#include "tests/support/TempFolder.h"
+#include "support/alloc/AllocationCounter.h"
+#include "support/TempFolder.h"
 
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"

@@ -6,7 +6,7 @@
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
 #include "tests/host/HostTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

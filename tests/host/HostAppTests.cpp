@@ -2,7 +2,7 @@
 #include "host/DemoSignal.h"
 #include "host/HostApp.h"
 #include "tests/host/HostTestSupport.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "framework/CPresetFormatFXP.h"
 

@@ -1,7 +1,7 @@
 // "cmake --install" of this build: the VST 2.4 library and the VST 3 bundle land where hosts scan for them, and the
 // factory presets where the plug-in looks for them, for the whole system or for one user as the prefix says; the
 // installed oxr-render finds the installed plug-in and presets.
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "host/PresetFile.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include "framework/CPresetFormatFXP.h"
 

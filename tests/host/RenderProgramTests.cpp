@@ -7,7 +7,7 @@
 #include "host/Levels.h"
 #include "tests/host/HostTestSupport.h"
 #include "support/process/RenderProcess.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

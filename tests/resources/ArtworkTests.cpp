@@ -3,7 +3,7 @@
 // for byte.
 #include "editor/EditorLayout.h"
 #include "framework/ResourceStore.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "tools/make_artwork/Artwork.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "host/CRenderer.h"
 #include "host/DemoSignal.h"
 #include "host/Levels.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "tools/make_init_preset/FactoryPresets.h"
 
 #include <gtest/gtest.h>

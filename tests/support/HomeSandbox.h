@@ -9,7 +9,7 @@
 //   static ::testing::Environment* const sandbox = ::testing::AddGlobalTestEnvironment(new TestSupport::HomeSandbox);
 #pragma once
 
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Bound controls and other threads: a parameter set on another thread only marks the knob, slider and switch, and
 // the UI thread's idle pass applies the value; a second thread automates all three (and a button) while the UI
 // thread idles and draws (the ThreadSanitizer build runs these).
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/BoundControlsSupport.h"
 
 #include "toolkit/CPngBitmap.h"

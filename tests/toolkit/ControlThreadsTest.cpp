@@ -2,7 +2,7 @@
 // parameters changed on another thread, which only mark the controls until the UI thread's idle pass applies them.
 #include "tests/testhost/RecordingCallback.h"
 #include "tests/testhost/TestPlugin.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "toolkit/Vesto_Label.h"

@@ -2,7 +2,7 @@
 // resource store, shared bytes freed once, missing files.
 #include "framework/CResourceArchive2.h"
 #include "framework/ResourceStore.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "toolkit/CFontDesc.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "framework/CResourceArchive2.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_resource.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "toolkit/CPngBitmap.h"
 #include "toolkit/win32/PNGStreams.h"
 

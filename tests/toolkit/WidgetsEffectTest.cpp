@@ -4,7 +4,7 @@
 // text edits and menus until the UI thread's idle pass (ConcurrentWidgets, the ThreadSanitizer test).
 #include "tests/testhost/RecordingCallback.h"
 #include "tests/testhost/TestPlugin.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "platform/plat_popupmenu.h"

@@ -1,4 +1,4 @@
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "update/SimpleHTTPDownloader.h"

@@ -8,7 +8,7 @@
 // enough. What the client holds is measured from the server's side: before each piece it sends, the server
 // samples the bytes the process holds on the heap.
 #include "tests/support/HeapUsage.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/SessionTestFixture.h"
 #include "tests/update/UpdateTestHelpers.h"

@@ -6,7 +6,7 @@
 #include "CORE/CoreSpecialFolders.h"
 #include "platform/plat_msgbox.h"
 #include "platform/plat_process.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "update/UpdateSession.h"

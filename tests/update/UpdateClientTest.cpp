@@ -1,5 +1,5 @@
 #include "CORE/CoreSpecialFolders.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "support/RegistryTestSandbox.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "platform/plat_msgbox.h"

@@ -1,5 +1,5 @@
 #include "platform/plat_process.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/SessionTestFixture.h"
 #include "tests/update/UpdateTestHelpers.h"

@@ -10,7 +10,7 @@
 #include "tests/testhost/RecordingCallback.h"
 #include "tests/testhost/TestHost.h"
 #include "tests/testhost/TestPlugin.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "adapters/vst2/NorixVST.h"
 #include "framework/CProperty.h"
 #include "tests/testhost/TestPlugin.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "host/Vst3Loader.h"
 #include "platform/vst3/vst3_string.h"
 #include "tests/adapters/vst3/Vst3TestEffect.h"
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/AllocationCounter.h"
+#include "support/alloc/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>

@@ -11,7 +11,7 @@
 
 #include "platform/plat_folders.h"
 #include "platform/plat_registry.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace TestSupport {
 

@@ -3,8 +3,15 @@
 // and their common area in pale blue. The history holds one point per pixel of the view's width, oldest first; a
 // point completes every n samples (n = the window's samples over the width) and scrolls the history left by one.
 //
-// The drawing is cached in an image of the view's size, redrawn (and blurred) only when a point has completed or
-// the glow was switched; otherwise a draw only blends the image.
+// The drawing is cached in an image of the view's size, redrawn only when a point has completed or the glow was
+// switched; otherwise a draw only blends the image. The redraw scrolls: three images are kept, the glow's source
+// (both envelopes on transparent), the glow (the source blurred) and the picture (the glow with the envelopes and
+// their common area drawn sharp over it). When k points completed, each image moves left by k columns and only
+// the strips the move leaves wrong are drawn again: the k new columns and the few columns beside them that the
+// polygons' closing edges touch, and for the glow also the columns within the blur radius of either edge (the
+// blur clamps at the image's edges). The strips come from polygons of the points around them drawn into a scratch
+// image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
+// cover most of the width, the images are redrawn whole.
 //
 // Threads: push runs on the audio thread, everything else on the UI thread. The two share the value arrays, the
 // accumulators and the counters under the history's lock, which the audio side only tries: a push that finds it
@@ -46,8 +53,9 @@ public:
     bool isGlowOff() const { return glowOff_; }
 
     // [audio] Collects count samples of both signals; nothing before the first draw has sized the history, nothing
-    // while the UI thread holds the lock, nothing for null blocks. Allocates nothing.
-    void push(const float* a, const float* b, int count) noexcept;
+    // while the UI thread holds the lock, nothing for null blocks. Allocates nothing. True when at least one point
+    // completed (the picture changes).
+    bool push(const float* a, const float* b, int count) noexcept;
 
     // [UI] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only sizes
     // the history to rect's width and draws the marks; the envelopes appear from the next draw on.
@@ -61,6 +69,8 @@ public:
     const std::vector<double>& getPolygonB() const { return polygonB_; }
     const std::vector<double>& getOverlap() const { return overlap_; }
     const CanvasImage& getImage() const { return image_; }
+    // Whether the last image redraw was whole (false: it scrolled and drew strips).
+    bool wasLastRenderWhole() const { return lastRenderWhole_; }
 
 private:
     // [UI, lock held] Sizes everything for width points and an image of width x height.
@@ -69,18 +79,35 @@ private:
     void completePoint() noexcept;
     // [UI, lock held] The three polygons from the value arrays.
     void buildPolygons(double halfHeight);
-    // [UI] Redraws the cached image from the polygons.
-    void renderImage();
+    // [UI] Redraws the cached images from the polygons: whole, or scrolled by the points completed since the last
+    // redraw (scrolled >= 0) with only the strips drawn.
+    void renderImage(int scrolled);
+    void renderWhole();
+    void renderScrolled(int scrolled);
+    // Draws the glow's source (both envelopes) into the canvas's target; the sharp layer likewise. Without
+    // columns, the whole polygons; with them, polygons of the points first..last-1 only.
+    void drawGlowSource(int first, int last);
+    void drawSharp(int first, int last);
     void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
+    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons), drawn alone.
+    void drawSubPolygon(const std::vector<double>& xy, int first, int last, const CanvasColor& fill,
+                        const CanvasColor& line);
 
     // Shared with the audio thread, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
     bool newData_ = true;
+    // Points completed since the images were last drawn (at most the points), or -1: the images are to be
+    // redrawn whole (never drawn, emptied, sized, glow switched).
+    int scrolled_ = -1;
 
     // The UI thread's own.
     std::vector<double> polygonA_, polygonB_, overlap_;
     std::vector<unsigned char> pixels_;
-    CanvasImage image_;
+    CanvasImage image_;                           // the picture
+    std::vector<unsigned char> glowSourcePixels_, glowPixels_, scratchPixels_;
+    CanvasImage glowSource_, glow_, scratch_;     // the glow's source, the glow, the strips' scratch
+    std::vector<double> subPolygon_;
+    bool lastRenderWhole_ = true;
     std::unique_ptr<VectorCanvas> canvas_;
     bool glowOff_ = false;
 };

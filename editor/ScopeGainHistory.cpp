@@ -43,21 +43,25 @@ void ScopeGainHistory::sizeFor(int points)
 
 // ---- Feeding (audio) ----
 
-void ScopeGainHistory::push(const float* gain, int count) noexcept
+bool ScopeGainHistory::push(const float* gain, int count) noexcept
 {
     if (gain == nullptr || count <= 0)
-        return;
+        return false;
     std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
     if (!guard.owns_lock() || points_ == 0 || capacity_ == 0)
-        return;
+        return false;
     float* acc = accumulators_[0].data();
+    bool completed = false;
     for (int i = 0; i < count; ++i) {
         acc[collected_] = gain[i];
-        if (collected_ + 1 >= samplesPerPoint_)
+        if (collected_ + 1 >= samplesPerPoint_) {
             completePoint();
-        else
+            completed = true;
+        } else {
             ++collected_;
+        }
     }
+    return completed;
 }
 
 void ScopeGainHistory::completePoint() noexcept

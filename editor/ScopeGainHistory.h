@@ -38,8 +38,9 @@ public:
     void setBitmap(CPngBitmap* bitmap);
     CPngBitmap* getBitmap() const { return bitmap_.get(); }
 
-    // [audio] Collects count gain factors; nothing while the UI thread holds the lock or for a null block.
-    void push(const float* gain, int count) noexcept;
+    // [audio] Collects count gain factors; nothing while the UI thread holds the lock or for a null block. True
+    // when at least one point completed (the picture changes).
+    bool push(const float* gain, int count) noexcept;
 
     // [UI] Draws the columns, the scale and the time marks into rect; a width other than the history's first sizes
     // the history again (emptied).

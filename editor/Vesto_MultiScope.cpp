@@ -79,14 +79,14 @@ void Vesto_MultiScope::applyParameterChange(Norix::CProperty* changed)
 
 // ---- Audio ----
 
-void Vesto_MultiScope::pushSignals(const float* a, const float* b, int count) noexcept
+bool Vesto_MultiScope::pushSignals(const float* a, const float* b, int count) noexcept
 {
-    envelopeHistory.push(a, b, count);
+    return envelopeHistory.push(a, b, count);
 }
 
-void Vesto_MultiScope::pushGain(const float* gain, int count) noexcept
+bool Vesto_MultiScope::pushGain(const float* gain, int count) noexcept
 {
-    gainHistory.push(gain, count);
+    return gainHistory.push(gain, count);
 }
 
 // ---- UI ----

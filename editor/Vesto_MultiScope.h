@@ -46,10 +46,11 @@ public:
     // Leaves the three properties.
     ~Vesto_MultiScope() override;
 
-    // [audio] The band's two display signals; ignored when either is null.
-    void pushSignals(const float* a, const float* b, int count) noexcept;
-    // [audio] The band's gain factor per sample; ignored when null.
-    void pushGain(const float* gain, int count) noexcept;
+    // [audio] The band's two display signals; ignored when either is null. True when the envelope history gained
+    // a point (its picture changes).
+    bool pushSignals(const float* a, const float* b, int count) noexcept;
+    // [audio] The band's gain factor per sample; ignored when null. True when the gain history gained a point.
+    bool pushGain(const float* gain, int count) noexcept;
     // [any] The effect's sample rate for the histories (a rate that is not positive lets the effect's rate count
     // again); applied at the next draw.
     void setSampleRate(float rate) noexcept { requestedRate.store(rate, std::memory_order_relaxed); }

@@ -292,5 +292,6 @@ void VectorCanvas::stackBlur(int x1, int y1, int x2, int y2, double radiusX, dou
     unsigned char* lowest = target.row_ptr(stride >= 0 ? y1 : y2) + 4 * x1;
     agg::rendering_buffer region(lowest, (unsigned)(x2 - x1 + 1), (unsigned)(y2 - y1 + 1), stride);
     PixFmtPre pixels(region);
-    agg::stack_blur_rgba32(pixels, rx, ry);
+    impl->stackBlur.blur_x(pixels, rx);
+    impl->stackBlur.blur_y(pixels, ry);
 }

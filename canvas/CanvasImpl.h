@@ -24,6 +24,8 @@
 #include <agg_span_gradient.h>
 #include <agg_span_interpolator_linear.h>
 #include <agg_trans_affine.h>
+// After the renderer base, which it uses without including it.
+#include <agg_blur.h>
 
 #include "canvas/GlyphEngine.h"
 #include "canvas/VectorCanvas.h"
@@ -195,6 +197,8 @@ struct VectorCanvas::Impl {
     CanvasDetail::SolidRen solidRenderer{baseRenderer};
     CanvasDetail::CompSolidRen compSolidRenderer{compBaseRenderer};
     CanvasDetail::SpanAllocator spanAllocator;
+    // The stack blur's row and stack buffers, kept: they grow to the widest blur once, not at every blur.
+    agg::stack_blur<agg::rgba8, agg::stack_blur_calc_rgba<>> stackBlur;
     double clipBox[4] = {0, 0, 0, 0};
     int blendMode = kBlendAlpha;
     int imageBlendMode = kCompDst;

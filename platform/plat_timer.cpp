@@ -1,5 +1,6 @@
 #include "platform/plat_timer.h"
 
+#include "platform/plat_small_list.h"
 #include "platform/plat_ui.h"
 
 #include <atomic>
@@ -109,7 +110,7 @@ int plat_timer_pump()
     int calls = 0;
     // Each round takes the first due timer of this UI that has not fired in this pump yet; the registry lock
     // is not held during the call, so a procedure may start and stop timers.
-    std::vector<uint32_t> fired;
+    PlatSmallList<uint32_t, 16> fired;
     for (;;) {
         const int64_t now = plat_timer_now();
         PlatTimerProc proc = nullptr;
@@ -119,15 +120,12 @@ int plat_timer_pump()
             for (Timer& t : r.timers) {
                 if (t.owner != self || t.due > now)
                     continue;
-                bool done = false;
-                for (uint32_t f : fired)
-                    done = done || f == t.id;
-                if (done)
+                if (fired.contains(t.id))
                     continue;
                 t.due = now + t.interval;
                 proc = t.proc;
                 context = t.context;
-                fired.push_back(t.id);
+                fired.push(t.id);
                 break;
             }
         }

@@ -1,6 +1,7 @@
 #include "platform/plat_window.h"
 
 #include "platform/plat_timer.h"
+#include "platform/plat_small_list.h"
 #include "platform/plat_ui.h"
 #include "platform/plat_x11.h"
 
@@ -418,16 +419,17 @@ int plat_window_pump()
 {
     Registry& r = registry();
     const void* self = plat_ui_current();
-    std::vector<PlatWindow*> mine;
+    PlatSmallList<PlatWindow*, 16> mine;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         for (const Registered& e : r.windows) {
             if (e.ui == self)
-                mine.push_back(e.window);
+                mine.push(e.window);
         }
     }
     int painted = 0;
-    for (PlatWindow* window : mine) {
+    for (size_t i = 0; i < mine.size(); ++i) {
+        PlatWindow* window = mine[i];
         // A paint may destroy other windows of this UI: only those still registered are painted.
         bool alive = false;
         {

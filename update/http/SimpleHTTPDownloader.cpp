@@ -217,6 +217,14 @@ uint32_t CSimpleHTTPDownloader::jobThread(void* jobPointer)
     auto raise = [&job](int event, float value) {
         return job.callback ? job.callback(job.context, event, 0, value, 0) : 1;
     };
+    // A failure is told only once its partial file is gone: whoever hears it may look at the folder at once.
+    auto fail = [&job, &raise](int result, DownloadFailure failure) {
+        if (job.file != nullptr)
+            job.file->abort();
+        job.result = result;
+        job.owner->report(failure, std::string());
+        raise(kDownloadFailed, 0.0f);
+    };
 
     bool goAhead = job.callback == nullptr;
     int64_t reported = -1;
@@ -226,9 +234,7 @@ uint32_t CSimpleHTTPDownloader::jobThread(void* jobPointer)
         int waitMs = kJobWaitMs;
         if (state == LIVE_NOT_CONNECTED || state == LIVE_NO_UPDATE_NEEDED) {
             const DownloadFailure failure = failureOf(connection.failure());
-            job.result = failure == DownloadFailure::NotWritten ? kDownloadWriteFailed : kDownloadFailedResult;
-            job.owner->report(failure, std::string());
-            raise(kDownloadFailed, 0.0f);
+            fail(failure == DownloadFailure::NotWritten ? kDownloadWriteFailed : kDownloadFailedResult, failure);
             break;
         }
         if (state == LIVE_READY) {
@@ -238,13 +244,9 @@ uint32_t CSimpleHTTPDownloader::jobThread(void* jobPointer)
                 job.owner->report(DownloadFailure::None, std::string());
                 raise(kDownloadReceived, 1.0f);
             } else if (connection.received() == 0) {
-                job.result = kDownloadFailedResult;
-                job.owner->report(DownloadFailure::NoReply, std::string());
-                raise(kDownloadFailed, 0.0f);
+                fail(kDownloadFailedResult, DownloadFailure::NoReply);
             } else if (job.file->size() != static_cast<uint64_t>(connection.received()) || !job.file->commit()) {
-                job.result = kDownloadWriteFailed;
-                job.owner->report(DownloadFailure::NotWritten, std::string());
-                raise(kDownloadFailed, 0.0f);
+                fail(kDownloadWriteFailed, DownloadFailure::NotWritten);
             } else {
                 job.result = kDownloadOk;
                 job.owner->report(DownloadFailure::None, job.file->path());

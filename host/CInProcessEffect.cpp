@@ -1,18 +1,17 @@
 #include "host/CInProcessEffect.h"
 
-#include "framework/CPresetChunk.h"
-#include "framework/CPresetFormatFXP.h"
 #include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
+#include "host/PresetFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <vector>
 
 namespace Host {
 
@@ -92,31 +91,15 @@ bool CInProcessEffect::setParameter(int index, float plainValue)
 
 bool CInProcessEffect::loadPreset(const std::string& path, std::string& error)
 {
-    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        error = Messages::cannotOpen("preset", path, errno);
+    // The file read and checked as for a plug-in loaded as a library; the chunk goes to the effect as a host hands
+    // a program chunk over, and the effect's refusal is the verdict.
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, static_cast<uint32_t>(traits_.uniqueId), chunk, error))
+        return false;
+    if (!plugin_->loadState(chunk.data(), static_cast<int>(chunk.size()), true)) {
+        error = Messages::corruptPreset(path);
         return false;
     }
-
-    Norix::CPresetFormatFXP format(traits_.uniqueId);
-    void* data = nullptr;
-    int size = 0;
-    if (format.readFile(path.c_str(), &data, &size) == 0 || data == nullptr) {
-        error = Messages::notAPreset(path, traits_.uniqueId);
-        return false;
-    }
-    if (traits_.chunkIdent != nullptr) {
-        Norix::CPresetChunk check;
-        check.setIdent(traits_.chunkIdent);
-        if (check.load(data, size) != Norix::CPresetChunk::kLoadOk) {
-            format.freeBuffer(data);
-            error = Messages::corruptPreset(path);
-            return false;
-        }
-    }
-    plugin_->setChunk(data, size);
-    format.freeBuffer(data);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// The effect linked into the host: a Norix::NorixOS driven directly, the way a host-format adapter drives it.
+// The effect linked into the host: a Norix::NorixOS driven directly, the way a host-format adapter drives it. A
+// preset reaches the effect as the program chunk of its file, which the effect itself accepts or refuses.
 #pragma once
 
 #include "framework/CProcessContext.h"
@@ -17,8 +18,7 @@ namespace Host {
 
 // What the host must know of an in-process effect beyond Norix::NorixOS.
 struct InProcessTraits {
-    int32_t uniqueId = 0;           // four-character id that its preset files carry
-    const char* chunkIdent = nullptr; // ident of its state container, to check presets before loading; null: none
+    int32_t uniqueId = 0; // four-character id that its preset files carry
 };
 
 class CInProcessEffect : public IHostedEffect {

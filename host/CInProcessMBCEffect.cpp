@@ -15,7 +15,6 @@ InProcessTraits traits()
 {
     InProcessTraits t;
     t.uniqueId = CInProcessMBCEffect::kUniqueId;
-    t.chunkIdent = "OXR-MBC-Preset";
     return t;
 }
 

@@ -1,6 +1,5 @@
 #include "host/CInProcessEffect.h"
 
-#include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
@@ -8,7 +7,6 @@
 #include "host/ParameterValues.h"
 #include "host/PresetFile.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -114,19 +112,11 @@ void CInProcessEffect::process(float* const* inputs, float* const* outputs, int 
 {
     if (frames <= 0)
         return;
+    runner_.beginBlock(*plugin_);
     callback_.setTempo(static_cast<float>(transport.tempo));
 
-    // One context for every call (its bus views are many; only the first pair of each side is in use).
-    Norix::CProcessContext& context = context_;
-    context.numInputs = inputs != nullptr ? 1 : 0;
-    context.numOutputs = outputs != nullptr ? 1 : 0;
-    context.frames = frames;
-    if (inputs != nullptr)
-        context.inputs[0].borrow(inputs[0], inputs[1], frames);
-    if (outputs != nullptr)
-        context.outputs[0].borrow(outputs[0], outputs[1], frames);
-    context.transport = Norix::CTransportInfo{};
-    Norix::CTransportInfo& info = context.transport;
+    // The command-line host plays in 4/4.
+    Norix::CTransportInfo info;
     info.samplePos = transport.samplePos;
     info.ppqPos = transport.ppqPos;
     info.barStartPos = std::floor(transport.ppqPos / 4.0) * 4.0;
@@ -136,25 +126,34 @@ void CInProcessEffect::process(float* const* inputs, float* const* outputs, int 
     info.timeSigNumerator = 4;
     info.timeSigDenominator = 4;
 
-    // Sub-blocks no longer than the prepared block and the effect's own limit.
-    int limit = maxBlock_;
-    const int pluginLimit = plugin_->getMaxSubBlockSize();
-    if (pluginLimit > 0)
-        limit = std::min(limit, pluginLimit);
-    const double ppqPerFrame = transport.tempo / (60.0 * sampleRate_);
-    int remaining = frames;
-    while (remaining > 0) {
-        const int n = std::min(remaining, limit);
-        context.frames = n;
-        plugin_->process(&context);
-        context.advanceInputs(n);
-        context.advanceOutputs(n);
-        remaining -= n;
-        if (remaining > 0 && transport.playing) {
-            info.samplePos += n;
-            info.ppqPos += n * ppqPerFrame;
-            info.samplesToNextBeat -= n;
+    // One slice: the channels are the caller's own, as long as the block; sub-blocks no longer than the block size
+    // the effect was prepared for.
+    Norix::CBlockRunner::Block block;
+    block.transport = &info;
+    block.frames = frames;
+    block.sampleRate = sampleRate_;
+    block.sliceFrames = frames;
+    block.maxSubBlock = maxBlock_;
+    blockInputs_ = inputs;
+    blockOutputs_ = outputs;
+    runner_.run(*plugin_, block, *this);
+    blockInputs_ = nullptr;
+    blockOutputs_ = nullptr;
+}
+
+void CInProcessEffect::beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept
+{
+    if (blockInputs_ != nullptr) {
+        for (int c = 0; c < 2; ++c) {
+            channels.inputs[c] = blockInputs_[c] + offset;
+            Norix::CBlockRunner::scrubNonFinite(channels.inputs[c], frames);
         }
+        channels.numInputs = 1;
+    }
+    if (blockOutputs_ != nullptr) {
+        channels.outputs[0] = blockOutputs_[0] + offset;
+        channels.outputs[1] = blockOutputs_[1] + offset;
+        channels.numOutputs = 1;
     }
 }
 

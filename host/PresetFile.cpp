@@ -2,7 +2,10 @@
 
 #include "host/HostMessages.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +26,13 @@ ReadFailure readFile(const std::string& path, std::vector<uint8_t>& bytes)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return ReadFailure::Open;
+    // A file that says its size is refused before anything is read; what does not (a pipe) as it grows too large.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) > kMaxPresetFile) {
+        std::fclose(file);
+        return ReadFailure::TooLarge;
+    }
     uint8_t buffer[65536];
     size_t n = 0;
     ReadFailure failure = ReadFailure::None;

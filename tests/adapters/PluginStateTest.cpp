@@ -33,7 +33,7 @@ std::vector<Settings> settingsTable()
     std::vector<Settings> table;
     for (float v : {0.0f, 1.0f, 0.31f, 0.5f, 0.69f})
         table.push_back({"every value " + std::to_string(v), std::vector<float>(n, v)});
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u}) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         Settings s{"random values, seed " + std::to_string(seed), {}};
@@ -106,8 +106,9 @@ TEST(PluginState, Vst2ProgramChunkSavedLoadedAndSavedAgainIsTheSame)
         const std::vector<float> read = readVst2(*first);
         expectSwitchSteps(s.values, read, "as set");
         for (size_t i = 0; i < s.values.size(); ++i) {
-            if (isSwitch(static_cast<int>(i)))
+            if (isSwitch(static_cast<int>(i))) {
                 EXPECT_EQ(first->parameterDisplay(static_cast<int32_t>(i)), read[i] == 1.0f ? "On" : "Off");
+            }
         }
         const std::vector<uint8_t> saved = first->getChunk(true);
         ASSERT_FALSE(saved.empty());

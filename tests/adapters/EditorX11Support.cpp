@@ -79,10 +79,10 @@ const Reference& reference()
                         }
                     return pixels;
                 };
-                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 3 s.
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 100 passes (however long
+                // a busy machine makes them).
                 int still = 0;
-                const int64_t end = TestX11::nowMs() + 3000;
-                while (still < 10 && TestX11::nowMs() < end) {
+                for (int pass = 0; still < 10 && pass < 100; ++pass) {
                     plat_timer_pump();
                     plat_window_pump();
                     std::vector<uint32_t> now = read();

@@ -31,7 +31,7 @@ void BM_DetectorWindow(benchmark::State& state)
     }
     DSP::CDetectorWindow window;
     if (state.range(1) >= 0)
-        window.setKind(static_cast<CrossoverKernels::Kind>(state.range(1)));
+        window.setKind(static_cast<DSP::InstructionSet::Kind>(state.range(1)));
     window.reserve(512);
     window.restart(static_cast<int>(state.range(2)));
     for (auto _ : state) {

@@ -240,6 +240,7 @@ struct VectorCanvas::Impl {
 
     GlyphEngine glyphEngine{32};
     CanvasDetail::FontCache fontCache{glyphEngine, 32};
+    std::vector<unsigned char> lcdRow;  // one scanline's coverage on its way through the LCD filter
 
     CanvasImage targetImage;
     bool patternEnabled = false;

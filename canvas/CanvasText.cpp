@@ -1,7 +1,9 @@
 // Text: font selection, measuring and drawing UTF-8 through the font cache, and the LCD subpixel blend.
 #include "canvas/CanvasImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <agg_renderer_scanline.h>
 
@@ -176,7 +178,12 @@ void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, dou
 }
 
 // The LCD subpixel blend: three coverage columns per pixel, column d in pixel d / 3 and its red, green or blue
-// byte; each byte moves toward the fill colour's component by its own cover. The alpha byte is never written.
+// byte. Each scanline's coverage first passes the glyph engine's LCD distribution: a five-tap filter that gives
+// column d primary(c[d]) + secondary(c[d - 1]) + secondary(c[d + 1]) + tertiary(c[d - 2]) + tertiary(c[d + 2])
+// from the engine's three tables (capped at 255), so that the three bytes of a pixel at a glyph's edge differ less
+// and the edge shows no colour fringe; the filtered row reaches two columns further on each side than the glyph's
+// coverage. Each byte then moves toward the fill colour's component by its own filtered cover. The alpha byte is
+// never written.
 void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, double y)
 {
     const agg::rgba8 colour = fill.color;
@@ -190,37 +197,72 @@ void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, dou
         return;
     }
     sl.reset(source.min_x(), source.max_x());
+    // The unfiltered coverage of one scanline, from column base on, with at least four empty columns on each
+    // side of the glyph so that every tap of every filtered column lies inside. It grows with the widest glyph
+    // drawn so far and is kept all zero between scanlines (each scanline clears the columns it wrote).
+    const int base = source.min_x() - 4;
+    const size_t rowLength = (size_t)(source.max_x() - source.min_x()) + 9;
+    if (lcdRow.size() < rowLength) {
+        lcdRow.resize(rowLength, 0);
+    }
+    unsigned char* const row = lcdRow.data();
+    const unsigned char* const primary = glyphEngine.getLcdTable(0);
+    const unsigned char* const secondary = glyphEngine.getLcdTable(1);
+    const unsigned char* const tertiary = glyphEngine.getLcdTable(2);
     const unsigned alpha = colour.a;
     const int component[3] = {colour.r, colour.g, colour.b};
     while (source.sweep_scanline(sl)) {
-        const int row = sl.y();
-        if (row < lcdClip.y1 || row > lcdClip.y2) {
+        const int line = sl.y();
+        if (line < lcdClip.y1 || line > lcdClip.y2) {
             continue;
         }
-        unsigned char* pixels = renderingBuffer.row_ptr(row);
-        unsigned spans = sl.num_spans();
+        const unsigned spans = sl.num_spans();
+        if (spans == 0) {
+            continue;
+        }
+        int first = 0, end = 0;  // columns first..end - 1 hold the scanline's spans
         auto span = sl.begin();
         for (unsigned n = 0; n < spans; ++n) {
             // A serialized scanline's iterator reads the next span's header as it steps: it steps only while there
             // is one, never past the glyph's last span (which may end its block of the glyph cache).
             if (n > 0)
                 ++span;
-            const int x0 = span->x;
             const bool solid = span->len < 0;
             const int len = solid ? -span->len : span->len;
-            const agg::int8u* covers = span->covers;
-            for (int i = 0; i < len; ++i) {
-                const int d = x0 + i;
-                if (d < lcdClip.x1 || d > lcdClip.x2) {
-                    continue;
+            unsigned char* const dest = row + (span->x - base);
+            if (solid) {
+                std::memset(dest, span->covers[0], (size_t)len);
+            } else {
+                std::memcpy(dest, span->covers, (size_t)len);
+            }
+            if (n == 0) {
+                first = span->x;
+            }
+            end = span->x + len;
+        }
+        const int from = std::max(first - 2, lcdClip.x1);
+        const int to = std::min(end + 1, lcdClip.x2);
+        if (from <= to) {
+            // Column d lies in pixel d / 3, in its red, green or blue byte for d % 3 = 0, 1, 2 (bytes 2, 1, 0).
+            unsigned char* pixel = renderingBuffer.row_ptr(line) + (from / 3) * 4;
+            int channel = from % 3;
+            const unsigned char* c = row + (from - base);
+            for (int d = from; d <= to; ++d, ++c) {
+                const unsigned filtered = primary[c[0]] + secondary[c[-1]] + secondary[c[1]] + tertiary[c[-2]] +
+                                          tertiary[c[2]];
+                if (filtered != 0) {  // no cover leaves the byte as it is
+                    const unsigned cover = std::min(filtered, 255u);
+                    const int v = (int)((alpha * (cover + 1)) >> 8);
+                    unsigned char* const byte = pixel + (2 - channel);
+                    *byte = (unsigned char)((*byte * 256 + v * (component[channel] - *byte)) >> 8);
                 }
-                const unsigned c = solid ? covers[0] : covers[i];
-                const int v = (int)((alpha * (c + 1)) >> 8);
-                unsigned char* byte = pixels + (d / 3) * 4 + (2 - d % 3);
-                const int k = component[d % 3];
-                *byte = (unsigned char)((*byte * 256 + v * (k - *byte)) >> 8);
+                if (++channel == 3) {
+                    channel = 0;
+                    pixel += 4;
+                }
             }
         }
+        std::memset(row + (first - base), 0, (size_t)(end - first));
     }
 }
 

@@ -56,6 +56,11 @@ public:
     bool prepareGlyph(unsigned code);
     void writeGlyphTo(unsigned char* data) const;
     bool addKerning(unsigned firstGlyphIndex, unsigned secondGlyphIndex, double* x, double* y) const;
+    // The LCD distribution: the weights of the canvas's five-tap LCD filter, a column itself (primary), its
+    // neighbours (secondary) and the columns two away (tertiary), normalised so that primary + 2 secondary +
+    // 2 tertiary is 1; table entry i is floor(weight x i) (low byte). Starts at 0.4, 0.2, 0.1; 1, 0, 0 filters
+    // nothing. A sum of 0 or one that is not finite changes nothing. The canvas reads the tables at every LCD
+    // draw, so a change applies to glyphs already cached.
     void setLcdDistribution(double primary, double secondary, double tertiary);
 
     // Read by the font cache and the tests.

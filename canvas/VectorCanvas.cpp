@@ -727,6 +727,15 @@ bool VectorCanvas::restoreState()
         s.transform = saved.fontTransform;
         setFont(saved.fontName.c_str(), saved.fontData, saved.fontDataSize, saved.fontHeight, saved.fontCacheType,
                 saved.textAngle);
+    } else if (fontChanged) {
+        // A state saved without a usable font (none set yet, or one that failed) gets none back: no face is
+        // current, so text measures 0 and draws nothing, as it did when the state was saved.
+        s.glyphEngine.clearCurrentFace();
+        s.fontName = saved.fontName;
+        s.fontData = saved.fontData;
+        s.fontDataSize = saved.fontDataSize;
+        s.fontTransform = saved.fontTransform;
+        s.fontLoaded = false;
     }
     s.textAngle = saved.textAngle;
     s.fontHeight = saved.fontHeight;

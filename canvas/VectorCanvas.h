@@ -208,7 +208,8 @@ public:
 
     // Saves the drawing state (transform, colours and gradients, line width, blend and image settings, master
     // alpha, clip box, font and text alignment, pattern) on a stack; restoreState brings the last saved state
-    // back and answers false when the stack is empty. The path is not part of the state.
+    // back and answers false when the stack is empty (a state saved without a usable font restores none: text
+    // then measures 0 and draws nothing). The path is not part of the state.
     void saveState();
     bool restoreState();
 
@@ -264,8 +265,9 @@ public:
 
     // ---- Text (UTF-8, NUL-terminated) -----------------------------------------------------------------------
     // Selects the face (from data/dataSize when both are non-zero, else from the file path name; name also
-    // identifies the face) and the size: height in user units, cacheType 0 mono, 1 grey, 2 LCD subpixel,
-    // 3 outline; angle in radians (rotates outline text only). The data must outlive the canvas. Answers false
+    // identifies the face) and the size: height in user units, cacheType 0 mono, 1 grey, 2 LCD subpixel (its
+    // coverage filtered across neighbouring subpixel columns by the glyph engine's LCD distribution), 3 outline;
+    // angle in radians (rotates outline text only). The data must outlive the canvas. Answers false
     // when the face cannot be opened or the size is refused (0 or below, or by FreeType); text then draws
     // nothing until a font loads.
     bool setFont(const char* name, const void* data, int dataSize, double height, int cacheType, double angle);
@@ -280,7 +282,8 @@ public:
     void drawText(double x, double y, const char* utf8, bool roundOff, double dx, double dy);
     // Renders the cached glyph of a character of the current font at a device position: mono and grey glyphs
     // with the fill paint (renderGlyphScanlines), or grey glyphs by the LCD subpixel blend in the fill colour
-    // with x in subpixel columns (renderLcdGlyphScanlines). False when the character has no such glyph.
+    // with x in subpixel columns, filtered as drawText filters it (renderLcdGlyphScanlines). False when the
+    // character has no such glyph.
     bool renderGlyphScanlines(unsigned code, double deviceX, double deviceY);
     bool renderLcdGlyphScanlines(unsigned code, double subpixelX, double deviceY);
     // The canvas's glyph engine (canvas/GlyphEngine.h).

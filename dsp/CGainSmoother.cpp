@@ -58,55 +58,49 @@ void CGainSmoother::setTargetDb(float dB) noexcept
     target_.store(sanitizeGain(gain), std::memory_order_relaxed);
 }
 
-void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept
+template <bool Metered, int Channels>
+inline void CGainSmoother::apply(float* const (&channels)[Channels], int n) noexcept
 {
-    float* left = io.left();
-    float* right = io.right();
-    const int n = frameCount(count);
-    if (left == nullptr || right == nullptr || n == 0)
+    static_assert(!Metered || Channels == 2, "the meter follows one stereo pair");
+    for (float* channel : channels)
+        if (channel == nullptr)
+            return;
+    if (n == 0)
         return;
     const float t = getTarget();
     float g = current_;
     if (isMoving(t, g)) {
         for (int i = 0; i < n; ++i) {
             g = next(g, t);
-            left[i] *= g;
-            right[i] *= g;
+            for (float* channel : channels)
+                channel[i] *= g;
+            if constexpr (Metered) {
+                minL_ = std::min(channels[0][i], minL_);
+                maxL_ = std::max(channels[0][i], maxL_);
+                minR_ = std::min(channels[1][i], minR_);
+                maxR_ = std::max(channels[1][i], maxR_);
+            }
         }
         current_ = g;
-    } else if (t != 1.0f) {
-        platVecMulConstInPlace(t, left, n);
-        platVecMulConstInPlace(t, right, n);
+        return;
     }
+    if (t != 1.0f)
+        for (float* channel : channels)
+            platVecMulConstInPlace(t, channel, n);
+    if constexpr (Metered)
+        meterBlock(channels[0], channels[1], n);
+}
+
+void CGainSmoother::processStereo(Norix::CStereoBuffer& io, unsigned count) noexcept
+{
+    float* const channels[2] = {io.left(), io.right()};
+    apply<false>(channels, frameCount(count));
 }
 
 void CGainSmoother::processStereoMetered(Norix::CStereoBuffer& io, unsigned count) noexcept
 {
-    float* left = io.left();
-    float* right = io.right();
-    const int n = frameCount(count);
-    if (left == nullptr || right == nullptr || n == 0)
-        return;
-    const float t = getTarget();
-    float g = current_;
-    if (isMoving(t, g)) {
-        for (int i = 0; i < n; ++i) {
-            g = next(g, t);
-            left[i] *= g;
-            right[i] *= g;
-            minL_ = std::min(left[i], minL_);
-            maxL_ = std::max(left[i], maxL_);
-            minR_ = std::min(right[i], minR_);
-            maxR_ = std::max(right[i], maxR_);
-        }
-        current_ = g;
-    } else {
-        if (t != 1.0f) {
-            platVecMulConstInPlace(t, left, n);
-            platVecMulConstInPlace(t, right, n);
-        }
-        meterBlock(left, right, n);
-    }
+    float* const channels[2] = {io.left(), io.right()};
+    apply<true>(channels, frameCount(count));
 }
 
 void CGainSmoother::meterBlock(const float* left, const float* right, int count) noexcept
@@ -126,43 +120,14 @@ void CGainSmoother::meterBlock(const float* left, const float* right, int count)
 
 void CGainSmoother::processMono(float* values, int count) noexcept
 {
-    if (values == nullptr || count <= 0)
-        return;
-    const float t = getTarget();
-    float g = current_;
-    if (isMoving(t, g)) {
-        for (int i = 0; i < count; ++i) {
-            g = next(g, t);
-            values[i] *= g;
-        }
-        current_ = g;
-    } else if (t != 1.0f) {
-        platVecMulConstInPlace(t, values, count);
-    }
+    float* const channels[1] = {values};
+    apply<false>(channels, count > 0 ? count : 0);
 }
 
 void CGainSmoother::processStereoPair(Norix::CStereoBuffer& a, Norix::CStereoBuffer& b, unsigned count) noexcept
 {
-    float* channels[4] = {a.left(), a.right(), b.left(), b.right()};
-    const int n = frameCount(count);
-    if (n == 0)
-        return;
-    for (float* channel : channels)
-        if (channel == nullptr)
-            return;
-    const float t = getTarget();
-    float g = current_;
-    if (isMoving(t, g)) {
-        for (int i = 0; i < n; ++i) {
-            g = next(g, t);
-            for (float* channel : channels)
-                channel[i] *= g;
-        }
-        current_ = g;
-    } else if (t != 1.0f) {
-        for (float* channel : channels)
-            platVecMulConstInPlace(t, channel, n);
-    }
+    float* const channels[4] = {a.left(), a.right(), b.left(), b.right()};
+    apply<false>(channels, frameCount(count));
 }
 
 void CGainSmoother::getPeak(float* out) const noexcept

@@ -57,6 +57,11 @@ public:
     float getMaxRight() const noexcept { return maxR_; }
 
 private:
+    // The block loop of every process form: n samples of the channels times the smoothed gain, ramping sample by
+    // sample while it moves, one constant multiply per channel once settled (none at exactly 1.0). Metered (the
+    // stereo pair's form) folds the output samples into the meter as well.
+    template <bool Metered, int Channels>
+    void apply(float* const (&channels)[Channels], int n) noexcept;
     // Folds count output samples of each channel into the meter.
     void meterBlock(const float* left, const float* right, int count) noexcept;
 

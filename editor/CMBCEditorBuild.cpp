@@ -163,12 +163,12 @@ Vesto::Vesto_AnimKnob* CMBCEditor::addLargeDial(Vesto::CViewContainer* container
     knob.watchedParameter = watchedParameter;
     createView(&knob, container);
 
-    // The mix dial's value to its right (the zoom dials have none).
+    // The mix dial's value to its right, on its plate (the zoom dials have none).
     if (!zoomStyle) {
         const CViewRect& r = knob.rect;
         Vesto_TextObjectConstructorInfo value;
         value.kind = 107;
-        value.rect = CViewRect(r.right, r.top + 3.0, r.right + 30.0, r.bottom - 7.0);
+        value.rect = CViewRect(r.right, r.top + 3.0, r.right + L::kMasterDryWetValue.width(), r.bottom - 7.0);
         value.parameter = parameter;
         value.fontColor = kBlack;
         value.transparent = true;

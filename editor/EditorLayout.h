@@ -122,8 +122,8 @@ inline constexpr Rect kOutputMeterLeft{746, 64, 778, 211};
 inline constexpr Rect kOutputMeterRight{769, 64, 801, 211};
 
 inline constexpr Point kMasterDryWet{404, 48};
-// The master Dry/Wet value, drawn in black on a light plate right of the dial.
-inline constexpr Rect kMasterDryWetValue{432, 51, 462, 69};
+// The master Dry/Wet value, drawn in black on a light plate right of the dial, wide enough for "100.00%".
+inline constexpr Rect kMasterDryWetValue{432, 51, 472, 69};
 
 inline constexpr Point kInputPan{22, 211};
 inline constexpr Point kInputGain{37, 227};

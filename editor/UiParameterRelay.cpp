@@ -2,7 +2,7 @@
 
 #include "framework/CProperty.h"
 
-UiParameterRelay::UiParameterRelay(Client& owner) : client(owner), ownThread(std::this_thread::get_id()) {}
+UiParameterRelay::UiParameterRelay(Client& owner) : client(owner), ownThread(plat_ui_current()) {}
 
 UiParameterRelay::~UiParameterRelay()
 {

@@ -1,6 +1,7 @@
 #include "editor/Vesto_Container.h"
 
 #include "framework/CProperty.h"
+#include "platform/plat_ui.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,7 +18,7 @@ Vesto_Container::Vesto_Container(const CInfo& info)
       visibilityProperty(info.visibilityProperty),
       shownValue(info.shownValue),
       invert(info.invert),
-      ownThread(std::this_thread::get_id())
+      ownThread(plat_ui_current())
 {
     setBackgroundOffset(CViewPoint(info.backgroundOffsetX, info.backgroundOffsetY));
     setTransparency(info.transparent);
@@ -31,7 +32,7 @@ Vesto_Container::Vesto_Container(const Vesto_Container& other)
       visibilityProperty(other.visibilityProperty),
       shownValue(other.shownValue),
       invert(other.invert),
-      ownThread(std::this_thread::get_id())
+      ownThread(plat_ui_current())
 {
 }
 
@@ -55,7 +56,7 @@ void Vesto_Container::parameterChanged(Norix::CProperty* property) noexcept
 {
     if (property == nullptr || property != visibilityProperty)
         return;
-    if (std::this_thread::get_id() == ownThread) {
+    if (plat_ui_current() == ownThread) {
         applyVisibility();
     } else {
         changePending.store(true, std::memory_order_release);

@@ -2,7 +2,7 @@
 // while floor(value + 0.02) equals the shown value (the other way round with invert). Without a parameter it is
 // never hidden by one. The editor makes the band panels, the scope areas and the DPC areas of these.
 //
-// Threads: a view of the UI thread that made it. The parameter may change on any thread (a host's automation or
+// Threads: a view of the UI that made it (platform/plat_ui.h). The parameter may change on any thread (a host's automation or
 // state load): there the container only leaves a mark, and the frame's next idle pass reads the parameter again
 // and shows or hides the container on the UI thread.
 #pragma once
@@ -12,7 +12,6 @@
 #include "toolkit/VestoInfoRecords.h"
 
 #include <atomic>
-#include <thread>
 
 class Vesto_Container : public Vesto::CViewContainer, public Norix::ParameterChangeListener {
 public:
@@ -59,6 +58,6 @@ private:
     Norix::CProperty* visibilityProperty = nullptr;
     int32_t shownValue = 0;
     bool invert = false;
-    std::thread::id ownThread;
+    const void* ownThread; // the UI that made it (plat_ui_current)
     std::atomic<bool> changePending{false};
 };

@@ -1,6 +1,6 @@
 // The library's one idle list: every open editor of every plug-in instance in the process registers here, and
-// one 25 ms timer, running on the thread that made the first registration (the host's UI thread), gives each
-// registered editor that is open its idle call. The timer starts with the first registration and stops by itself
+// one 25 ms timer, running in the UI of the thread that made the first registration (the editor's UI, on whichever
+// thread the host drives it from; platform/plat_ui.h), gives each registered editor that is open its idle call. The timer starts with the first registration and stops by itself
 // once the list is empty.
 #pragma once
 
@@ -24,7 +24,7 @@ public:
     IdleList& operator=(const IdleList&) = delete;
 
     // [any thread] Appends an entry for client (the same client may be registered more than once) and starts the
-    // timer on the calling thread when none runs. Null is ignored.
+    // timer in the calling thread's UI when none runs. Null is ignored.
     void add(IPluginEditor* client);
     // [any thread] Marks every entry of client as removed; the next tick erases them. Marked entries get no
     // further idle calls, not even later in a pass that is running now.

@@ -635,20 +635,23 @@ tresult Vst3PlugFrame::registerEventHandler(Linux::IEventHandler* handler, Linux
     if (handler == nullptr || fd < 0)
         return kInvalidArgument;
     handler->addRef();
+    std::lock_guard<std::mutex> guard(mutex_);
     handlers_.push_back(Handler{handler, fd});
     return kResultOk;
 }
 
 tresult Vst3PlugFrame::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
-        if (it->handler == handler) {
-            handlers_.erase(it);
-            handler->release();
-            return kResultOk;
-        }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = std::find_if(handlers_.begin(), handlers_.end(),
+                               [&](const Handler& h) { return h.handler == handler; });
+        if (it == handlers_.end())
+            return kInvalidArgument;
+        handlers_.erase(it);
     }
-    return kInvalidArgument;
+    handler->release();
+    return kResultOk;
 }
 
 tresult Vst3PlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
@@ -656,54 +659,73 @@ tresult Vst3PlugFrame::registerTimer(Linux::ITimerHandler* handler, Linux::Timer
     if (handler == nullptr || milliseconds == 0)
         return kInvalidArgument;
     handler->addRef();
+    std::lock_guard<std::mutex> guard(mutex_);
     timers_.push_back(Timer{handler, milliseconds, nowMs() + static_cast<int64_t>(milliseconds)});
     return kResultOk;
 }
 
 tresult Vst3PlugFrame::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->handler == handler) {
-            timers_.erase(it);
-            handler->release();
-            return kResultOk;
-        }
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; });
+        if (it == timers_.end())
+            return kInvalidArgument;
+        timers_.erase(it);
     }
-    return kInvalidArgument;
+    handler->release();
+    return kResultOk;
+}
+
+size_t Vst3PlugFrame::eventHandlerCount() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return handlers_.size();
+}
+
+size_t Vst3PlugFrame::timerCount() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return timers_.size();
 }
 
 void Vst3PlugFrame::runOnce(int waitMs)
 {
+    // The registrations are read under the lock; the handlers are called outside it, each with a reference of this
+    // turn's own, so that a handler may register and unregister, and another thread may turn the loop meanwhile.
+    std::vector<Handler> handlers;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        handlers = handlers_;
+        for (const Handler& h : handlers)
+            h.handler->addRef();
+    }
     std::vector<pollfd> fds;
-    for (const Handler& h : handlers_)
+    for (const Handler& h : handlers)
         fds.push_back(pollfd{h.fd, POLLIN, 0});
     if (!fds.empty())
         poll(fds.data(), fds.size(), waitMs);
-    // A handler may unregister itself or others: each is looked up again before it is called.
-    for (const pollfd& p : fds) {
-        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-            continue;
-        for (const Handler& h : handlers_) {
-            if (h.fd == p.fd) {
-                h.handler->onFDIsSet(p.fd);
-                break;
+    for (size_t i = 0; i < fds.size(); ++i)
+        if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            handlers[i].handler->onFDIsSet(fds[i].fd);
+    for (const Handler& h : handlers)
+        h.handler->release();
+
+    std::vector<Linux::ITimerHandler*> due;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const int64_t now = nowMs();
+        for (Timer& t : timers_) {
+            if (t.due <= now) {
+                t.due = now + static_cast<int64_t>(t.interval);
+                t.handler->addRef();
+                due.push_back(t.handler);
             }
         }
     }
-    const int64_t now = nowMs();
-    std::vector<Linux::ITimerHandler*> due;
-    for (Timer& t : timers_) {
-        if (t.due <= now) {
-            t.due = now + static_cast<int64_t>(t.interval);
-            due.push_back(t.handler);
-        }
-    }
     for (Linux::ITimerHandler* handler : due) {
-        bool still = false;
-        for (const Timer& t : timers_)
-            still = still || t.handler == handler;
-        if (still)
-            handler->onTimer();
+        handler->onTimer();
+        handler->release();
     }
 }
 

@@ -169,7 +169,8 @@ public:
 
 // The host's plug frame of a view, with a run loop of its own (the Linux IRunLoop): it keeps the event handlers
 // and timers a view registers and serves them from runOnce, as a host's UI loop does. A frame made without a run
-// loop answers only IPlugFrame. [UI thread]
+// loop answers only IPlugFrame. [any thread] The run loop may turn on any thread, on several at once (as hosts
+// that run it on a thread of their own do), while the view registers and unregisters on another.
 class Vst3PlugFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop, private Vst3HostObject {
 public:
     explicit Vst3PlugFrame(bool offersRunLoop = true) : offersRunLoop_(offersRunLoop) {}
@@ -186,10 +187,11 @@ public:
     Steinberg::tresult unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
 
     // One turn of the loop: waits at most waitMs for a registered descriptor to be readable, calls the handlers
-    // of those that are, then every timer that is due.
+    // of those that are, then every timer that is due. A handler or timer unregistered meanwhile may still get
+    // this turn's call.
     void runOnce(int waitMs);
-    size_t eventHandlerCount() const { return handlers_.size(); }
-    size_t timerCount() const { return timers_.size(); }
+    size_t eventHandlerCount() const;
+    size_t timerCount() const;
     int resizeRequests() const { return resizeRequests_; }
 
 private:
@@ -203,9 +205,10 @@ private:
         int64_t due;
     };
     bool offersRunLoop_;
+    mutable std::mutex mutex_;      // guards the registrations
     std::vector<Handler> handlers_; // each holds a reference on its handler
-    std::vector<Timer> timers_;
-    int resizeRequests_ = 0;
+    std::vector<Timer> timers_;     // each holds a reference on its handler
+    std::atomic<int> resizeRequests_{0};
 };
 
 class Vst3Plugin;

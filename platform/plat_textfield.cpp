@@ -1,18 +1,47 @@
 #include "platform/plat_textfield.h"
 
+#include "platform/plat_ui.h"
+
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 
 namespace {
 
 std::atomic<PlatTextFieldViewFactory> g_viewFactory{nullptr};
 
-// The fields open on each thread, oldest first.
-std::vector<PlatTextField*>& openList()
+// The open fields, oldest first, each with the UI it was opened in (plat_ui_current).
+struct OpenField {
+    PlatTextField* field;
+    const void* ui;
+};
+
+struct OpenFields {
+    std::mutex lock;
+    std::vector<OpenField> list;
+};
+
+// Never destroyed (a field may close from the destructor of another static object at unload); its list gives its
+// memory back when it empties.
+OpenFields& openFieldList()
 {
-    thread_local std::vector<PlatTextField*> fields;
-    return fields;
+    alignas(OpenFields) static unsigned char storage[sizeof(OpenFields)];
+    static OpenFields* o = new (storage) OpenFields;
+    return *o;
+}
+
+// The fields open in the calling thread's UI, oldest first.
+std::vector<PlatTextField*> fieldsOfThisUi()
+{
+    OpenFields& o = openFieldList();
+    const void* ui = plat_ui_current();
+    std::vector<PlatTextField*> mine;
+    std::lock_guard<std::mutex> guard(o.lock);
+    for (const OpenField& e : o.list)
+        if (e.ui == ui)
+            mine.push_back(e.field);
+    return mine;
 }
 
 bool isContinuation(unsigned char c)
@@ -53,7 +82,11 @@ PlatTextField* PlatTextField::create(PlatWindow* window, const PlatTextFieldSetu
     PlatTextField* field = new (std::nothrow) PlatTextField(window, setup, listener);
     if (field == nullptr)
         return nullptr;
-    openList().push_back(field);
+    {
+        OpenFields& o = openFieldList();
+        std::lock_guard<std::mutex> guard(o.lock);
+        o.list.push_back(OpenField{field, plat_ui_current()});
+    }
     const PlatTextFieldViewFactory factory = g_viewFactory.load(std::memory_order_acquire);
     if (factory != nullptr && window->isNative())
         field->view_ = factory(*field);
@@ -84,19 +117,25 @@ PlatTextField::PlatTextField(PlatWindow* window, const PlatTextFieldSetup& setup
 PlatTextField::~PlatTextField()
 {
     delete view_;
-    std::erase(openList(), this);
+    {
+        OpenFields& o = openFieldList();
+        std::lock_guard<std::mutex> guard(o.lock);
+        std::erase_if(o.list, [this](const OpenField& e) { return e.field == this; });
+        if (o.list.empty())
+            std::vector<OpenField>().swap(o.list);
+    }
     if (focused_)
         window_->setFocus();
 }
 
 std::vector<PlatTextField*> PlatTextField::openFields()
 {
-    return openList();
+    return fieldsOfThisUi();
 }
 
 PlatTextField* PlatTextField::focusedField()
 {
-    const std::vector<PlatTextField*>& fields = openList();
+    const std::vector<PlatTextField*> fields = fieldsOfThisUi();
     for (auto it = fields.rbegin(); it != fields.rend(); ++it)
         if ((*it)->focused_)
             return *it;

@@ -15,11 +15,12 @@
 // keys, clicks and focus changes into the same calls.
 //
 // Recording: every field keeps what was asked of it (its setup, setText calls, keys the owner sent on), and the
-// fields open on the calling thread can be listed, so a test finds the field a widget opened without reaching
-// into the widget.
+// fields open in the calling thread's UI (platform/plat_ui.h) can be listed, so a test finds the field a widget
+// opened without reaching into the widget.
 //
-// Threads: a field belongs to the thread that created it (its window's thread). Its listener may destroy the field
-// from inside a listener call; the field touches nothing of itself after calling its listener.
+// Threads: a field belongs to the UI that created it (its window's: the thread inside the UI scope, or the thread
+// that made it outside any scope). Its listener may destroy the field from inside a listener call; the field
+// touches nothing of itself after calling its listener.
 #pragma once
 
 #include "platform/plat_window.h"
@@ -134,9 +135,10 @@ public:
     const std::vector<std::string>& getSetTexts() const { return setTexts_; }
     const std::vector<PlatSentKey>& getSentKeys() const { return sentKeys_; }
 
-    // [any thread] The fields open on the calling thread, oldest first.
+    // [any thread] The fields open in the calling thread's UI, oldest first.
     static std::vector<PlatTextField*> openFields();
-    // [any thread] The open field of the calling thread that holds the focus (the newest when several do), or null.
+    // [any thread] The open field of the calling thread's UI that holds the focus (the newest when several do), or
+    // null.
     static PlatTextField* focusedField();
 
 private:

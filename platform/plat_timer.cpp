@@ -1,17 +1,18 @@
 #include "platform/plat_timer.h"
 
+#include "platform/plat_ui.h"
+
 #include <atomic>
 #include <ctime>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace {
 
 struct Timer {
     uint32_t id;
-    std::thread::id owner;
+    const void* owner; // the UI that started it (plat_ui_current)
     int interval;
     int64_t due;
     PlatTimerProc proc;
@@ -66,7 +67,7 @@ uint32_t plat_timer_start(int intervalMs, PlatTimerProc proc, void* context)
     uint32_t id = r.nextId++;
     if (r.nextId == 0)
         r.nextId = 1;
-    r.timers.push_back(Timer{id, std::this_thread::get_id(), intervalMs, now + intervalMs, proc, context});
+    r.timers.push_back(Timer{id, plat_ui_current(), intervalMs, now + intervalMs, proc, context});
     return id;
 }
 
@@ -104,9 +105,9 @@ int plat_timer_interval(uint32_t id)
 int plat_timer_pump()
 {
     Registry& r = registry();
-    const std::thread::id self = std::this_thread::get_id();
+    const void* self = plat_ui_current();
     int calls = 0;
-    // Each round takes the first due timer of this thread that has not fired in this pump yet; the registry lock
+    // Each round takes the first due timer of this UI that has not fired in this pump yet; the registry lock
     // is not held during the call, so a procedure may start and stop timers.
     std::vector<uint32_t> fired;
     for (;;) {

@@ -1,6 +1,7 @@
 #include "platform/plat_window.h"
 
 #include "platform/plat_timer.h"
+#include "platform/plat_ui.h"
 #include "platform/plat_x11.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 struct PlatX11Parent {
     uint32_t xid;
@@ -19,7 +19,7 @@ namespace {
 
 struct Registered {
     PlatWindow* window;
-    std::thread::id owner;
+    const void* ui; // the UI that made it (plat_ui_current)
 };
 
 struct Registry {
@@ -109,6 +109,11 @@ void plat_x11_parent_destroy(PlatX11Parent* parent)
     delete parent;
 }
 
+uint32_t plat_x11_parent_xid(const PlatX11Parent* parent)
+{
+    return parent != nullptr ? parent->xid : 0;
+}
+
 void plat_window_set_buttons_swapped(bool swapped)
 {
     g_buttonsSwapped.store(swapped, std::memory_order_relaxed);
@@ -157,7 +162,7 @@ PlatWindow* PlatWindow::make(void* parent, int kind, uint32_t nativeParent, int 
     }
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    r.windows.push_back(Registered{window, std::this_thread::get_id()});
+    r.windows.push_back(Registered{window, plat_ui_current()});
     return window;
 }
 
@@ -412,18 +417,18 @@ bool PlatWindow::deliver(PlatInputEvent& event)
 int plat_window_pump()
 {
     Registry& r = registry();
-    const std::thread::id self = std::this_thread::get_id();
+    const void* self = plat_ui_current();
     std::vector<PlatWindow*> mine;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         for (const Registered& e : r.windows) {
-            if (e.owner == self)
+            if (e.ui == self)
                 mine.push_back(e.window);
         }
     }
     int painted = 0;
     for (PlatWindow* window : mine) {
-        // A paint may destroy other windows of this thread: only those still registered are painted.
+        // A paint may destroy other windows of this UI: only those still registered are painted.
         bool alive = false;
         {
             std::lock_guard<std::mutex> guard(r.lock);
@@ -453,9 +458,9 @@ PlatWindow* plat_window_find_native(void* handle)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    const std::thread::id self = std::this_thread::get_id();
+    const void* self = plat_ui_current();
     for (const Registered& e : r.windows) {
-        if (e.owner != self || !e.window->isNative() || !e.window->isAlive())
+        if (e.ui != self || !e.window->isNative() || !e.window->isAlive())
             continue;
         if (handle == nullptr || e.window == handle || e.window->getParent() == handle)
             return e.window;

@@ -21,9 +21,11 @@
 // the parent exists and the window could be made); events are read without waiting, painting never waits, and
 // errors come back per request and are dropped: a host that destroyed its window before ours costs nothing.
 //
-// Threads: a window belongs to the thread that created it. Only that thread calls its operations, delivers its
-// input and pumps it; the registries of windows and parents are the only shared state. The X11 back end is driven
-// from one UI thread (a host's idle call or run loop): plat_window_dispatch reads the display's events there.
+// Threads: a window belongs to the UI that created it (platform/plat_ui.h): a window made inside the UI scope to
+// whichever thread is inside the scope, one made outside any scope to the thread that made it. Only that thread
+// calls its operations, delivers its input and pumps it; the registries of windows and parents are the only state
+// shared beyond it. The X11 back end is driven from the UI (a host's idle call or run loop, on whichever thread
+// the host calls it): plat_window_dispatch reads the display's events there.
 #pragma once
 
 #include <cstdint>
@@ -328,7 +330,7 @@ private:
     int modalLevel_ = 0;                 // the modal level the window was made at
 };
 
-// [any thread; the window belongs to it] Creates a child window of parent at (x, y) in the parent, of the given
+// [any thread; the window belongs to its UI] Creates a child window of parent at (x, y) in the parent, of the given
 // size (sides clamped to 1 .. kMaxSide), shown, with a transparent black surface, reporting to owner. Null when
 // parent or owner is null or memory runs out. Under a parent on the display (an X11 parent token, or a window on
 // the display) the window is made on the display: null also when the display cannot be reached, the parent window
@@ -351,6 +353,8 @@ PlatWindow* plat_window_create_dialog(PlatWindow* near, const char* title, int w
 PlatX11Parent* plat_x11_parent_create(uint32_t xid);
 // [any thread] Forgets a token (the X11 window is not touched).
 void plat_x11_parent_destroy(PlatX11Parent* parent);
+// [any thread] The X11 window a token names; 0 for null.
+uint32_t plat_x11_parent_xid(const PlatX11Parent* parent);
 // [UI thread] Reads every event waiting on the display (never waits) and hands each to its window: input to
 // deliver(), exposure to invalidate(), focus and loss to the owner. Returns the number of events read; 0 without a
 // connection.
@@ -362,7 +366,7 @@ void plat_window_idle();
 // window was made under, as callers hand over their owner; null for any) should show its own windows beside: a
 // window of the calling thread that is on the display and alive, handle itself or one made under it, or for a
 // null handle the oldest such window. Null when there is none (the service then stays headless). Any pointer may
-// be passed: only registered windows and parents are matched.
+// be passed: only registered windows and parents are matched. "Of the calling thread": of its UI.
 PlatWindow* plat_window_find_native(void* handle);
 // [any thread] The file descriptor of the display connection (for a host's run loop), -1 without a connection.
 int plat_window_connection_fd();
@@ -375,8 +379,8 @@ bool plat_window_display_connected();
 void plat_window_begin_modal();
 void plat_window_end_modal();
 bool plat_window_run_modal(bool (*done)(void* context), void* context);
-// [owning thread] The UI pump's paint step: has the owner of every window of the calling thread with an invalid
-// area paint it, then empties the area. Returns the number of windows painted.
+// [owning thread] The UI pump's paint step: has the owner of every window of the calling thread's UI with an
+// invalid area paint it, then empties the area. Returns the number of windows painted.
 int plat_window_pump();
 // [any thread] The system setting that swaps the left and right mouse buttons (tests set it; default off).
 void plat_window_set_buttons_swapped(bool swapped);

@@ -2,7 +2,18 @@
 // opened with the first window on it and closed with the last. xcb hands errors back per request (here they
 // arrive as events and are dropped), so a host that destroys its window before ours never ends the process, and
 // nothing of ours replaces a handler of the host's.
+//
+// Threads. The connection, its list of windows, the keyboard map, the double-click memory and every window's
+// state are shared by everything on the display and guarded by no lock of their own: they belong to the UI
+// (platform/plat_ui.h). Every function of this file runs on the UI thread, which for windows of an editor is the
+// thread inside the UI scope: a host that opens and closes the editor on one thread and drives it from another
+// (effEditIdle's thread, the VST 3 run loop's thread) enters the scope on each, so they take turns. Builds with
+// thread checks count every call made from outside the scope while another thread is inside it
+// (PLAT_EXPECT_UI_THREAD at each entry below). Only plat_x11_fd and plat_x11_connected answer any thread.
 #include "platform/plat_x11.h"
+
+#include "platform/plat_ui.h"
+#include "platform/plat_xdnd.h"
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -91,6 +102,7 @@ struct Display {
     xcb_window_t lastPressWindow = 0;
     int lastPressX = 0, lastPressY = 0;
     std::vector<X11Window*> windows;
+    PlatXdnd* xdnd = nullptr; // things other programs drop on our windows
 };
 
 Display* g_display = nullptr;
@@ -200,6 +212,7 @@ void pollKeyboardMaps(Display& d)
 void closeDisplay(Display* d)
 {
     if (d->c != nullptr) {
+        plat_xdnd_close(d->xdnd);
         for (xcb_cursor_t cursor : d->cursors)
             if (cursor != 0)
                 xcb_free_cursor(d->c, cursor);
@@ -301,6 +314,7 @@ Display* openDisplay()
         return nullptr;
     }
     d->plainLayout = !d->msbFirst && d->redMask == 0xFF0000 && d->greenMask == 0xFF00 && d->blueMask == 0xFF;
+    d->xdnd = plat_xdnd_open(d->c); // without it, nothing can be dropped on our windows
     return d;
 }
 
@@ -635,6 +649,8 @@ bool X11Window::make(int kind, uint32_t parentId, int x, int y, int width, int h
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                             hints);
     }
+    if (kind == kPlatNativeChild && findWindow(d_, parentId) == nullptr)
+        plat_xdnd_add(d_.xdnd, id_, root, window_); // in a host's window: takes what other programs drop
     if (d_.shm && !attachShm(width, height))
         d_.shm = false; // the server cannot reach our memory (a remote display): strips from now on
     xcb_map_window(c, id_);
@@ -715,6 +731,7 @@ void X11Window::convertRow(uint8_t* out, const uint8_t* in, int pixels) const
 
 void X11Window::present(const PlatSurface& surface, const PlatRect& wanted)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     const PlatRect area{std::max(wanted.left, 0), std::max(wanted.top, 0),
@@ -779,6 +796,7 @@ void X11Window::putStrips(const PlatSurface& surface, const PlatRect& area)
 
 void X11Window::resize(int width, int height)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || (width == width_ && height == height_))
         return;
     const uint32_t values[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
@@ -794,6 +812,7 @@ void X11Window::resize(int width, int height)
 
 void X11Window::setCursor(PlatCursor cursor)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     const uint32_t value = cursorFor(d_, cursor);
@@ -802,12 +821,14 @@ void X11Window::setCursor(PlatCursor cursor)
 
 void X11Window::takeFocus()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (alive())
         xcb_set_input_focus(d_.c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
 }
 
 void X11Window::passOnKey()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || lastKey_.response_type == 0 || parent_ == 0)
         return;
     xcb_key_press_event_t event = lastKey_;
@@ -820,6 +841,7 @@ void X11Window::passOnKey()
 
 void X11Window::setTitle(const char* utf8)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive() || utf8 == nullptr)
         return;
     const uint32_t length = static_cast<uint32_t>(strlen(utf8));
@@ -829,6 +851,7 @@ void X11Window::setTitle(const char* utf8)
 
 void X11Window::grab(bool on)
 {
+    PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
     if (on) {
@@ -927,6 +950,8 @@ void handle(Display& d, xcb_generic_event_t* ev)
     const uint8_t type = ev->response_type & 0x7F;
     if (type == 0)
         return; // an error of a request whose window had gone: nothing to do
+    if (plat_xdnd_handle(d.xdnd, ev))
+        return; // a drag from another program
     if (d.shm && type == d.shmCompletion) {
         auto* e = reinterpret_cast<xcb_shm_completion_event_t*>(ev);
         if (X11Window* w = findWindow(d, e->drawable))
@@ -1035,6 +1060,7 @@ void handle(Display& d, xcb_generic_event_t* ev)
 PlatNativeWindow* plat_x11_create(PlatWindow* window, int kind, uint32_t parentId, int x, int y, int width,
                                   int height, const char* title)
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = acquireDisplay();
     if (d == nullptr)
         return nullptr;
@@ -1052,9 +1078,12 @@ void plat_x11_destroy(PlatNativeWindow* native)
 {
     if (native == nullptr)
         return;
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
-    if (d != nullptr)
+    if (d != nullptr) {
         std::erase(d->windows, static_cast<X11Window*>(native));
+        plat_xdnd_remove(d->xdnd, native->id());
+    }
     delete native;
     if (d != nullptr)
         xcb_flush(d->c);
@@ -1063,6 +1092,7 @@ void plat_x11_destroy(PlatNativeWindow* native)
 
 int plat_x11_dispatch()
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
     if (d == nullptr || xcb_connection_has_error(d->c) != 0)
         return 0;
@@ -1077,6 +1107,8 @@ int plat_x11_dispatch()
         handle(*d, ev);
         free(ev);
     }
+    if (g_display != nullptr)
+        plat_xdnd_poll(g_display->xdnd); // the replies a drag from another program waits for
     d = g_display;
     if (d != nullptr && xcb_connection_has_error(d->c) != 0) {
         // The server went away: every window of ours is lost.
@@ -1096,6 +1128,7 @@ int plat_x11_dispatch()
 
 void plat_x11_flush()
 {
+    PLAT_EXPECT_UI_THREAD();
     if (g_display != nullptr)
         xcb_flush(g_display->c);
 }
@@ -1113,6 +1146,7 @@ bool plat_x11_connected()
 
 bool plat_x11_wait(int timeoutMs)
 {
+    PLAT_EXPECT_UI_THREAD();
     Display* d = g_display;
     if (d == nullptr || xcb_connection_has_error(d->c) != 0)
         return false;

@@ -1,6 +1,8 @@
 // The X11 back end of the window stand-in (platform/plat_window.h), over xcb: what a PlatWindow on the display
 // asks of its real window. Only platform/ uses this header (the window stand-in, the back end itself, and the
-// desktop's file dialogs, which keep the windows painting while they are open).
+// desktop's file dialogs, which keep the windows painting while they are open). Everything here runs on the UI
+// thread (platform/plat_ui.h: for an editor's windows, the thread inside the UI scope), except plat_x11_fd and
+// plat_x11_connected, which answer any thread.
 #pragma once
 
 #include "platform/plat_window.h"
@@ -40,9 +42,10 @@ PlatNativeWindow* plat_x11_create(PlatWindow* window, int kind, uint32_t parentI
                                   int height, const char* title);
 // [UI thread] Destroys a real window; the last one closes the connection.
 void plat_x11_destroy(PlatNativeWindow* native);
-// The back end's halves of the public pump functions (plat_window.h).
+// [UI thread] The back end's halves of the public pump functions (plat_window.h).
 int plat_x11_dispatch();
 void plat_x11_flush();
+// [any thread]
 int plat_x11_fd();
 bool plat_x11_connected();
 // [UI thread] Waits until the connection has something to read or timeoutMs passed; false when it broke.

@@ -1,6 +1,7 @@
 #include "toolkit/CControl.h"
 
 #include "framework/CProperty.h"
+#include "platform/plat_ui.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/VestoInfoRecords.h"
 
@@ -21,11 +22,11 @@ namespace Vesto {
 
 namespace {
 
-// One address per thread: the token by which a control knows the thread it belongs to.
+// The token by which a control knows the UI it belongs to: the UI the calling thread runs now (the shared UI
+// inside the window layer's UI scope, else the thread's own; platform/plat_ui.h).
 const void* currentThreadToken()
 {
-    static thread_local char token;
-    return &token;
+    return plat_ui_current();
 }
 
 } // namespace

@@ -10,12 +10,14 @@
 // Edits: a control writes the new value into its parameter first, then calls performEdit, then tells its
 // listener; beginEdit and endEdit bracket the gesture. The calls go control -> frame -> editor -> effect -> host.
 //
-// Threads. A control belongs to the UI thread that made it. Its parameters notify it on whatever thread changes
-// them (the host's automation, a chunk being loaded, the audio thread, the UI). parameterChanged, the entry point,
-// is the control base's own: on the UI thread it calls applyParameterChange at once; on any other thread it only
-// records the property in a small lock-free set and marks the view (atomics, no waiting, no view state touched),
-// and the frame's next idle pass calls applyParameterChange for each recorded property on the UI thread. Derived
-// controls therefore replace applyParameterChange, never parameterChanged, and may touch any view state there.
+// Threads. A control belongs to the UI that made it (platform/plat_ui.h: the editor's UI, run by whichever thread
+// is inside the window layer's UI scope; or the thread that made it outside any scope). Its parameters notify it on
+// whatever thread changes them (the host's automation, a chunk being loaded, the audio thread, the UI).
+// parameterChanged, the entry point, is the control base's own: on the UI thread it calls applyParameterChange at
+// once; on any other thread it only records the property in a small lock-free set and marks the view (atomics, no
+// waiting, no view state touched), and the frame's next idle pass calls applyParameterChange for each recorded
+// property on the UI thread. Derived controls therefore replace applyParameterChange, never parameterChanged, and
+// may touch any view state there.
 #pragma once
 
 #include "framework/ParameterChangeListener.h"
@@ -152,7 +154,7 @@ public:
     Norix::CProperty* getActiveParameter() const { return activeParameter; }
     const CViewPoint& getBackOffset() const { return backOffset; }
     const char* getHintText() const { return hintText; }
-    // [any] True on the thread the control belongs to.
+    // [any] True on the thread that runs the control's UI now.
     bool onOwnThread() const;
 
 protected:
@@ -190,7 +192,7 @@ private:
     void recordChange(Norix::CProperty* changed) noexcept;
     void applyRecordedChanges();
 
-    const void* ownThread;
+    const void* ownThread; // the UI the control belongs to (plat_ui_current when it was made)
     std::atomic<Norix::CProperty*> pendingChanges[kPendingSlots] = {};
     std::atomic<bool> pendingOverflow{false};
 };

@@ -2,6 +2,7 @@
 
 #include "canvas/VectorCanvas.h"
 #include "platform/plat_timer.h"
+#include "platform/plat_ui.h"
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CVestopiaEditor.h"
 #include "toolkit/win32/CDirtyRectHelper.h"
@@ -13,9 +14,9 @@
 using namespace Vesto;
 
 CFrame::CFrame(const CViewRect& rect, void* parent, CVestopiaEditor* owner)
-    : CViewContainer(rect, nullptr, nullptr), parentWindow(parent), editor(owner)
+    : CViewContainer(rect, nullptr, nullptr), parentWindow(parent), editor(owner), inSharedUi(plat_ui_inside())
 {
-    countFrameOnThisThread(+1);
+    countFrame(inSharedUi, +1);
     drawLock.create();
     pendingRects = new CDirtyRectHelper();
     drawingRects = new CDirtyRectHelper();
@@ -48,7 +49,7 @@ CFrame::~CFrame()
     delete drawingRects;
     pendingRects = drawingRects = nullptr;
     drawLock.destroy();
-    countFrameOnThisThread(-1);
+    countFrame(inSharedUi, -1);
 }
 
 // ---- The redraw cycle ----

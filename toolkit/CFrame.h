@@ -151,4 +151,5 @@ private:
     int32_t lastMouseButtons = 0;
     Core::Threads::CriticalSection drawLock;
     uint32_t seenDirtyMarks = 0; // CView::getDirtyMarkCount when the tree was last walked for marks
+    bool inSharedUi = false;     // made inside the window layer's UI scope (platform/plat_ui.h)
 };

@@ -1,6 +1,7 @@
 #include "toolkit/CView.h"
 
 #include "framework/NorixOS.h"
+#include "platform/plat_ui.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CPngBitmap.h"
 #include "toolkit/CVestopiaEditor.h"
@@ -13,7 +14,9 @@ namespace Vesto {
 
 namespace {
 
-// Frames alive on this thread: the thread that runs a frame is a UI thread.
+// Frames alive in the shared UI (made inside the UI scope), and those this thread made outside any scope: a thread
+// that runs a frame's UI is a UI thread.
+std::atomic<int> g_framesInSharedUi{0};
 thread_local int t_framesOnThread = 0;
 // Marks set by threads other than the UI thread, ever; frames compare it with the count they last saw.
 std::atomic<uint32_t> g_dirtyMarks{0};
@@ -25,13 +28,18 @@ bool isContainer(const CView* view)
 
 } // namespace
 
-void CView::countFrameOnThisThread(int delta)
+void CView::countFrame(bool sharedUi, int delta)
 {
-    t_framesOnThread += delta;
+    if (sharedUi)
+        g_framesInSharedUi.fetch_add(delta, std::memory_order_relaxed);
+    else
+        t_framesOnThread += delta;
 }
 
 bool CView::isUIThread()
 {
+    if (plat_ui_inside())
+        return g_framesInSharedUi.load(std::memory_order_relaxed) > 0;
     return t_framesOnThread > 0;
 }
 

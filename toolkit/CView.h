@@ -164,12 +164,14 @@ public:
     void queueVisibleArea();
     // [any] The count of marks ever set by other threads; a frame walks its views when it changed.
     static uint32_t getDirtyMarkCount();
-    // [any] True on a thread that runs a frame (frames count themselves in and out on their thread).
+    // [any] True on a thread that runs a frame's UI now (frames count themselves in and out of their UI: the shared
+    // UI of the window layer's UI scope, or the thread that made them outside any scope; platform/plat_ui.h).
     static bool isUIThread();
 
 protected:
     friend class ::CFrame;
-    static void countFrameOnThisThread(int delta);
+    // sharedUi: the frame was made inside the UI scope (and counts in the shared UI), else on this thread.
+    static void countFrame(bool sharedUi, int delta);
 
     struct AttributeNode {
         AttributeNode* next;

@@ -3,8 +3,8 @@
 // each client is called back on its own interval, counted in whole ticks of the base (a 100 ms client on a 15 ms
 // base is called every 6 ticks, 90 ms).
 //
-// The timer belongs to the thread that registered first (the UI thread) and fires while that thread pumps the
-// platform's timers (the UI pump). When the base becomes smaller the timer restarts at the new interval and every
+// The timer belongs to the UI of the thread that registered first (platform/plat_ui.h) and fires while that UI
+// pumps the platform's timers (the UI pump, on whichever thread runs it). When the base becomes smaller the timer restarts at the new interval and every
 // client's tick count is recomputed; otherwise the base stays (a client then registering below it is called on
 // every tick).
 //

@@ -24,6 +24,26 @@ CRgba withAlpha(const CRgba& colour, int alpha)
 
 const CRgba kNoticeColor(250, 200, 60, 225);
 
+std::string shortenToWidth(const std::string& text, double maxWidth, const std::function<double(const char*)>& measure)
+{
+    if (text.empty() || measure(text.c_str()) <= maxWidth)
+        return text;
+    // The most characters kept that still fit (the width grows with them).
+    auto shortened = [&text](size_t keep) {
+        const size_t head = keep / 3;
+        return text.substr(0, head) + "..." + text.substr(text.size() - (keep - head));
+    };
+    size_t low = 0, high = text.size() - 1;
+    while (low < high) {
+        const size_t keep = (low + high + 1) / 2;
+        if (measure(shortened(keep).c_str()) <= maxWidth)
+            low = keep;
+        else
+            high = keep - 1;
+    }
+    return shortened(low);
+}
+
 bool containsInclusive(const CViewRect& rect, const CViewPoint& point)
 {
     return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y && point.y <= rect.bottom;
@@ -109,6 +129,9 @@ void CUpdateMessageBox::draw(CPaintContext* context)
             context->drawMultiLineString(text, textRect, true, 1);
     }
 
+    if (boxState != kQuestion)
+        drawDetail(context);
+
     if (boxState == kQuestion) {
         drawButton(context, leftButton, kGreen, "OK");
         drawButton(context, rightButton, kRed, "Cancel");
@@ -138,6 +161,33 @@ void CUpdateMessageBox::drawButton(CPaintContext* context, const CViewRect& butt
     context->setFont(Vesto::defaultFont, labelSize, 1);
     context->setFontColor(kWhite);
     context->drawString(label, button, true, 1);
+}
+
+void CUpdateMessageBox::setDetail(const std::string& text)
+{
+    detail = text;
+    detailMeasured = false;
+    setDirty(true);
+}
+
+CViewRect CUpdateMessageBox::detailRect() const
+{
+    return CViewRect(dialog.left + 10, dialog.top + 88, dialog.right - 10, dialog.top + 112);
+}
+
+void CUpdateMessageBox::drawDetail(CPaintContext* context)
+{
+    if (detail.empty())
+        return;
+    const CViewRect rect = detailRect();
+    context->setFont(Vesto::defaultFont, 14.0, 0);
+    context->setFontColor(kWhite);
+    if (!detailMeasured) {
+        shownDetail = shortenToWidth(detail, rect.getWidth(),
+                                     [context](const char* text) { return context->getStringWidth(text); });
+        detailMeasured = true;
+    }
+    context->drawString(shownDetail.c_str(), rect, true, 1);
 }
 
 void CUpdateMessageBox::setVisible(bool value)

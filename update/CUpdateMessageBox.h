@@ -1,7 +1,8 @@
 // The update notifier's dialog, drawn over the whole editor: a dimmed veil with a 500 x 200 panel asking whether
 // to download the installer (state 0, "OK" and "Cancel") or reporting that the download finished (1) or failed
-// (2, each with one "OK"). It fades in over 300 ms each time it is shown, flashes the veil on a click outside the
-// panel, and takes every click while visible (nothing beneath it is reached).
+// (2, each with one "OK"). The result states add a line under their text: the file written, or what went wrong.
+// It fades in over 300 ms each time it is shown, flashes the veil on a click outside the panel, and takes every
+// click while visible (nothing beneath it is reached).
 //
 // [UI] Drawn and clicked on the UI thread.
 #pragma once
@@ -9,6 +10,9 @@
 #include "toolkit/CRgba.h"
 #include "toolkit/CView.h"
 #include "toolkit/VestoClock.h"
+
+#include <functional>
+#include <string>
 
 namespace Orvel {
 
@@ -32,6 +36,11 @@ public:
 
     void setBoxState(int32_t state) { boxState = state; }
     int32_t getBoxState() const { return boxState; }
+    // The line under the text of states 1 and 2 ("" for none): 14 px, centred in detailRect(), its middle left
+    // out (as "...") when it is wider than that.
+    void setDetail(const std::string& text);
+    const std::string& getDetail() const { return detail; }
+    CViewRect detailRect() const;
     int32_t getMode() const { return mode; }
     const CViewRect& getDialogRect() const { return dialog; }
     const CViewRect& getLeftButton() const { return leftButton; }
@@ -44,6 +53,7 @@ public:
 
 private:
     void drawButton(CPaintContext* context, const CViewRect& button, const CRgba& colour, const char* label);
+    void drawDetail(CPaintContext* context);
 
     Vesto::Vesto_Animation fade;
     Vesto::Vesto_Animation flash;
@@ -55,7 +65,14 @@ private:
     CViewPoint mousePosition;
     int32_t boxState = kQuestion;
     int32_t mode;
+    std::string detail;
+    std::string shownDetail; // detail as it fits the panel, once measured
+    bool detailMeasured = false;
 };
+
+// [UI thread] text as wide as maxWidth at most by measure: text itself when it fits, otherwise its start and its end
+// around "...", keeping twice as much of the end (where a path has its file name) as of the start.
+std::string shortenToWidth(const std::string& text, double maxWidth, const std::function<double(const char*)>& measure);
 
 // The update views' notice colour: the box's title and title bar.
 extern const CRgba kNoticeColor;

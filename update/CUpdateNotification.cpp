@@ -92,11 +92,15 @@ void CUpdateNotification::onDownloadProgress(float fraction)
 
 void CUpdateNotification::onDownloadFinished()
 {
+    if (messageBox != nullptr)
+        messageBox->setDetail(session != nullptr ? session->getInstallerPath() : std::string());
     showBox(CUpdateMessageBox::kFinished);
 }
 
 void CUpdateNotification::onDownloadFailed()
 {
+    if (messageBox != nullptr)
+        messageBox->setDetail(session != nullptr ? session->getDownloadFailureText() : std::string());
     showBox(CUpdateMessageBox::kFailed);
 }
 

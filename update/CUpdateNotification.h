@@ -58,7 +58,8 @@ public:
     void showUpdateAvailable() override;
     // The meter eases towards fraction.
     void onDownloadProgress(float fraction) override;
-    // The box reports the result (state 1 or 2); badge and meter hide.
+    // The box reports the result (state 1 or 2) with the file the session wrote or what went wrong; badge and
+    // meter hide.
     void onDownloadFinished() override;
     void onDownloadFailed() override;
 

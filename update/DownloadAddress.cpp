@@ -1,12 +1,60 @@
 #include "update/DownloadAddress.h"
 
 #include <cstring>
+#include <strings.h>
 
 namespace Orvel {
 
 namespace {
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool isLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isFileNameCharacter(char c)
+{
+    return isLetterOrDigit(c) || c == ' ' || c == '.' || c == '-' || c == '_' || c == '+' || c == '(' || c == ')';
+}
+
+bool endsWithNoCase(const char* text, size_t length, const char* suffix)
+{
+    const size_t suffixLength = strlen(suffix);
+    if (length < suffixLength)
+        return false;
+    return strncasecmp(text + length - suffixLength, suffix, suffixLength) == 0;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// text with its %XX escapes decoded; false when an escape stands for a byte that separates folders or ends a
+// text ('/', '\\', 0). Other '%' are kept as they are.
+bool decodePercentEscapes(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = i + 2 < text.size() && text[i] == '%' ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char byte = static_cast<char>(high * 16 + low);
+        if (byte == '/' || byte == '\\' || byte == '\0')
+            return false;
+        out.push_back(byte);
+        i += 2;
+    }
+    return true;
+}
 
 bool isHostCharacter(char c)
 {
@@ -81,10 +129,12 @@ bool makeSafeFileName(const char* name, std::string& out)
     if (length == 0 || length > kMaxFileNameLength)
         return false;
     for (size_t i = 0; i < length; ++i) {
-        if (isControl(static_cast<unsigned char>(base[i])) || base[i] == '"')
+        if (!isFileNameCharacter(base[i]))
             return false;
     }
-    if ((length == 1 && base[0] == '.') || (length == 2 && base[0] == '.' && base[1] == '.'))
+    if (base[0] == '.' || base[0] == ' ' || base[length - 1] == ' ')
+        return false;
+    if (endsWithNoCase(base, length, ".desktop") || endsWithNoCase(base, length, ".kdelnk"))
         return false;
     out.assign(base, length);
     return true;
@@ -150,8 +200,26 @@ bool splitDownloadAddress(const char* address, int defaultPort, DownloadAddress&
     std::string pathOnly = path.substr(0, path.find('?'));
     const size_t lastSlash = pathOnly.find_last_of('/');
     const std::string segment = lastSlash == std::string::npos ? std::string() : pathOnly.substr(lastSlash + 1);
-    makeSafeFileName(segment.c_str(), out.fileName);
+    std::string decoded;
+    if (decodePercentEscapes(segment, decoded))
+        makeSafeFileName(decoded.c_str(), out.fileName);
+    else
+        out.fileName.clear();
     return true;
+}
+
+std::string addressScheme(const char* address)
+{
+    if (address == nullptr || !((*address >= 'a' && *address <= 'z') || (*address >= 'A' && *address <= 'Z')))
+        return std::string();
+    size_t length = 1;
+    while (isLetterOrDigit(address[length]) || address[length] == '+' || address[length] == '-' ||
+           address[length] == '.')
+        ++length;
+    if (address[length] != ':' || (address[length + 1] >= '0' && address[length + 1] <= '9') ||
+        length > kMaxSchemeLength)
+        return std::string();
+    return std::string(address, length);
 }
 
 } // namespace Orvel

@@ -22,7 +22,7 @@ struct DownloadAddress {
     std::string host;     // host name or IPv4 address
     int port = 80;
     std::string target;   // request target: one leading '/', blanks as %20
-    std::string fileName; // the last path segment (query and fragment dropped), made safe; may be empty
+    std::string fileName; // the last path segment (query and fragment dropped), decoded and made safe; may be empty
 };
 
 // [any thread] Splits "[http://]host[:port][/path]" (the update check has already removed "http://"). The host is
@@ -30,9 +30,16 @@ struct DownloadAddress {
 // optionally followed by ':' and a port of 1 to 65535 (defaultPort otherwise). The path (at most
 // kMaxPathLength characters, no control characters) becomes the request target with one leading '/' (also
 // when the address has none or several); a fragment ("#...") is not sent. fileName is the path's last segment
-// before any '?' through makeSafeFileName, empty when it is refused. False, with out unspecified, when the
-// address cannot be used.
+// before any '?', its %XX escapes decoded ("My%20Setup.exe" is "My Setup.exe"), through makeSafeFileName; empty
+// when it is refused (also when an escape stands for '/' or '\\'). False, with out unspecified, when the address
+// cannot be used.
 bool splitDownloadAddress(const char* address, int defaultPort, DownloadAddress& out);
+
+// [any thread] The scheme an address begins with: letters, digits, '+', '-' and '.' after a first letter, then a
+// ':' that no digit follows (so "host:8080/x" has none). "https://h/x" gives "https"; an address without one
+// gives "". Schemes longer than kMaxSchemeLength characters are given as "" too.
+constexpr size_t kMaxSchemeLength = 16;
+std::string addressScheme(const char* address);
 
 // [any thread] Splits a server setting "host" or "host:port" with the host rules above. False for an empty or
 // invalid setting.
@@ -46,9 +53,14 @@ bool isValidHostName(const char* host);
 // null, holds a control character, or the target would exceed maxLength characters.
 bool makeRequestTarget(const char* path, size_t maxLength, std::string& target);
 
-// [any thread] A file name that stays inside the folder it is joined to: name without any folder part (after
-// the last '/' or '\\'), without surrounding double quotes. False (out empty) for an empty name, "." or "..",
-// a name with a control character, or one longer than kMaxFileNameLength bytes.
+// [any thread] A file name that may be written to the user's desktop: name without any folder part (after the
+// last '/' or '\\') and without surrounding double quotes, when what is left
+//  - has 1 to kMaxFileNameLength characters, all of them ASCII letters, digits, blanks and ". - _ + ( )",
+//    neither beginning nor ending with a blank;
+//  - does not begin with '.' (hidden files, "." and "..", the shell's start-up files);
+//  - does not end with ".desktop" or ".kdelnk" in any case (launchers that a desktop runs when they are
+//    clicked).
+// False (out empty) otherwise.
 bool makeSafeFileName(const char* name, std::string& out);
 
 } // namespace Orvel

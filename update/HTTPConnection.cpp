@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -70,9 +71,16 @@ int CHTTPConnection::stepConnection(const char* host, int port, const char* path
         expected_ = 1;
         status_ = 0;
         fileName_.clear();
+        failure_ = TransferFailure::None;
         std::string target;
-        if (stopped_ || !isValidHostName(host) || port < 1 || port > 65535 ||
+        if (stopped_) {
+            failure_ = TransferFailure::Stopped;
+            state_ = LIVE_NOT_CONNECTED;
+            break;
+        }
+        if (!isValidHostName(host) || port < 1 || port > 65535 ||
             !makeRequestTarget(path ? path : "", kMaxRequestTargetLength, target)) {
+            failure_ = TransferFailure::Refused;
             state_ = LIVE_NOT_CONNECTED;
             break;
         }
@@ -88,6 +96,7 @@ int CHTTPConnection::stepConnection(const char* host, int port, const char* path
             Core::Threads::createThread(&CHTTPConnection::transferThread, this, kTransferThreadPriority);
         lock.lock();
         if (thread == nullptr) {
+            failure_ = TransferFailure::NoReply;
             active_ = false;
             state_ = LIVE_NOT_CONNECTED;
             changed_.notify_all();
@@ -138,6 +147,7 @@ void CHTTPConnection::resetConnection()
         abort_ = false;
         stopped = stopped_;
         state_ = stopped ? LIVE_NOT_CONNECTED : LIVE_INIT;
+        failure_ = stopped ? TransferFailure::Stopped : TransferFailure::None;
         received_ = 0;
         expected_ = 1;
         body_.clear();
@@ -162,6 +172,7 @@ void CHTTPConnection::stop()
         std::lock_guard<std::mutex> lock(mutex_);
         stopped_ = true;
         state_ = LIVE_NOT_CONNECTED;
+        failure_ = TransferFailure::Stopped;
         changed_.notify_all();
     }
     get_.stop();
@@ -203,6 +214,18 @@ std::string CHTTPConnection::fileName() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return fileName_;
+}
+
+TransferFailure CHTTPConnection::failure() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+void CHTTPConnection::setBodySink(IBodySink* sink)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    sink_ = sink;
 }
 
 void CHTTPConnection::setCredentials(const char* base64)
@@ -262,14 +285,21 @@ void CHTTPConnection::transfer()
     std::lock_guard<std::mutex> lock(mutex_);
     if (result.status != 0)
         status_ = result.status;
-    if (stopped_ || abort_) {
+    if (stopped_ || abort_ || result.outcome == HttpOutcome::Stopped) {
+        failure_ = TransferFailure::Stopped;
         state_ = LIVE_NOT_CONNECTED;
     } else if (status_ == 204) {
+        failure_ = TransferFailure::NoReply;
         state_ = LIVE_NO_UPDATE_NEEDED;
     } else if (result.outcome == HttpOutcome::Complete && status_ >= 200 && status_ < 300 &&
                (expected_ < 0 || received_ == expected_)) {
         state_ = LIVE_READY;
     } else {
+        // A receiver that ended the transfer has said why.
+        if (result.outcome == HttpOutcome::TooSlow)
+            failure_ = TransferFailure::TooSlow;
+        else if (result.outcome != HttpOutcome::Aborted || failure_ == TransferFailure::None)
+            failure_ = TransferFailure::NoReply;
         state_ = LIVE_NOT_CONNECTED;
     }
     if (state_ != LIVE_READY)
@@ -302,8 +332,12 @@ bool CHTTPConnection::onHeader(int status, const HttpHeaderList& headers)
             chunked = true;
         } else if (equalsNoCase(header.first, "Content-Length")) {
             int64_t length;
-            if (!parseContentLength(header.second, maxBodyBytes_, length) || (expected >= 0 && length != expected))
+            if (!parseContentLength(header.second, INT64_MAX, length) || (expected >= 0 && length != expected))
                 return false;
+            if (length > maxBodyBytes_) {
+                failure_ = TransferFailure::TooLarge;
+                return false;
+            }
             expected = length;
         }
         std::string token;
@@ -327,23 +361,39 @@ bool CHTTPConnection::onHeader(int status, const HttpHeaderList& headers)
 
 bool CHTTPConnection::onBody(const char* data, size_t size)
 {
-    int64_t limit, expected;
+    int64_t limit, expected, received;
+    IBodySink* sink;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopped_ || abort_)
             return false;
         limit = maxBodyBytes_;
         expected = expected_;
+        received = received_;
+        sink = sink_;
     }
-    const int64_t total = static_cast<int64_t>(body_.size()) + static_cast<int64_t>(size);
-    if (total > limit || (expected >= 0 && total > expected))
+    const int64_t total = received + static_cast<int64_t>(size);
+    if (total > limit) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = TransferFailure::TooLarge;
         return false;
-    try {
-        if (expected > 0 && body_.capacity() == 0)
-            body_.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t(1) << 20)));
-        body_.insert(body_.end(), data, data + size);
-    } catch (const std::bad_alloc&) {
+    }
+    if (expected >= 0 && total > expected)
         return false;
+    if (sink != nullptr) {
+        if (!sink->write(data, size)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failure_ = TransferFailure::NotWritten;
+            return false;
+        }
+    } else {
+        try {
+            if (expected > 0 && body_.capacity() == 0)
+                body_.reserve(static_cast<size_t>(std::min<int64_t>(expected, int64_t(1) << 20)));
+            body_.insert(body_.end(), data, data + size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     received_ = total;

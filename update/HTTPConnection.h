@@ -1,7 +1,7 @@
 // One HTTP download, advanced by polling: the connection's state machine that the installer downloader's job
 // thread and the older update client step. The transfer itself runs on a thread of the connection's own (the
 // request through CHttpGet); the poller reads its state, hands the permission to receive the body and takes the
-// body once it is complete.
+// body once it is complete, or has it written to a sink (a file) as it arrives.
 //
 // Threads: one poller at a time calls stepConnection, resetConnection and waitForChange; stop may come from any
 // other thread. The transfer thread shares the state with them under the connection's lock.
@@ -38,6 +38,25 @@ const char* connectionStateName(int state);
 
 // Largest body a connection accepts unless told otherwise (far beyond any installer).
 constexpr int64_t kDefaultMaxBodyBytes = int64_t(256) << 20;
+
+// Why the last transfer failed.
+enum class TransferFailure {
+    None,
+    Refused,    // the host, port or path cannot be used: nothing was sent
+    NoReply,    // no connection, a time-out, a status other than 2xx, a malformed, oversized or cut-short reply
+    TooSlow,    // the request's overall limit or minimum rate
+    TooLarge,   // a body (or its Content-Length) beyond the body limit
+    NotWritten, // the body's sink did not take its bytes
+    Stopped,    // stop or resetConnection ended it
+};
+
+// Where a transfer's body goes instead of memory.
+class IBodySink {
+public:
+    virtual ~IBodySink() = default;
+    // [worker thread, the transfer's] The next bytes of the body. False ends the transfer (TransferFailure::NotWritten).
+    virtual bool write(const char* data, size_t size) = 0;
+};
 
 class CHTTPConnection : private IHttpReceiver {
 public:
@@ -81,12 +100,19 @@ public:
     int64_t expected() const;
     // The token after "filename=" in the last header value that has one, unchecked (callers make it safe).
     std::string fileName() const;
+    // Why the last transfer failed (None while it runs or after it succeeded).
+    TransferFailure failure() const;
 
     // [owner, between transfers] Base64 credentials sent as basic authorisation ("" for none; longer than 255
     // characters: none), the request time limits and the body limit.
     void setCredentials(const char* base64);
     void setTimeouts(const HttpTimeouts& timeouts);
     void setMaxBodyBytes(int64_t bytes);
+    // [owning thread, between transfers] The clock of the request's overall limits (CHttpGet::setClock).
+    void setClock(CHttpGet::Clock clock) { get_.setClock(std::move(clock)); }
+    // [owning thread, between transfers] Later bodies go to sink as they arrive (null: they are kept in memory); the sink
+    // must outlive the transfers that use it.
+    void setBodySink(IBodySink* sink);
 
 private:
     static uint32_t transferThread(void* connection);
@@ -117,11 +143,13 @@ private:
     int64_t received_ = 0;
     int64_t expected_ = 1;
     std::string fileName_;
+    TransferFailure failure_ = TransferFailure::None;
+    IBodySink* sink_ = nullptr;
     bool active_ = false;  // a transfer thread runs (or is about to)
     bool abort_ = false;   // resetConnection is ending the transfer
     bool stopped_ = false; // stop was called
 
-    // Written by the transfer thread until it reports LIVE_READY, then handed to the poller.
+    // Written by the transfer thread until it reports LIVE_READY, then handed to the poller (without a sink).
     std::vector<char> body_;
 };
 

@@ -1,6 +1,6 @@
 #include "update/SimpleHTTPDownloader.h"
 
-#include "CORE/CoreDirectory.h"
+#include "update/InstallerFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +15,26 @@ constexpr size_t kPathCapacity = 2048;
 // While receiving, the job thread wakes at least this often even when nothing changes.
 constexpr int kJobWaitMs = 1000;
 
+DownloadFailure failureOf(TransferFailure failure)
+{
+    switch (failure) {
+    case TransferFailure::Refused:
+        return DownloadFailure::Unusable;
+    case TransferFailure::TooSlow:
+        return DownloadFailure::TooSlow;
+    case TransferFailure::TooLarge:
+        return DownloadFailure::TooLarge;
+    case TransferFailure::NotWritten:
+        return DownloadFailure::NotWritten;
+    case TransferFailure::Stopped:
+        return DownloadFailure::Stopped;
+    case TransferFailure::None:
+    case TransferFailure::NoReply:
+        break;
+    }
+    return DownloadFailure::NoReply;
+}
+
 } // namespace
 
 struct CSimpleHTTPDownloader::Job {
@@ -22,7 +42,7 @@ struct CSimpleHTTPDownloader::Job {
     std::string host;
     int port = 0;
     std::string path;
-    const char* filePath = nullptr; // null: keep the body in memory only
+    CInstallerFile* file = nullptr; // null: keep the body in memory only
     DownloadCallback callback = nullptr;
     void* context = nullptr;
     std::vector<char> body;
@@ -38,6 +58,25 @@ void CSimpleHTTPDownloader::stop()
     connection_.stop();
     std::unique_lock<std::mutex> lock(jobsMutex_);
     jobsEnded_.wait(lock, [this] { return runningJobs_ == 0; });
+}
+
+std::string CSimpleHTTPDownloader::writtenPath() const
+{
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    return writtenPath_;
+}
+
+DownloadFailure CSimpleHTTPDownloader::lastFailure() const
+{
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    return lastFailure_;
+}
+
+void CSimpleHTTPDownloader::report(DownloadFailure failure, const std::string& writtenPath)
+{
+    std::lock_guard<std::mutex> lock(jobsMutex_);
+    lastFailure_ = failure;
+    writtenPath_ = writtenPath;
 }
 
 void CSimpleHTTPDownloader::setCredentials(const char* user, const char* password)
@@ -100,6 +139,7 @@ int CSimpleHTTPDownloader::downloadToFile(const char* host, int port, const char
     va_end(args);
     std::vector<char> body;
     if (length < 0 || static_cast<size_t>(length) >= sizeof(path) || filePath == nullptr || filePath[0] == '\0') {
+        report(DownloadFailure::Unusable, std::string());
         if (callback)
             callback(context, kDownloadFailed, 0, 0.0f, 0);
         return kDownloadFailedResult;
@@ -117,16 +157,33 @@ int CSimpleHTTPDownloader::run(const char* host, int port, const char* path, con
                                std::vector<char>& body, DownloadCallback callback, void* context)
 {
     body.clear();
+    report(DownloadFailure::None, std::string());
     connection_.resetConnection();
+
+    // The file's folder and name: everything up to the last '/', and the rest.
+    CInstallerFile file;
+    if (filePath != nullptr) {
+        const std::string full = filePath;
+        const size_t slash = full.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+        if (name.empty() || !file.begin(folder, name)) {
+            report(DownloadFailure::NotWritten, std::string());
+            if (callback)
+                callback(context, kDownloadFailed, 0, 0.0f, 0);
+            return kDownloadWriteFailed;
+        }
+    }
 
     Job job;
     job.owner = this;
     job.host = host ? host : "";
     job.port = port;
     job.path = path ? path : "";
-    job.filePath = filePath;
+    job.file = filePath != nullptr ? &file : nullptr;
     job.callback = callback;
     job.context = context;
+    connection_.setBodySink(job.file);
 
     {
         std::lock_guard<std::mutex> lock(jobsMutex_);
@@ -137,9 +194,13 @@ int CSimpleHTTPDownloader::run(const char* host, int port, const char* path, con
     if (thread != nullptr) {
         Core::Threads::waitForThread(thread);
         Core::Threads::closeHandle(thread);
-    } else if (callback) {
-        callback(context, kDownloadFailed, 0, 0.0f, 0);
+    } else {
+        report(DownloadFailure::NoReply, std::string());
+        if (callback)
+            callback(context, kDownloadFailed, 0, 0.0f, 0);
     }
+    connection_.setBodySink(nullptr);
+    file.abort(); // nothing after a failure (a committed file is no longer the writer's)
     {
         std::lock_guard<std::mutex> lock(jobsMutex_);
         --runningJobs_;
@@ -164,23 +225,29 @@ uint32_t CSimpleHTTPDownloader::jobThread(void* jobPointer)
         const int state = connection.stepConnection(job.host.c_str(), job.port, job.path.c_str(), goAhead, &body);
         int waitMs = kJobWaitMs;
         if (state == LIVE_NOT_CONNECTED || state == LIVE_NO_UPDATE_NEEDED) {
-            job.result = kDownloadFailedResult;
+            const DownloadFailure failure = failureOf(connection.failure());
+            job.result = failure == DownloadFailure::NotWritten ? kDownloadWriteFailed : kDownloadFailedResult;
+            job.owner->report(failure, std::string());
             raise(kDownloadFailed, 0.0f);
             break;
         }
         if (state == LIVE_READY) {
-            if (job.filePath == nullptr) {
+            if (job.file == nullptr) {
                 job.body.swap(body);
                 job.result = kDownloadOk;
+                job.owner->report(DownloadFailure::None, std::string());
                 raise(kDownloadReceived, 1.0f);
-            } else if (body.empty()) {
+            } else if (connection.received() == 0) {
                 job.result = kDownloadFailedResult;
+                job.owner->report(DownloadFailure::NoReply, std::string());
                 raise(kDownloadFailed, 0.0f);
-            } else if (Core::writeBufferToFile(job.filePath, body.data(), static_cast<unsigned>(body.size())) != 0) {
+            } else if (job.file->size() != static_cast<uint64_t>(connection.received()) || !job.file->commit()) {
                 job.result = kDownloadWriteFailed;
+                job.owner->report(DownloadFailure::NotWritten, std::string());
                 raise(kDownloadFailed, 0.0f);
             } else {
                 job.result = kDownloadOk;
+                job.owner->report(DownloadFailure::None, job.file->path());
                 raise(kDownloadReceived, 1.0f);
             }
             break;

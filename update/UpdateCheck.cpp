@@ -5,6 +5,7 @@
 #include "CORE/CoreDirectory.h"
 #include "CORE/CoreSafeFileWriter.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 #include "update/DownloadAddress.h"
 #include "update/KeyValueReply.h"
 
@@ -16,7 +17,6 @@ namespace Orvel {
 namespace {
 
 const char* const kCheckPathFormat = "/update_available.php?WEB_ID=%s&VERSION=%s&INTERFACE=%s&PLATFORM=%s";
-const char* const kPlatformName = "WIN_64";
 const char* const kCacheFileName = "0.cache";
 const char* const kProductPageKey = "PRODUCT_PAGE";
 
@@ -107,7 +107,7 @@ bool CUpdateSession::checkForUpdate()
 
 std::string CUpdateSession::cacheFolder() const
 {
-    const std::string subPath = std::string("Brackmoor/") + productName_ + "/";
+    const std::string subPath = std::string(kProductVendorName) + "/" + productName_ + "/";
     char folder[Core::kSpecialFolderPathCapacity];
     Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonAppData, subPath.c_str());
     return folder;

@@ -4,6 +4,7 @@
 #include "CORE/CoreSpecialFolders.h"
 #include "platform/plat_timer.h"
 #include "update/DownloadAddress.h"
+#include "update/InstallerFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -92,7 +93,7 @@ bool CUpdateClient::step()
 
     char path[kMaxRequestTargetLength + 1];
     const int length = snprintf(path, sizeof(path), "checkUpdate.php?PLATFORM=%s&INTERFACE=%s&PRODUCT=%s&VERSION=%s",
-                                "WIN_64", interface_.c_str(), product_.c_str(), version_.c_str());
+                                kPlatformName, interface_.c_str(), product_.c_str(), version_.c_str());
     if (length < 0 || static_cast<size_t>(length) >= sizeof(path))
         path[0] = '\0'; // refused by the connection: the cycle ends as a failure
 
@@ -164,8 +165,9 @@ bool CUpdateClient::saveInstaller(std::vector<char>& body)
     Core::getSpecialFolderPath(desktop, sizeof(desktop), Core::kSpecialFolderDesktop, nullptr);
     if (desktop[0] == '\0')
         return false;
-    const std::string path = std::string(desktop) + name;
-    return Core::writeBufferToFile(path.c_str(), body.data(), static_cast<unsigned>(body.size())) == 0;
+    // A new file beside what the desktop holds; nothing there is replaced.
+    CInstallerFile file;
+    return file.begin(desktop, name) && file.write(body.data(), body.size()) && file.commit();
 }
 
 } // namespace Orvel

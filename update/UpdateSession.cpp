@@ -4,6 +4,7 @@
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 #include "platform/plat_timer.h"
 #include "update/DownloadAddress.h"
 #include "update/KeyValueReply.h"
@@ -19,7 +20,7 @@
 
 namespace Orvel {
 
-const char* const kRegistryMaker = "BRACKMOOR";
+const char* const kRegistryMaker = kProductRegistryMaker;
 const char* const kLastUpdateCheckValue = "LastUpdateCheck";
 
 namespace {
@@ -36,6 +37,35 @@ void copyName(char (&out)[129], const char* text)
         strncpy(out, text, sizeof(out) - 1);
 }
 
+// The line the failed-download box shows for failure.
+const char* failureText(DownloadFailure failure)
+{
+    switch (failure) {
+    case DownloadFailure::Unusable:
+        return "The installer's address cannot be used.";
+    case DownloadFailure::TooSlow:
+        return "The server sent the installer too slowly.";
+    case DownloadFailure::TooLarge:
+        return "The installer is larger than the plug-in accepts.";
+    case DownloadFailure::NotWritten:
+        return "The installer could not be written to your desktop.";
+    case DownloadFailure::Stopped:
+        return "The download was stopped.";
+    case DownloadFailure::NoReply:
+    case DownloadFailure::None:
+        break;
+    }
+    return "The server did not send the installer.";
+}
+
+HttpTimeouts downloadTimeouts()
+{
+    HttpTimeouts timeouts;
+    timeouts.rateWindowMs = kDownloadRateWindowMs;
+    timeouts.minBytesPerWindow = kDownloadMinBytesPerWindow;
+    return timeouts;
+}
+
 } // namespace
 
 CUpdateSession::CUpdateSession(int mode)
@@ -45,6 +75,9 @@ CUpdateSession::CUpdateSession(int mode)
 {
     lock_.create();
     setServer(ORVEL_UPDATE_SERVER);
+    checkTimeouts_.totalMs = kCheckDeadlineMs;
+    downloader_.setTimeouts(downloadTimeouts());
+    setClocks(nullptr, nullptr);
     g_liveSessions.fetch_add(1);
 }
 
@@ -101,6 +134,10 @@ void CUpdateSession::setClocks(TickClock tick, WallClock wall)
         tickClock_ = std::move(tick);
     if (wall)
         wallClock_ = std::move(wall);
+    const TickClock clock = tickClock_;
+    const CHttpGet::Clock limits = [clock] { return static_cast<int64_t>(clock()); };
+    checkGet_.setClock(limits);
+    downloader_.setClock(limits);
 }
 
 void CUpdateSession::setCheckTimeouts(const HttpTimeouts& timeouts)
@@ -119,6 +156,18 @@ std::string CUpdateSession::getDownloadAddress() const
 {
     Core::Threads::ScopedLock lock(lock_);
     return downloadAddress_;
+}
+
+std::string CUpdateSession::getInstallerPath() const
+{
+    Core::Threads::ScopedLock lock(lock_);
+    return installerPath_;
+}
+
+std::string CUpdateSession::getDownloadFailureText() const
+{
+    Core::Threads::ScopedLock lock(lock_);
+    return failureText_;
 }
 
 std::string CUpdateSession::getDownloadPageUrl() const
@@ -274,6 +323,10 @@ void CUpdateSession::beginDownload(IOrvelSessionListener* listener)
         Core::Threads::ScopedLock lock(lock_);
         downloadListener_ = listener;
         pendingCount_ = 0;
+        if (!downloadRunning_.load()) {
+            installerPath_.clear();
+            failureText_.clear();
+        }
     }
     if (downloadThread_ != nullptr) {
         if (downloadRunning_.load())
@@ -287,7 +340,7 @@ void CUpdateSession::beginDownload(IOrvelSessionListener* listener)
         Core::Threads::createThread(&CUpdateSession::downloadThread, this, Core::Threads::kThreadPriorityBelowNormal);
     if (downloadThread_ == nullptr) {
         downloadRunning_.store(false);
-        onDownloadEvent(this, kDownloadFailed, 0, 0.0f, 0);
+        failDownload(failureText(DownloadFailure::NoReply));
     }
 }
 
@@ -317,6 +370,14 @@ int CUpdateSession::onDownloadEvent(void* context, int event, int /*reserved*/, 
     auto* session = static_cast<CUpdateSession*>(context);
     if (session == nullptr)
         return 1;
+    if (event == kDownloadReceived || event == kDownloadFailed) {
+        // What the views show with the result, in place before the event can reach them.
+        const std::string path = session->downloader_.writtenPath();
+        const DownloadFailure failure = session->downloader_.lastFailure();
+        Core::Threads::ScopedLock lock(session->lock_);
+        session->installerPath_ = event == kDownloadReceived ? path : std::string();
+        session->failureText_ = event == kDownloadFailed ? failureText(failure) : "";
+    }
     if (event == kDownloadReceived)
         session->writeLastUpdateCheck();
     if (event == kDownloadProgress || event == kDownloadReceived || event == kDownloadFailed)
@@ -393,14 +454,38 @@ uint32_t CUpdateSession::downloadThread(void* session)
     return 0;
 }
 
+void CUpdateSession::failDownload(const std::string& text)
+{
+    {
+        Core::Threads::ScopedLock lock(lock_);
+        installerPath_.clear();
+        failureText_ = text;
+    }
+    queueEvent(kDownloadFailed, 0.0f);
+}
+
 void CUpdateSession::runDownload()
 {
+    const std::string source = getDownloadAddress();
+    // The check has taken "http://" off; any other scheme is one the downloader does not speak.
+    const std::string scheme = addressScheme(source.c_str());
+    if (!scheme.empty() && scheme != "http") {
+        failDownload("Only http:// addresses are downloaded, not " + scheme + "://.");
+        return;
+    }
     DownloadAddress address;
+    if (!splitDownloadAddress(source.c_str(), 80, address)) {
+        failDownload(failureText(DownloadFailure::Unusable));
+        return;
+    }
+    if (address.fileName.empty()) {
+        failDownload("The installer's file name is not accepted.");
+        return;
+    }
     char desktop[Core::kSpecialFolderPathCapacity];
     Core::getSpecialFolderPath(desktop, sizeof(desktop), Core::kSpecialFolderDesktop, nullptr);
-    if (!splitDownloadAddress(getDownloadAddress().c_str(), 80, address) || address.fileName.empty() ||
-        desktop[0] == '\0') {
-        onDownloadEvent(this, kDownloadFailed, 0, 0.0f, 0);
+    if (desktop[0] == '\0') {
+        failDownload(failureText(DownloadFailure::NotWritten));
         return;
     }
     const std::string filePath = std::string(desktop) + address.fileName;

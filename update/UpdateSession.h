@@ -33,6 +33,11 @@ constexpr double kRecheckAfterSeconds = 79200.0;
 constexpr uint64_t kStartDelayMs = 1000;
 // Largest check reply and cache file read; longest product page kept.
 constexpr size_t kMaxCheckReplyBytes = 64 * 1024;
+// The check's overall limit, and the download's minimum rate (at least kDownloadMinBytesPerWindow bytes in
+// every kDownloadRateWindowMs), on the session's tick clock.
+constexpr int kCheckDeadlineMs = 30000;
+constexpr int kDownloadRateWindowMs = 60000;
+constexpr int64_t kDownloadMinBytesPerWindow = 32 * 1024;
 constexpr size_t kMaxCacheFileBytes = 4096;
 constexpr size_t kMaxProductPageLength = 2048;
 
@@ -81,6 +86,10 @@ public:
 
     // [UI] What the views show and use.
     int getMode() const { return mode_; }
+    // The file the last download wrote ("" when none), and what went wrong with the last failed one (one line
+    // for the user; "" when nothing failed). Set before the download's last event reaches the listener.
+    std::string getInstallerPath() const;
+    std::string getDownloadFailureText() const;
     SessionState getState() const { return static_cast<SessionState>(state_.load()); }
     int getInstanceId() const { return instanceId_; }
     std::string getProductPage() const;
@@ -96,7 +105,10 @@ public:
     // [UI, before the first idle] The update server as "host" or "host:port" (port 80 otherwise); null, empty
     // or invalid: no server, and every check ends at once without traffic. The build's setting is the default.
     void setServer(const char* hostAndPort);
+    // [UI, before the first idle] The tick clock also times the check's and the download's overall limits.
     void setClocks(TickClock tick, WallClock wall);
+    // [UI, before the first idle] The check's time limits (totalMs kCheckDeadlineMs by default); the download's
+    // are the downloader's (a minimum rate of kDownloadMinBytesPerWindow per kDownloadRateWindowMs by default).
     void setCheckTimeouts(const HttpTimeouts& timeouts);
     CSimpleHTTPDownloader& downloader() { return downloader_; }
 
@@ -114,6 +126,7 @@ private:
     void beginDownload(IOrvelSessionListener* listener);
     void runDownload();
     void queueEvent(int event, float value);
+    void failDownload(const std::string& text);
     void writeLastUpdateCheck();
     void readCache();
     std::string cacheFolder() const;
@@ -145,6 +158,8 @@ private:
     std::string interfaceName_;
     std::string downloadAddress_;
     std::string productPage_;
+    std::string installerPath_;
+    std::string failureText_;
     IOrvelSessionListener* downloadListener_ = nullptr;
     struct PendingEvent {
         int event;

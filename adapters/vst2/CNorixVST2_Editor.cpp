@@ -1,5 +1,7 @@
 #include "adapters/vst2/CNorixVST2_Editor.h"
 
+#include "platform/plat_ui.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -37,6 +39,7 @@ CNorixVST2_Editor::~CNorixVST2_Editor()
 
 bool CNorixVST2_Editor::getRect(ERect** rect)
 {
+    PlatUiScope ui;
     if (rect == nullptr)
         return false;
     Norix::EditorRect r;
@@ -54,6 +57,7 @@ bool CNorixVST2_Editor::getRect(ERect** rect)
 
 bool CNorixVST2_Editor::open(void* parentWindow)
 {
+    PlatUiScope ui;
     if (!classRegistered_ || parentWindow == nullptr || effectEditor_ == nullptr)
         return false;
     if (child_ != nullptr)
@@ -82,6 +86,7 @@ bool CNorixVST2_Editor::open(void* parentWindow)
 
 void CNorixVST2_Editor::close()
 {
+    PlatUiScope ui;
     if (child_ == nullptr)
         return;
     if (effectEditor_ != nullptr)
@@ -96,6 +101,7 @@ void CNorixVST2_Editor::close()
 
 void CNorixVST2_Editor::idle()
 {
+    PlatUiScope ui;
     if (effectEditor_ == nullptr)
         return;
     plat_window_dispatch();
@@ -105,16 +111,19 @@ void CNorixVST2_Editor::idle()
 
 bool CNorixVST2_Editor::onKeyDown(VstKeyCode& key)
 {
+    PlatUiScope ui;
     return effectEditor_ != nullptr && effectEditor_->onKeyDown(toEditorKey(key));
 }
 
 bool CNorixVST2_Editor::onKeyUp(VstKeyCode& key)
 {
+    PlatUiScope ui;
     return effectEditor_ != nullptr && effectEditor_->onKeyUp(toEditorKey(key));
 }
 
 bool CNorixVST2_Editor::onWheel(float distance)
 {
+    PlatUiScope ui;
     return effectEditor_ != nullptr && effectEditor_->onWheel(distance);
 }
 

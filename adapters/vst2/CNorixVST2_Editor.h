@@ -6,7 +6,10 @@
 // editor, pumps the platform timers (which drive the idle list and the timer service), paints and sends what was
 // painted to the server.
 //
-// All operations run on the host's UI thread.
+// Threads: the host calls every operation on a UI thread of its, not necessarily the same one each time (hosts open
+// and close on their main thread and may idle on another). Each operation enters the window layer's UI
+// (platform/plat_ui.h), so calls from different threads take turns, and the editor draws and ticks on the thread
+// of effEditIdle.
 #pragma once
 
 #include "framework/IPluginEditor.h"

@@ -8,11 +8,13 @@
 #include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
+#include "platform/plat_ui.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -103,6 +105,10 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
     setInitialDelay(effect_->getInitialDelay());
 
     const int hostCount = effect_->getHostParameterCount();
+    reported_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(std::max(hostCount, 0)));
+    for (int i = 0; i < hostCount; ++i)
+        reported_[static_cast<size_t>(i)].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+    reportedCount_ = hostCount;
     for (int i = 0; i < hostCount; ++i)
         if (Norix::CProperty* p = effect_->getHostParameter(i))
             p->addListener(this, false);
@@ -194,8 +200,10 @@ bool NorixVST::isMidiDriven() const
 void NorixVST::idle()
 {
     if (effect_ != nullptr)
-        if (Norix::IPluginEditor* editor = effect_->getEditor())
+        if (Norix::IPluginEditor* editor = effect_->getEditor()) {
+            PlatUiScope ui;
             editor->idle();
+        }
 }
 
 void NorixVST::suspend()
@@ -409,6 +417,9 @@ void NorixVST::setParameter(int32_t index, float value)
             sendingToHost_.store(false, std::memory_order_release);
     }
     if (take) {
+        // The host has this value now.
+        if (index < reportedCount_)
+            reported_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
         // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
         // handed to the audio thread (it would only be dropped there).
         applyingHostChange_.store(true, std::memory_order_release);
@@ -438,11 +449,26 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
     if (!property->isAutomatable() || property->getHostIndex() < 0 ||
         loadingState_.load(std::memory_order_acquire))
         return;
-    if (getAudioMaster() != nullptr) {
-        sendingToHost_.store(true, std::memory_order_release);
-        callHost(audioMasterAutomate, property->getHostIndex(), 0, nullptr, property->getNormalizedValue());
-    }
+    if (getAudioMaster() != nullptr)
+        reportToHost(property->getHostIndex(), property->getNormalizedValue());
     sendingToHost_.store(false, std::memory_order_release);
+}
+
+void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
+{
+    if (hostIndex >= 0 && hostIndex < reportedCount_)
+        reported_[static_cast<size_t>(hostIndex)].store(normalized, std::memory_order_relaxed);
+    sendingToHost_.store(true, std::memory_order_release);
+    callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
+}
+
+bool NorixVST::alreadyReported(int hostIndex, float normalized) const noexcept
+{
+    // Compared bit for bit: the listener's report and the edit's read the same property value.
+    if (hostIndex < 0 || hostIndex >= reportedCount_)
+        return false;
+    const float last = reported_[static_cast<size_t>(hostIndex)].load(std::memory_order_relaxed);
+    return std::memcmp(&last, &normalized, sizeof(float)) == 0;
 }
 
 bool NorixVST::canParameterBeAutomated(int32_t index)
@@ -629,6 +655,7 @@ intptr_t NorixVST::vendorSpecific(int32_t index, intptr_t value, void*, float op
         Norix::IPluginEditor* editor = effect_->getEditor();
         if (editor == nullptr)
             return 0;
+        PlatUiScope ui; // the editor's views belong to its UI
         editor->onWheel(opt);
         return 1;
     }
@@ -741,10 +768,8 @@ bool NorixVST::endEdit(int hostIndex)
 
 void NorixVST::setParameterAutomated(int hostIndex, float normalized)
 {
-    if (getAudioMaster() != nullptr && hostIndex >= 0) {
-        sendingToHost_.store(true, std::memory_order_release);
-        callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
-    }
+    if (getAudioMaster() != nullptr && hostIndex >= 0 && !alreadyReported(hostIndex, normalized))
+        reportToHost(hostIndex, normalized);
     sendingToHost_.store(false, std::memory_order_release);
 }
 

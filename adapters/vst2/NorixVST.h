@@ -19,6 +19,7 @@
 #include "platform/vst2/AudioEffectX.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Norix {
@@ -107,7 +108,10 @@ public:
     int setLatency(int samples) override;                     // [main thread]
     bool beginEdit(int hostIndex) override;                   // [UI thread]
     bool endEdit(int hostIndex) override;                     // [UI thread]
-    void setParameterAutomated(int hostIndex, float normalized) override; // [any thread]
+    // [any thread] The editor's report of an edit (performEdit). A change of a property reaches the host through the
+    // wrapper's listener already (parameterChanged); the edit's report of the same value is not sent again, so the
+    // host hears of each change once. A value the listener did not report goes to the host here.
+    void setParameterAutomated(int hostIndex, float normalized) override;
     float getTempo() override;                                // [any thread]
     int getHostInterface() override;                          // [any thread]
     void parametersChanged() override;                        // [main thread]
@@ -132,6 +136,10 @@ private:
     int hostOutputChannels() const noexcept;
     Norix::CProperty* hostParameter(int32_t index) const;
     bool isMidiDriven() const;
+    // [any thread] audioMasterAutomate with the index and the value, remembered as reported.
+    void reportToHost(int hostIndex, float normalized) noexcept;
+    // [any thread] True when the value is the one the host has for the index.
+    bool alreadyReported(int hostIndex, float normalized) const noexcept;
     // [audio thread] The block runner's slices: the host's channels copied through the wrapper's buffers, at most
     // the buffers' frames at a time; the change queue runs only while quantising.
     void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
@@ -157,6 +165,10 @@ private:
     std::atomic<int> announcedInputs_{0};   // the effect record's channel counts
     std::atomic<int> announcedOutputs_{0};
     std::atomic<bool> loadingState_{false}; // a chunk load runs: its changes are no automation
+    // The value the host has, per host index: the last one reported with audioMasterAutomate or set by the host
+    // (NaN before the first); and the count of host indices.
+    std::unique_ptr<std::atomic<float>[]> reported_;
+    int reportedCount_ = 0;
     Norix::CChannelBufferSet inputBuffers_;
     Norix::CChannelBufferSet outputBuffers_;
     CProcessGate gate_;

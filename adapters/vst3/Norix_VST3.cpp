@@ -9,6 +9,7 @@
 #include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
+#include "platform/plat_ui.h"
 #include "platform/vst3/StringListParameter.h"
 
 #include <algorithm>
@@ -474,8 +475,11 @@ IPlugView* Norix_VST3::createView(FIDString name)
         return nullptr;
     Norix::IPluginEditor* editor = effect_->getEditor();
     Norix::EditorRect rect;
-    if (editor == nullptr || !editor->getRect(&rect))
-        return nullptr;
+    {
+        PlatUiScope ui; // the editor's rectangle belongs to its UI
+        if (editor == nullptr || !editor->getRect(&rect))
+            return nullptr;
+    }
     const ViewRect size{0, 0, static_cast<int32>(rect.right), static_cast<int32>(rect.bottom)};
     auto* view = new Norix_VST3_EditorView(this, size);
     openViews_.push_back(view);

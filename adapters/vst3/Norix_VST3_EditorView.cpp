@@ -3,6 +3,7 @@
 #include "adapters/vst3/Norix_VST3.h"
 #include "framework/IPluginEditor.h"
 #include "framework/NorixOS.h"
+#include "platform/plat_ui.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,7 +12,8 @@
 using namespace Steinberg;
 
 // What the host's run loop calls: it forwards to the view while the view is attached, and to nothing once the view
-// let go of it (the run loop may hold it a little longer).
+// let go of it (the run loop may hold it a little longer, and may call it on another thread while the view lets
+// go). The view pointer is read and cleared only inside the UI scope.
 class Norix_VST3_EditorView::RunLoopClient : public Linux::IEventHandler, public Linux::ITimerHandler {
 public:
     explicit RunLoopClient(Norix_VST3_EditorView* view) : view_(view) {}
@@ -38,14 +40,17 @@ public:
             delete this;
         return left;
     }
+    // [any thread] The host's run loop, on whichever thread it runs.
     void onFDIsSet(Linux::FileDescriptor) override { call(); }
     void onTimer() override { call(); }
+    // [UI thread, inside the UI scope]
     void detach() { view_ = nullptr; }
 
 private:
     virtual ~RunLoopClient() = default;
     void call()
     {
+        PlatUiScope ui;
         if (view_ != nullptr)
             view_->onRunLoop();
     }
@@ -87,8 +92,7 @@ tresult Norix_VST3_EditorView::attached(void* parent, FIDString type)
 {
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk)
         return kResultFalse;
-    Norix::IPluginEditor* effectEditor = editor();
-    if (effectEditor == nullptr)
+    if (editor() == nullptr)
         return kResultFalse;
     closeEditor(); // attached twice: the editor moves to the new window
     // The editor's clock is the host's run loop: a host that offers none cannot show it.
@@ -98,26 +102,35 @@ tresult Norix_VST3_EditorView::attached(void* parent, FIDString type)
         plugFrame->queryInterface(Linux::IRunLoop::iid.data, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
         runLoop == nullptr)
         return kResultFalse;
-    hostParent_ = plat_x11_parent_create(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)));
-    if (!effectEditor->open(hostParent_)) {
-        plat_x11_parent_destroy(hostParent_);
-        hostParent_ = nullptr;
-        runLoop->release();
-        return kResultFalse;
+    int fd = -1;
+    {
+        PlatUiScope ui;
+        Norix::IPluginEditor* effectEditor = editor();
+        hostParent_ = plat_x11_parent_create(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(parent)));
+        if (effectEditor == nullptr || !effectEditor->open(hostParent_)) {
+            plat_x11_parent_destroy(hostParent_);
+            hostParent_ = nullptr;
+            runLoop->release();
+            return kResultFalse;
+        }
+        open_ = true;
+        runLoopClient_ = new RunLoopClient(this);
+        fd = plat_window_connection_fd();
+        plat_window_idle(); // shown at once, drawn
     }
-    open_ = true;
+    // The host's run loop is registered with outside the UI scope: a run loop that calls its handlers under a lock
+    // of its own, while this thread waited inside the scope for that lock, would stop both threads.
     runLoop_ = runLoop;
-    runLoopClient_ = new RunLoopClient(this);
-    const int fd = plat_window_connection_fd();
     if (fd >= 0)
         handlerRegistered_ = runLoop_->registerEventHandler(runLoopClient_, fd) == kResultOk;
     timerRegistered_ = runLoop_->registerTimer(runLoopClient_, kTimerMs) == kResultOk;
-    plat_window_idle(); // shown at once, drawn
     return CPluginView::attached(parent, type);
 }
 
 void Norix_VST3_EditorView::closeEditor()
 {
+    // Unregistered outside the UI scope (see attached); a call the run loop makes after this finds the client
+    // detached.
     if (runLoop_ != nullptr) {
         if (timerRegistered_)
             runLoop_->unregisterTimer(runLoopClient_);
@@ -128,6 +141,7 @@ void Norix_VST3_EditorView::closeEditor()
         runLoop_->release();
         runLoop_ = nullptr;
     }
+    PlatUiScope ui;
     if (runLoopClient_ != nullptr) {
         runLoopClient_->detach();
         runLoopClient_->release();
@@ -151,6 +165,7 @@ tresult Norix_VST3_EditorView::removed()
 void Norix_VST3_EditorView::detachFromEffect()
 {
     closeEditor();
+    PlatUiScope ui;
     effectGone_ = true;
 }
 
@@ -162,6 +177,7 @@ void Norix_VST3_EditorView::onRunLoop()
 
 tresult Norix_VST3_EditorView::onWheel(float distance)
 {
+    PlatUiScope ui;
     Norix::IPluginEditor* effectEditor = editor();
     return effectEditor != nullptr && effectEditor->onWheel(distance) ? kResultOk : kResultFalse;
 }
@@ -189,6 +205,7 @@ Norix::EditorKey Norix_VST3_EditorView::keyRecord(char16 key, int16 keyCode, int
 
 tresult Norix_VST3_EditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
 {
+    PlatUiScope ui;
     Norix::IPluginEditor* effectEditor = editor();
     if (!open_ || effectEditor == nullptr)
         return kResultFalse;

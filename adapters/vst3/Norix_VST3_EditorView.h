@@ -8,7 +8,11 @@
 // loop keeps on what it calls never keep the view alive, so a host that releases an attached view still has it
 // destroyed (which closes the editor and unregisters).
 //
-// All operations run on the host's UI thread.
+// Threads: the host calls the view's operations on its UI thread, and its run loop may call the handler and the
+// timer on another thread (some hosts run it on a thread of their own, and call it from both while the view is
+// attached or removed). Whatever touches the editor enters the window layer's UI (platform/plat_ui.h), so the
+// calls take turns and the editor draws and ticks on the run loop's thread. Registering with the run loop and
+// unregistering happen outside the UI scope.
 #pragma once
 
 #include "framework/IPluginEditor.h"
@@ -40,7 +44,8 @@ public:
     Steinberg::tresult canResize() override { return Steinberg::kResultFalse; }
     Steinberg::tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultFalse; }
 
-    // [UI thread] The run loop's calls (through the view's handler object): one idle step of the windows.
+    // [UI thread, inside the UI scope] The run loop's calls (through the view's handler object): one idle step of
+    // the windows.
     void onRunLoop();
 
     // The editor's key record of a host's key: the key code's low byte as the virtual key; shift, alternate,

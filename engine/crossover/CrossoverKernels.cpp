@@ -142,41 +142,7 @@ void splitSse2(PackedNetwork& packed, float* const* bands, int32_t count) noexce
     }
 }
 
-bool detectAvx2() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-// The compiler's check includes the system's saving of the wider registers.
-bool detectAvx512() noexcept
-{
-    __builtin_cpu_init();
-    return detectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-}
-
 } // namespace
-
-Kind bestKind() noexcept
-{
-    return isSupported(Kind::Avx512) ? Kind::Avx512 : isSupported(Kind::Avx2) ? Kind::Avx2 : Kind::Sse2;
-}
-
-bool isSupported(Kind kind) noexcept
-{
-    static const bool avx2 = detectAvx2();
-    static const bool avx512 = detectAvx512();
-    switch (kind) {
-    case Kind::Avx2:
-        return avx2;
-    case Kind::Avx512:
-        return avx512;
-    case Kind::Scalar:
-    case Kind::Sse2:
-        break;
-    }
-    return true;
-}
 
 int packFourBands(Kind kind, CCrossoverBank& bank, PackedNetwork& packed) noexcept
 {
@@ -214,16 +180,6 @@ void splitFourBands(Kind kind, PackedNetwork& packed, int sections, float* const
 }
 
 #else
-
-Kind bestKind() noexcept
-{
-    return Kind::Scalar;
-}
-
-bool isSupported(Kind kind) noexcept
-{
-    return kind == Kind::Scalar;
-}
 
 int packFourBands(Kind, CCrossoverBank&, PackedNetwork&) noexcept
 {

@@ -13,20 +13,19 @@
 // the bank runs its scalar form.
 #pragma once
 
+#include "dspvector/InstructionSet.h"
+
 #include <cstdint>
 
 class CCrossoverBank;
 
 namespace CrossoverKernels {
 
-// Avx512 runs the same four-lane kernels as Avx2, built for AVX-512's VL form (its thirty-two vector registers).
-enum class Kind { Scalar, Sse2, Avx2, Avx512 };
-
-// The fastest kind this processor runs: Avx512 where it has AVX-512 (foundation and VL, with the system's support;
-// asked of the processor once), else Avx2 where it has AVX2, else Sse2 on x86-64, else Scalar.
-Kind bestKind() noexcept;
-// Whether this processor runs kind.
-bool isSupported(Kind kind) noexcept;
+// The kernels' kinds are the instruction sets (see InstructionSet.h). Avx512 runs the same four-lane kernels as
+// Avx2, built for AVX-512's VL form (its thirty-two vector registers).
+using Kind = DSP::InstructionSet::Kind;
+using DSP::InstructionSet::bestKind;
+using DSP::InstructionSet::isSupported;
 
 // The four-band network's coefficients and state as a vector kind runs them (room for 4 sections per cascade).
 // Raw storage: a kernel creates its own layout in it.

@@ -4,6 +4,7 @@
 #include "engine/dynamics/DynamicsGroup.h"
 #include "engine/dynamics/DynamicsKernels.h"
 #include "engine/dynamics/DynamicsMath.h"
+#include "engine/dynamics/GainLaw.h"
 #include "platform/plat_vector.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ void CBandCompressor::clearGainDisplay() noexcept
 
 void CBandCompressor::updateGainStaging(bool autoGain) noexcept
 {
-    kneeConstant_ = std::pow(smoothedThreshold_, 1.0f - smoothedRatioRecip_);
+    kneeConstant_ = GainLaw::kneeConstant(smoothedThreshold_, smoothedRatioRecip_);
     makeupGain_ = makeupFor(kneeConstant_, autoGain);
     stagedAutoGain_ = autoGain;
 }
@@ -334,21 +335,16 @@ inline void CBandCompressor::stepSample(Run& run, int i) noexcept
     }
 
     const float t = smoothedThreshold_;
-    const float exponent = 1.0f - smoothedRatioRecip_;
+    const float exponent = GainLaw::exponentOf(smoothedRatioRecip_);
     float g;
     if (run.softKnee) {
-        const float u = std::log10(envelope / t);
-        const float a = std::fabs(u);
-        const float s = 3.0f + a;
-        const float k = u * s / (a * s + 6.0f);
-        const float w = 0.65f * (1.0f + k) * exponent;
-        g = std::pow(10.0f, -w * u); // t^w * envelope^-w
+        g = GainLaw::softKnee(envelope, t, smoothedRatioRecip_);
     } else {
         // With the automatic release the gain feeds the release time: that recurrence keeps the library's
         // powf. Without it, the power is the one the vector kernels compute.
-        g = envelope <= t                ? 1.0f
-            : run.autoRelease            ? kneeConstant_ * std::pow(envelope, -exponent)
-                                         : kneeConstant_ * DynamicsMath::powf(envelope, -exponent);
+        g = GainLaw::hardKnee(envelope, t, kneeConstant_, [&]() __attribute__((always_inline)) {
+            return run.autoRelease ? std::pow(envelope, exponent) : DynamicsMath::powf(envelope, exponent);
+        });
     }
     run.g = g;
 
@@ -396,7 +392,7 @@ bool CBandCompressor::stepFour(CBandCompressor* const* four, Run* runs, int coun
         lanes.gainShown[k] = p.gainDisplay_;
         lanes.levelShown[k] = p.levelDisplay_;
         lanes.threshold[k] = p.smoothedThreshold_;
-        lanes.power[k] = -(1.0f - p.smoothedRatioRecip_);
+        lanes.power[k] = GainLaw::exponentOf(p.smoothedRatioRecip_);
         lanes.knee[k] = p.kneeConstant_;
         lanes.factor[k] = p.smoothedBoost_ * p.makeupGain_;
         lanes.attack[k] = run.attack;

@@ -11,7 +11,7 @@
 // current sample's peak.
 #pragma once
 
-#include "engine/crossover/CrossoverKernels.h"
+#include "dspvector/InstructionSet.h"
 
 namespace DSP {
 
@@ -45,17 +45,17 @@ public:
     // [main thread, processing stopped] The instruction set the window runs on: the processor's best unless set
     // (tests compare them). An unsupported kind falls back to the best; Scalar runs the rule sample by sample, and
     // Avx512 the AVX2 form.
-    void setKind(CrossoverKernels::Kind kind) noexcept
+    void setKind(InstructionSet::Kind kind) noexcept
     {
-        kind_ = CrossoverKernels::isSupported(kind) ? kind : CrossoverKernels::bestKind();
+        kind_ = InstructionSet::isSupported(kind) ? kind : InstructionSet::bestKind();
     }
-    CrossoverKernels::Kind getKind() const noexcept { return kind_; }
+    InstructionSet::Kind getKind() const noexcept { return kind_; }
 
     float getMaximum() const noexcept { return maximum_; }
     void clearMaximum() noexcept { maximum_ = 0.0f; }
 
 private:
-    CrossoverKernels::Kind kind_ = CrossoverKernels::bestKind();
+    InstructionSet::Kind kind_ = InstructionSet::bestKind();
 
     // Memory.
     float* ring_ = nullptr;

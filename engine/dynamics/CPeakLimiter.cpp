@@ -4,6 +4,7 @@
 #include "engine/dynamics/DynamicsGroup.h"
 #include "engine/dynamics/DynamicsKernels.h"
 #include "engine/dynamics/DynamicsMath.h"
+#include "engine/dynamics/GainLaw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ const DynamicsKernels::Kind kKernelKind = DynamicsKernels::bestKind();
 
 CPeakLimiter::CPeakLimiter()
 {
-    kneeConstant_ = std::pow(kThreshold, 1.0f - kRatioRecip);
+    kneeConstant_ = GainLaw::kneeConstant(kThreshold, kRatioRecip);
     makeupGain_ = (1.0f / kneeConstant_ + 1.0f) * 0.5f;
     autoReleaseFall_.store(autoReleaseFallFactor(kDefaultRate), std::memory_order_relaxed);
     updateTimeCoefficients();
@@ -255,14 +256,15 @@ inline void CPeakLimiter::fallReleaseTime(Run& run, double numerator, double d) 
 
 inline void CPeakLimiter::stepSample(Run& run, int i) noexcept
 {
-    constexpr float exponent = kRatioRecip - 1.0f;
+    constexpr float exponent = GainLaw::exponentOf(kRatioRecip);
     run.envelope = envelopeStep(run.envelope, stage_.levels()[i], run.attack, run.release);
     const float envelope = run.envelope;
 
     if (!run.autoRelease) {
-        run.g = envelope <= kThreshold ? 1.0f
-                                       : kneeConstant_ * DynamicsMath::powfNearInverse(envelope, exponent);
-    } else if (envelope <= kThreshold) {
+        run.g = GainLaw::hardKnee(envelope, kThreshold, kneeConstant_, [&]() __attribute__((always_inline)) {
+            return DynamicsMath::powfNearInverse(envelope, exponent);
+        });
+    } else if (GainLaw::isUnity(envelope, kThreshold)) {
         // Unity gain has a fixed release target (no logarithm).
         run.g = 1.0f;
         stepReleaseTime(run, kUnityReleaseTarget);
@@ -311,7 +313,7 @@ bool CPeakLimiter::stepFour(CPeakLimiter* const* four, Run* runs, int count) noe
     static_assert(kRatioRecip <= 1e-4f, "the limiters' power is computed in its form for exponents near -1");
     DynamicsKernels::LimiterLanes lanes;
     lanes.threshold = kThreshold;
-    lanes.power = kRatioRecip - 1.0f;
+    lanes.power = GainLaw::exponentOf(kRatioRecip);
     lanes.knee = four[0]->kneeConstant_;
     for (int k = 0; k < DynamicsKernels::kLanes; ++k) {
         CPeakLimiter& p = *four[k];

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "dspvector/DspVector.h"
-#include "engine/crossover/CrossoverKernels.h"
+#include "dspvector/InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@
 
 namespace DSP::DetectorWindowKernels {
 
-using Kind = CrossoverKernels::Kind;
+using Kind = InstructionSet::Kind;
 
 // Slack after the ring: a stretch is stored whole at the write position and its part past the end moved to the
 // start.

@@ -5,7 +5,7 @@
 // x86-64) and in AVX2, chosen at run time (processors with AVX-512 run the AVX2 lanes).
 #pragma once
 
-#include "engine/crossover/CrossoverKernels.h"
+#include "dspvector/InstructionSet.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,9 +13,9 @@
 
 namespace DSP::DpcKernels {
 
-using Kind = CrossoverKernels::Kind;
-using CrossoverKernels::bestKind;
-using CrossoverKernels::isSupported;
+using Kind = InstructionSet::Kind;
+using InstructionSet::bestKind;
+using InstructionSet::isSupported;
 
 // One step's curve as a gain: from level toward level - span, bent by curve, scaled by k into 0..3.
 struct Curve {

@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/dynamics/DynamicsKernels.h"
 #include "engine/dynamics/DynamicsMath.h"
+#include "engine/dynamics/GainLaw.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,18 +18,18 @@
 namespace DSP::DynamicsKernels {
 
 using DynamicsMath::Double4;
+using DynamicsMath::everyLane;
 using DynamicsMath::Float4;
+using DynamicsMath::kWidth;
 using DynamicsMath::Lanes;
+using DynamicsMath::splatF;
 using Int4x32 = Lanes<int32_t, 4>;
 
 #define KERNEL_INLINE static inline __attribute__((always_inline))
 
-// Lane counts and conversions for one lane (float) and for vectors of 4 or 8 floats.
-template <class F>
-constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
-
-// Four lanes convert in one instruction where AVX has it (the compiler's generic conversion takes two halves and
-// an insert, which lengthens the envelope's recurrence).
+// Conversions for one lane (float) and for vectors of 4 or 8 floats. Four lanes convert in one instruction where
+// AVX has it (the compiler's generic conversion takes two halves and an insert, which lengthens the envelope's
+// recurrence).
 template <class F>
 KERNEL_INLINE auto widen(F x) noexcept
 {
@@ -61,25 +62,6 @@ KERNEL_INLINE F magnitude(F x) noexcept
     else
         return (F)((Lanes<int32_t, kWidth<F>>)x & 0x7fffffff);
 }
-// Whether a comparison holds in every lane.
-KERNEL_INLINE bool everyLane(bool m) noexcept { return m; }
-template <class M>
-KERNEL_INLINE bool everyLane(M m) noexcept
-{
-#ifdef __SSE__
-    if constexpr (kWidth<M> == 4)
-        return _mm_movemask_ps((__m128)m) == 0xf; // the four signs in one instruction
-#endif
-    int32_t all = -1;
-    for (int k = 0; k < kWidth<M>; ++k)
-        all &= m[k];
-    return all != 0;
-}
-template <class F>
-KERNEL_INLINE F splatF(float x) noexcept
-{
-    return x - F{}; // broadcast (or the scalar itself)
-}
 
 // x^y for x > 0, rounded to single precision (for y near -1 in the limiters' form); any number of lanes, lane
 // for lane the same as one.
@@ -103,16 +85,13 @@ KERNEL_INLINE F envelopeStep(F envelope, F x, D attack, D release) noexcept
     return x > envelope ? rising : falling;
 }
 
-// Hard-knee gain: unity up to the threshold, knee * envelope^exponent above it (the power only computed when a
-// lane needs it).
+// The hard-knee gain of one lane (GainLaw.h) with the kernels' power.
 template <bool nearInverse = false, class F>
 KERNEL_INLINE F hardKneeGain(F envelope, F threshold, F exponent, F knee) noexcept
 {
-    const auto unity = envelope <= threshold;
-    if (everyLane(unity))
-        return splatF<F>(1.0f);
-    const F reduced = knee * power<nearInverse>(envelope, exponent);
-    return unity ? splatF<F>(1.0f) : reduced;
+    return GainLaw::hardKnee(envelope, threshold, knee, [&]() __attribute__((always_inline)) {
+        return power<nearInverse>(envelope, exponent);
+    });
 }
 
 // The limiter's safety stage on one channel: the follower jumps up to a larger magnitude and falls slowly; a
@@ -303,7 +282,7 @@ struct HardKneeStages {
     inline __attribute__((always_inline)) void exponentOf(int j, int slot, int half) noexcept
     {
         const Float4 e = envelopes[slot][j];
-        if (everyLane(e <= threshold))
+        if (everyLane(GainLaw::isUnity(e, threshold)))
             return;
         if constexpr (nearInverse)
             z[half][j] = DynamicsMath::nearInverseExponent(widen(e), exponent);
@@ -315,16 +294,12 @@ struct HardKneeStages {
     inline __attribute__((always_inline)) Float4 gainOf(int j, int slot, int half) const noexcept
     {
         const Float4 e = envelopes[slot][j];
-        const auto unity = e <= threshold;
-        const Float4 one = splatF<Float4>(1.0f);
-        if (everyLane(unity))
-            return one;
-        Double4 p;
-        if constexpr (nearInverse)
-            p = DynamicsMath::nearInverseFromExponent(z[half][j], widen(e));
-        else
-            p = DynamicsMath::expBounded(z[half][j]);
-        return unity ? one : knee * narrow(p);
+        return GainLaw::hardKnee(e, threshold, knee, [&]() __attribute__((always_inline)) {
+            if constexpr (nearInverse)
+                return narrow(DynamicsMath::nearInverseFromExponent(z[half][j], widen(e)));
+            else
+                return narrow(DynamicsMath::expBounded(z[half][j]));
+        });
     }
     inline __attribute__((always_inline)) void enter(const float* const* levels, float* const* wetL, float* const* wetR,
                                                      int firstFrom, int nFirst, int thirdFrom, int nThird) noexcept

@@ -7,13 +7,13 @@
 // bypass crossfade. The processors check that before they hand a block to a kernel.
 #pragma once
 
-#include "engine/crossover/CrossoverKernels.h"
+#include "dspvector/InstructionSet.h"
 
 namespace DSP::DynamicsKernels {
 
-using Kind = CrossoverKernels::Kind;
-using CrossoverKernels::bestKind;
-using CrossoverKernels::isSupported;
+using Kind = InstructionSet::Kind;
+using InstructionSet::bestKind;
+using InstructionSet::isSupported;
 
 constexpr int kLanes = 4;
 

@@ -5,12 +5,18 @@
 // in the last place on about 0.06 % of the compressors' and limiters' values (where the exact value lies very
 // near a rounding boundary of single precision), and agrees with it on all others.
 //
+// Beside it, the lane helpers the gain law (GainLaw.h) and the kernels share.
+//
 // Every function here has internal linkage: the kernel files are compiled for different instruction sets, and no
 // copy of one may stand in for another's at link time.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 namespace DSP::DynamicsMath {
 
@@ -70,6 +76,31 @@ template <class D>
 DYNAMICS_INLINE D splat(double v) noexcept
 {
     return v - D{}; // broadcast (or the scalar itself)
+}
+
+// The number of lanes of a float, a vector of floats or a mask of them.
+template <class F>
+constexpr int kWidth = static_cast<int>(sizeof(F) / sizeof(float));
+
+template <class F>
+DYNAMICS_INLINE F splatF(float x) noexcept
+{
+    return x - F{}; // broadcast (or the scalar itself)
+}
+
+// Whether a comparison holds in every lane.
+DYNAMICS_INLINE bool everyLane(bool m) noexcept { return m; }
+template <class M>
+DYNAMICS_INLINE bool everyLane(M m) noexcept
+{
+#ifdef __SSE__
+    if constexpr (kWidth<M> == 4)
+        return _mm_movemask_ps((__m128)m) == 0xf; // the four signs in one instruction
+#endif
+    int32_t all = -1;
+    for (int k = 0; k < kWidth<M>; ++k)
+        all &= m[k];
+    return all != 0;
 }
 
 constexpr double kLn2 = 0.69314718055994530942;

@@ -1,8 +1,10 @@
 #include "tests/adapters/EditorX11Support.h"
 
 #include "editor/CMBCEditor.h"
+#include "editor/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
+#include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
 #include "toolkit/CControl.h"
@@ -10,6 +12,7 @@
 #include "toolkit/CViewContainer.h"
 #include "toolkit/win32/IFrame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,9 +49,38 @@ bool findKnob(Vesto::CViewContainer* container, KnobSpot& spot)
     return false;
 }
 
+// The first visible text edit, depth first, bound to a host-visible parameter that is no text, with its centre in
+// frame pixels.
+Vesto::CControl* findReadout(Vesto::CViewContainer* container, KnobSpot& centre)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i) {
+        Vesto::CView* view = container->getView(i);
+        if (view == nullptr || !view->isVisible())
+            continue;
+        if (view->isTypeOf("Vesto_TextEdit")) {
+            auto* control = static_cast<Vesto::CControl*>(view);
+            Norix::CProperty* p = control->getParameter();
+            if (p != nullptr && p->getHostIndex() >= 0 && p->getType() != Norix::CProperty::kTypeText) {
+                const CViewRect& r = view->getViewSize();
+                CViewPoint at((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+                if (Vesto::CView* parent = view->getParentView())
+                    parent->localToFrame(at);
+                centre.x = static_cast<int>(at.x);
+                centre.y = static_cast<int>(at.y);
+                return control;
+            }
+        }
+        if (view->isTypeOf("CViewContainer"))
+            if (Vesto::CControl* found = findReadout(static_cast<Vesto::CViewContainer*>(view), centre))
+                return found;
+    }
+    return nullptr;
+}
+
 struct Reference {
     std::vector<uint32_t> pixels;
     KnobSpot knob;
+    ReadoutSpot readout;
 };
 
 // The compressor editor opened headless in a fresh effect of the test program's own (the same code the plug-in
@@ -79,10 +111,12 @@ const Reference& reference()
                         }
                     return pixels;
                 };
-                // Settled: ten passes in a row (at least 300 ms) drew nothing new; at most 100 passes (however long
-                // a busy machine makes them).
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new. The limit only stops an editor
+                // that never settles: it ends after at least 100 passes and at least 30 s, so neither a busy machine
+                // (slower passes) nor a slow build (ThreadSanitizer's takes seconds to settle) cuts it short.
                 int still = 0;
-                for (int pass = 0; still < 10 && pass < 100; ++pass) {
+                const int64_t end = TestX11::nowMs() + 30000;
+                for (int pass = 0; still < 10 && (pass < 100 || TestX11::nowMs() < end); ++pass) {
                     plat_timer_pump();
                     plat_window_pump();
                     std::vector<uint32_t> now = read();
@@ -91,6 +125,15 @@ const Reference& reference()
                     TestX11::pauseMs(30);
                 }
                 findKnob(frame, r.knob);
+                KnobSpot at;
+                if (Vesto::CControl* readout = findReadout(frame, at)) {
+                    // The text of the range's middle, and what the parameter makes of it.
+                    Norix::CProperty* p = readout->getParameter();
+                    char text[Norix::CProperty::kValueTextCapacity] = {};
+                    p->formatValue(0.5f * (p->getMin() + p->getMax()), text, sizeof(text), 0);
+                    p->setValueFromText(text);
+                    r.readout = ReadoutSpot{at.x, at.y, p->getHostIndex(), text, p->getNormalizedValue()};
+                }
                 editor->close();
                 plat_timer_pump();
             }
@@ -113,6 +156,11 @@ KnobSpot firstKnob()
     return reference().knob;
 }
 
+ReadoutSpot firstReadout()
+{
+    return reference().readout;
+}
+
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
     if (a.size() != b.size())
@@ -121,6 +169,27 @@ int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     for (size_t i = 0; i < a.size(); ++i)
         count += a[i] != b[i] ? 1 : 0;
     return count;
+}
+
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Area& area)
+{
+    if (a.size() != b.size() || a.size() != static_cast<size_t>(kEditorWidth) * kEditorHeight)
+        return static_cast<int>(std::max(a.size(), b.size()));
+    int count = 0;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, kEditorHeight); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, kEditorWidth); ++x) {
+            const size_t i = static_cast<size_t>(y) * kEditorWidth + static_cast<size_t>(x);
+            count += a[i] != b[i] ? 1 : 0;
+        }
+    return count;
+}
+
+Area masterDryWetArea()
+{
+    namespace L = EditorLayout;
+    return Area{static_cast<int>(L::kMasterDryWet.x), static_cast<int>(L::kMasterDryWet.y),
+                static_cast<int>(L::kMasterDryWetValue.right),
+                static_cast<int>(L::kMasterDryWet.y + L::kMixDialImage.height)};
 }
 
 void idleFor(int ms, const std::function<void()>& step)

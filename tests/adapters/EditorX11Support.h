@@ -28,8 +28,30 @@ struct KnobSpot {
 };
 KnobSpot firstKnob();
 
-// Pixels that differ between two renderings of the editor's size.
+// The first value readout of the editor (a text edit bound to a host-visible parameter, shown above a dial): its
+// centre (window pixels), its parameter's host index, a text to type into it (the value text of the middle of the
+// parameter's range, in ASCII) and the normalized value the parameter takes from that text.
+struct ReadoutSpot {
+    int x = 0;
+    int y = 0;
+    int hostIndex = -1;
+    std::string typed;
+    float normalized = 0.0f;
+};
+ReadoutSpot firstReadout();
+
+// Pixels that differ between two renderings of the editor's size; the second form counts only those inside the
+// rectangle (window pixels, half-open).
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+struct Area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Area& area);
+// The master Dry/Wet dial with its value plate.
+Area masterDryWetArea();
 
 // Calls step every few milliseconds for at least ms milliseconds of wall time (the editor's timers run on the real
 // clock in a host).

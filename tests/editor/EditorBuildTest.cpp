@@ -13,6 +13,7 @@
 #include "editor/CPresetBrowser.h"
 #include "editor/CSysPageDisplay.h"
 #include "editor/EditorIds.h"
+#include "editor/EditorLayout.h"
 #include "editor/Vesto_ClipLED.h"
 #include "editor/Vesto_Container.h"
 #include "editor/Vesto_MultiScope.h"
@@ -21,6 +22,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "tests/editor/EditorWindowSupport.h"
+#include "toolkit/CPaintContext.h"
 #include "toolkit/CPngBitmap.h"
 #include "toolkit/Vesto_ActionButton.h"
 #include "toolkit/Vesto_AnimKnob.h"
@@ -244,7 +246,7 @@ const char* const kMainRows[] = {
     "0 | CDualLEDVU | 34 64 89 211 | - | - | segments 28; left 34 64 66 211 LeftVUFull.png; right 57 64 89 211 RightVUFull.png",
     "0 | CDualLEDVU | 746 64 801 211 | - | - | segments 28; left 746 64 778 211 LeftVUFull.png; right 769 64 801 211 RightVUFull.png",
     "0 | Vesto_AnimKnob | 404 48 432 76 | MixDialFilmstrip.png | DryMix Modifier | frames 128; detent 0.5 width 0.07; zoom 10; steps 10 off; square; smooth 1",
-    "0 | Vesto_ParamDisplay | 432 51 462 69 | - | DryMix Modifier | size 9; 0,0,0,255 transparent; align 1; lines 1; mouse 0",
+    "0 | Vesto_ParamDisplay | 432 51 472 69 | - | DryMix Modifier | size 9; 0,0,0,255 transparent; align 1; lines 1; mouse 0",
     "0 | Vesto_AnimKnob | 22 211 86 275 | PanDialsFilmstrip.png | INPUT PAN | frames 93; detent 0.5 width 0.08; zoom 10; steps 0 off; circle 32; smooth 0",
     "0 | Vesto_AnimKnob | 37 227 71 261 | GainDialsFilmstrip.png | INPUT GAIN | frames 93; detent 0.5 width 0.08; zoom 10; steps 0 off; circle 17; smooth 0",
     "0 | Vesto_ParamDisplay | 40 246 80 258 | - | INPUT GAIN | size 7; 250,200,60,225 transparent; align 1; lines 2; mouse 1",
@@ -462,4 +464,36 @@ TEST_F(EditorBuildTest, TheReadoutLineIsEmptyUntilTheFirstHint)
     // A new build starts empty again.
     openEditor();
     EXPECT_EQ(readout(), "");
+}
+
+// The master Dry/Wet value shows whole on its light plate: at every value its text measures within the display,
+// a pixel of plate to spare on each side, and the display lies on the plate the background draws.
+TEST_F(EditorBuildTest, TheMasterDryWetValueFitsItsPlate)
+{
+    Vesto::Vesto_ParamDisplay* value = nullptr;
+    for (int32_t i = 0; i < frame()->getNbViews() && value == nullptr; ++i) {
+        Vesto::CView* v = frame()->getView(i);
+        auto* display = v->isTypeOf("Vesto_ParamDisplay") ? static_cast<Vesto::Vesto_ParamDisplay*>(v) : nullptr;
+        if (display != nullptr && display->getParameter() != nullptr &&
+            std::string(display->getParameter()->getKey()) == "DryMix Modifier")
+            value = display;
+    }
+    ASSERT_NE(value, nullptr);
+    namespace L = EditorLayout;
+    const CViewRect plate(L::kMasterDryWetValue.left, L::kMasterDryWetValue.top, L::kMasterDryWetValue.right,
+                          L::kMasterDryWetValue.bottom);
+    EXPECT_EQ(value->getViewSize(), plate);
+    CPaintContext measure(nullptr, nullptr, nullptr);
+    measure.setFont(value->getFont(), value->getFontSize(), value->getTxtFace());
+    const struct {
+        float mix;
+        const char* text;
+    } cases[] = {{0.0f, "0.00%"}, {0.5f, "50.00%"}, {0.999f, "99.90%"}, {1.0f, "100.00%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        setParam(*effect, MBCParam::kMasterDryMix, c.mix);
+        pump();
+        EXPECT_STREQ(value->getText(), c.text);
+        EXPECT_LE(measure.getStringWidth(value->getText()), plate.getWidth() - 2.0);
+    }
 }

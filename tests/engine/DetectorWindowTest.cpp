@@ -114,12 +114,13 @@ bool sameBits(float a, float b)
     return x == y;
 }
 
-std::vector<CrossoverKernels::Kind> supportedKinds()
+using DSP::InstructionSet::Kind;
+
+std::vector<Kind> supportedKinds()
 {
-    std::vector<CrossoverKernels::Kind> kinds;
-    for (auto kind : {CrossoverKernels::Kind::Scalar, CrossoverKernels::Kind::Sse2, CrossoverKernels::Kind::Avx2,
-                      CrossoverKernels::Kind::Avx512})
-        if (CrossoverKernels::isSupported(kind))
+    std::vector<Kind> kinds;
+    for (auto kind : {Kind::Scalar, Kind::Sse2, Kind::Avx2, Kind::Avx512})
+        if (DSP::InstructionSet::isSupported(kind))
             kinds.push_back(kind);
     return kinds;
 }
@@ -134,7 +135,7 @@ struct Case {
 
 // Feeds the window and the model the same stream in random blocks, with restarts, resizes and clears between
 // them, and compares every output and the held maximum bit for bit.
-void runAgainstModel(CrossoverKernels::Kind kind, const Case& c)
+void runAgainstModel(Kind kind, const Case& c)
 {
     SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " capacity " << c.capacity << " seed "
                                     << c.seed);
@@ -206,8 +207,7 @@ TEST(DetectorWindowTest, MatchesThePlainRuleSampleForSample)
 }
 
 // The output of a fresh 331-sample window on kind over a whole stream, fed in blocks of the given length.
-std::vector<float> inBlocks(CrossoverKernels::Kind kind, const std::vector<float>& left,
-                            const std::vector<float>& right, int block)
+std::vector<float> inBlocks(Kind kind, const std::vector<float>& left, const std::vector<float>& right, int block)
 {
     DSP::CDetectorWindow window;
     window.setKind(kind);
@@ -270,7 +270,7 @@ TEST(DetectorWindowTest, SilentBlocksDoNotDependOnTheCut)
     signal[1500] = 0.25f;
     std::vector<float> reference;
     for (int block : {3000, 1, 3, 64, 700}) {
-        const std::vector<float> out = inBlocks(CrossoverKernels::bestKind(), signal, signal, block);
+        const std::vector<float> out = inBlocks(DSP::InstructionSet::bestKind(), signal, signal, block);
         if (reference.empty())
             reference = out;
         else

@@ -1,17 +1,20 @@
-// Fails a test binary whose tests broke a thread contract (see framework/ThreadContract.h): the checks count
-// rather than stop the audio thread, and this turns the count into failures, naming the test that counted.
+// Fails a test binary whose tests broke a thread contract (see framework/ThreadContract.h, and the window layer's
+// UI contract in platform/plat_ui.h): the checks count rather than stop the audio thread, and this turns the count
+// into failures, naming the test that counted.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 extern "C" long norixThreadContractBreaches() noexcept __attribute__((weak));
+extern "C" long norixPlatformThreadContractBreaches() noexcept __attribute__((weak));
 
 namespace {
 
 long breachesSoFar()
 {
-    return norixThreadContractBreaches != nullptr ? norixThreadContractBreaches() : 0;
+    return (norixThreadContractBreaches != nullptr ? norixThreadContractBreaches() : 0) +
+           (norixPlatformThreadContractBreaches != nullptr ? norixPlatformThreadContractBreaches() : 0);
 }
 
 class ThreadContractCheck : public ::testing::EmptyTestEventListener {

@@ -20,7 +20,15 @@ TEST(DownloadAddressTest, AddressesSplitIntoHostPortTargetAndFileName)
         {"host/dir/Setup.exe", "host", 80, "/dir/Setup.exe", "Setup.exe"},
         {"http://host/dir/Setup.exe", "host", 80, "/dir/Setup.exe", "Setup.exe"},
         {"dl.example-1.com:8080/a b.exe", "dl.example-1.com", 8080, "/a%20b.exe", "a b.exe"},
-        {"host/a%20b.exe", "host", 80, "/a%20b.exe", "a%20b.exe"},
+        {"host/a%20b.exe", "host", 80, "/a%20b.exe", "a b.exe"},
+        {"host/My%20Setup%281%29.exe", "host", 80, "/My%20Setup%281%29.exe", "My Setup(1).exe"},
+        {"host/a%2Fb.exe", "host", 80, "/a%2Fb.exe", ""},
+        {"host/a%5cb.exe", "host", 80, "/a%5cb.exe", ""},
+        {"host/%2e%2e", "host", 80, "/%2e%2e", ""},
+        {"host/%2Ebashrc", "host", 80, "/%2Ebashrc", ""},
+        {"host/Update%2Edesktop", "host", 80, "/Update%2Edesktop", ""},
+        {"host/a%zz.exe", "host", 80, "/a%zz.exe", ""},
+        {"host/a%00.exe", "host", 80, "/a%00.exe", ""},
         {"host//dir//x.exe", "host", 80, "/dir//x.exe", "x.exe"},
         {"host", "host", 80, "/", ""},
         {"host/", "host", 80, "/", ""},
@@ -77,6 +85,34 @@ TEST(DownloadAddressTest, UnusableAddressesAreRefusedNotCut)
     EXPECT_TRUE(Orvel::splitDownloadAddress((std::string(Orvel::kMaxHostLength, 'h') + "/x").c_str(), 80, address));
 }
 
+TEST(DownloadAddressTest, SchemesAreTold)
+{
+    struct Case {
+        const char* address;
+        const char* scheme;
+    } cases[] = {
+        {"https://host/x.exe", "https"},
+        {"HTTP://host/x.exe", "HTTP"},
+        {"http://host/x.exe", "http"},
+        {"ftp://host/x.exe", "ftp"},
+        {"svn+ssh://host/x", "svn+ssh"},
+        {"file:///etc/passwd", "file"},
+        {"mailto:someone@example.com", "mailto"},
+        {"host/x.exe", ""},
+        {"host:8080/x.exe", ""},
+        {"127.0.0.1:80/x", ""},
+        {"1http://host/x", ""},
+        {"://host/x", ""},
+        {"", ""},
+        {"averyveryverylongscheme://host/x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(Orvel::addressScheme(c.address), c.scheme);
+    }
+    EXPECT_EQ(Orvel::addressScheme(nullptr), "");
+}
+
 TEST(DownloadAddressTest, ServerSettingIsHostWithOptionalPort)
 {
     std::string host;
@@ -105,8 +141,29 @@ TEST(DownloadAddressTest, FileNamesNeverLeaveTheirFolder)
         {"/etc/passwd", "passwd"},
         {"a/b\\c.exe", "c.exe"},
         {"\"Setup 1.2.exe\"", "Setup 1.2.exe"},
-        {"..Setup", "..Setup"},
+        {"OXR_Setup-1.2.7+x64 (Linux).run", "OXR_Setup-1.2.7+x64 (Linux).run"},
+        {"Update.desktop.exe", "Update.desktop.exe"},
         {std::string(Orvel::kMaxFileNameLength, 'n'), ""},
+        // Hidden files and start-up files of the shell.
+        {"..Setup", nullptr},
+        {".bashrc", nullptr},
+        {"dir/.profile", nullptr},
+        // Launchers a desktop runs when they are clicked.
+        {"Update.desktop", nullptr},
+        {"UPDATE.DeskTop", nullptr},
+        {"Update.kdelnk", nullptr},
+        // Outside the safe set: shell and quoting characters, escapes, text beyond ASCII (a right-to-left mark
+        // would show "Setup\u202Eexe.txt" as "Setuptxt.exe"), blanks at either end.
+        {"a;b.exe", nullptr},
+        {"`id`.exe", nullptr},
+        {"$HOME.exe", nullptr},
+        {"a|b", nullptr},
+        {"a*b", nullptr},
+        {"a%20b.exe", nullptr},
+        {"caf\xc3\xa9.exe", nullptr},
+        {"Setup\xe2\x80\xae" "exe.txt", nullptr},
+        {" Setup.exe", nullptr},
+        {"Setup.exe ", nullptr},
         {"", nullptr},
         {".", nullptr},
         {"..", nullptr},

@@ -228,6 +228,73 @@ TEST_F(DownloaderTest, RepliesWithoutLengthAreReadToTheEndAndLengthsAreKept)
     }
 }
 
+namespace {
+
+// A reply whose header block (status line to blank line) holds exactly bytes bytes, in lines of at most 8000
+// bytes (below the library's own line limit), with the body "hello".
+std::string replyWithHeaderBytes(size_t bytes)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n";
+    size_t room = bytes - 2 - head.size();
+    while (room > 0) {
+        const size_t line = room > 8000 + 6 ? 8000 : room > 8000 ? room / 2 : room;
+        head += "F: " + std::string(line - 5, 'a') + "\r\n";
+        room -= line;
+    }
+    return head + "\r\nhello";
+}
+
+// A reply whose header block has exactly lines lines (the status line counts, the blank line does not).
+std::string replyWithHeaderLines(int lines)
+{
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n";
+    for (int i = 2; i < lines; ++i)
+        head += "F: a\r\n";
+    return head + "\r\nhello";
+}
+
+} // namespace
+
+TEST_F(DownloaderTest, HeaderAndFramingAreHeldToTheirLimits)
+{
+    std::string oneByteChunks;
+    for (int i = 0; i < 3000; ++i)
+        oneByteChunks += "1\r\nc\r\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+        size_t body; // bytes received; 0: refused
+    } cases[] = {
+        {"header block of the most bytes", replyWithHeaderBytes(Orvel::kMaxReplyHeaderBytes), 5},
+        {"header block one byte longer", replyWithHeaderBytes(Orvel::kMaxReplyHeaderBytes + 1), 0},
+        {"header block of the most lines", replyWithHeaderLines(Orvel::kMaxReplyHeaderLines), 5},
+        {"header block one line longer", replyWithHeaderLines(Orvel::kMaxReplyHeaderLines + 1), 0},
+        {"chunks of one byte",
+         httpReply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"}, oneByteChunks + "0\r\n\r\n"), 3000},
+        {"a chunk size line without end",
+         httpReply("HTTP/1.1 200 OK", {"Transfer-Encoding: chunked"},
+                   "5;" + std::string(Orvel::kMaxFramingBytes + 1, 'x') + "\r\nhello\r\n0\r\n\r\n"),
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        ScriptedServer::Reply reply;
+        reply.bytes = c.reply;
+        reply.pieceSize = 4096;
+        server.push(reply);
+        EventRecorder events;
+        std::vector<char> body;
+        const bool accepted = c.body > 0;
+        EXPECT_EQ(downloader.download("127.0.0.1", server.port(), "/x", body, &EventRecorder::callback, &events),
+                  accepted ? Orvel::kDownloadOk : Orvel::kDownloadFailedResult);
+        EXPECT_EQ(events.last(), accepted ? Orvel::kDownloadReceived : Orvel::kDownloadFailed);
+        EXPECT_EQ(body.size(), c.body);
+        EXPECT_EQ(downloader.lastFailure(),
+                  accepted ? Orvel::DownloadFailure::None : Orvel::DownloadFailure::NoReply);
+    }
+}
+
 TEST_F(DownloaderTest, FailedWritesKeepTheOlderFile)
 {
     const std::string installer = installerBytes(20000);

@@ -103,7 +103,7 @@ TEST_F(EditorHookupTest, TheEditorOffersDownloadsAndWaitsForItsDownloadWhenDestr
     EXPECT_EQ(server.server.seen()[0].target,
               "/update_available.php?WEB_ID=COMPRESSOR&VERSION=1.2.6&INTERFACE=" +
                   std::string(static_cast<Norix::NorixOS*>(effect.get())->getHostInterfaceName()) +
-                  "&PLATFORM=WIN_64");
+                  "&PLATFORM=LINUX_64");
     settle();
     ToolkitTest::saveSurface(windowOf(e)->getSurface(), "editor-update-badge.png");
 
@@ -162,7 +162,7 @@ TEST_F(EditorHookupTest, AnEditorWithoutEffectSendsAnEmptyInterface)
     ASSERT_TRUE(e.open(ToolkitTest::hostWindow()));
     ASSERT_TRUE(pumpUntil([&session] { return session.isFinished(); }));
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_NE(requestLine(server.requests()[0]).find("&INTERFACE=&PLATFORM=WIN_64 "), std::string::npos)
+    EXPECT_NE(requestLine(server.requests()[0]).find("&INTERFACE=&PLATFORM=LINUX_64 "), std::string::npos)
         << requestLine(server.requests()[0]);
     e.close();
 }

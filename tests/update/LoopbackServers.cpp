@@ -137,6 +137,8 @@ void ScriptedServer::handle(int connection)
             size_t size = std::min(piece, reply.bytes.size() - at);
             if (at < reply.holdAt)
                 size = std::min(size, reply.holdAt - at);
+            if (reply.beforePiece)
+                reply.beforePiece(at);
             if (send(connection, reply.bytes.data() + at, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size))
                 break;
             at += size;

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,9 @@ public:
         bool stall = false;  // then keep the connection open, sending nothing, until release() or the end
         size_t pieceSize = 0; // send in pieces of this size (0: at once)
         size_t holdAt = std::string::npos; // after this many bytes, wait for release() before the rest
+        // Called on the server's thread before each piece is sent, with the bytes sent so far (a test steps its
+        // clock or samples what the client holds).
+        std::function<void(size_t sent)> beforePiece;
     };
 
     ScriptedServer();

@@ -132,15 +132,21 @@ protected:
     }
     ~SessionTest() override { plat_msgbox_set_handler(nullptr, nullptr); }
 
-    // A session as the editor makes it, pointed at server ("" for none) with short time limits.
+    // A session as the editor makes it, pointed at server ("" for none), with the check's overall limit and the
+    // download's minimum rate it has (on the stepped tick) and timeoutMs for each wait.
     std::unique_ptr<Orvel::CUpdateSession> makeSession(const std::string& server, int mode = 1,
                                                        int timeoutMs = 20000)
     {
         auto session = std::make_unique<Orvel::CUpdateSession>(mode);
         session->setClocks([this] { return tick.load(); }, [this] { return now.load(); });
         session->setServer(server.c_str());
-        session->setCheckTimeouts(timeoutsOf(timeoutMs));
-        session->downloader().setTimeouts(timeoutsOf(timeoutMs));
+        Orvel::HttpTimeouts check = timeoutsOf(timeoutMs);
+        check.totalMs = Orvel::kCheckDeadlineMs;
+        session->setCheckTimeouts(check);
+        Orvel::HttpTimeouts download = timeoutsOf(timeoutMs);
+        download.rateWindowMs = Orvel::kDownloadRateWindowMs;
+        download.minBytesPerWindow = Orvel::kDownloadMinBytesPerWindow;
+        session->downloader().setTimeouts(download);
         session->init(kProduct, "COMPRESSOR", 0x10206, nullptr);
         session->setInterfaceName("VST3");
         return session;

@@ -139,7 +139,7 @@ TEST_F(UpdateClientTest, RequestIsExactAndNoUpdateStoresTheCheckTime)
 
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(requestLine(server.requests()[0]),
-              "GET /checkUpdate.php?PLATFORM=WIN_64&INTERFACE=VST3&PRODUCT=OXR%20MB&VERSION=1.2.6 HTTP/1.1");
+              "GET /checkUpdate.php?PLATFORM=LINUX_64&INTERFACE=VST3&PRODUCT=OXR%20MB&VERSION=1.2.6 HTTP/1.1");
     EXPECT_EQ(sortedHeaderLines(server.requests()[0]),
               (std::vector<std::string>{"Accept: */*", "Connection: close", "Host: " + server.address(),
                                         "User-Agent: hbrx-upmg/1.0"}));

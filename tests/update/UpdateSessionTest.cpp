@@ -52,7 +52,7 @@ TEST_F(SessionTest, CheckRequestIsExact)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requestLine(requests[0]),
-              "GET /update_available.php?WEB_ID=COMPRESSOR&VERSION=1.2.6&INTERFACE=VST3&PLATFORM=WIN_64 HTTP/1.1");
+              "GET /update_available.php?WEB_ID=COMPRESSOR&VERSION=1.2.6&INTERFACE=VST3&PLATFORM=LINUX_64 HTTP/1.1");
     EXPECT_EQ(sortedHeaderLines(requests[0]),
               (std::vector<std::string>{"Accept: */*", "Connection: close", "Host: " + server.address(),
                                         "User-Agent: hbrx-upmg/1.0"}));
@@ -471,6 +471,7 @@ TEST_F(ConcurrentSessionTest, ClosingDuringAStalledCheckOrDownloadIsPrompt)
         SCOPED_TRACE(c.name);
         const bool inDownload = c.inDownload;
         TestSupport::RegistrySandbox registry;
+        std::filesystem::create_directories(desktopFolder()); // the download begins its file there
         ScriptedServer server;
         UnacceptingServer unaccepting;
         if (inDownload)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -244,6 +245,7 @@ TEST_F(UpdateViewsTest, OfferQuestionDownloadAndResult)
     server.server.release();
     ASSERT_TRUE(pumpUntil([this] { return box()->isVisible(); }));
     EXPECT_EQ(box()->getBoxState(), CUpdateMessageBox::kFinished);
+    EXPECT_EQ(box()->getDetail(), file) << "the box names the file written";
     EXPECT_FALSE(meter()->isVisible());
     EXPECT_FALSE(icon()->isVisible());
     EXPECT_TRUE(holds(file, server.installer));
@@ -272,6 +274,7 @@ TEST_F(UpdateViewsTest, FailedDownloadShowsTheFailureAndStoresNothing)
     click(300, 425);
     ASSERT_TRUE(pumpUntil([this] { return box()->isVisible(); }));
     EXPECT_EQ(box()->getBoxState(), CUpdateMessageBox::kFailed);
+    EXPECT_EQ(box()->getDetail(), "The server did not send the installer.");
     EXPECT_FALSE(meter()->isVisible());
     EXPECT_FALSE(icon()->isVisible());
     EXPECT_EQ(desktopEntries(), 0u);
@@ -279,6 +282,31 @@ TEST_F(UpdateViewsTest, FailedDownloadShowsTheFailureAndStoresNothing)
     for (int i = 0; i < 25; ++i)
         pumpUi(15);
     ToolkitTest::saveSurface(window()->getSurface(), "update-failed.png");
+}
+
+TEST(UpdateMessageBoxTest, DetailsWiderThanThePanelLoseTheirMiddle)
+{
+    // Ten pixels a character.
+    const auto measure = [](const char* text) { return 10.0 * static_cast<double>(strlen(text)); };
+    struct Case {
+        const char* text;
+        double width;
+        const char* shown;
+    } cases[] = {
+        {"/home/user/Desktop/Setup.exe", 280, "/home/user/Desktop/Setup.exe"},
+        {"/home/user/Desktop/Setup.exe", 279, "/home/us...esktop/Setup.exe"},
+        {"/home/user/Desktop/Setup.exe", 100, "/h...p.exe"},
+        {"/home/user/Desktop/Setup.exe", 30, "..."},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string shown = Orvel::shortenToWidth(c.text, c.width, measure);
+        EXPECT_EQ(shown, c.shown);
+        if (c.width >= 30) {
+            EXPECT_LE(measure(shown.c_str()), c.width);
+        }
+    }
 }
 
 TEST_F(UpdateViewsTest, ModeTwoOpensTheUpdatePageWithItsScheme)

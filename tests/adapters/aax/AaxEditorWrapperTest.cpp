@@ -1,15 +1,18 @@
 // The AAX GUI object with a recording fake editor behind the framework's editor interface: opening in the host's
-// native window, the size the host is told once per opening, closing when the container goes away or the GUI
-// object is destroyed, and the cases that open nothing.
+// native window (an X11 window id, handed to the editor as the window layer's parent token for that window), the
+// size the host is told once per opening, closing when the container goes away or the GUI object is destroyed,
+// and the cases that open nothing.
 #include "adapters/aax/Norix_AAX_Editor_Wrapper.h"
 #include "adapters/aax/Norix_AAX_Wrapper.h"
 #include "framework/IPluginEditor.h"
+#include "platform/plat_window.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
 #include "tests/testhost/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,8 @@ public:
     bool open(void* parent) override
     {
         log.push_back("open");
-        parents.push_back(parent);
+        // The parent is a token of the window layer: the X11 window it names.
+        parents.push_back(plat_x11_parent_xid(static_cast<const PlatX11Parent*>(parent)));
         open_ = opens;
         return opens;
     }
@@ -43,11 +47,16 @@ public:
     Norix::EditorRect rect{0.0, 0.0, 800.0, 600.0};
     bool opens = true;
     std::vector<std::string> log;
-    std::vector<void*> parents;
+    std::vector<uint32_t> parents; // the X11 windows opened in
 
 private:
     bool open_ = false;
 };
+
+uint32_t xidOf(void* nativeWindow)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeWindow));
+}
 
 // The test plug-in with an editor (or none).
 class EditorPlugin : public TestHost::TestPlugin {
@@ -106,7 +115,7 @@ TEST_F(AaxEditorWrapperTest, OpensInTheHostsWindowAndTellsItsSizeOnce)
 
     AaxFake::ViewContainer container;
     gui.object->SetViewContainer(&container);
-    EXPECT_EQ(editor->parents, std::vector<void*>{container.window});
+    EXPECT_EQ(editor->parents, std::vector<uint32_t>{xidOf(container.window)});
     EXPECT_TRUE(editor->isOpen());
     EXPECT_EQ(gui.object->GetViewSize(&size), AAX_SUCCESS);
     EXPECT_EQ(size.horz, 800.0f);
@@ -143,7 +152,7 @@ TEST_F(AaxEditorWrapperTest, OpensInTheHostsWindowAndTellsItsSizeOnce)
     AaxFake::ViewContainer other;
     other.window = reinterpret_cast<void*>(static_cast<uintptr_t>(0x77));
     gui.object->SetViewContainer(&other);
-    EXPECT_EQ(editor->parents.back(), other.window);
+    EXPECT_EQ(editor->parents.back(), xidOf(other.window));
     EXPECT_EQ(std::count(editor->log.begin(), editor->log.end(), "open"),
               std::count(editor->log.begin(), editor->log.end(), "close") + 1);
 }
@@ -171,12 +180,14 @@ TEST_F(AaxEditorWrapperTest, CasesThatOpenNothing)
         bool withEditor;
         bool editorOpens;
         bool withEffectParameters;
+        bool nullWindow = false;
     };
     const std::vector<Case> cases = {
         {"a container that is not a native window", AAX_eViewContainer_Type_NSView, true, true, true},
         {"an effect without editor", AAX_eViewContainer_Type_HWND, false, true, true},
         {"an editor that does not open", AAX_eViewContainer_Type_HWND, true, false, true},
         {"no effect-parameters object", AAX_eViewContainer_Type_HWND, true, true, false},
+        {"a native window container without a window", AAX_eViewContainer_Type_HWND, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +200,8 @@ TEST_F(AaxEditorWrapperTest, CasesThatOpenNothing)
             instance.controller.effectParameters = nullptr;
         AaxFake::ViewContainer container;
         container.type = c.containerType;
+        if (c.nullWindow)
+            container.window = nullptr;
         {
             Gui gui(instance);
             EXPECT_EQ(gui.object->getPlugin() != nullptr, c.withEffectParameters);

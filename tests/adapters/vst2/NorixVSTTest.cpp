@@ -306,6 +306,35 @@ TEST_F(NorixVSTTest, HostChangesAreNotEchoedAndEffectChangesAreReported)
     EXPECT_NEAR(plugin().getHostParameter(2)->getNormalizedValue(), 0.4f, 1e-6f);
 }
 
+// An edit in the editor sets the property (the change reaches the host through the wrapper's listener) and then
+// reports the edit (performEdit): the host hears of each value once. A report of a value the listener did not
+// send goes to the host.
+TEST_F(NorixVSTTest, AnEditorEditReachesTheHostOnce)
+{
+    create();
+    Norix::CProperty* gain = plugin().getHostParameter(0);
+    for (float value : {0.5f, 0.625f, 0.625f, 0.75f}) {
+        SCOPED_TRACE(value);
+        host.automations.clear();
+        gain->setNormalizedValue(value); // the control sets the property...
+        plugin().automateParameter(gain); // ...and reports the edit
+        ASSERT_EQ(host.automations.size(), 1u);
+        EXPECT_EQ(host.automations[0].first, 0);
+        EXPECT_NEAR(host.automations[0].second, value, 1e-6f);
+    }
+    // A report of the value the host has is not sent; of another value it is, also after the host set one.
+    host.automations.clear();
+    plugin().setParameterAutomated(0, 0.75f);
+    EXPECT_TRUE(host.automations.empty());
+    effect->setParameter(effect, 0, 0.25f);
+    EXPECT_TRUE(host.automations.empty());
+    plugin().setParameterAutomated(0, 0.25f);
+    EXPECT_TRUE(host.automations.empty()) << "the host set 0.25 itself";
+    plugin().setParameterAutomated(0, 0.75f);
+    ASSERT_EQ(host.automations.size(), 1u);
+    EXPECT_NEAR(host.automations[0].second, 0.75f, 1e-6f);
+}
+
 TEST_F(NorixVSTTest, TempoComesFromTheHostOrIsTheDefault)
 {
     create();

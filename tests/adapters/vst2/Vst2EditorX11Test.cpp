@@ -1,8 +1,10 @@
 // The built library's VST 2.4 editor in a host's X11 window, on an X server of the test's own: effEditOpen makes
 // "NORIX_VST2" a mapped child of the host's window at the editor's size, drawn as the editor draws headless; the
-// pointer moves a knob that reaches the host as begin, perform and end; the editor closes and opens again, two
-// instances show at once, a host that destroys its window first costs nothing, and closing leaves no window or X
-// connection of the plug-in behind. effEditIdle is the editor's only clock here, as in a host.
+// pointer moves a knob that reaches the host as begin, perform and end, each value reported once; the wheel turns a
+// knob and keys reach a text field; the editor closes and opens again, two instances show at once, a host that
+// destroys its window first costs nothing, and closing leaves no window or X connection of the plug-in behind.
+// effEditIdle is the editor's only clock here, as in a host, and it may come from another thread than the one
+// that opens and closes the editor.
 #include "host/Vst2Loader.h"
 #include "tests/adapters/EditorX11Support.h"
 
@@ -10,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,19 @@ std::unique_ptr<Host::Vst2Plugin> loadPlugin()
 }
 
 using Vst2EditorX11 = EditorX11Test;
+using Gesture = Host::Vst2Plugin::Gesture;
+
+// The editor's key code of Return (VST 2.4 shares the editor's numbering).
+constexpr uint8_t kVirtualReturn = 4;
+
+// The kinds of a run of gestures, as text ("BPE" for begin, perform, end).
+std::string gestureKinds(const std::vector<Gesture>& gestures)
+{
+    std::string kinds;
+    for (const Gesture& g : gestures)
+        kinds += g.kind == Gesture::Begin ? 'B' : g.kind == Gesture::Perform ? 'P' : 'E';
+    return kinds;
+}
 
 TEST_F(Vst2EditorX11, OpensDrawnInTheHostWindowTakesTheMouseAndClosesClean)
 {
@@ -81,13 +97,117 @@ TEST_F(Vst2EditorX11, AKnobDraggedWithThePointerReachesTheHostAsBeginPerformEnd)
     EXPECT_EQ(gestures.back().kind, Host::Vst2Plugin::Gesture::End);
     const int32_t index = gestures.front().index;
     int performs = 0;
-    for (const auto& gesture : gestures) {
-        EXPECT_EQ(gesture.index, index);
-        performs += gesture.kind == Host::Vst2Plugin::Gesture::Perform ? 1 : 0;
+    for (size_t i = 0; i < gestures.size(); ++i) {
+        EXPECT_EQ(gestures[i].index, index);
+        performs += gestures[i].kind == Host::Vst2Plugin::Gesture::Perform ? 1 : 0;
+        // Each change reaches the host once: no report repeats the one before.
+        if (i > 0 && gestures[i].kind == Gesture::Perform && gestures[i - 1].kind == Gesture::Perform) {
+            EXPECT_NE(gestures[i].value, gestures[i - 1].value) << "reported twice, at " << i;
+        }
     }
     EXPECT_GT(performs, 0);
+    EXPECT_EQ(plugin->automations().size(), static_cast<size_t>(performs));
     EXPECT_FLOAT_EQ(plugin->getParameter(index), gestures[gestures.size() - 2].value);
     plugin->closeEditor();
+}
+
+// A wheel turn of the pointer over a knob (an X event on the editor's window), and the host's own wheel call with
+// the pointer there, each reach the host as one edit: begin, one automation report with the knob's new value, end.
+TEST_F(Vst2EditorX11, TheWheelOverAKnobReachesTheHostAsOneEdit)
+{
+    const EditorX11::KnobSpot knob = EditorX11::firstKnob();
+    if (knob.tag < 0)
+        GTEST_SKIP() << "the editor's views place no knob yet";
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    const auto idle = [&] { plugin->idleEditor(); };
+    ASSERT_TRUE(plugin->openEditor(host));
+    ASSERT_NE(waitForEditorChild(host, idle), 0u);
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    client.movePointer(hx + knob.x, hy + knob.y);
+    client.sync();
+    idleFor(50, idle);
+    const auto oneEditDone = [&] {
+        const std::vector<Gesture> gestures = plugin->gestures();
+        return !gestures.empty() && gestures.back().kind == Gesture::End;
+    };
+
+    plugin->clearGestures();
+    plugin->clearAutomations();
+    client.button(4, true); // one notch away from the user
+    client.button(4, false);
+    client.sync();
+    ASSERT_TRUE(TestX11::waitUntil(oneEditDone, idle));
+    std::vector<Gesture> gestures = plugin->gestures();
+    ASSERT_EQ(gestureKinds(gestures), "BPE");
+    const int32_t index = gestures[0].index;
+    EXPECT_EQ(gestures[1].index, index);
+    EXPECT_EQ(gestures[2].index, index);
+    const float turnedUp = gestures[1].value;
+    EXPECT_FLOAT_EQ(plugin->getParameter(index), turnedUp);
+    EXPECT_EQ(plugin->automations().size(), 1u);
+
+    plugin->clearGestures();
+    EXPECT_EQ(plugin->editorWheel(-1.0f), 1);
+    ASSERT_TRUE(TestX11::waitUntil(oneEditDone, idle));
+    gestures = plugin->gestures();
+    ASSERT_EQ(gestureKinds(gestures), "BPE");
+    EXPECT_EQ(gestures[1].index, index);
+    EXPECT_LT(gestures[1].value, turnedUp);
+    EXPECT_FLOAT_EQ(plugin->getParameter(index), gestures[1].value);
+    plugin->closeEditor();
+}
+
+// A double click on a value readout opens its text field, which takes the keyboard focus: the user's keys (X events
+// on the field's window) type into it, and the host's Return (effEditKeyDown) ends editing with the typed value,
+// which the host hears of once.
+TEST_F(Vst2EditorX11, KeysReachAFocusedTextField)
+{
+    const EditorX11::ReadoutSpot readout = EditorX11::firstReadout();
+    ASSERT_GE(readout.hostIndex, 0) << "the editor shows no value readout";
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    const auto idle = [&] { plugin->idleEditor(); };
+    ASSERT_TRUE(plugin->openEditor(host));
+    const uint32_t child = waitForEditorChild(host, idle);
+    ASSERT_NE(child, 0u);
+    // The editor's window inside "NORIX_VST2".
+    const std::vector<uint32_t> inside = client.children(child);
+    ASSERT_EQ(inside.size(), 1u);
+    const uint32_t editor = inside[0];
+    const float before = plugin->getParameter(readout.hostIndex);
+    ASSERT_NE(before, readout.normalized) << "the typed value would change nothing";
+
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    client.click(hx + readout.x, hy + readout.y);
+    client.click(hx + readout.x, hy + readout.y);
+    client.sync();
+    // The field: a child window of the editor's.
+    ASSERT_TRUE(TestX11::waitUntil([&] { return !client.children(editor).empty(); }, idle)) << "no text field opened";
+    idleFor(50, idle);
+    client.typeText(readout.typed);
+    client.sync();
+    idleFor(100, idle);
+    EXPECT_EQ(plugin->getParameter(readout.hostIndex), before) << "taken before Return";
+
+    plugin->clearGestures();
+    plugin->clearAutomations();
+    EXPECT_EQ(plugin->editorKey(true, 0, kVirtualReturn, 0), 1);
+    plugin->editorKey(false, 0, kVirtualReturn, 0);
+    EXPECT_TRUE(TestX11::waitUntil([&] { return client.children(editor).empty(); }, idle))
+        << "the text field stays open";
+    EXPECT_NEAR(plugin->getParameter(readout.hostIndex), readout.normalized, 1e-6f);
+    const std::vector<Host::Vst2Plugin::Automation> reports = plugin->automations();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].index, readout.hostIndex);
+    EXPECT_NEAR(reports[0].value, readout.normalized, 1e-6f);
+    EXPECT_EQ(gestureKinds(plugin->gestures()), "BPE");
+    plugin->closeEditor();
+    expectNothingLeft(host);
 }
 
 TEST_F(Vst2EditorX11, TwoInstancesShowAtOnceAndAHostWindowDestroyedFirstCostsNothing)
@@ -154,6 +274,57 @@ TEST(Vst2EditorNoDisplay, OpenAnswersFalse)
 
 // Audio on a second thread while the editor idles in the host's window.
 using ConcurrentVst2EditorX11 = EditorX11Test;
+
+// effEditIdle from a thread of the host's own while the host opens, sets values and closes on its main thread (and
+// idles there too while the editor opens): the editor draws on the idle thread as it draws headless, a value the
+// host sets shows in the master Dry/Wet dial and its value, and the value set back shows as before.
+// ThreadSanitizer finds no race.
+TEST_F(ConcurrentVst2EditorX11, IdleFromAnotherThreadDrawsTheEditorAndTheHostsValues)
+{
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    int dryWet = -1;
+    for (int i = 0; i < plugin->effect()->numParams && dryWet < 0; ++i)
+        if (plugin->parameterName(i) == "Master Dry / Wet Mix")
+            dryWet = i;
+    ASSERT_GE(dryWet, 0);
+    std::atomic<bool> stop{false};
+    std::thread idler([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            plugin->idleEditor();
+            TestX11::pauseMs(5); // the host's idle pace
+        }
+    });
+    const auto both = [&] { plugin->idleEditor(); };
+    const auto idleThreadAlone = [] {};
+    ASSERT_TRUE(plugin->openEditor(host));
+    const uint32_t child = waitForEditorChild(host, both);
+    ASSERT_NE(child, 0u);
+    expectDrawnAsHeadless(child, idleThreadAlone, "vst2-editor-x11-idle-thread.png");
+
+    const EditorX11::Area dial = EditorX11::masterDryWetArea();
+    const float initial = plugin->getParameter(dryWet);
+    plugin->setParameter(dryWet, 0.25f);
+    EXPECT_TRUE(TestX11::waitUntil(
+        [&] {
+            return EditorX11::differingPixels(client.pixels(child, kEditorWidth, kEditorHeight),
+                                              EditorX11::headlessRendering(), dial) > 100;
+        },
+        idleThreadAlone))
+        << "a value the host set does not show";
+    plugin->setParameter(dryWet, initial);
+    EXPECT_TRUE(TestX11::waitUntil(
+        [&] {
+            return EditorX11::differingPixels(client.pixels(child, kEditorWidth, kEditorHeight),
+                                              EditorX11::headlessRendering(), dial) == 0;
+        },
+        idleThreadAlone))
+        << "the value set back does not show as before";
+    plugin->closeEditor();
+    stop.store(true, std::memory_order_release);
+    idler.join();
+    expectNothingLeft(host);
+}
 
 TEST_F(ConcurrentVst2EditorX11, AudioRunsWhileTheEditorIdles)
 {

@@ -2,7 +2,9 @@
 // frame offers a run loop (as Linux hosts do): the view registers an event handler on its X connection and a
 // timer, and the editor runs from them alone. attached with "X11EmbedWindowID" makes the editor a mapped child of
 // the host's window at 838 x 727, drawn as the editor draws headless; removed, or a host that releases the view
-// or destroys its window first, leaves no window, run-loop registration or X connection behind.
+// or destroys its window first, leaves no window, run-loop registration or X connection behind. A run loop on a
+// thread of the host's own drives the editor as well as one on the thread that attached it; the pointer's wheel,
+// the host's wheel and keys reach the editor's knobs and text fields; without a display the view refuses.
 #include "adapters/vst3/Norix_VST3_EditorView.h"
 #include "tests/adapters/EditorX11Support.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -10,9 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace Steinberg;
+using Steinberg::Vst::IEditController;
+using Steinberg::Vst::ParamID;
 
 namespace {
 
@@ -20,6 +27,27 @@ using EditorX11::EditorX11Test;
 using EditorX11::idleFor;
 using EditorX11::kEditorHeight;
 using EditorX11::kEditorWidth;
+
+// The key codes of the host's key calls that the tests send (the editor's own numbering, which VST 3 shares).
+constexpr int16 kKeyCodeReturn = 4;
+
+using Edit = Host::Vst3ComponentHandler::Edit;
+
+// The kinds of a run of edits, as text ("BPE" for begin, perform, end), and whether all name id.
+std::string editKinds(const std::vector<Edit>& edits)
+{
+    std::string kinds;
+    for (const Edit& e : edits)
+        kinds += e.kind == Edit::Begin ? 'B' : e.kind == Edit::Perform ? 'P' : 'E';
+    return kinds;
+}
+bool allOf(const std::vector<Edit>& edits, ParamID id)
+{
+    for (const Edit& e : edits)
+        if (e.id != id)
+            return false;
+    return true;
+}
 
 class Vst3EditorX11 : public EditorX11Test {
 protected:
@@ -198,6 +226,125 @@ TEST_F(Vst3EditorX11, RefusedAttachesOpenNothingAndCarelessHostsLeaveNothing)
     }
 }
 
+// A wheel turn of the pointer over a knob (an X event on the editor's window), and the host's own wheel call with the
+// pointer there, each reach the host as one edit: begin, perform with the knob's new value, end. The host's value
+// follows.
+TEST_F(Vst3EditorX11, TheWheelOverAKnobReachesTheHostAsOneEdit)
+{
+    const EditorX11::KnobSpot knob = EditorX11::firstKnob();
+    if (knob.tag < 0)
+        GTEST_SKIP() << "the editor's views place no knob yet";
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    const auto loop = [&] { view->frame().runOnce(5); };
+    ASSERT_NE(waitForEditorChild(host, loop), 0u);
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    client.movePointer(hx + knob.x, hy + knob.y);
+    client.sync();
+    idleFor(50, loop);
+    auto& handler = bundle.plugin->handler();
+    const auto oneEditDone = [&] {
+        const std::vector<Edit> edits = handler.edits();
+        return !edits.empty() && edits.back().kind == Edit::End;
+    };
+
+    handler.clear();
+    client.button(4, true); // one notch away from the user
+    client.button(4, false);
+    client.sync();
+    ASSERT_TRUE(TestX11::waitUntil(oneEditDone, loop));
+    std::vector<Edit> edits = handler.edits();
+    ASSERT_EQ(editKinds(edits), "BPE");
+    const ParamID id = edits[0].id;
+    EXPECT_TRUE(allOf(edits, id));
+    const double turnedUp = edits[1].value;
+    EXPECT_DOUBLE_EQ(bundle.plugin->controller()->getParamNormalized(id), turnedUp);
+
+    handler.clear();
+    EXPECT_EQ(view->view()->onWheel(-1.0f), kResultOk);
+    ASSERT_TRUE(TestX11::waitUntil(oneEditDone, loop));
+    edits = handler.edits();
+    ASSERT_EQ(editKinds(edits), "BPE");
+    EXPECT_TRUE(allOf(edits, id));
+    EXPECT_LT(edits[1].value, turnedUp);
+    EXPECT_DOUBLE_EQ(bundle.plugin->controller()->getParamNormalized(id), edits[1].value);
+    EXPECT_EQ(view->remove(), kResultOk);
+}
+
+// A double click on a value readout opens its text field, which takes the keyboard focus: the user's keys (X
+// events) type into it, and the host's Return (onKeyDown) ends editing with the typed value, which reaches the
+// host.
+TEST_F(Vst3EditorX11, KeysReachAFocusedTextField)
+{
+    const EditorX11::ReadoutSpot readout = EditorX11::firstReadout();
+    ASSERT_GE(readout.hostIndex, 0) << "the editor shows no value readout";
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    const auto loop = [&] { view->frame().runOnce(5); };
+    const uint32_t editor = waitForEditorChild(host, loop);
+    ASSERT_NE(editor, 0u);
+    const ParamID id = static_cast<ParamID>(readout.hostIndex);
+    const double before = bundle.plugin->controller()->getParamNormalized(id);
+    ASSERT_NE(before, readout.normalized) << "the typed value would change nothing";
+
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    client.click(hx + readout.x, hy + readout.y);
+    client.click(hx + readout.x, hy + readout.y);
+    client.sync();
+    // The field: a child window of the editor's.
+    ASSERT_TRUE(TestX11::waitUntil([&] { return !client.children(editor).empty(); }, loop))
+        << "no text field opened";
+    idleFor(50, loop);
+    client.typeText(readout.typed);
+    client.sync();
+    idleFor(100, loop);
+    EXPECT_EQ(bundle.plugin->controller()->getParamNormalized(id), before) << "taken before Return";
+
+    bundle.plugin->handler().clear();
+    EXPECT_EQ(view->view()->onKeyDown(0, kKeyCodeReturn, 0), kResultOk);
+    view->view()->onKeyUp(0, kKeyCodeReturn, 0);
+    EXPECT_TRUE(TestX11::waitUntil([&] { return client.children(editor).empty(); }, loop))
+        << "the text field stays open";
+    EXPECT_NEAR(bundle.plugin->controller()->getParamNormalized(id), readout.normalized, 1e-6);
+    const std::vector<Edit> edits = bundle.plugin->handler().edits();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.front().kind, Edit::Begin);
+    EXPECT_EQ(edits.back().kind, Edit::End);
+    EXPECT_TRUE(allOf(edits, id));
+    EXPECT_EQ(view->remove(), kResultOk);
+    expectNothingLeft(host);
+}
+
+// Without a display the view does not attach, and says so, as the VST 2.4 editor does not open: nothing is
+// registered with the host's run loop.
+TEST(Vst3EditorNoDisplay, AttachAnswersFalse)
+{
+    const char* old = getenv("DISPLAY");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("DISPLAY", ":98765", 1);
+    {
+        Vst3Test::BundlePlugin bundle;
+        ASSERT_TRUE(bundle.open(48000.0, 256));
+        std::string error;
+        auto view = Host::Vst3EditorView::create(*bundle.plugin, error);
+        ASSERT_NE(view, nullptr) << error;
+        EXPECT_EQ(view->attach(0x400001u), kResultFalse);
+        EXPECT_EQ(view->frame().eventHandlerCount() + view->frame().timerCount(), 0u);
+        EXPECT_EQ(view->view()->onKeyDown(0, kKeyCodeReturn, 0), kResultFalse);
+        view->frame().runOnce(0);
+    }
+    if (old != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
 // The key record the editor gets from a host's key (no X server needed).
 TEST(Vst3EditorViewKeys, KeysReachTheEditorInItsOwnNumbering)
 {
@@ -226,6 +373,71 @@ TEST(Vst3EditorViewKeys, KeysReachTheEditorInItsOwnNumbering)
 }
 
 using ConcurrentVst3EditorX11 = Vst3EditorX11;
+
+// The host's run loop on a thread of its own (as some hosts run it), while the host's main thread attaches and
+// removes, and turns the loop too while the view shows; the host's audio thread sets values. The editor draws and
+// ticks on the run loop's thread: it shows as it draws headless, a value the host sets shows in the master Dry/Wet
+// dial and its value, and the value set back shows as before. ThreadSanitizer finds no race between the threads.
+TEST_F(ConcurrentVst3EditorX11, ARunLoopOnAnotherThreadDrawsTheEditorAndTheHostsValues)
+{
+    const long dryWet = bundle.findParameter("Master Dry / Wet Mix");
+    ASSERT_GE(dryWet, 0);
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    std::atomic<bool> stop{false};
+    std::thread runLoop([&] {
+        while (!stop.load(std::memory_order_acquire)) {
+            view->frame().runOnce(5);
+            TestX11::pauseMs(1); // the loop's pace while nothing is registered
+        }
+    });
+    const auto bothTurn = [&] { view->frame().runOnce(1); };
+    const auto runLoopAlone = [] {};
+    // The host sets a value as VST 3 hosts do: in a block's parameter changes, on its audio thread.
+    const auto hostSets = [&](double value) {
+        std::thread audio([&] {
+            bundle.changes.add(static_cast<ParamID>(dryWet), 0, value);
+            bundle.block(256);
+        });
+        audio.join();
+    };
+
+    ASSERT_EQ(view->attach(host), kResultOk);
+    const uint32_t child = waitForEditorChild(host, bothTurn);
+    ASSERT_NE(child, 0u);
+    expectDrawnAsHeadless(child, runLoopAlone, "vst3-editor-x11-run-loop-thread.png");
+
+    const EditorX11::Area dial = EditorX11::masterDryWetArea();
+    const double initial = bundle.plugin->controller()->getParamNormalized(static_cast<ParamID>(dryWet));
+    hostSets(0.25);
+    std::vector<uint32_t> shown;
+    EXPECT_TRUE(TestX11::waitUntil(
+        [&] {
+            shown = client.pixels(child, kEditorWidth, kEditorHeight);
+            return EditorX11::differingPixels(shown, EditorX11::headlessRendering(), dial) > 100;
+        },
+        runLoopAlone))
+        << "a value the host set does not show";
+    EXPECT_TRUE(TestX11::savePng("vst3-editor-x11-host-value.png", shown, kEditorWidth, kEditorHeight));
+    hostSets(initial);
+    EXPECT_TRUE(TestX11::waitUntil(
+        [&] {
+            return EditorX11::differingPixels(client.pixels(child, kEditorWidth, kEditorHeight),
+                                              EditorX11::headlessRendering(), dial) == 0;
+        },
+        runLoopAlone))
+        << "the value set back does not show as before";
+
+    // Removed while the run loop's thread turns; attached and removed again.
+    EXPECT_EQ(view->remove(), kResultOk);
+    EXPECT_EQ(view->frame().eventHandlerCount() + view->frame().timerCount(), 0u);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    EXPECT_NE(waitForEditorChild(host, bothTurn), 0u);
+    EXPECT_EQ(view->remove(), kResultOk);
+    stop.store(true, std::memory_order_release);
+    runLoop.join();
+    expectNothingLeft(host);
+}
 
 // Audio on a second thread while the host's run loop drives the editor.
 TEST_F(ConcurrentVst3EditorX11, AudioRunsWhileTheRunLoopDrivesTheEditor)

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 using namespace UpdateTest;
@@ -92,6 +91,8 @@ TEST_F(EditorHookupTest, TheEditorOffersDownloadsAndWaitsForItsDownloadWhenDestr
     CUpdateSession& session = sessionOf(e);
     EXPECT_EQ(session.getMode(), 1);
     session.setServer(server.server.address().c_str());
+    session.setCheckTimeouts(timeoutsOf(kNeverMs));
+    session.downloader().setTimeouts(timeoutsOf(kNeverMs));
 
     ASSERT_TRUE(e.open(ToolkitTest::hostWindow()));
     CUpdateNotification* n = notificationOf(e);
@@ -120,10 +121,9 @@ TEST_F(EditorHookupTest, TheEditorOffersDownloadsAndWaitsForItsDownloadWhenDestr
         pumpUi(15);
     ToolkitTest::saveSurface(windowOf(e)->getSurface(), "editor-update-download.png");
 
-    // The server holds the second half back; the effect (and with it the editor) goes now.
-    const auto start = std::chrono::steady_clock::now();
+    // The server holds the second half back until the test ends, and no time-out ends the download first: the
+    // effect (and with it the editor) goes now, which it can only do by stopping the download.
     effect.reset();
-    EXPECT_LT(elapsedMs(start), 2000);
     EXPECT_FALSE(std::filesystem::exists(currentDesktop() + "/Setup.exe"));
     EXPECT_EQ(storedDecision(), "0");
 }

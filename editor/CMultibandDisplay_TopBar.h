@@ -11,12 +11,13 @@
 // A change of the band count (from the menu or from elsewhere) resets mute and solo and sends every band audible;
 // a notification that keeps the count does not.
 //
-// Threads: a view of the UI thread. Parameter notifications from other threads reach it through a relay that
-// applies them on the UI thread at the next idle pass, so the reset (and CMBCPlugin::setAudibleBands) only ever
-// runs there.
+// Threads: a view of the UI thread. Parameter notifications from other threads reach it through its hand-over
+// (CUiHandOver), which applies them on the UI thread at the next idle pass, so the reset (and
+// CMBCPlugin::setAudibleBands) only ever runs there.
 #pragma once
 
-#include "editor/UiParameterRelay.h"
+#include "framework/ParameterChangeListener.h"
+#include "toolkit/CUiHandOver.h"
 #include "toolkit/CView.h"
 
 #include <cstdint>
@@ -29,7 +30,9 @@ namespace Vesto {
 class COptionMenu;
 }
 
-class CMultibandDisplay_TopBar : public Vesto::CView, private UiParameterRelay::Client {
+class CMultibandDisplay_TopBar : public Vesto::CView,
+                                 public Norix::ParameterChangeListener,
+                                 private Vesto::CUiHandOver::Client {
 public:
     enum ItemIndex : int { kCrossoverItem = 0, kSplitterItem, kBandCountItem, kInputFftItem, kMuteItem, kItemCount };
     // Brightness steps per redraw.
@@ -60,6 +63,8 @@ public:
     Vesto::CView* newCopy() const override;
     bool attached(Vesto::CView* parent) override;
     void applyMarkedChanges() override;
+    // [any thread] The splitter type, the band count and the input switch (see Threads).
+    void parameterChanged(Norix::CProperty* property) noexcept override;
 
     // The item whose click rect holds where (half-open), or -1.
     int itemAt(const CViewPoint& where) const;
@@ -77,8 +82,10 @@ public:
     void setOwner(CMultibandDisplay* display) { owner = display; }
 
 private:
-    void applyRelayedChange(Norix::CProperty* property) override;
-    void relayMarked() noexcept override { markDirty(); }
+    // The hand-over's client.
+    void applyHandedOver(Norix::CProperty* property) override;
+    void applyAllHandedOver() override;
+    void handOverMarked() noexcept override { markDirty(); }
     void refreshTexts();
     void openItemMenu(int item);
     void applyMenuChoice(int item, int index);
@@ -94,5 +101,6 @@ private:
     Vesto::COptionMenu* menu = nullptr;
     CMBCPlugin* effect = nullptr;
     CMultibandDisplay* owner = nullptr;
-    UiParameterRelay relay;
+    bool following = false; // registered with the items' properties (not a copy)
+    Vesto::CUiHandOver handOver{*this};
 };

@@ -2,6 +2,8 @@
 // reads the description, creates the effect through the factory and then drives it only as a Norix::NorixOS.
 #pragma once
 
+#include "framework/ProductIdentity.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,14 +13,6 @@ class CProperty;
 class NorixCallback;
 class NorixOS;
 } // namespace Norix
-
-// The product's identity.
-constexpr int32_t kProductUniqueId = 0x4F585242; // 'OXRB'
-constexpr const char* kProductName = "OXR Multiband Compressor";
-constexpr const char* kProductSuiteName = "Brackmoor Mastering Suite";
-constexpr const char* kProductVendorName = "Brackmoor";
-constexpr const char* kProductVersionText = "1.2.6";
-constexpr int32_t kProductVersionNumber = 1 * 65536 + 2 * 256 + 6;
 
 // [any thread] Sets the program-file format's plug-in id to the product's id, then empties list and appends the
 // product's one descriptor. Returns list (null for a null list). When the record cannot be appended the list is

@@ -16,7 +16,7 @@
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CPngBitmap.h"
 

@@ -3,7 +3,7 @@
 // offscreen, a redraw of 20 small dirty rectangles, the copy of the offscreen to the window, and the decoding of
 // an 838 x 727 RGBA PNG.
 #include "platform/plat_window.h"
-#include "tests/toolkit/ToolkitScene.h"
+#include "support/ToolkitScene.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CPngBitmap.h"
 #include "toolkit/CVestopiaEditor.h"

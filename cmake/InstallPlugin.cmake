@@ -1,6 +1,10 @@
-# Runs at install time (cmake --install): puts the plug-in where hosts scan for it. Reads norix_plugin (the
-# library), norix_bundle (the VST 3 bundle) and the folders norix_vst2_dir / norix_vst3_dir (empty: chosen by
-# the prefix: inside $HOME per user, ~/.vst and ~/.vst3; otherwise <prefix>/lib/vst and <prefix>/lib/vst3).
+# Runs at install time (cmake --install): puts the plug-in where hosts scan for it, and its factory presets where
+# it looks for presets. Reads norix_plugin (the library), norix_bundle (the VST 3 bundle), norix_presets (the
+# factory presets the build wrote: "Presets/", "comps/", "dpc/") and the folders norix_vst2_dir, norix_vst3_dir
+# and norix_preset_dir (empty: chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's data
+# folder; otherwise <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
+# "dAudio/OXR Compressor/MBC/", the content root the plug-in takes by default when it finds it there (the first
+# of $XDG_DATA_DIRS, /usr/local/share unless set, or the user's data folder).
 set(norix_home "$ENV{HOME}")
 file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" norix_prefix)
 set(norix_inside_home -1)
@@ -11,9 +15,15 @@ endif()
 if(norix_inside_home EQUAL 0)
   set(norix_vst2_default "${norix_home}/.vst")
   set(norix_vst3_default "${norix_home}/.vst3")
+  if("$ENV{XDG_DATA_HOME}" MATCHES "^/")
+    set(norix_data_default "$ENV{XDG_DATA_HOME}")
+  else()
+    set(norix_data_default "${norix_home}/.local/share")
+  endif()
 else()
   set(norix_vst2_default "${CMAKE_INSTALL_PREFIX}/lib/vst")
   set(norix_vst3_default "${CMAKE_INSTALL_PREFIX}/lib/vst3")
+  set(norix_data_default "${CMAKE_INSTALL_PREFIX}/share")
 endif()
 if(NOT norix_vst2_dir)
   set(norix_vst2_dir "${norix_vst2_default}")
@@ -21,5 +31,10 @@ endif()
 if(NOT norix_vst3_dir)
   set(norix_vst3_dir "${norix_vst3_default}")
 endif()
+if(NOT norix_preset_dir)
+  set(norix_preset_dir "${norix_data_default}/dAudio/OXR Compressor/MBC")
+endif()
 file(INSTALL "${norix_plugin}" DESTINATION "${norix_vst2_dir}")
 file(INSTALL "${norix_bundle}" DESTINATION "${norix_vst3_dir}")
+file(INSTALL "${norix_presets}/Presets" "${norix_presets}/comps" "${norix_presets}/dpc"
+     DESTINATION "${norix_preset_dir}")

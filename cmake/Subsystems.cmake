@@ -1,7 +1,57 @@
+# The layers of the product, for the layers test (tests/layers/LayersTest.cmake): each is a target with the
+# folders that hold its code (a folder's sub-folders count as its own unless another layer names them). Code may
+# include only its own layer and the layers its target links, directly or through other layers. An ABOVE_ALL
+# layer (tools, benchmarks and their support code) has no target of its own and may include every layer.
+# norix_subsystem declares its target's layer; targets made otherwise (the plug-in library, the command-line host)
+# declare theirs beside their definition.
+function(norix_layer name)
+  cmake_parse_arguments(ARG "ABOVE_ALL" "" "DIRS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY NORIX_LAYERS ${name})
+  set_property(GLOBAL PROPERTY NORIX_LAYER_DIRS_${name} ${ARG_DIRS})
+  set_property(GLOBAL PROPERTY NORIX_LAYER_ABOVE_ALL_${name} ${ARG_ABOVE_ALL})
+endfunction()
+
+# Writes the layers, their folders and the layers each links directly (read from the targets once every target is
+# defined) into file, as CMake variables for the layers test.
+function(norix_write_layers file)
+  get_property(layers GLOBAL PROPERTY NORIX_LAYERS)
+  set(text "# The product's layers, written by norix_write_layers (cmake/Subsystems.cmake).\n")
+  string(APPEND text "set(NORIX_LAYERS ${layers})\n")
+  foreach(layer IN LISTS layers)
+    get_property(dirs GLOBAL PROPERTY NORIX_LAYER_DIRS_${layer})
+    get_property(above_all GLOBAL PROPERTY NORIX_LAYER_ABOVE_ALL_${layer})
+    set(deps "")
+    if(NOT above_all)
+      if(NOT TARGET ${layer})
+        message(FATAL_ERROR "norix_layer: ${layer} is not a target")
+      endif()
+      get_target_property(type ${layer} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${layer} LINK_LIBRARIES)
+      endif()
+      get_target_property(interface_links ${layer} INTERFACE_LINK_LIBRARIES)
+      foreach(link IN LISTS links interface_links)
+        # "$<LINK_LIBRARY:feature,lib>" and "$<LINK_ONLY:lib>" name lib.
+        string(REGEX REPLACE "^\\$<LINK_LIBRARY:[^,]*,(.*)>$" "\\1" link "${link}")
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        if(link IN_LIST layers AND NOT link STREQUAL layer AND NOT link IN_LIST deps)
+          list(APPEND deps ${link})
+        endif()
+      endforeach()
+    endif()
+    string(APPEND text "set(NORIX_LAYER_DIRS_${layer} ${dirs})\n")
+    string(APPEND text "set(NORIX_LAYER_DEPS_${layer} ${deps})\n")
+    string(APPEND text "set(NORIX_LAYER_ABOVE_ALL_${layer} ${above_all})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()
+
 # One static library per subsystem folder. Sources are picked up from the folder, so adding a file needs no
 # change here; the include root is the repository, so code includes "CORE/CoreStrings.h" and the like.
 function(norix_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  norix_layer(${name} DIRS ${ARG_DIRS})
   set(sources "")
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB dir_sources CONFIGURE_DEPENDS

@@ -5,6 +5,7 @@
 #include "editor/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
+#include "framework/ProductIdentity.h"
 #include "framework/ResourceStore.h"
 #include "toolkit/CPngBitmap.h"
 
@@ -80,9 +81,9 @@ CMBCEditor::CMBCEditor(CMBCPlugin* effect) : Vesto::CVestopiaEditor(effect)
     if (EditorUpdateNotifierFactory factory = getEditorUpdateNotifierFactory()) {
         EditorUpdateSettings settings;
         settings.mode = kUpdateMode;
-        settings.productName = kUpdateProductName;
-        settings.webId = kUpdateWebId;
-        settings.version = kUpdateVersion;
+        settings.productName = kProductUpdateName;
+        settings.webId = kProductUpdateWebId;
+        settings.version = kProductVersionNumber;
         settings.interfaceName =
             effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getHostInterfaceName() : nullptr;
         updateNotifier.reset(factory(settings));

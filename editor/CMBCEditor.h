@@ -178,11 +178,9 @@ public:
     IEditorUpdateNotifier* getUpdateNotifier() const { return updateNotifier.get(); }
     Vesto::CView* getUpdateNotification() const { return updateNotification; }
 
-    // The update notifier's settings: mode 1 (installer to the desktop), product name, web id and version.
+    // The update notifier's mode: 1, the installer to the desktop (its product name, web id and version are the
+    // product's, framework/ProductIdentity.h).
     static constexpr int kUpdateMode = 1;
-    static constexpr const char* kUpdateProductName = "OXR MB COMPRESSOR";
-    static constexpr const char* kUpdateWebId = "COMPRESSOR";
-    static constexpr int kUpdateVersion = 0x10206;
     // The mirrors (band 0..3).
     bool isBandShown(int band) const { return validBand(band) && bandShown[band].load(); }
     bool isBandOn(int band) const { return validBand(band) && bandOn[band].load(); }

@@ -4,11 +4,11 @@
 #include "CORE/CoreDirectoryIterator.h"
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CorePath.h"
-#include "adapters/PluginFactory.h"
 #include "editor/EditorIds.h"
 #include "editor/PresetMessages.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
+#include "framework/ProductIdentity.h"
 
 #include <algorithm>
 #include <cctype>

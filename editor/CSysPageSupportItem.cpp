@@ -5,12 +5,12 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CPaintContext.h"
+#include "framework/ProductIdentity.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr const char* kVersion = "1.2.6";
 constexpr const char* kArchitecture = "64bit";
 constexpr double kLineFontSize = 9.0;
 constexpr double kLinePitch = 8.0;
@@ -28,7 +28,7 @@ CSysPageSupportItem::CSysPageSupportItem(CSysPageDisplay* ownerPage, CMBCPlugin*
     : CSysPageItem(ownerPage), effect(mbcEffect)
 {
     const char* interfaceName = effect != nullptr ? effect->getHostInterfaceName() : "";
-    snprintf(versionText, sizeof(versionText), "Version: OXR Multiband Compressor - v%s %s (%s)", kVersion,
+    snprintf(versionText, sizeof(versionText), "Version: %s - v%s %s (%s)", kProductName, kProductVersionText,
              kArchitecture, interfaceName != nullptr ? interfaceName : "");
 }
 

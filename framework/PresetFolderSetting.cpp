@@ -2,12 +2,13 @@
 
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 
 namespace Norix {
 
 namespace {
 
-constexpr const char* kMaker = "BRACKMOOR";
+constexpr const char* kMaker = kProductRegistryMaker;
 constexpr const char* kValueName = "PresetFolder";
 
 }  // namespace
@@ -26,7 +27,7 @@ std::string* readPresetFolder(std::string* out, const char* product, const char*
         Core::getSpecialFolderPath(common, sizeof(common), Core::kSpecialFolderCommonFiles, nullptr);
         // Without the shared folder there is no sound default: a relative one would be stored for good.
         if (common[0] != '\0' && product != nullptr) {
-            builtDefault = std::string(common) + "Brackmoor" + "/" + product;
+            builtDefault = std::string(common) + kProductVendorName + "/" + product;
         }
         defaultFolder = builtDefault.c_str();
     }
@@ -35,6 +36,20 @@ std::string* readPresetFolder(std::string* out, const char* product, const char*
     Core::readRegistryString(key, kValueName, folder, sizeof(folder), defaultFolder);
     out->assign(folder);
     return out;
+}
+
+bool findPresetFolder(std::string* out, const char* product)
+{
+    if (out == nullptr) {
+        return false;
+    }
+    char key[Core::kRegistryKeyPathCapacity];
+    Core::makeRegistryKeyPath(key, kMaker, product);
+    char folder[Core::kRegistryTextCapacity];
+    // No default: nothing is stored for the user.
+    Core::readRegistryString(key, kValueName, folder, sizeof(folder), nullptr);
+    out->assign(folder);
+    return !out->empty();
 }
 
 int writePresetFolder(const char* product, const char* folder)

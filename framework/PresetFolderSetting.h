@@ -14,6 +14,10 @@ namespace Norix {
 // kept as it is and the default is returned. The text comes back unchanged ('%' included).
 std::string* readPresetFolder(std::string* out, const char* product, const char* defaultFolder);
 
+// [any thread] The preset folder stored for product (the current user's value, else the machine-wide one) into
+// *out, without storing anything; false (and *out empty) when neither is stored.
+bool findPresetFolder(std::string* out, const char* product);
+
 // [any thread] Stores folder, unchanged, as the preset folder of product in the current user's hive. 1 when it
 // was stored; 0 when nothing was stored (empty or null folder, a folder longer than a registry text holds, a
 // store that cannot be written), and then the stored value stays as it was.

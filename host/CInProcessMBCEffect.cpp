@@ -1,6 +1,9 @@
 #include "host/CInProcessMBCEffect.h"
 
 #include "engine/effect/CMBCPlugin.h"
+#include "host/BandPresets.h"
+#include "host/HostMessages.h"
+#include "host/PresetFile.h"
 
 namespace Host {
 
@@ -44,6 +47,19 @@ BandGains CInProcessMBCEffect::bandGains(int band) noexcept
     if (band < 0 || band >= CMBCPlugin::kBandCount)
         return {};
     return {effect().getBandCompressorGain(band), effect().getBandLimiterGain(band)};
+}
+
+bool CInProcessMBCEffect::loadBandPreset(const std::string& path, int band, std::string& error)
+{
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, static_cast<uint32_t>(kUniqueId), chunk, error))
+        return false;
+    if (band < 1 || band > kPresetBands ||
+        !effect().setChunkFor(band, chunk.data(), static_cast<int>(chunk.size()))) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    return true;
 }
 
 CMBCPlugin& CInProcessMBCEffect::effect()

@@ -21,6 +21,8 @@ public:
 
     int bandCount() noexcept override;
     BandGains bandGains(int band) noexcept override;
+    // Through the effect's own band preset loading, as its editor does.
+    bool loadBandPreset(const std::string& path, int band, std::string& error) override;
 
     // [main thread] The effect itself, for what has no parameter (the DPC patterns' steps).
     CMBCPlugin& effect();

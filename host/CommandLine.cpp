@@ -41,7 +41,7 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] != nullptr ? argv[i] : "";
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             if (!options.input.empty()) {
                 error = Messages::extraInput(arg);
                 return false;
@@ -69,6 +69,10 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
             options.listParameters = true;
             continue;
         }
+        if (arg == "--list-presets") {
+            options.listPresets = true;
+            continue;
+        }
 
         // Options with a value: "--name VALUE", "--name=VALUE" or "-x VALUE".
         std::string name = arg;
@@ -82,7 +86,7 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
         }
         const bool known = name == "-o" || name == "--out" || name == "-p" || name == "--preset" || name == "-s" ||
                            name == "--set" || name == "--tempo" || name == "--block" || name == "--format" ||
-                           name == "--plugin" || name == "--bits";
+                           name == "--plugin" || name == "--bits" || name == "--band";
         if (!known) {
             error = Messages::unknownOption(arg);
             return false;
@@ -144,6 +148,13 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             options.blockFrames = static_cast<int>(frames);
+        } else if (name == "--band") {
+            double band = 0.0;
+            if (!parseNumber(value, band) || band != std::floor(band) || band < 1 || band > kPresetBands) {
+                error = Messages::badNumber(name, value, "a band from 1 to 4");
+                return false;
+            }
+            options.band = static_cast<int>(band);
         } else if (name == "--format") {
             if (value == "inproc")
                 options.format = EffectFormat::InProcess;

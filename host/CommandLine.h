@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/AudioFile.h"
+#include "host/BandPresets.h"
 
 #include <string>
 #include <vector>
@@ -18,9 +19,10 @@ struct ParameterAssignment {
 };
 
 struct HostOptions {
-    std::string input;  // empty: the demo signal
-    std::string output; // empty: the default name
-    std::string preset; // empty: none
+    std::string input;  // empty: the demo signal; "-": standard input
+    std::string output; // empty: the default name; "-": standard output
+    std::string preset; // a file, or the name of a factory preset; empty: none
+    int band = 0;       // the band a band preset goes into (1 to 4); 0: none given
     std::string plugin; // the library or bundle to load; empty: found where it is installed
     std::vector<ParameterAssignment> settings;
     double tempo = 120.0;
@@ -30,6 +32,7 @@ struct HostOptions {
     bool help = false;
     bool version = false;
     bool listParameters = false;
+    bool listPresets = false;
 };
 
 constexpr double kMinTempo = 10.0;

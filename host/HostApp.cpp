@@ -1,8 +1,14 @@
 #include "host/HostApp.h"
 
+#include "engine/effect/CMBCPlugin.h"
 #include "host/AudioFile.h"
+#include "host/BandPresets.h"
+#include "host/CAudioFileReader.h"
+#include "host/CProgressLine.h"
 #include "host/CRenderer.h"
+#include "host/CWavFileWriter.h"
 #include "host/DemoSignal.h"
+#include "host/FactoryPresetList.h"
 #include "host/HostMessages.h"
 #include "host/LatencyProbe.h"
 #include "host/ParameterList.h"
@@ -10,7 +16,12 @@
 #include "host/PluginLocator.h"
 #include "host/Report.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Host {
 
@@ -33,6 +44,77 @@ bool sameFile(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool exists(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The preset to load: a file, or a factory preset by name, which the effect's loaders read from a temporary copy
+// (removed at the end).
+class PresetToLoad {
+public:
+    PresetToLoad() = default;
+    PresetToLoad(const PresetToLoad&) = delete;
+    PresetToLoad& operator=(const PresetToLoad&) = delete;
+    ~PresetToLoad()
+    {
+        if (!temp_.empty())
+            ::unlink(temp_.c_str());
+    }
+
+    // [main thread] The preset text names; false with a message and the exit status when there is none.
+    bool find(const std::string& text, std::string& error, int& status)
+    {
+        name_ = text;
+        if (exists(text)) {
+            path_ = text;
+            return true;
+        }
+        FactoryPreset preset;
+        std::vector<std::string> matches;
+        if (!findFactoryPreset(text, preset, &matches)) {
+            error = matches.empty() ? Messages::unknownPreset(text) : Messages::ambiguousPreset(text, matches);
+            status = matches.empty() ? kExitFailure : kExitUsage;
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                              "/oxr-render-preset-XXXXXX.fxp";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = readFactoryPreset(preset, bytes) ? ::mkstemps(name.data(), 4) : -1;
+        if (fd < 0) {
+            error = Messages::cannotOpen("preset", text, errno != 0 ? errno : ENOENT);
+            status = kExitFailure;
+            return false;
+        }
+        temp_ = path_ = name.data();
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (::close(fd) != 0 || !written) {
+            error = Messages::cannotOpen("preset", text, errno);
+            status = kExitFailure;
+            return false;
+        }
+        return true;
+    }
+
+    const std::string& path() const { return path_; }
+    // A message about the file, naming the preset as the user did.
+    std::string named(std::string message) const
+    {
+        for (size_t at = 0; !temp_.empty() && (at = message.find(temp_, at)) != std::string::npos; at += name_.size())
+            message.replace(at, temp_.size(), name_);
+        return message;
+    }
+
+private:
+    std::string name_;
+    std::string path_;
+    std::string temp_;
+};
+
 void printVersion(std::ostream& out)
 {
     out << Messages::version();
@@ -46,7 +128,8 @@ void printVersion(std::ostream& out)
 
 } // namespace
 
-int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EffectLoader& loader)
+int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EffectLoader& loader,
+            const HostConsole& console)
 {
     HostOptions options;
     std::string error;
@@ -60,17 +143,44 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         printVersion(out);
         return kExitOk;
     }
+    if (options.listPresets) {
+        std::string folder = CMBCPlugin::findPresetFolder();
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        printFactoryPresets(out, folder);
+        return kExitOk;
+    }
     if (!options.plugin.empty() && options.format == EffectFormat::InProcess)
         return fail(err, Messages::pluginWithInProcess(), kExitUsage);
 
-    // The output never replaces a file this render reads: refused before anything is read.
+    // The output never replaces a file this render reads, and can be written: refused before anything is read.
+    const bool fromStandardInput = options.input == CAudioFileReader::kStandardInput;
+    const bool toStandardOutput = options.output == CWavFileWriter::kStandardOutput;
     const std::string outputPath = options.output.empty() ? defaultOutputPath(options.input) : options.output;
     if (!options.listParameters) {
-        if (!isWavPath(outputPath))
+        if (fromStandardInput && options.output.empty())
+            return fail(err, Messages::stdinNeedsOutput(), kExitUsage);
+        if (!toStandardOutput && !isWavPath(outputPath))
             return fail(err, Messages::outputNotWav(outputPath), kExitUsage);
         for (const std::string& source : {options.input, options.preset})
-            if (sameFile(outputPath, source))
+            if (!toStandardOutput && source != CAudioFileReader::kStandardInput && sameFile(outputPath, source))
                 return fail(err, Messages::outputIsInput(outputPath, source), kExitUsage);
+        if (!checkOutputPath(outputPath, error, console.output))
+            return fail(err, error, kExitFailure);
+    }
+
+    // The preset, and the band a band preset goes into.
+    PresetToLoad preset;
+    if (options.band != 0 && options.preset.empty())
+        return fail(err, Messages::bandWithoutPreset(), kExitUsage);
+    if (!options.preset.empty() && !options.listParameters) {
+        int status = kExitFailure;
+        if (!preset.find(options.preset, error, status))
+            return fail(err, error, status);
+        const PresetKind kind = presetKindOf(preset.path());
+        if (kind == PresetKind::Band && options.band == 0)
+            return fail(err, Messages::presetNeedsBand(options.preset), kExitUsage);
+        if (kind == PresetKind::Whole && options.band != 0)
+            return fail(err, Messages::bandWithWholePreset(options.preset), kExitUsage);
     }
 
     std::unique_ptr<IHostedEffect> effect = loader(options.format, options.plugin, error);
@@ -84,52 +194,84 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!resolveSettings(*effect, options.settings, settings, error))
         return fail(err, error, kExitUsage);
 
-    AudioBuffer input;
-    if (options.input.empty())
-        input = makeDemoSignal(kDemoRate);
-    else if (!readAudioFile(options.input, input, error))
+    // The input: the demo signal held in memory, or a file read block by block.
+    AudioBuffer demo;
+    std::unique_ptr<IRenderSource> input;
+    int64_t inputFrames = -1;
+    if (options.input.empty()) {
+        demo = makeDemoSignal(kDemoRate);
+        inputFrames = static_cast<int64_t>(demo.frames());
+        input = std::make_unique<CBufferSource>(demo);
+    } else {
+        auto reader = std::make_unique<CAudioFileReader>();
+        if (!reader->open(options.input, error, console.input))
+            return fail(err, error, kExitFailure);
+        inputFrames = reader->frames();
+        input = std::move(reader);
+    }
+    const double sampleRate = input->sampleRate();
+
+    CWavFileWriter writer;
+    if (!writer.open(outputPath, sampleRate, 2, options.sampleFormat, inputFrames, error, console.output))
         return fail(err, error, kExitFailure);
 
-    if (!effect->prepare(input.sampleRate, options.blockFrames, error))
+    if (!effect->prepare(sampleRate, options.blockFrames, error))
         return fail(err, error, kExitFailure);
-    if (!options.preset.empty() && !effect->loadPreset(options.preset, error))
-        return fail(err, error, kExitFailure);
+    if (!options.preset.empty()) {
+        const bool loaded = options.band != 0 ? effect->loadBandPreset(preset.path(), options.band, error)
+                                              : effect->loadPreset(preset.path(), error);
+        if (!loaded)
+            return fail(err, preset.named(error), kExitFailure);
+    }
     if (!applySettings(*effect, settings, error))
         return fail(err, error, kExitUsage);
 
     const int reported = effect->latencySamples();
-    const int measured = measureLatency(*effect, input.sampleRate, options.blockFrames, reported);
+    const int measured = measureLatency(*effect, sampleRate, options.blockFrames, reported);
 
     RenderSettings renderSettings;
     renderSettings.blockFrames = options.blockFrames;
     renderSettings.tempo = options.tempo;
     CRenderer renderer;
-    if (!renderer.prepare(*effect, input, renderSettings, reported, error))
+    if (!renderer.prepare(*effect, *input, writer, renderSettings, reported, error))
         return fail(err, error, kExitFailure);
-    renderer.run();
-
-    int64_t clipped = 0;
-    if (!writeWavFile(outputPath, renderer.output(), error, options.sampleFormat, &clipped))
+    std::unique_ptr<CProgressLine> progress;
+    if (console.progress)
+        progress = std::make_unique<CProgressLine>(err, sampleRate);
+    // The length to come: known from the start for a file, at its end for a stream that does not announce it.
+    const auto total = [&] { return inputFrames >= 0 ? inputFrames + reported : renderer.totalFrames(); };
+    while (renderer.renderBlock())
+        if (progress)
+            progress->update(renderer.position(), total());
+    if (progress)
+        progress->finish(renderer.position(), total());
+    if (renderer.failed())
+        return fail(err, renderer.error(), kExitFailure);
+    if (!writer.commit(error))
         return fail(err, error, kExitFailure);
 
     RenderReport report;
-    report.inputName = options.input.empty() ? "the demo signal" : "\"" + options.input + "\"";
-    report.inputChannels = input.channelCount;
-    report.sampleRate = input.sampleRate;
-    report.frames = input.frames();
+    report.inputName = options.input.empty()       ? "the demo signal"
+                       : fromStandardInput ? "standard input"
+                                           : "\"" + options.input + "\"";
+    report.inputChannels = input->channelCount();
+    report.sampleRate = sampleRate;
+    report.frames = static_cast<size_t>(renderer.inputFrames());
     report.format = formatName(options.format);
     report.tempo = options.tempo;
     report.blockFrames = options.blockFrames;
     report.reportedLatency = reported;
     report.measuredLatency = measured;
-    report.input = &input;
-    report.output = &renderer.output();
+    report.input = renderer.inputLevels();
+    report.output = writer.writtenLevels();
+    report.effectPeak = writer.givenPeak();
     report.bandGains = &renderer.bandGains();
-    report.outputPath = outputPath;
+    report.outputPath = toStandardOutput ? "standard output" : outputPath;
     report.sampleFormat = options.sampleFormat;
-    report.clippedSamples = clipped;
+    report.rf64 = writer.isRf64();
+    report.clippedSamples = writer.clippedSamples();
     report.masterLimiterReachable = options.format == EffectFormat::InProcess;
-    printReport(out, report);
+    printReport(toStandardOutput ? err : out, report);
 
     if (measured >= 0 && measured != reported)
         return fail(err, Messages::latencyMismatch(reported, measured), kExitLatencyMismatch);

@@ -1,7 +1,9 @@
-// oxr-render from its arguments to its exit status: parse the command line, refuse an output that names an input,
-// load the effect, resolve the settings, read the input, prepare the effect, load the preset and apply the
-// settings, measure the latency, render, write the output and print the report. Every check on the input happens
-// before anything is rendered or written. --help, --version and --list-parameters print and stop.
+// oxr-render from its arguments to its exit status: parse the command line, refuse an output that names an input
+// or that cannot be written, load the effect, resolve the settings, open the input and the output, prepare the
+// effect, load the preset and apply the settings, measure the latency, then render block by block from the input
+// to the output, and print the report. What can be checked before rendering is checked before; what only reading
+// shows (a sample that is not a number, a stream cut short) stops the render, and the output is not written.
+// --help, --version and --list-parameters print and stop.
 #pragma once
 
 #include "host/EffectLoader.h"
@@ -17,7 +19,16 @@ enum ExitStatus : int {
     kExitLatencyMismatch = 3, // the output is written, but its delay is not the reported latency
 };
 
-// [main thread] Runs oxr-render; messages go to err, the report to out.
-int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EffectLoader& loader);
+// The program's standard streams, as far as the render reads and writes them itself.
+struct HostConsole {
+    int input = 0;         // what "-" as the input reads
+    int output = 1;        // what "-o -" writes
+    bool progress = false; // err is a terminal: show the render's progress on it
+};
+
+// [main thread] Runs oxr-render; messages (and the progress line) go to err, the report to out (to err when the
+// output file goes to standard output).
+int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const EffectLoader& loader,
+            const HostConsole& console = HostConsole());
 
 } // namespace Host

@@ -1,5 +1,7 @@
 #include "host/HostMessages.h"
 
+#include "framework/ProductIdentity.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,18 +38,26 @@ std::string usage()
 {
     return "usage: oxr-render [options] [INPUT]\n"
            "       oxr-render --list-parameters [--format FORMAT] [--plugin PATH]\n"
+           "       oxr-render --list-presets\n"
            "\n"
-           "Renders INPUT (WAV, FLAC, AIFF, Ogg, ... at any sample rate, mono or stereo) through the OXR multiband\n"
-           "compressor, or a built-in demo signal when no INPUT is given, and prints what it measured. The output\n"
-           "is a stereo WAV file at the input's rate, aligned with the input (the effect's latency is\n"
-           "compensated). An output that names the input or the preset is refused: they are never overwritten.\n"
+           "Renders INPUT (WAV, FLAC, AIFF, Ogg, ... at any sample rate, mono or stereo, of any length) through the\n"
+           "OXR multiband compressor, or a built-in demo signal when no INPUT is given, and prints what it\n"
+           "measured. INPUT \"-\" is standard input, which takes WAV, AIFF, AU, Ogg and MP3 (other formats need a\n"
+           "seekable file). The output is a stereo WAV file at the input's rate, aligned with the input (the\n"
+           "effect's latency is compensated), written block by block. An output that names the input or the\n"
+           "preset is refused: they are never overwritten. On a terminal, standard error shows the progress.\n"
            "\n"
            "options:\n"
            "  -o, --out FILE         output .wav file (default: INPUT's name with \"-oxr.wav\", or\n"
-           "                         \"oxr-demo-out.wav\" for the demo signal)\n"
+           "                         \"oxr-demo-out.wav\" for the demo signal); \"-\" writes it to standard\n"
+           "                         output (the input's length must be known) and the report to standard\n"
+           "                         error\n"
            "  --bits 16|24|32f       output samples: 16- or 24-bit PCM with TPDF dither, or 32-bit float\n"
            "                         (default 32f)\n"
-           "  -p, --preset FILE      load a preset (.fxp) before the settings\n"
+           "  -p, --preset PRESET    load a preset before the settings: a preset file (.fxp) or the name of a\n"
+           "                         factory preset (see --list-presets)\n"
+           "  --band N               load the preset, a band preset (band compressor settings or a DPC\n"
+           "                         pattern), into band N (1 to 4); a band preset needs it\n"
            "  -s, --set KEY=VALUE    set a parameter, by key or by a name no other parameter has, to a plain\n"
            "                         value in its unit and range (see --list-parameters): gains shown in dB take\n"
            "                         a factor or a dB value (\"B1 Boost=+6dB\"), fractions shown as % a fraction\n"
@@ -55,6 +65,7 @@ std::string usage()
            "                         applied in order after the preset\n"
            "  --list-parameters      list every parameter: key, name, unit, range, default and the formats\n"
            "                         that reach it\n"
+           "  --list-presets         list the factory presets by category and name, and the preset folder\n"
            "  --tempo BPM            tempo of the playing transport (default 120)\n"
            "  --block FRAMES         block size (default 512)\n"
            "  --format FORMAT        how the effect is loaded: vst3 (default: the VST 3 bundle), vst2 (the\n"
@@ -77,9 +88,9 @@ std::string usage()
 
 std::string version()
 {
-    return std::string("oxr-render ") + NORIX_VERSION + ": the command-line host of the OXR Multiband Compressor " +
-           NORIX_VERSION + " (Brackmoor)\nplug-in interfaces built: " + NORIX_PLUGIN_INTERFACES +
-           "; formats: vst3, vst2, inproc\n";
+    return std::string("oxr-render ") + kProductVersionText + ": the command-line host of the " + kProductName + " " +
+           kProductVersionText + " (" + kProductVendorName + ")\nplug-in interfaces built: " +
+           NORIX_PLUGIN_INTERFACES + "; formats: vst3, vst2, inproc\n";
 }
 
 std::string unknownOption(const std::string& option)
@@ -167,6 +178,36 @@ std::string outOfRange(const std::string& key, const std::string& text, const st
     return "value " + quoted(text) + " for " + quoted(key) + " is out of range: it takes " + kind;
 }
 
+std::string unknownPreset(const std::string& text)
+{
+    return "cannot open preset " + quoted(text) + ": " + std::strerror(ENOENT) +
+           ", nor is it the name of a factory preset (--list-presets lists them)";
+}
+
+std::string ambiguousPreset(const std::string& text, const std::vector<std::string>& names)
+{
+    std::string message = "preset name " + quoted(text) + " is shared by several factory presets; name one in full:";
+    for (size_t i = 0; i < names.size(); ++i)
+        message += (i == 0 ? " " : ", ") + quoted(names[i]);
+    return message;
+}
+
+std::string presetNeedsBand(const std::string& preset)
+{
+    return "preset " + quoted(preset) + " is a band preset (one band's compressor settings or DPC pattern): " +
+           "say which band it goes into with --band 1 to 4";
+}
+
+std::string bandWithWholePreset(const std::string& preset)
+{
+    return "preset " + quoted(preset) + " sets the whole effect, not one band: leave out --band";
+}
+
+std::string bandWithoutPreset()
+{
+    return "--band names the band a band preset goes into: give the preset with -p";
+}
+
 std::string cannotOpen(const char* what, const std::string& path, int error)
 {
     return std::string("cannot open ") + what + " " + quoted(path) + ": " + std::strerror(error);
@@ -205,24 +246,47 @@ std::string emptyAudio(const std::string& path)
     return "audio file " + quoted(path) + " holds no audio";
 }
 
-std::string audioTooLong(const std::string& path, int64_t frames)
-{
-    return "audio file " + quoted(path) + " is too long to render (" + std::to_string(frames) + " frames)";
-}
-
-std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate)
+std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate,
+                           bool rendered)
 {
     char text[160];
     std::snprintf(text, sizeof text, "%lld frames (%.3f s), but only %lld (%.3f s)",
                   static_cast<long long>(declared), declared / sampleRate, static_cast<long long>(present),
                   present / sampleRate);
-    return "audio file " + quoted(path) + " is truncated: its header announces " + text +
-           " can be read; nothing was rendered";
+    return "audio file " + quoted(path) + " is truncated: its header announces " + text + " can be read; " +
+           (rendered ? "nothing was written" : "nothing was rendered");
 }
 
 std::string nonFiniteAudio(const std::string& path)
 {
     return "audio file " + quoted(path) + " holds samples that are not finite numbers (NaN or infinity)";
+}
+
+std::string unreadableStream(const std::string& path, const char* reason)
+{
+    std::string text = reason != nullptr ? reason : "unknown error";
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return "cannot read audio from " + quoted(path) + ": " + text +
+           "; through a pipe only WAV, AIFF, AU, Ogg and MP3 files can be read, other formats (FLAC among them) "
+           "need a seekable file";
+}
+
+std::string needsSeekableInput(const std::string& path, const std::string& formatName)
+{
+    return "audio from " + quoted(path) + " is " + formatName +
+           ", which cannot be read from a pipe: it needs a seekable file (save it to a file and name that)";
+}
+
+std::string inputIsTerminal()
+{
+    return "standard input (\"-\") is a terminal: pipe an audio file into it, or name the file";
+}
+
+std::string stdinNeedsOutput()
+{
+    return "reading standard input (\"-\"), the output needs a name: give it with -o FILE.wav (or -o - for "
+           "standard output)";
 }
 
 std::string outputNotWav(const std::string& path)
@@ -233,6 +297,17 @@ std::string outputNotWav(const std::string& path)
 std::string cannotWrite(const std::string& path, const std::string& reason)
 {
     return "cannot write output file " + quoted(path) + ": " + reason + " (nothing was written)";
+}
+
+std::string outputIsTerminal()
+{
+    return "standard output (-o -) is a terminal: redirect it to a file or a pipe";
+}
+
+std::string streamNeedsLength()
+{
+    return "cannot write to standard output (-o -): a WAV file there must announce its length at the start, "
+           "and the input does not tell it; write to a file instead";
 }
 
 std::string pluginNotFound(const char* what, const std::vector<std::string>& searched)
@@ -251,8 +326,8 @@ std::string noPluginAt(const std::string& path)
 std::string notTheProduct(const std::string& path, int32_t uniqueId, int parameters, int expectedParameters)
 {
     return "the plug-in " + quoted(path) + " (id " + quoted(fourCharCode(uniqueId)) + ", " +
-           std::to_string(parameters) + " host parameters) is not the OXR Multiband Compressor this program " +
-           "knows (id \"OXRB\", " + std::to_string(expectedParameters) + " host parameters)";
+           std::to_string(parameters) + " host parameters) is not the " + kProductName + " this program knows (id " +
+           quoted(fourCharCode(kProductUniqueId)) + ", " + std::to_string(expectedParameters) + " host parameters)";
 }
 
 std::string effectNotCreated()

@@ -31,6 +31,13 @@ std::string rangeMoves(const std::string& key, const char* interfaceName);
 std::string badValue(const std::string& key, const std::string& text, const std::string& kind);
 std::string outOfRange(const std::string& key, const std::string& text, const std::string& kind);
 
+// Presets.
+std::string unknownPreset(const std::string& text);
+std::string ambiguousPreset(const std::string& text, const std::vector<std::string>& names);
+std::string presetNeedsBand(const std::string& preset);
+std::string bandWithWholePreset(const std::string& preset);
+std::string bandWithoutPreset();
+
 // Files.
 std::string cannotOpen(const char* what, const std::string& path, int error);
 std::string notAPreset(const std::string& path, int32_t uniqueId);
@@ -39,12 +46,20 @@ std::string unreadableAudio(const std::string& path, const char* reason);
 std::string unsupportedChannels(const std::string& path, int channels);
 std::string unsupportedRate(const std::string& path, int rate);
 std::string emptyAudio(const std::string& path);
-std::string audioTooLong(const std::string& path, int64_t frames);
-// declared: the frames the file's header announces; present: the frames it holds.
-std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate);
+// declared: the frames the file's header announces; present: the frames it holds. rendered: found at the end of
+// a render (a stream, or a decoder that ran out), when nothing is written; otherwise before anything is rendered.
+std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate,
+                           bool rendered = false);
 std::string nonFiniteAudio(const std::string& path);
+// A pipe (or standard input) that libsndfile cannot read, or reads in a format that needs seeking.
+std::string unreadableStream(const std::string& path, const char* reason);
+std::string needsSeekableInput(const std::string& path, const std::string& formatName);
+std::string inputIsTerminal();
+std::string stdinNeedsOutput();
 std::string outputNotWav(const std::string& path);
 std::string cannotWrite(const std::string& path, const std::string& reason);
+std::string outputIsTerminal();
+std::string streamNeedsLength();
 
 // The plug-in and the effect.
 std::string pluginNotFound(const char* what, const std::vector<std::string>& searched);

@@ -76,6 +76,16 @@ public:
     // [audio thread, between blocks] Bands with gain readings (0 when the effect has none) and their gains.
     virtual int bandCount() noexcept = 0;
     virtual BandGains bandGains(int band) noexcept = 0;
+
+    // [main thread] Loads a band preset file (.fxp: one band's compressor settings or DPC pattern) into band
+    // (1 to 4), the rest of the effect as it was. False with a message for an unreadable, foreign or corrupt
+    // file, or an effect without band presets; the effect's settings are then unchanged.
+    virtual bool loadBandPreset(const std::string& path, int band, std::string& error)
+    {
+        (void)band;
+        error = "the effect has no bands to load the preset \"" + path + "\" into";
+        return false;
+    }
 };
 
 } // namespace Host

@@ -23,6 +23,31 @@ Levels measureLevels(const AudioBuffer& audio)
     return levels;
 }
 
+void CLevelMeter::start(int channels) noexcept
+{
+    channels_ = channels == 2 ? 2 : 1;
+    peak_ = 0.0;
+    sum_[0] = sum_[1] = 0.0;
+    frames_ = 0;
+}
+
+void CLevelMeter::add(const float* const* channels, long frames) noexcept
+{
+    for (int c = 0; c < channels_; ++c)
+        for (long i = 0; i < frames; ++i)
+            add(c, static_cast<double>(channels[c][i]));
+    frames_ += frames;
+}
+
+Levels CLevelMeter::levels() const noexcept
+{
+    Levels levels;
+    levels.peak = peak_;
+    const double count = static_cast<double>(frames_) * channels_;
+    levels.rms = count > 0.0 ? std::sqrt((sum_[0] + sum_[1]) / count) : 0.0;
+    return levels;
+}
+
 double toDb(double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();

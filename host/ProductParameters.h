@@ -4,16 +4,13 @@
 // them back their keys, names, units and ranges.
 #pragma once
 
+#include "framework/ProductIdentity.h"
 #include "host/IHostedEffect.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Host {
-
-// The product's four-character unique id 'OXRB' (VST 2.4 unique id, last four bytes of the VST 3 class id,
-// and the id its preset files carry).
-constexpr int32_t kProductUniqueId = 0x4F585242;
 
 // [any thread] Every row of the table with the range it is declared with, settable set for the host-visible rows
 // only, value NaN; rangeMoves marks the split frequencies.

@@ -32,12 +32,10 @@ std::string reductionText(float gain)
     return text;
 }
 
-Levels printLevels(std::ostream& out, const char* label, const AudioBuffer& audio)
+void printLevels(std::ostream& out, const char* label, const Levels& levels)
 {
-    const Levels levels = measureLevels(audio);
     out << label << "peak " << dbText(levels.peak, "dBFS") << "   RMS " << dbText(levels.rms, "dBFS")
         << (levels.peak > 1.0 ? "   (above full scale)" : "") << "\n";
-    return levels;
 }
 
 } // namespace
@@ -62,11 +60,8 @@ void printReport(std::ostream& out, const RenderReport& report)
         out << report.measuredLatency << " measured by impulse"
             << (report.measuredLatency == report.reportedLatency ? " (match)" : " (MISMATCH)") << "\n";
 
-    if (report.input != nullptr)
-        printLevels(out, "input:      ", *report.input);
-    Levels output;
-    if (report.output != nullptr)
-        output = printLevels(out, "output:     ", *report.output);
+    printLevels(out, "input:      ", report.input);
+    printLevels(out, "output:     ", report.output);
 
     if (report.bandGains != nullptr && report.bandGains->bandCount() > 0) {
         out << "largest gain reduction per band:\n";
@@ -79,10 +74,11 @@ void printReport(std::ostream& out, const RenderReport& report)
         out << "largest gain reduction per band: the effect gives no band readings\n";
     }
     out << "wrote:      " << report.outputPath << " (stereo, " << sampleFormatName(report.sampleFormat)
-        << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << " WAV)\n";
-    if (output.peak > 1.0)
+        << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << (report.rf64 ? " RF64" : " WAV")
+        << ")\n";
+    if (report.effectPeak > 1.0)
         out << "warning:    "
-            << Messages::overFullScale(toDb(output.peak), report.clippedSamples,
+            << Messages::overFullScale(toDb(report.effectPeak), report.clippedSamples,
                                        report.masterLimiterReachable ? "" : "--format inproc ")
             << "\n";
 }

@@ -1,9 +1,9 @@
 // What oxr-render prints about a render.
 #pragma once
 
-#include "host/AudioBuffer.h"
 #include "host/AudioFile.h"
 #include "host/CBandGainTracker.h"
+#include "host/Levels.h"
 
 #include <ostream>
 #include <string>
@@ -20,16 +20,19 @@ struct RenderReport {
     int blockFrames = 512;
     int reportedLatency = 0;
     int measuredLatency = -1; // -1: the impulse never came through
-    AudioBuffer const* input = nullptr;
-    AudioBuffer const* output = nullptr;
+    Levels input;          // of the input
+    Levels output;         // of the file written (after dither and clipping in a fixed-point file)
+    double effectPeak = 0.0; // of the effect's output, before the file's dither and clipping
     CBandGainTracker const* bandGains = nullptr;
     std::string outputPath;
     SampleFormat sampleFormat = SampleFormat::Float32;
+    bool rf64 = false;            // the file is RF64 (beyond 4 GiB), not WAV
     int64_t clippedSamples = 0;   // in a fixed-point output
     bool masterLimiterReachable = false; // the format can switch the master limiter on
 };
 
-// Levels below kSilenceFloorDb print as "-inf"; an output peak above 0 dBFS adds a warning with the remedy.
+// Levels below kSilenceFloorDb print as "-inf"; an effect output that peaks above 0 dBFS adds a warning with the
+// remedy.
 void printReport(std::ostream& out, const RenderReport& report);
 
 } // namespace Host

@@ -1,5 +1,6 @@
 #include "host/Vst2HostedEffect.h"
 
+#include "host/BandPresets.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
 #include "host/PresetFile.h"
@@ -71,6 +72,19 @@ bool CVst2HostedEffect::loadPreset(const std::string& path, std::string& error)
     if (!readProgramChunk(path, static_cast<uint32_t>(plugin_->uniqueId()), chunk, error))
         return false;
     if (plugin_->setChunk(chunk, true) == 0) {
+        error = Messages::corruptPreset(path);
+        return false;
+    }
+    return true;
+}
+
+bool CVst2HostedEffect::loadBandPreset(const std::string& path, int band, std::string& error)
+{
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, static_cast<uint32_t>(plugin_->uniqueId()), chunk, error))
+        return false;
+    std::vector<uint8_t> state;
+    if (!stateWithBandPreset(plugin_->getChunk(true), chunk, band, state) || plugin_->setChunk(state, true) == 0) {
         error = Messages::corruptPreset(path);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "host/Vst3HostedEffect.h"
 
+#include "host/BandPresets.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
 #include "host/PresetFile.h"
@@ -137,6 +138,33 @@ bool CVst3HostedEffect::loadPreset(const std::string& path, std::string& error)
         return false;
     }
     return true;
+}
+
+bool CVst3HostedEffect::loadBandPreset(const std::string& path, int band, std::string& error)
+{
+    PClassInfo2 info{};
+    module_->classInfo(0, info);
+    const uint32_t id = readBigEndian32(reinterpret_cast<const uint8_t*>(info.cid) + 12);
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, id, chunk, error))
+        return false;
+    // The host state stream: chunk size, program, then the chunk (integers in the machine's order).
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> merged;
+    int32_t header[2] = {0, 0};
+    if (plugin_->getState(stream) && stream.size() > sizeof header) {
+        std::memcpy(header, stream.data(), sizeof header);
+        const std::vector<uint8_t> state(stream.begin() + sizeof header, stream.end());
+        if (header[0] == static_cast<int32_t>(state.size()) && stateWithBandPreset(state, chunk, band, merged)) {
+            header[0] = static_cast<int32_t>(merged.size());
+            stream.assign(reinterpret_cast<const uint8_t*>(header), reinterpret_cast<const uint8_t*>(header) + sizeof header);
+            stream.insert(stream.end(), merged.begin(), merged.end());
+            if (plugin_->setState(stream) == kResultOk)
+                return true;
+        }
+    }
+    error = Messages::corruptPreset(path);
+    return false;
 }
 
 void CVst3HostedEffect::reset()

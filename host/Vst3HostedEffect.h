@@ -32,6 +32,8 @@ public:
                  const HostTransport& transport) noexcept override;
     int bandCount() noexcept override { return 0; }
     BandGains bandGains(int) noexcept override { return {}; }
+    // Through the effect's state: the band preset is put into it (BandPresets.h) and the state set again.
+    bool loadBandPreset(const std::string& path, int band, std::string& error) override;
 
     Vst3Plugin& plugin() { return *plugin_; }
 

@@ -2,9 +2,15 @@
 // prints what it measured. See --help.
 #include "host/HostApp.h"
 
+#include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    return Host::runHost(argc, argv, std::cout, std::cerr, Host::loadEffect);
+    // A reader that goes away (oxr-render -o - | head) makes the write fail, which is reported.
+    std::signal(SIGPIPE, SIG_IGN);
+    Host::HostConsole console;
+    console.progress = ::isatty(STDERR_FILENO) != 0;
+    return Host::runHost(argc, argv, std::cout, std::cerr, Host::loadEffect, console);
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORIX_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORIX_BUILD_TESTS=OFF -DNORIX_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 
 # The demo signal through the effect with the transport playing at 120 BPM, every band compressing. First linked

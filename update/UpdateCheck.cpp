@@ -5,6 +5,7 @@
 #include "CORE/CoreDirectory.h"
 #include "CORE/CoreSafeFileWriter.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 #include "update/DownloadAddress.h"
 #include "update/KeyValueReply.h"
 
@@ -106,7 +107,7 @@ bool CUpdateSession::checkForUpdate()
 
 std::string CUpdateSession::cacheFolder() const
 {
-    const std::string subPath = std::string("Brackmoor/") + productName_ + "/";
+    const std::string subPath = std::string(kProductVendorName) + "/" + productName_ + "/";
     char folder[Core::kSpecialFolderPathCapacity];
     Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonAppData, subPath.c_str());
     return folder;

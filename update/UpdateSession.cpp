@@ -4,6 +4,7 @@
 #include "CORE/CoreMessageBox.h"
 #include "CORE/CoreRegistry.h"
 #include "CORE/CoreSpecialFolders.h"
+#include "framework/ProductIdentity.h"
 #include "platform/plat_timer.h"
 #include "update/DownloadAddress.h"
 #include "update/KeyValueReply.h"
@@ -19,7 +20,7 @@
 
 namespace Orvel {
 
-const char* const kRegistryMaker = "BRACKMOOR";
+const char* const kRegistryMaker = kProductRegistryMaker;
 const char* const kLastUpdateCheckValue = "LastUpdateCheck";
 
 namespace {

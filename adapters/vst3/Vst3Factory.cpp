@@ -16,9 +16,6 @@ using namespace Steinberg;
 namespace {
 
 constexpr int kMaxClasses = 10;
-constexpr const char* kFactoryVendor = "Dorvalyne Audio / Brackmoor";
-constexpr const char* kFactoryUrl = "https://www.brackmoor.audio";
-constexpr const char* kFactoryEmail = "support@brackmoor.audio";
 
 PFactoryInfo g_factoryInfo;
 bool g_factoryInfoFilled = false;
@@ -61,9 +58,9 @@ void fillFactoryInfo()
     if (g_factoryInfoFilled)
         return;
     std::memset(&g_factoryInfo, 0, sizeof g_factoryInfo);
-    copyString8(kFactoryVendor, g_factoryInfo.vendor, PFactoryInfo::kNameSize);
-    copyString8(kFactoryUrl, g_factoryInfo.url, PFactoryInfo::kURLSize);
-    copyString8(kFactoryEmail, g_factoryInfo.email, PFactoryInfo::kEmailSize);
+    copyString8(kProductFactoryVendor, g_factoryInfo.vendor, PFactoryInfo::kNameSize);
+    copyString8(kProductFactoryUrl, g_factoryInfo.url, PFactoryInfo::kURLSize);
+    copyString8(kProductFactoryEmail, g_factoryInfo.email, PFactoryInfo::kEmailSize);
     g_factoryInfo.flags = PFactoryInfo::kUnicode;
     g_factoryInfoFilled = true;
 }
@@ -83,7 +80,7 @@ void makeVst3ClassInfo(const Norix::CPluginDescriptor& descriptor, PClassInfo2& 
     copyString8("Audio Module Class", info.category, PClassInfo::kCategorySize);
     copyString8(descriptor.name, info.name, PClassInfo::kNameSize);
     info.classFlags = 0;
-    copyString8(descriptor.pluginType == Norix::kPluginInstrument ? "Instrument" : "Fx|Brackmoor",
+    copyString8(descriptor.pluginType == Norix::kPluginInstrument ? "Instrument" : kProductEffectSubCategories,
                 info.subCategories, PClassInfo2::kSubCategoriesSize);
     copyString8(descriptor.vendorName, info.vendor, PClassInfo2::kVendorSize);
     copyString8(descriptor.versionText, info.version, PClassInfo2::kVersionSize);

@@ -141,6 +141,9 @@ public:
     bool setChunkFor(int band, const void* data, int size);
     // [UI thread] The content root of the preset browser (cached; from the registry or the default folder).
     const char* getPresetFolder();
+    // [main thread] The content root an effect created now would take, '\\'-separated with a final '\\', without
+    // remembering it for the user as getPresetFolder does.
+    static std::string findPresetFolder();
     // [UI thread] New content root, remembered in the registry; the editor's preset managers follow it.
     void setPresetFolder(const char* folder);
     // [UI thread] Applies the built-in init preset; false (nothing changed) when the library carries none.

@@ -6,12 +6,11 @@
 #include "CORE/CoreSpecialFolders.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/PresetFolderSetting.h"
+#include "framework/ProductIdentity.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr const char* kProductName = "OXR MB Compressor";
 
 void toBackslashes(std::string& text)
 {
@@ -45,16 +44,17 @@ bool userMayCreate(std::string path)
     return false;
 }
 
-// The shared program files folder followed by "dAudio/OXR Compressor/MBC/", '\'-separated. The shared data folders
-// belong to the system here, so a user who may not create the content root there gets it under the user's own data
-// folder instead (else the preset folders could not be made and nothing could be saved).
-std::string defaultContentRoot()
+// A special folder; empty when it cannot be found.
+std::string specialFolder(int which)
 {
     char folder[Core::kSpecialFolderPathCapacity];
-    Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonFiles, nullptr);
-    const std::string below = "dAudio/OXR Compressor/MBC/";
-    if (folder[0] == '\0' || !userMayCreate(folder + below))
-        Core::getSpecialFolderPath(folder, sizeof(folder), Core::kSpecialFolderCommonAppData, nullptr);
+    Core::getSpecialFolderPath(folder, sizeof(folder), which, nullptr);
+    return folder;
+}
+
+// The content root below folder: "dAudio/OXR Compressor/MBC/" after it, '\\'-separated.
+std::string contentRootBelow(const std::string& folder)
+{
     std::string root = folder;
     root += "dAudio/";
     toBackslashes(root);
@@ -65,16 +65,48 @@ std::string defaultContentRoot()
     return root;
 }
 
+bool isFolderPath(const std::string& folder, const char* below)
+{
+    return !folder.empty() && Core::isFolder((folder + below).c_str());
+}
+
+// The content root in the shared program files folder or in the user's own data folder. One that exists wins,
+// the shared one first: an installation put the factory presets there ("cmake --install" for everyone or for
+// this user), or an earlier effect made it. Otherwise the shared one, when this user may create it there: the
+// shared data folders belong to the system here, so a user who may not gets it under the user's own data folder
+// instead (else the preset folders could not be made and nothing could be saved).
+std::string defaultContentRoot()
+{
+    const char* below = "dAudio/OXR Compressor/MBC/";
+    const std::string shared = specialFolder(Core::kSpecialFolderCommonFiles);
+    const std::string own = specialFolder(Core::kSpecialFolderCommonAppData);
+    if (isFolderPath(shared, below))
+        return contentRootBelow(shared);
+    if (isFolderPath(own, below))
+        return contentRootBelow(own);
+    if (!shared.empty() && userMayCreate(shared + below))
+        return contentRootBelow(shared);
+    return contentRootBelow(own);
+}
+
 } // namespace
 
 const char* CMBCPlugin::getPresetFolder()
 {
     if (contentRoot.empty()) {
         std::string stored;
-        Norix::readPresetFolder(&stored, kProductName, defaultContentRoot().c_str());
+        Norix::readPresetFolder(&stored, kProductRegistryName, defaultContentRoot().c_str());
         contentRoot = normaliseFolder(stored.c_str());
     }
     return contentRoot.c_str();
+}
+
+std::string CMBCPlugin::findPresetFolder()
+{
+    std::string stored;
+    if (!Norix::findPresetFolder(&stored, kProductRegistryName))
+        stored = defaultContentRoot();
+    return normaliseFolder(stored.c_str());
 }
 
 void CMBCPlugin::setPresetFolder(const char* folder)
@@ -82,7 +114,7 @@ void CMBCPlugin::setPresetFolder(const char* folder)
     if (folder == nullptr)
         return;
     contentRoot = normaliseFolder(folder);
-    Norix::writePresetFolder(kProductName, folder);
+    Norix::writePresetFolder(kProductRegistryName, folder);
     if (editor != nullptr)
         editor->setPresetFolders();
 }

@@ -5,6 +5,7 @@
 #include "CORE/CoreSafeFileWriter.h"
 #include "CORE/CoreSpecialFolders.h"
 #include "CORE/CoreSupportReport.h"
+#include "framework/ProductIdentity.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kSupportFileName = "OXR_MB_Compressor_support.txt";
-constexpr const char* kVersionText = "1.2.6";
 
 } // namespace
 
@@ -36,7 +36,7 @@ bool CMBCPlugin::writeSupportFile()
     bool written = file.begin(path);
     if (written) {
         file.writeText("-\n- Compressor Settings\n-\n\n");
-        file.writeText("version     : %s\n", kVersionText);
+        file.writeText("version     : %s\n", kProductVersionText);
         file.writeText("content root: %s\n", getPresetFolder());
         file.writeText("interface   : %s\n", interfaceName != nullptr ? interfaceName : "unknown");
         file.writeText("\n");

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "framework/ResourceStore.h"
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 
 const std::vector<unsigned char>& archiveFont(const char* name)
 {

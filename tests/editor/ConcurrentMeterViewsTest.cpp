@@ -17,7 +17,7 @@
 #include "editor/Vesto_VUThreshold.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"

@@ -6,7 +6,7 @@
 #include "editor/CAHRDisplay.h"
 #include "editor/EditorLayout.h"
 #include "engine/dynamics/CDpcPattern.h"
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"
 

@@ -1,8 +1,8 @@
 #include "tests/editor/EditorTestSupport.h"
 
-#include "adapters/PluginFactory.h"
 #include "editor/CPresetManager.h"
 #include "framework/CPresetFormatFXP.h"
+#include "framework/ProductIdentity.h"
 #include "tests/support/HomeSandbox.h"
 
 #include <filesystem>

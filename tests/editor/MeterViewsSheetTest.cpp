@@ -16,8 +16,8 @@
 #include "editor/Vesto_SimpleLED_VU.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
-#include "tests/editor/MeterViewsTestSupport.h"
-#include "tests/support/png/PngWriter.h"
+#include "support/MeterViewsSupport.h"
+#include "support/PngWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"
 

@@ -6,7 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/ScopeCommon.h"
 #include "editor/Vesto_MultiScope.h"
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/Vesto_SimpleLED_VU.h"
 #include "editor/Vesto_VUThreshold.h"
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/VestoEvents.h"
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -109,4 +110,34 @@ TEST(EffectPresetFolder, StoredFoldersAreNormalisedAndCached)
     auto third = std::make_unique<CMBCPlugin>(nullptr);
     third->setPresetFolder("\\already\\right\\");
     EXPECT_STREQ(third->getPresetFolder(), "\\already\\right\\");
+}
+
+// A content root that exists wins over making one, the shared one first: an installation put the factory presets
+// there, for everyone or for this user. Looking it up without an effect's editor stores nothing for the user.
+TEST(EffectPresetFolder, AnExistingContentRootWinsTheSharedOneFirst)
+{
+    const auto backslashed = [](std::string text) {
+        for (char& c : text)
+            c = c == '/' ? '\\' : c;
+        return text;
+    };
+    const char* below = "/dAudio/OXR Compressor/MBC/";
+    TestSupport::RegistrySandbox sandbox;
+    const std::string shared = sandbox.temp().file("data-shared") + below;
+    const std::string own = sandbox.temp().file("data-home") + below;
+    // Neither exists: the shared one, which this user may make, and nothing is stored by looking.
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
+    EXPECT_FALSE(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, "Software\\BRACKMOOR\\OXR MB Compressor\\",
+                                                   "PresetFolder"));
+    // The user's own exists (a per-user installation): it wins.
+    ASSERT_TRUE(std::filesystem::create_directories(own));
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+    // The shared one exists too (an installation for everyone): it wins, and the effect takes it.
+    ASSERT_TRUE(std::filesystem::create_directories(shared));
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    EXPECT_EQ(std::string(effect->getPresetFolder()), backslashed(shared));
+    // Once remembered for the user, the remembered one is what a lookup gives.
+    effect->setPresetFolder("/elsewhere/presets");
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), "\\elsewhere\\presets\\");
 }

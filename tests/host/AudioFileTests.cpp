@@ -1,4 +1,5 @@
 #include "host/AudioFile.h"
+#include "host/CWavFileWriter.h"
 
 #include "tests/support/TempFolder.h"
 
@@ -301,3 +302,54 @@ TEST(AudioFile, FailedWritesLeaveNoPartialFileAndKeepTheOldOne)
 }
 
 } // namespace
+
+namespace {
+
+bool wholeUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+// The temporary file beside an output is named after it and no longer than a name in its folder may be; a name
+// cut to fit keeps whole characters.
+TEST(WavFileWriter, TemporaryNamesFitTheirFolderWithWholeCharacters)
+{
+    std::string accented;
+    for (int i = 0; i < 120; ++i)
+        accented += "\xC3\xA9";
+    const struct {
+        std::string path;
+        long nameMax;
+        std::string expected; // empty: only the limits are checked
+    } cases[] = {
+        {"out.wav", 255, "out.wav.partial-XXXXXX"},
+        {"/a/b/out.wav", 255, "/a/b/out.wav.partial-XXXXXX"},
+        {"/a/" + std::string(240, 'x') + ".wav", 255, "/a/" + std::string(240, 'x') + ".partial-XXXXXX"},
+        {"/a/" + std::string(255, 'x'), 255, "/a/" + std::string(240, 'x') + ".partial-XXXXXX"},
+        {"/a/" + accented + ".wav", 255, ""},
+        {"/a/" + accented + "x.wav", 255, ""},
+        {"/a/" + accented, 20, "/a/\xC3\xA9\xC3\xA9.partial-XXXXXX"},
+    };
+    for (const auto& c : cases) {
+        const std::string pattern = Host::temporaryPattern(c.path, c.nameMax);
+        const std::string name = pattern.substr(pattern.rfind('/') + 1);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(pattern, c.expected);
+        }
+        EXPECT_LE(name.size(), static_cast<size_t>(c.nameMax)) << pattern;
+        EXPECT_TRUE(wholeUtf8(name)) << pattern;
+        EXPECT_EQ(pattern.substr(pattern.size() - 6), "XXXXXX");
+    }
+}

@@ -1,5 +1,6 @@
-// "cmake --install" of this build: the VST 2.4 library and the VST 3 bundle land where hosts scan for them, for
-// the whole system or for one user as the prefix says, and the installed oxr-render finds the installed plug-in.
+// "cmake --install" of this build: the VST 2.4 library and the VST 3 bundle land where hosts scan for them, and the
+// factory presets where the plug-in looks for them, for the whole system or for one user as the prefix says; the
+// installed oxr-render finds the installed plug-in and presets.
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,28 @@ bool isFile(const std::string& path, bool executable = false)
            (!executable || (status.st_mode & S_IXUSR) != 0);
 }
 
-// Installs the build under prefix with HOME set to home.
+// Installs the build under prefix with HOME set to home (and the user's data folder in it).
 Outcome install(const std::string& prefix, const std::string& home)
 {
-    return run("HOME=" + quoted(home) + " " + quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(NORIX_BINARY_DIR) +
-               " --prefix " + quoted(prefix));
+    return run("HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home + "/.local/share") + " " +
+               quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(NORIX_BINARY_DIR) + " --prefix " + quoted(prefix));
+}
+
+// The factory presets installed below a content root, a few of each kind.
+void expectPresetsIn(const std::string& root)
+{
+    for (const char* preset : {"Presets/Init Preset.fxp", "Presets/Mastering/Gentle Glue.fxp", "comps/Brickwall.fxp",
+                               "dpc/Flat.fxp", "dpc/Pump/Quarter Pump.fxp"})
+        EXPECT_TRUE(isFile(root + preset)) << root + preset;
+}
+
+// The preset folder the installed oxr-render reports, for a user with nothing remembered yet.
+std::string listedPresetFolder(const std::string& program, const std::string& environment)
+{
+    const Outcome list = run(environment + " " + quoted(program) + " --list-presets");
+    EXPECT_EQ(list.status, 0) << list.out;
+    const size_t at = list.out.find("preset folder: ");
+    return at == std::string::npos ? list.out : list.out.substr(at + 15, list.out.find('\n', at) - at - 15);
 }
 
 TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
@@ -79,6 +97,15 @@ TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
         EXPECT_EQ(list.status, 0) << list.out;
         EXPECT_NE(list.out.find("104 parameters"), std::string::npos) << list.out;
     }
+
+    // The presets in <prefix>/share, where the plug-in takes them when that is the first shared data folder.
+    const std::string presets = prefix + "/share/dAudio/OXR Compressor/MBC/";
+    expectPresetsIn(presets);
+    EXPECT_EQ(listedPresetFolder(prefix + "/bin/oxr-render",
+                                 "HOME=" + quoted(root.file("user")) + " XDG_CONFIG_HOME=" + quoted(root.file("config")) +
+                                     " XDG_DATA_HOME=" + quoted(root.file("user/.local/share")) +
+                                     " XDG_DATA_DIRS=" + quoted(prefix + "/share:/usr/share")),
+              presets + " (the factory presets are there)");
 }
 
 TEST(Install, PrefixInsideHomeGivesThePerUserFolders)
@@ -98,6 +125,15 @@ TEST(Install, PrefixInsideHomeGivesThePerUserFolders)
     EXPECT_EQ(version.status, 0) << version.out;
     EXPECT_NE(version.out.find("VST 3 bundle:    " + home + "/.vst3/" + kName + ".vst3\n"), std::string::npos)
         << version.out;
+
+    // The presets in the user's data folder, which the plug-in takes when no shared one exists.
+    const std::string presets = home + "/.local/share/dAudio/OXR Compressor/MBC/";
+    expectPresetsIn(presets);
+    EXPECT_EQ(listedPresetFolder(prefix + "/bin/oxr-render",
+                                 "HOME=" + quoted(home) + " XDG_CONFIG_HOME=" + quoted(root.file("config")) +
+                                     " XDG_DATA_HOME=" + quoted(home + "/.local/share") +
+                                     " XDG_DATA_DIRS=" + quoted(root.file("shared"))),
+              presets + " (the factory presets are there)");
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 #include "toolkit/win32/CDragContainer.h"
 #include "toolkit/win32/CWin32Bitmap.h"
 #include "toolkit/win32/IFrame.h"

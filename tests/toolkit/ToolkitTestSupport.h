@@ -5,7 +5,7 @@
 
 #include "framework/NorixOS.h"
 #include "platform/plat_window.h"
-#include "tests/toolkit/ToolkitScene.h"
+#include "support/ToolkitScene.h"
 #include "toolkit/CFrame.h"
 #include "toolkit/CPaintContext.h"
 #include "toolkit/CVestopiaEditor.h"

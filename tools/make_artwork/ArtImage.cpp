@@ -1,6 +1,6 @@
 #include "tools/make_artwork/ArtImage.h"
 
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,6 +5,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/CProperty.h"
+#include "framework/ProductIdentity.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +21,6 @@ namespace FactoryPresets {
 
 namespace {
 
-constexpr int32_t kUniqueId = ('O' << 24) | ('X' << 16) | ('R' << 8) | 'B';
 constexpr const char* kLengthTexts[3] = {"1/16", "1/8", "1/4"};
 
 std::string at(const std::string& fileName, int line)
@@ -522,7 +522,7 @@ bool verifyLoaded(const Section& section, const std::string& fileName, CMBCPlugi
 bool writeAll(const std::vector<Section>& sections, const std::string& fileName, const std::string& folder,
               std::string& error)
 {
-    Norix::CPresetFormatFXP format(kUniqueId);
+    Norix::CPresetFormatFXP format(kProductUniqueId);
     for (const Section& section : sections) {
         const std::filesystem::path path = std::filesystem::path(folder) / section.path;
         std::error_code failed;

@@ -1,6 +1,6 @@
 #include "tests/support/x11/XvfbServer.h"
 
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <xcb/res.h>
 #include <xcb/xcb.h>

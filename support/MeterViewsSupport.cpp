@@ -1,7 +1,7 @@
-#include "tests/editor/MeterViewsTestSupport.h"
+#include "support/MeterViewsSupport.h"
 
 #include "framework/ResourceStore.h"
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/toolkit/ToolkitScene.h"
+#include "support/ToolkitScene.h"
 
 #include "toolkit/CFontDesc.h"
 #include "toolkit/CPngBitmap.h"

@@ -1,4 +1,4 @@
-#include "tests/support/png/PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
-// Pieces of the meter view tests: bitmaps from the packed artwork or painted by the test, a draw context of its own
-// on which a view is drawn with nothing else around it (so that any pixel it leaves outside its rectangle shows),
-// and properties set up like the effect's.
+// Pieces of the meter view tests, which the meter views' benchmark shares: bitmaps from the packed artwork or
+// painted by the test, a draw context of its own on which a view is drawn with nothing else around it (so that any
+// pixel it leaves outside its rectangle shows), and properties set up like the effect's.
 #pragma once
 
 #include "editor/EditorLayout.h"

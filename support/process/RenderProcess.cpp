@@ -1,0 +1,158 @@
+#include "support/process/RenderProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace HostTests {
+
+namespace {
+
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+std::string renderProgram()
+{
+    return NORIX_RENDER_PATH;
+}
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options)
+{
+    ProcessResult result;
+    // Everything the child needs, made before the fork.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const std::string& mine : options.environment)
+            replaced = replaced || text.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(text);
+    }
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argStore)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    int error[2] = {-1, -1};
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+        return result;
+    if (options.terminal) {
+        if (::openpty(&error[0], &error[1], nullptr, nullptr, nullptr) != 0)
+            return result;
+        ::fcntl(error[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(error[1], F_SETFD, FD_CLOEXEC);
+    } else if (::pipe2(error, O_CLOEXEC) != 0) {
+        return result;
+    }
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        ::dup2(error[1], 2);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    closeIfOpen(input[0]);
+    closeIfOpen(output[1]);
+    closeIfOpen(error[1]);
+    if (pid < 0) {
+        closeIfOpen(input[1]);
+        closeIfOpen(output[0]);
+        closeIfOpen(error[0]);
+        return result;
+    }
+
+    // Standard input from a thread of its own; a reader that goes away makes the write fail, not this program.
+    std::thread feeder([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        if (options.feed)
+            options.feed(input[1]);
+        closeIfOpen(input[1]);
+    });
+
+    pollfd fds[2] = {{output[0], POLLIN, 0}, {error[0], POLLIN, 0}};
+    char buffer[65536];
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0 && i == 0) {
+                result.outBytes += static_cast<uint64_t>(n);
+                if (options.consume)
+                    options.consume(buffer, static_cast<size_t>(n));
+                else
+                    result.out.append(buffer, static_cast<size_t>(n));
+            } else if (n > 0) {
+                result.err.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                // The end (a pseudo-terminal ends with an error once the program has closed its side).
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    closeIfOpen(output[0]);
+    closeIfOpen(error[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    feeder.join();
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.peakResidentKb = usage.ru_maxrss;
+    return result;
+}
+
+} // namespace HostTests

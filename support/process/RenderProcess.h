@@ -1,0 +1,38 @@
+// Runs a program (the built oxr-render) as a process of its own, the way a shell does: standard input fed from a
+// function, standard output kept or handed to a function as it comes, standard error kept (on a pseudo-terminal
+// when asked), and the process's peak resident memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace HostTests {
+
+struct ProcessOptions {
+    std::vector<std::string> environment;             // "NAME=VALUE" entries added to (or replacing) this one's
+    std::function<void(int fd)> feed;                 // writes standard input, then it is closed; none: empty
+    std::function<void(const char*, size_t)> consume; // takes standard output as it comes; none: kept in out
+    bool terminal = false;                            // standard error is a pseudo-terminal
+};
+
+struct ProcessResult {
+    int status = -1;        // exit status; 128 + the signal when a signal ended it
+    std::string out;        // standard output (unless consumed)
+    std::string err;        // standard error (what the terminal received, with a terminal)
+    uint64_t outBytes = 0;  // bytes on standard output
+    long peakResidentKb = 0;
+};
+
+ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = ProcessOptions());
+
+// The oxr-render this build made.
+std::string renderProgram();
+
+// Writes all of size bytes to fd; false when the reader went away.
+bool writeAll(int fd, const void* data, size_t size);
+
+} // namespace HostTests

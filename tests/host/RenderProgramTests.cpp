@@ -1,0 +1,472 @@
+// oxr-render as a user runs it, through the program the build made: long renders through pipes in a fixed
+// amount of memory, the progress line on a terminal, pipes and standard streams, outputs that cannot be written,
+// long output names, factory presets by name, and the report of a dithered file.
+#include "host/AudioFile.h"
+#include "host/EffectLoader.h"
+#include "host/HostApp.h"
+#include "host/Levels.h"
+#include "tests/host/HostTestSupport.h"
+#include "support/process/RenderProcess.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using HostTests::ProcessOptions;
+using HostTests::ProcessResult;
+using HostTests::renderProgram;
+using HostTests::runProgram;
+using TestSupport::TempFolder;
+
+void put16(std::vector<unsigned char>& bytes, uint32_t value)
+{
+    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+    bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+void put32(std::vector<unsigned char>& bytes, uint32_t value)
+{
+    put16(bytes, value & 0xFFFF);
+    put16(bytes, value >> 16);
+}
+
+uint32_t field32(const std::string& bytes, size_t at)
+{
+    return uint32_t(static_cast<unsigned char>(bytes[at])) | (uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 8) |
+           (uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 16) |
+           (uint32_t(static_cast<unsigned char>(bytes[at + 3])) << 24);
+}
+
+// The header of a 16-bit stereo WAV stream of frames frames; dataBytes overrides the size its "data" chunk
+// announces (a writer that cannot go back to its header writes 0xFFFFFFFF).
+std::vector<unsigned char> wavStreamHeader(uint32_t rate, uint64_t frames, int64_t dataBytes = -1)
+{
+    const uint32_t size = dataBytes >= 0 ? static_cast<uint32_t>(dataBytes) : static_cast<uint32_t>(frames * 4);
+    std::vector<unsigned char> header = {'R', 'I', 'F', 'F'};
+    put32(header, size == 0xFFFFFFFFu ? size : 36 + size);
+    for (char c : std::string("WAVEfmt "))
+        header.push_back(static_cast<unsigned char>(c));
+    put32(header, 16);
+    put16(header, 1);
+    put16(header, 2);
+    put32(header, rate);
+    put32(header, rate * 4);
+    put16(header, 4);
+    put16(header, 16);
+    for (char c : std::string("data"))
+        header.push_back(static_cast<unsigned char>(c));
+    put32(header, size);
+    return header;
+}
+
+// Writes frames frames of 16-bit stereo noise at -12 dBFS, block by block, without holding them.
+bool writeNoise(int fd, uint64_t frames)
+{
+    std::vector<int16_t> block(2 * 4096);
+    uint32_t state = 1;
+    for (uint64_t done = 0; done < frames;) {
+        const uint64_t n = std::min<uint64_t>(4096, frames - done);
+        for (uint64_t i = 0; i < 2 * n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            block[i] = static_cast<int16_t>(static_cast<int32_t>(state >> 16) / 4 - 8192);
+        }
+        if (!HostTests::writeAll(fd, block.data(), n * 4))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A render of frames frames of noise streamed from standard input to standard output.
+ProcessResult renderStream(uint64_t frames, std::string* header = nullptr)
+{
+    ProcessOptions options;
+    options.feed = [frames](int fd) {
+        const std::vector<unsigned char> bytes = wavStreamHeader(48000, frames);
+        if (HostTests::writeAll(fd, bytes.data(), bytes.size()))
+            writeNoise(fd, frames);
+    };
+    options.consume = [header](const char* data, size_t size) {
+        if (header != nullptr && header->size() < 256)
+            header->append(data, std::min<size_t>(size, 256 - header->size()));
+    };
+    return runProgram(renderProgram(), {"-", "-o", "-", "--format", "inproc", "--block", "1024"}, options);
+}
+
+} // namespace
+
+// A render keeps no more than a block of audio, however long: a stream eight times as long takes no more memory,
+// where holding it would take 16 bytes a frame (about 28 MB more here). Every frame comes out, after a header that
+// announces them all.
+TEST(RenderProgram, ALongStreamTakesNoMoreMemoryAndComesOutWhole)
+{
+    const uint64_t shortFrames = 250000;
+    const uint64_t longFrames = 8 * shortFrames;
+    const ProcessResult shortRender = renderStream(shortFrames);
+    ASSERT_EQ(shortRender.status, 0) << shortRender.err;
+    std::string header;
+    const ProcessResult longRender = renderStream(longFrames, &header);
+    ASSERT_EQ(longRender.status, 0) << longRender.err;
+
+    const long growthKb = longRender.peakResidentKb - shortRender.peakResidentKb;
+    RecordProperty("peak_resident_kb_short", std::to_string(shortRender.peakResidentKb));
+    RecordProperty("peak_resident_kb_long", std::to_string(longRender.peakResidentKb));
+    EXPECT_LT(growthKb, 12 * 1024) << shortRender.peakResidentKb << " kB for " << shortFrames << " frames, "
+                                   << longRender.peakResidentKb << " kB for " << longFrames;
+
+    // A float WAV file: its header, then every frame of both channels.
+    ASSERT_GE(header.size(), 88u);
+    EXPECT_EQ(header.compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ(header.compare(80, 4, "data"), 0);
+    EXPECT_EQ(field32(header, 84), longFrames * 8);
+    EXPECT_EQ(longRender.outBytes, 88 + longFrames * 8);
+    EXPECT_NE(longRender.err.find("rendered standard input (stereo, 48000 Hz, " + std::to_string(longFrames) +
+                                  " frames"),
+              std::string::npos)
+        << longRender.err;
+}
+
+namespace {
+
+// Noise of channels channels at -12 dBFS, as a float WAV file.
+std::string writeNoiseFile(const TempFolder& folder, const std::string& name, size_t frames, double rate = 44100.0)
+{
+    Host::AudioBuffer audio;
+    audio.resize(2, frames, rate);
+    uint32_t state = 7;
+    for (int c = 0; c < 2; ++c)
+        for (float& x : audio.channels[c]) {
+            state = state * 1664525u + 1013904223u;
+            x = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 0.5f;
+        }
+    const std::string path = folder.file(name);
+    std::string error;
+    EXPECT_TRUE(Host::writeWavFile(path, audio, error)) << error;
+    return path;
+}
+
+ProcessOptions feeding(const std::vector<unsigned char>& bytes)
+{
+    ProcessOptions options;
+    options.feed = [bytes](int fd) { HostTests::writeAll(fd, bytes.data(), bytes.size()); };
+    return options;
+}
+
+std::string text(const std::vector<unsigned char>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The report without the lines that name the input and the output.
+std::string figures(const std::string& report)
+{
+    std::string kept;
+    size_t at = 0;
+    while (at < report.size()) {
+        const size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        if (line.rfind("rendered ", 0) != 0 && line.rfind("wrote:", 0) != 0)
+            kept += line;
+        at = end == std::string::npos ? report.size() : end + 1;
+    }
+    return kept;
+}
+
+} // namespace
+
+// The progress line goes to standard error only when it is a terminal, rewrites itself in place, and ends at 100 %;
+// the report on standard output is the same either way.
+TEST(RenderProgram, ShowsItsProgressOnlyOnATerminal)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 30000);
+    const std::vector<std::string> args = {input, "-o", folder.file("out.wav"), "--format", "inproc"};
+    ProcessOptions onTerminal;
+    onTerminal.terminal = true;
+    const ProcessResult shown = runProgram(renderProgram(), args, onTerminal);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.err.rfind("\rrendering: ", 0), 0u) << shown.err;
+    EXPECT_NE(shown.err.find("\rrendering: 100 %   0:"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" elapsed   "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("x real time"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 2), "\r\n"); // the terminal's line end
+    EXPECT_EQ(shown.out.find("rendering:"), std::string::npos);
+
+    const ProcessResult piped = runProgram(renderProgram(), args);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.out, shown.out);
+
+    // A stream that does not announce its length shows the audio rendered until it ends.
+    const size_t frames = 30000;
+    std::vector<unsigned char> stream = wavStreamHeader(44100, frames, 0xFFFFFFFF);
+    stream.resize(stream.size() + frames * 4, 0x11);
+    ProcessOptions streamOnTerminal = feeding(stream);
+    streamOnTerminal.terminal = true;
+    const ProcessResult unknown =
+        runProgram(renderProgram(), {"-", "-o", folder.file("stream.wav"), "--format", "inproc"}, streamOnTerminal);
+    ASSERT_EQ(unknown.status, 0) << unknown.err;
+    EXPECT_EQ(unknown.err.rfind("\rrendering: 0:00 of audio   0:"), 0u) << unknown.err;
+    EXPECT_NE(unknown.err.find("\rrendering: 100 %"), std::string::npos) << unknown.err;
+}
+
+// "-" and pipes (here /dev/stdin) are read as streams, in the formats that stream, with the same result as the file;
+// "-o -" writes the same file to standard output, and the report to standard error.
+TEST(RenderProgram, ReadsPipesAndWritesStandardOutput)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 20000);
+    const std::vector<unsigned char> inputBytes = TestSupport::readBytes(input);
+    const std::vector<std::string> inproc = {"--format", "inproc"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.end(), inproc.begin(), inproc.end());
+        return args;
+    };
+    const ProcessResult reference = runProgram(renderProgram(), with({input, "-o", folder.file("ref.wav")}));
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::vector<unsigned char> referenceBytes = TestSupport::readBytes(folder.file("ref.wav"));
+    ASSERT_GT(referenceBytes.size(), 20000u * 8);
+
+    for (const char* name : {"-", "/dev/stdin"}) {
+        const std::string out = folder.file("piped.wav");
+        const ProcessResult piped = runProgram(renderProgram(), with({name, "-o", out}), feeding(inputBytes));
+        ASSERT_EQ(piped.status, 0) << name << ": " << piped.err;
+        EXPECT_TRUE(TestSupport::readBytes(out) == referenceBytes) << name;
+        EXPECT_EQ(figures(piped.out), figures(reference.out)) << name;
+    }
+    const ProcessResult toStdout = runProgram(renderProgram(), with({input, "-o", "-"}));
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_TRUE(toStdout.out == text(referenceBytes));
+    EXPECT_EQ(figures(toStdout.err), figures(reference.out));
+    EXPECT_NE(toStdout.err.find("wrote:      standard output (stereo, 32-bit float WAV)"), std::string::npos);
+    const ProcessResult through = runProgram(renderProgram(), with({"-", "-o", "-", "--bits", "24"}), feeding(inputBytes));
+    ASSERT_EQ(through.status, 0) << through.err;
+    ASSERT_EQ(runProgram(renderProgram(), with({input, "-o", folder.file("ref24.wav"), "--bits", "24"})).status, 0);
+    EXPECT_TRUE(through.out == text(TestSupport::readBytes(folder.file("ref24.wav"))));
+
+    // A stream whose header does not tell its length is read to its end; one cut short of its announced length
+    // is refused, and nothing is written.
+    std::vector<unsigned char> unknown = wavStreamHeader(44100, 0, 0xFFFFFFFF);
+    unknown.resize(unknown.size() + 12345 * 4, 0x22);
+    const ProcessResult whole = runProgram(renderProgram(), with({"-", "-o", folder.file("unknown.wav")}), feeding(unknown));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    Host::AudioBuffer read;
+    std::string error;
+    ASSERT_TRUE(Host::readAudioFile(folder.file("unknown.wav"), read, error)) << error;
+    EXPECT_EQ(read.frames(), 12345u);
+    std::vector<unsigned char> cut = wavStreamHeader(44100, 20000);
+    cut.resize(cut.size() + 15000 * 4, 0x33);
+    const ProcessResult truncated = runProgram(renderProgram(), with({"-", "-o", folder.file("cut.wav")}), feeding(cut));
+    EXPECT_EQ(truncated.status, 1);
+    EXPECT_NE(truncated.err.find("\"-\" is truncated: its header announces 20000 frames (0.454 s), but only 15000 "
+                                 "(0.340 s) can be read; nothing was written"),
+              std::string::npos)
+        << truncated.err;
+    const size_t entries = folder.entryCount();
+
+    // Formats that need seeking are refused from a pipe; Ogg streams, but tells no length for "-o -".
+    const struct {
+        const char* name;
+        int format;
+        std::vector<std::string> args;
+        int status;
+        const char* inMessage;
+    } cases[] = {
+        {"a.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, {"-", "-o", folder.file("x.wav")}, 1,
+         "other formats (FLAC among them) need a seekable file"},
+        {"a.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, {"-", "-o", folder.file("x.wav")}, 1,
+         "cannot be read from a pipe: it needs a seekable file"},
+        {"a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, {"-", "-o", "-"}, 1,
+         "a WAV file there must announce its length at the start"},
+        {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"-"}, 2, "the output needs a name: give it with -o"},
+    };
+    for (const auto& c : cases) {
+        Host::AudioBuffer noise;
+        ASSERT_TRUE(Host::readAudioFile(input, noise, error)) << error;
+        std::vector<short> interleaved;
+        for (size_t i = 0; i < noise.frames(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                interleaved.push_back(static_cast<short>(noise.channels[ch][i] * 32767.0f));
+        const std::string path = folder.file(std::string("input-") + c.name);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = c.format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << c.name;
+        sf_writef_short(file, interleaved.data(), static_cast<sf_count_t>(noise.frames()));
+        sf_close(file);
+        const ProcessResult result = runProgram(renderProgram(), with(c.args), feeding(TestSupport::readBytes(path)));
+        EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+        EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << c.name << ": " << result.err;
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(folder.entryCount(), entries);
+}
+
+// An output folder that is missing, is not a folder or cannot be written fails the render at once: before the
+// input is even opened (here it does not exist), with nothing written.
+TEST(RenderProgram, RefusesAnOutputItCannotWriteBeforeAnything)
+{
+    TempFolder folder;
+    TestSupport::writeBytes(folder.file("file"), {'x'});
+    ASSERT_EQ(::mkdir(folder.file("locked").c_str(), 0555), 0);
+    struct Case {
+        std::string output;
+        std::string inMessage;
+    };
+    std::vector<Case> cases = {
+        {folder.file("missing/out.wav"), "its folder \"" },
+        {folder.file("file/out.wav"), "\"" + folder.file("file") + "\" is not a folder"},
+        {"no-such-folder/out.wav", "its folder \"no-such-folder\" cannot be reached: No such file or directory"},
+    };
+    // A folder this user cannot write (root writes anywhere).
+    if (::access(folder.file("locked").c_str(), W_OK) != 0)
+        cases.push_back({folder.file("locked/out.wav"), "cannot be written: Permission denied"});
+    for (const auto& c : cases) {
+        const ProcessResult result =
+            runProgram(renderProgram(), {folder.file("missing-input.flac"), "-o", c.output, "--format", "inproc"});
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.err.rfind("oxr-render: error: cannot write output file \"" + c.output + "\": ", 0), 0u)
+            << result.err;
+        EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("(nothing was written)"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(folder.entryCount(), 2u);
+}
+
+// Output names up to the longest a folder takes (255 bytes here) are written, whatever characters they hold: the
+// temporary name beside them is cut to fit, never inside a character.
+TEST(RenderProgram, WritesOutputNamesAsLongAsTheFolderTakes)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 2000);
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\xC3\xA9"; // é
+    const std::string names[] = {std::string(237, 'a') + ".wav", std::string(251, 'b') + ".wav",
+                                 accented + "x.wav"};
+    for (const std::string& name : names) {
+        ASSERT_LE(name.size(), 255u);
+        const ProcessResult result =
+            runProgram(renderProgram(), {input, "-o", folder.file(name), "--format", "inproc"});
+        EXPECT_EQ(result.status, 0) << name.size() << ": " << result.err;
+        EXPECT_GT(TestSupport::readBytes(folder.file(name)).size(), 2000u * 8) << name.size();
+    }
+    EXPECT_EQ(folder.entryCount(), 4u); // the input and the outputs, no temporary file
+}
+
+// With --bits 16 or 24 the report gives the levels of the file written: silence comes out as dither of one step,
+// measured as it was written; a float file keeps silence silent.
+TEST(RenderProgram, ReportsTheLevelsOfTheFileWritten)
+{
+    TempFolder folder;
+    Host::AudioBuffer silence;
+    silence.resize(2, 4410, 44100.0);
+    std::string error;
+    ASSERT_TRUE(Host::writeWavFile(folder.file("silence.wav"), silence, error)) << error;
+    const auto dbText = [](double linear) {
+        char text[32];
+        const double db = Host::toDb(linear);
+        if (db < Host::kSilenceFloorDb)
+            std::snprintf(text, sizeof text, "   -inf dBFS");
+        else
+            std::snprintf(text, sizeof text, "%7.2f dBFS", db);
+        return std::string(text);
+    };
+    for (const char* bits : {"16", "24", "32f"}) {
+        const std::string out = folder.file(std::string("out-") + bits + ".wav");
+        const ProcessResult result = runProgram(
+            renderProgram(), {folder.file("silence.wav"), "-o", out, "--bits", bits, "--format", "inproc"});
+        ASSERT_EQ(result.status, 0) << bits << ": " << result.err;
+        Host::AudioBuffer written;
+        ASSERT_TRUE(Host::readAudioFile(out, written, error)) << error;
+        const Host::Levels levels = Host::measureLevels(written);
+        EXPECT_NE(result.out.find("output:     peak " + dbText(levels.peak) + "   RMS " + dbText(levels.rms) + "\n"),
+                  std::string::npos)
+            << bits << ":\n"
+            << result.out;
+        if (std::string(bits) == "16") {
+            EXPECT_NE(result.out.find("output:     peak  -90.31 dBFS"), std::string::npos) << result.out;
+        } else if (std::string(bits) == "32f") {
+            EXPECT_NE(result.out.find("output:     peak    -inf dBFS   RMS    -inf dBFS"), std::string::npos);
+        }
+    }
+}
+
+// --list-presets lists the plug-in's factory presets by kind and category; -p takes a name as listed (or its last
+// part) and renders as the preset file does; a band preset needs --band and goes into the band it names, the same
+// in every format. The program itself lists and loads by name; the formats and the refusals run in this process.
+TEST(RenderProgram, LoadsFactoryPresetsByName)
+{
+    TempFolder folder;
+    const ProcessResult list = runProgram(renderProgram(), {"--list-presets"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    for (const char* line : {"48 factory presets", "\nwhole presets:\n  Init Preset\n  Acoustic and Voice:\n",
+                             "  Mastering:\n    Mastering/Broadcast Safe\n    Mastering/Gentle Glue\n",
+                             "\nband compressor presets (--band N):\n  comps/Brickwall\n",
+                             "\nband DPC patterns (--band N):\n  dpc/Flat\n  Gate:\n    dpc/Gate/Half Gate\n",
+                             "\npreset folder: /"})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << "\n" << list.out;
+
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const std::string file = std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets/Presets/Mastering/Gentle Glue.fxp";
+    ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("file.wav"), "-p", file, "--format", "inproc"}).status, 0);
+    const std::vector<unsigned char> byFile = TestSupport::readBytes(folder.file("file.wav"));
+    const ProcessResult byName = runProgram(
+        renderProgram(), {input, "-o", folder.file("name.wav"), "-p", "Mastering/Gentle Glue", "--format", "inproc"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_TRUE(TestSupport::readBytes(folder.file("name.wav")) == byFile);
+
+    const auto render = [&](const std::string& name, std::vector<std::string> args) {
+        const std::string out = folder.file(name + ".wav");
+        args.insert(args.begin(), {input, "-o", out});
+        const auto result = HostTests::runRender(args, Host::loadEffect);
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        return TestSupport::readBytes(out);
+    };
+    EXPECT_TRUE(render("part", {"-p", "Gentle Glue", "--format", "inproc"}) == byFile);
+    EXPECT_FALSE(render("none", {"--format", "inproc"}) == byFile);
+    const std::vector<unsigned char> band3 = render("band3-inproc", {"-p", "comps/Brickwall", "--band", "3", "--format", "inproc"});
+    EXPECT_TRUE(render("band3-vst2", {"-p", "comps/Brickwall", "--band", "3", "--format", "vst2"}) == band3);
+    EXPECT_TRUE(render("band3-vst3", {"-p", "Brickwall", "--band", "3"}) == band3);
+    EXPECT_FALSE(render("band1", {"-p", "comps/Brickwall", "--band", "1", "--format", "inproc"}) == band3);
+    EXPECT_FALSE(render("none", {"--format", "inproc"}) == band3);
+    const std::vector<unsigned char> pattern = render("dpc-inproc", {"-p", "dpc/Pump/Quarter Pump", "--band", "2", "--format", "inproc"});
+    EXPECT_TRUE(render("dpc-vst3", {"-p", "Quarter Pump", "--band", "2", "--format", "vst3"}) == pattern);
+    EXPECT_TRUE(render("dpc-vst2", {"-p", "Quarter Pump", "--band", "2", "--format", "vst2"}) == pattern);
+    const size_t entries = folder.entryCount();
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* inMessage;
+    } cases[] = {
+        {{"-p", "No Such Preset"}, 1, "cannot open preset \"No Such Preset\": No such file or directory, nor is it "
+                                      "the name of a factory preset (--list-presets lists them)"},
+        {{"-p", "comps/Brickwall"}, 2, "is a band preset (one band's compressor settings or DPC pattern): say which "
+                                       "band it goes into with --band 1 to 4"},
+        {{"-p", "Flat"}, 2, "is a band preset"},
+        {{"-p", "Gentle Glue", "--band", "2"}, 2, "sets the whole effect, not one band: leave out --band"},
+        {{"--band", "2"}, 2, "give the preset with -p"},
+        {{"-p", "Flat", "--band", "5"}, 2, "is not a band from 1 to 4"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {input, "-o", folder.file("refused.wav"), "--format", "inproc"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = HostTests::runRender(args, Host::loadEffect);
+        EXPECT_EQ(result.status, c.status) << c.args[1];
+        EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(folder.entryCount(), entries);
+}

@@ -362,21 +362,7 @@ void CMultibandDisplay_TopBar::applyMenuChoice(int item, int k)
 
 void CMultibandDisplay_TopBar::applyCrossoverPreset(int preset, int count, bool allSplitters)
 {
-    const CMBCPlugin::CrossoverSplitters crossover = effect->getCrossoverSplitters();
-    DSP::CBandSplitter* splitters[3] = {&crossover.left, &crossover.right, &crossover.smooth};
-    // The three splitters share the split properties, and each re-limits them when the band count is set unless
-    // its ranges are held open: all of them hold the ranges open while the count and the row go in, so that no
-    // split is clamped against the splits it replaces; the main splitter limits them once at the end.
-    for (DSP::CBandSplitter* s : splitters)
-        s->openFrequencyLimits();
-    if (count > 0)
-        if (Norix::CProperty* p = crossover.left.getLinkedProperty(0))
-            p->setValue(static_cast<float>(count));
-    for (int i = 0; i < (allSplitters ? 3 : 1); ++i)
-        splitters[i]->applyPreset(preset);
-    for (DSP::CBandSplitter* s : splitters)
-        s->limitsOpened = false;
-    crossover.left.updateFrequencyLimits();
+    effect->applyCrossoverPreset(preset, count, allSplitters);
 }
 
 int CMultibandDisplay_TopBar::onMouseUp(const CViewPoint&, const int32_t&)

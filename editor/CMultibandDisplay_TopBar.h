@@ -49,7 +49,7 @@ public:
         bool fadeIn = false;          // item 4 only: false lights it at once
     };
 
-    // [UI] On size for effect (may be null) inside owner; loads its images from the embedded archive and makes
+    // [UI thread] On size for effect (may be null) inside owner; loads its images from the embedded archive and makes
     // its menu on frame (may be null: then the frame it is attached to).
     CMultibandDisplay_TopBar(const CViewRect& size, CFrame* frame, CMBCPlugin* effect, CMultibandDisplay* owner);
     // A copy with its own menu and references to the same images; it follows no parameter.
@@ -68,7 +68,7 @@ public:
 
     // The item whose click rect holds where (half-open), or -1.
     int itemAt(const CViewPoint& where) const;
-    // [UI] Item 4's state, set by the strip when audibility changes.
+    // [UI thread] Item 4's state, set by the strip when audibility changes.
     void setMuteIndicator(bool lit);
     // The top bar's texts: band count 1 .. 4 ("1 Band" ..), splitter type 0 .. 5 ("Filter 12dB" ..), "" outside.
     static const char* bandCountText(int count);
@@ -89,8 +89,8 @@ private:
     void refreshTexts();
     void openItemMenu(int item);
     void applyMenuChoice(int item, int index);
-    // [UI] Crossover preset preset on the main splitter (all three with allSplitters), after the band count count
-    // (none when below 1), with the split ranges held open meanwhile.
+    // [UI thread] Crossover preset preset on the main splitter (all three with allSplitters), after the band count
+    // count (none when below 1), with the split ranges held open meanwhile.
     void applyCrossoverPreset(int preset, int count, bool allSplitters);
     void resetOwnersMuteSolo();
 

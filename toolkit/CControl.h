@@ -38,11 +38,11 @@ class CControl;
 class CControlListener {
 public:
     virtual ~CControlListener() = default;
-    // [UI] The control's value changed through the user.
+    // [UI thread] The control's value changed through the user.
     virtual void valueChanged(Vesto::CControl* control) = 0;
-    // [UI] A click with Shift, Control or Alt held, before the control sees it; non-zero takes the click.
+    // [UI thread] A click with Shift, Control or Alt held, before the control sees it; non-zero takes the click.
     virtual int controlModifierClicked(Vesto::CControl* control, int buttons);
-    // [UI] A gesture begins and ends.
+    // [UI thread] A gesture begins and ends.
     virtual void controlBeginEdit(Vesto::CControl* control);
     virtual void controlEndEdit(Vesto::CControl* control);
 };
@@ -138,7 +138,7 @@ public:
     virtual void setParameter(Norix::CProperty* p);
     virtual Norix::CProperty* getParameter() const { return parameter; }
     virtual void setUserData(void* data) { userData = data; }
-    // [UI] Clears the hint and, while the control is active, fills it from the bound parameter (a text
+    // [UI thread] Clears the hint and, while the control is active, fills it from the bound parameter (a text
     // parameter's own text, else "name: value unit") and sends it to the frame; an inactive control sends nothing.
     virtual void updateHintText();
     // Leaves the old visibility parameter; registers with p (notify-now), so the control takes its state at once.
@@ -147,7 +147,7 @@ public:
     // The same for the active parameter: the control follows its bool value with setActive.
     virtual void setActiveParameter(Norix::CProperty* p);
 
-    // [any] The parameters' notification (see Threads above).
+    // [any thread] The parameters' notification (see Threads above).
     void parameterChanged(Norix::CProperty* changed) noexcept final;
 
     void* getUserData() const { return userData; }
@@ -166,11 +166,11 @@ protected:
     // [UI thread] More properties changed on other threads than the hand-over holds: applyParameterChange for each
     // binding (value, visibility, active; each once). Derived controls that follow more properties add theirs.
     virtual void applyAllParameterChanges();
-    // [UI] The text that describes p, cut to capacity - 1 bytes and terminated: a text parameter's own text (empty
-    // when it has none), else the formatter's text of its value. Nothing for a null p.
+    // [UI thread] The text that describes p, cut to capacity - 1 bytes and terminated: a text parameter's own text
+    // (empty when it has none), else the formatter's text of its value. Nothing for a null p.
     static void writeParameterText(Norix::CProperty* p, char* text, size_t capacity, bool noNamePrefix,
                                    bool appendUnit, bool withDecimals);
-    // [UI] The value parameter for controls that follow it: the old one is left, p stored and registered with
+    // [UI thread] The value parameter for controls that follow it: the old one is left, p stored and registered with
     // (notify-now), so the control takes its state at once.
     void followParameter(Norix::CProperty* p);
     // Removes the listener from p (a binding just replaced) unless p is still bound in another role.

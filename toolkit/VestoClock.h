@@ -4,7 +4,7 @@
 // wraps after about 49.7 days; every difference below is taken in 32-bit arithmetic, so a wrap between two ticks
 // still gives the right small difference.
 //
-// [UI] Everything here belongs to the UI thread.
+// [UI thread] Everything here belongs to the UI thread.
 #pragma once
 
 #include <cstdint>

@@ -36,6 +36,7 @@ bool CDisplayFrame::push(const BlockSource& source) noexcept
     }
     Record record;
     record.kind = Record::kBlock;
+    record.tick = source.tick;
     record.frames = std::max(source.frames, 0);
     const auto framesOf = [&](const Norix::CStereoBuffer* buffer) {
         return buffer != nullptr && buffer->left() != nullptr && buffer->right() != nullptr
@@ -102,6 +103,7 @@ bool CDisplayFrame::pushMeters(const Meters& meters) noexcept
 void CDisplayFrame::fill(const Record& record, Block& block) noexcept
 {
     float* from = &samples[record.start % kSamples];
+    block.tick = record.tick;
     block.frames = record.frames;
     for (int b = 0; b < kBandCount; ++b) {
         block.off[b] = record.bandOff[b];

@@ -30,6 +30,7 @@ public:
 
     // One block's signals as the effect leaves them (pointers into its buffers, read during push only).
     struct BlockSource {
+        uint32_t tick = 0; // the toolkit's clock when it was fed (getTickCountMs)
         int frames = 0; // the block's frames
         struct Band {
             const float* a = nullptr; // the two display signals and the gain display, length samples each
@@ -44,6 +45,7 @@ public:
 
     // One meter reading, with what the feed decided from the editor's mirrors at that time.
     struct Meters {
+        uint32_t tick = 0; // the toolkit's clock when it was read (getTickCountMs)
         CMBCPlugin::MeterSnapshot snapshot{};
         bool dpcPlaying[kBandCount] = {};
     };
@@ -51,6 +53,7 @@ public:
     // What the idle pass is handed: a block (samples in the frame, valid during the call) or a meter reading.
     struct Record {
         enum Kind : uint8_t { kBlock, kMeters } kind = kBlock;
+        uint32_t tick = 0;
         int frames = 0;
         int bandLength[kBandCount] = {};
         bool bandOff[kBandCount] = {};
@@ -63,6 +66,7 @@ public:
 
     // A block as the views take it.
     struct Block {
+        uint32_t tick = 0;
         int frames = 0;
         const float* a[kBandCount] = {};
         const float* b[kBandCount] = {};

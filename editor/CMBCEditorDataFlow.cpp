@@ -16,6 +16,7 @@
 #include "editor/Vesto_SimpleLED_VU.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
+#include "toolkit/VestoClock.h"
 #include "toolkit/Vesto_AnimKnob.h"
 
 #include <algorithm>
@@ -166,6 +167,7 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
 
     const int count = bandCount.load();
     CDisplayFrame::Meters reading;
+    reading.tick = getTickCountMs();
     mbcEffect->takeMeterSnapshot(reading.snapshot);
     for (int b = 0; b < kBandCount; ++b)
         reading.dpcPlaying[b] = bandOn[b].load() && dpcOn[b].load() && b < count;
@@ -179,6 +181,7 @@ void CMBCEditor::feedDisplays() noexcept
         return;
     if (isOpen()) {
         CDisplayFrame::BlockSource source;
+        source.tick = getTickCountMs();
         source.frames = std::max(0, mbcEffect->getLastBlockFrames());
         for (int b = 0; b < kBandCount; ++b) {
             const CMBCBand& band = mbcEffect->getBand(b);
@@ -200,6 +203,8 @@ void CMBCEditor::feedDisplays() noexcept
 
 void CMBCEditor::showBlock(const CDisplayFrame::Block& block)
 {
+    // The views take the block at the time it was fed (meter holds and falls count from there).
+    const TickScope fedAt(block.tick);
     for (int b = 0; b < kBandCount; ++b) {
         Vesto_MultiScope* scope = bandScopes[b];
         if (scope == nullptr)
@@ -228,6 +233,7 @@ void CMBCEditor::showBlock(const CDisplayFrame::Block& block)
 
 void CMBCEditor::showMeters(const CDisplayFrame::Meters& reading)
 {
+    const TickScope readAt(reading.tick);
     const CMBCPlugin::MeterSnapshot& meters = reading.snapshot;
     float levels[kBandCount] = {};
     for (int b = 0; b < kBandCount; ++b) {

@@ -12,6 +12,20 @@
 // Milliseconds of the toolkit's clock, low 32 bits.
 uint32_t getTickCountMs();
 
+// [any thread] While it lives, getTickCountMs on the calling thread answers tick (scopes nest): what the editor
+// hands to its views from its display frame takes the time it was fed at.
+class TickScope {
+public:
+    explicit TickScope(uint32_t tick);
+    ~TickScope();
+    TickScope(const TickScope&) = delete;
+    TickScope& operator=(const TickScope&) = delete;
+
+private:
+    bool hadTick;
+    uint32_t previousTick;
+};
+
 // Animation steps (60 ms each) since lastTick, 0..1000; lastTick := now.
 float elapsedAnimationSteps(int& lastTick);
 // The fraction of an animation of steps steps (60 ms each) that passed since lastTick, 0..1; lastTick := now. An

@@ -7,7 +7,7 @@
 // the same property from inside parameterChanged, and must not outlive the property.
 #pragma once
 
-#include "CORE/CStringSink.h"
+#include "core/CStringSink.h"
 #include "framework/CPropertyDescriptor.h"
 #include "framework/ParameterChangeListener.h"
 

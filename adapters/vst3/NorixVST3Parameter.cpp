@@ -1,6 +1,6 @@
 #include "adapters/vst3/NorixVST3Parameter.h"
 
-#include "CORE/CoreUnicode.h"
+#include "core/CoreUnicode.h"
 #include "framework/CProperty.h"
 #include "platform/vst3/vst3_string.h"
 

@@ -1,16 +1,16 @@
 #include "tests/adapters/EditorX11Support.h"
 
-#include "editor/CMBCEditor.h"
-#include "editor/EditorLayout.h"
+#include "editor/window/CMBCEditor.h"
+#include "editor/window/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
-#include "toolkit/CControl.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/CViewContainer.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/controls/CControl.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/views/CViewContainer.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,19 +8,19 @@
 // iteration r, so every round's pushes overlap that iteration's changes and drawing. ThreadSanitizer checks the
 // shared data; the test checks that nothing was allocated on the audio thread and that the views still hold
 // together.
-#include "editor/CAHRDisplay.h"
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
-#include "editor/Vesto_MultiScope.h"
-#include "editor/Vesto_SimpleLED_VU.h"
-#include "editor/Vesto_VUThreshold.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
+#include "editor/scopes/Vesto_MultiScope.h"
+#include "editor/meters/Vesto_SimpleLED_VU.h"
+#include "editor/meters/Vesto_VUThreshold.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // full frame refuses what finds no room and keeps what it holds; a block that would run past the end of the ring
 // lies in one piece at its beginning; discard drops what waits; and a second thread writing while the first takes
 // loses nothing it was told was kept. Writing allocates nothing.
-#include "editor/CDisplayFrame.h"
+#include "editor/window/CDisplayFrame.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // managers do.
 #pragma once
 
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/core/RegistryTestSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -8,18 +8,18 @@
 //
 // Checks: the scopes show the same history at every rate (they count columns in the effect's rate), and no pixel
 // outside the views' rectangles differs from the sheet drawn before any signal.
-#include "editor/CAHRDisplay.h"
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
-#include "editor/Vesto_MultiScope.h"
-#include "editor/Vesto_SimpleLED_VU.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
+#include "editor/scopes/Vesto_MultiScope.h"
+#include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
 #include "support/PngWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 

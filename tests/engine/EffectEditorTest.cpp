@@ -4,7 +4,7 @@
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/IPluginEditor.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/core/RegistryTestSandbox.h"
 #include "tests/engine/EffectTestSupport.h"
 #include "tests/testhost/TestHost.h"
 

@@ -3,7 +3,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_folders.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/core/RegistryTestSandbox.h"
 #include "tests/engine/EffectTestSupport.h"
 
 #include <gtest/gtest.h>

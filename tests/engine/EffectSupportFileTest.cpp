@@ -1,7 +1,7 @@
 // The support file on the desktop and the message box that confirms it.
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/core/RegistryTestSandbox.h"
 #include "tests/testhost/RecordingCallback.h"
 #include "tests/support/TempFolder.h"
 

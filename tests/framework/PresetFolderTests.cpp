@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "CORE/CoreRegistry.h"
+#include "core/CoreRegistry.h"
 #include "framework/PresetFolderSetting.h"
 #include "platform/plat_registry.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "tests/core/RegistryTestSandbox.h"
 
 namespace {
 

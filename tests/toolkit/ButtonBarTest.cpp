@@ -3,8 +3,8 @@
 // kept to the bitmap, outside changes without a fade, and the record's visibility and active parameters ignored.
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_ButtonBar.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_ButtonBar.h"
 
 #include <gtest/gtest.h>
 

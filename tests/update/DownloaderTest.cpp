@@ -1,7 +1,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
-#include "update/SimpleHTTPDownloader.h"
+#include "update/http/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
 

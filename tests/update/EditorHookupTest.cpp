@@ -2,17 +2,17 @@
 // asks a loopback server once the window has been open for a second, the badge, question and meter appear over
 // the editor (written to PNG files), every opening builds new views and starts an unfinished session again, an
 // editor without an effect sends an empty INTERFACE, and destroying the editor during a download waits for it.
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
-#include "toolkit/win32/IFrame.h"
-#include "update/CEditorUpdateNotifier.h"
-#include "update/CProgressMeter.h"
-#include "update/CUpdateInfoIcon.h"
-#include "update/CUpdateMessageBox.h"
-#include "update/CUpdateNotification.h"
+#include "toolkit/platform/IFrame.h"
+#include "update/views/CEditorUpdateNotifier.h"
+#include "update/views/CProgressMeter.h"
+#include "update/views/CUpdateInfoIcon.h"
+#include "update/views/CUpdateMessageBox.h"
+#include "update/views/CUpdateNotification.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CORE/CoreSpecialFolders.h"
-#include "tests/CORE/RegistryTestSandbox.h"
+#include "core/CoreSpecialFolders.h"
+#include "tests/core/RegistryTestSandbox.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "platform/plat_msgbox.h"
-#include "update/UpdateClient.h"
+#include "update/session/UpdateClient.h"
 
 #include <gtest/gtest.h>
 

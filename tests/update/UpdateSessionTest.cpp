@@ -3,7 +3,7 @@
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/SessionTestFixture.h"
 #include "tests/update/UpdateTestHelpers.h"
-#include "update/UpdateSessionState.h"
+#include "update/session/UpdateSessionState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Shared pieces of the update notifier's tests: reply texts, installer bytes and a recorder of download events.
 #pragma once
 
-#include "CORE/CoreSpecialFolders.h"
-#include "update/SimpleHTTPDownloader.h"
+#include "core/CoreSpecialFolders.h"
+#include "update/http/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
 

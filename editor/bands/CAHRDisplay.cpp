@@ -3,6 +3,7 @@
 #include "editor/window/GuiColours.h"
 #include "editor/window/ViewClip.h"
 #include "engine/dynamics/CDpcPattern.h"
+#include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
@@ -50,7 +51,12 @@ Vesto::CView* CAHRDisplay::CInfo::create()
 CAHRDisplay::CAHRDisplay(const CInfo& info)
     : CControl(info.rect, nullptr, 0, nullptr),
       flipProperty(info.flipProperty),
-      pattern(info.pattern),
+      pattern(info.effect != nullptr && info.band >= 0 && info.band < CMBCPlugin::kBandCount
+                  ? &info.effect->getBand(info.band).getDpcPattern()
+                  : info.pattern),
+      ownPattern(info.effect != nullptr ? nullptr : info.pattern),
+      effect(info.band >= 0 && info.band < CMBCPlugin::kBandCount ? info.effect : nullptr),
+      band(info.band),
       handleBitmap(info.handleBitmap)
 {
     for (int i = 0; i < kHandles; ++i) {
@@ -72,6 +78,9 @@ CAHRDisplay::CAHRDisplay(const CAHRDisplay& other)
       flipProperty(other.flipProperty),
       flipped(other.flipped),
       pattern(other.pattern),
+      ownPattern(other.ownPattern),
+      effect(other.effect),
+      band(other.band),
       handleBitmap(other.handleBitmap),
       playPosition(other.playPosition.load(std::memory_order_relaxed))
 {
@@ -118,7 +127,10 @@ void CAHRDisplay::storePatternValue(const Handle& handle, float value)
 {
     DSP::CDpcPattern::Step s = pattern->getStep(handle.step);
     (handle.component == 0 ? s.level : (handle.component == 1 ? s.curve : s.end)) = value;
-    pattern->setStep(handle.step, s.level, s.curve, s.end);
+    if (effect != nullptr)
+        effect->setDpcStep(band, handle.step, s.level, s.curve, s.end);
+    else if (ownPattern != nullptr)
+        ownPattern->setStep(handle.step, s.level, s.curve, s.end);
 }
 
 void CAHRDisplay::updateHandles()

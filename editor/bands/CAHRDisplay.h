@@ -2,9 +2,10 @@
 // level to its end level bent by its curve, with a thin marker where the pattern plays. The user drags a step's
 // start or end point up and down to set its levels and the round handle in the middle of a segment to bend it.
 //
-// The view edits the band's DSP::CDpcPattern in place through its step accessors (each value an atomic the audio
-// thread reads), with no parameter, automation or edit gesture: the pattern reaches presets and projects through
-// the effect's own pattern record. Levels run from -1 to +1 (0 on the centre line; drawn upside down while the
+// The view edits the band's pattern through the effect's named call (CMBCPlugin::setDpcStep; a view without an
+// effect edits a DSP::CDpcPattern of its own in place), each value an atomic the audio thread reads, with no
+// parameter, automation or edit gesture: the pattern reaches presets and projects through the effect's own
+// pattern record. Levels run from -1 to +1 (0 on the centre line; drawn upside down while the
 // band's "Flip DPC Envelope" is on), curves from -30 to +30 (0 straight).
 //
 // Handles: 3k is step k's start level, 3k + 1 its curve, 3k + 2 its end level. Drawn positions follow the pattern
@@ -21,6 +22,8 @@
 
 #include <atomic>
 
+class CMBCPlugin;
+
 namespace DSP {
 class CDpcPattern;
 }
@@ -35,11 +38,13 @@ public:
     static constexpr double kArrived = 1e-6;           // a drawn value this close to the pattern's takes it
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new pattern editor from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new pattern editor from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         Norix::CProperty* flipProperty = nullptr; // the band's "Flip DPC Envelope"
-        DSP::CDpcPattern* pattern = nullptr;      // the band's pattern (not owned)
+        CMBCPlugin* effect = nullptr;             // the effect whose band's pattern it edits (not owned) ...
+        int band = 0;                             // ... and the band, 0..3
+        DSP::CDpcPattern* pattern = nullptr;      // else a pattern of its own (not owned), edited in place
         CPngBitmap* handleBitmap = nullptr;       // two frames; the lower one is drawn on the curve handles
     };
 
@@ -55,7 +60,7 @@ public:
         float direction = 1.0f;  // curve handles: +1 when the segment falls on screen, else -1
     };
 
-    // [UI] From the record's rect, active parameter, flip property, pattern and handle bitmap (remembered);
+    // [UI thread] From the record's rect, active parameter, flip property, pattern and handle bitmap (remembered);
     // registers with the flip property and the active parameter (notify-now).
     explicit CAHRDisplay(const CInfo& info);
     // A view of its own: the same pattern, flip property and active parameter (registered with), its own
@@ -72,11 +77,11 @@ public:
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "CAHRDisplay"; }
 
-    // [any] Where the pattern plays, 0..1 across the four steps.
+    // [any thread] Where the pattern plays, 0..1 across the four steps.
     void setPlayPosition(float position) noexcept { playPosition.store(position, std::memory_order_relaxed); }
     float getPlayPosition() const { return playPosition.load(std::memory_order_relaxed); }
 
-    // ---- What tests read [UI] ----
+    // ---- What tests read [UI thread] ----
     const Handle& getHandle(int index) const { return handles[index]; }
     const CViewRect& getInnerRect() const { return inner; }
     bool isFlipped() const { return flipped; }
@@ -86,7 +91,7 @@ public:
 
 private:
     void registerWithProperties();
-    // [UI] Smooths the drawn values toward the pattern and places the handles and their boxes.
+    // [UI thread] Smooths the drawn values toward the pattern and places the handles and their boxes.
     void updateHandles();
     void drawGrid(CPaintContext* context);
     void drawEnvelope(CPaintContext* context);
@@ -101,7 +106,10 @@ private:
     CViewRect inner;                     // the plotting area, fixed at construction
     Norix::CProperty* flipProperty = nullptr;
     bool flipped = false;
-    DSP::CDpcPattern* pattern = nullptr;
+    const DSP::CDpcPattern* pattern = nullptr; // what it shows: the effect's band pattern or its own
+    DSP::CDpcPattern* ownPattern = nullptr;    // without an effect
+    CMBCPlugin* effect = nullptr;
+    int band = 0;
     int grabbed = -1;
     double curveDragOrigin = 0.0;        // mouse y at the press on a curve handle
     CViewPoint lastCurvePoint;

@@ -16,7 +16,7 @@ public:
     static constexpr float kDefaultRange = 58.0f;
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new graph from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new graph from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         Norix::CProperty* ratioProperty = nullptr;
@@ -33,7 +33,7 @@ public:
         CViewPoint kneeLeave; // where a soft knee leaves the straight line (the knee itself without soft knee)
     };
 
-    // [UI] On the record's rect with its background, no listener, tag 0; registers with the ratio, threshold and
+    // [UI thread] On the record's rect with its background, no listener, tag 0; registers with the ratio, threshold and
     // soft knee properties in that order (each notify-now, each when present).
     explicit Vesto_RatioGraph(const CInfo& info);
     // A copy with the same properties, values, colour and soft knee flag; it does not register.

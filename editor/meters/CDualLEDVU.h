@@ -33,7 +33,7 @@ struct LEDChannel {
     LEDChannel(const LEDChannel& other);
     LEDChannel& operator=(const LEDChannel&) = delete;
 
-    // [UI] count segments, all dark.
+    // [UI thread] count segments, all dark.
     void allocate(int count);
 
     float lowHold = 0.0f;  // dB
@@ -60,7 +60,7 @@ public:
     static constexpr float kPeakHoldBrightness = 0.8f;
     static constexpr int kMaxSegments = 1024;
 
-    // [UI] A control on size (no listener, tag 0, no background); both channels dark, levels and holds at 0, bar
+    // [UI thread] A control on size (no listener, tag 0, no background); both channels dark, levels and holds at 0, bar
     // style. segments is clamped to 0..1024.
     CDualLEDVU(const CViewRect& size, const CViewRect& leftArea, const CViewRect& rightArea, CPngBitmap* leftBitmap,
                CPngBitmap* rightBitmap, int segments, int pitch, int firstOffset, int spare);
@@ -69,11 +69,11 @@ public:
     // Leaves the style property.
     ~CDualLEDVU() override;
 
-    // [UI] Binds the style property (registers, notify-now); null unbinds.
+    // [UI thread] Binds the style property (registers, notify-now); null unbinds.
     void setStyleProperty(Norix::CProperty* property);
-    // [audio] Collects count samples of both channels of block (at most its length).
+    // [audio thread] Collects count samples of both channels of block (at most its length).
     void pushSamples(const Norix::CStereoBuffer& block, int count) noexcept;
-    // [audio] One update from the two channels' linear peaks.
+    // [audio thread] One update from the two channels' linear peaks.
     virtual void setLevels(float leftPeak, float rightPeak) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -86,7 +86,7 @@ public:
     int32_t getStyle() const { return style.load(std::memory_order_relaxed); }
     int getSamplesPerUpdate() const { return samplesPerUpdate.load(std::memory_order_relaxed); }
     int getSegmentCount() const { return segmentCount; }
-    // [UI] What tests read: a channel (0 left, 1 right) and its segment i (0 at the top).
+    // [UI thread] What tests read: a channel (0 left, 1 right) and its segment i (0 at the top).
     const LEDChannel& getChannel(int channel) const { return channels[channel != 0 ? 1 : 0]; }
     float getSegment(int channel, int i) const;
     // The position of a level on the segments (0 at the bottom, segmentCount - 1 at the top), or false for
@@ -98,7 +98,7 @@ protected:
 
 private:
     void setStyle(int32_t value);
-    // [audio] One channel's levels and holds from its peak, then its segments.
+    // [audio thread] One channel's levels and holds from its peak, then its segments.
     void updateChannel(LEDChannel& channel, float peak, int32_t now, float fall) noexcept;
     void updateSegments(LEDChannel& channel) noexcept;
     // The segment (index from the top) for a level, or -1.

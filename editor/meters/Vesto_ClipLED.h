@@ -17,13 +17,13 @@ public:
     static constexpr float kClipGlow = 10.0f;
     static constexpr float kFade = 0.7f;
 
-    // [UI] A view on size that blends bitmap (remembered; null draws nothing); glow 0.
+    // [UI thread] A view on size that blends bitmap (remembered; null draws nothing); glow 0.
     Vesto_ClipLED(const CViewRect& size, CPngBitmap* bitmap);
     // The same bitmap (a reference of its own) and glow.
     Vesto_ClipLED(const Vesto_ClipLED& other);
     ~Vesto_ClipLED() override = default;
 
-    // [audio] One update from the band's left and right peak levels (linear).
+    // [audio thread] One update from the band's left and right peak levels (linear).
     virtual void setLevels(float left, float right) noexcept;
 
     void draw(CPaintContext* context) override;

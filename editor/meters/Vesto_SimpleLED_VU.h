@@ -32,19 +32,19 @@ public:
     static constexpr unsigned char kPeakAlpha = 128;
 
     struct Channel {
-        float value = 0.0f;                // [audio] the smoothed linear input
+        float value = 0.0f;                // [audio thread] the smoothed linear input
         std::atomic<float> peak{0.0f};     // held peak, meter units 0..range
         std::atomic<float> level{0.0f};    // level, meter units 0..range
-        int32_t peakTick = 0;              // [audio]
+        int32_t peakTick = 0;              // [audio thread]
         CViewRect rect;                    // where the channel is drawn
-        // Worked out by draw [UI]: pixels along the meter from its start edge.
+        // Worked out by draw [UI thread]: pixels along the meter from its start edge.
         int litLength = 0;
         int partialStart = 0, partialEnd = 0, partialAlpha = 0;
         bool peakVisible = false;
         int peakStart = 0, peakEnd = 0;
     };
 
-    // [UI] channelCount must be 1 or 2: any other count is refused (the meter then has no channel: it takes no
+    // [UI thread] channelCount must be 1 or 2: any other count is refused (the meter then has no channel: it takes no
     // value and draws nothing). LEDs: (length - margins) / pitch (0 for a pitch below 1), the length being the
     // width in modes 1 and 3 and the height in mode 2. Each channel's rectangle is the bitmap's size at the
     // view's top left; the second is moved to the far edge across the meter.
@@ -54,7 +54,7 @@ public:
     Vesto_SimpleLED_VU(const Vesto_SimpleLED_VU& other);
     ~Vesto_SimpleLED_VU() override = default;
 
-    // [audio] values[i] (linear) for the first min(channel count, count) channels.
+    // [audio thread] values[i] (linear) for the first min(channel count, count) channels.
     virtual void setValues(const float* values, int count) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -62,7 +62,7 @@ public:
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "Vesto_SimpleLED_VU"; }
 
-    // ---- Builder settings [UI, before feeding] ----
+    // ---- Builder settings [UI thread, before feeding] ----
     void setRange(float r) { range = r; }
     void setSmoothing(float s) { smoothing = s; }
     void setLinkedView(Vesto::CView* view) { linkedView = view; }
@@ -73,17 +73,17 @@ public:
     int getChannelCount() const { return channelCount; }
     int32_t getMode() const { return mode; }
     Vesto::CView* getLinkedView() const { return linkedView; }
-    // [UI] What tests read; channel 0 or 1.
+    // [UI thread] What tests read; channel 0 or 1.
     const Channel& getChannel(int channel) const { return channels[channel != 0 ? 1 : 0]; }
     float getValue(int channel) const { return getChannel(channel).value; }
     float getLevel(int channel) const { return getChannel(channel).level.load(std::memory_order_relaxed); }
     float getPeak(int channel) const { return getChannel(channel).peak.load(std::memory_order_relaxed); }
 
-    // [UI] Works out a channel's spans from its level and peak (draw does this first).
+    // [UI thread] Works out a channel's spans from its level and peak (draw does this first).
     void layoutChannel(Channel& channel) const;
 
 private:
-    // [UI] Blends one span [from, to) along the meter (pixels from the rectangle's left or top) at alpha.
+    // [UI thread] Blends one span [from, to) along the meter (pixels from the rectangle's left or top) at alpha.
     void drawSpan(CPaintContext* context, const Channel& channel, int from, int to, unsigned char alpha);
 
     Vesto::CRef<CPngBitmap> bitmap;
@@ -91,7 +91,7 @@ private:
     float smoothing = kDefaultSmoothing;
     int ledCount = 0;
     int channelCount = 0;
-    int32_t nextUpdateTick = 0; // [audio]
+    int32_t nextUpdateTick = 0; // [audio thread]
     int32_t mode = kLevelFromLeft;
     int startMargin = 0;
     int endMargin = 0;

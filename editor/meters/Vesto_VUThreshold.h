@@ -21,7 +21,7 @@ public:
 
     // The common part (its parameter is the threshold) and this meter's own fields.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new meter from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new meter from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         CPngBitmap* bitmap = nullptr;                // the bar image
@@ -29,7 +29,7 @@ public:
         Norix::CProperty* hintProperty = nullptr;    // receives the threshold's text after each drag step
     };
 
-    // [UI] The control from the record's common part; the bitmap remembered; registers with the level and the
+    // [UI thread] The control from the record's common part; the bitmap remembered; registers with the level and the
     // threshold parameter (notify-now), then shows the threshold at 0.8 until the threshold parameter next
     // changes; a hint buffer when there is a hint property.
     explicit Vesto_VUThreshold(const CInfo& info);
@@ -39,7 +39,7 @@ public:
     // Leaves both parameters.
     ~Vesto_VUThreshold() override;
 
-    // [UI] The level from a linear value: rises at once, falls 70 units per second; the peak is held 1 s.
+    // [UI thread] The level from a linear value: rises at once, falls 70 units per second; the peak is held 1 s.
     virtual void setLevel(double linear);
 
     void draw(CPaintContext* context) override;

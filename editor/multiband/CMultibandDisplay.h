@@ -13,9 +13,9 @@
 //
 // Threads. Building, drawing, mouse, menus and listeners run on the UI thread; parameter notifications from
 // other threads are applied there at the next idle pass, so CMBCPlugin::setAudibleBands is only ever called on the
-// UI thread. feedSpectra, setBandLevels and setBandPeaks run on the audio thread, called by the editor's feeds only
-// after a successful try-lock of its meter lock (which keeps the views alive); they take no lock of their own and
-// only write atomics and the analysers' frame buffers.
+// UI thread. feedSpectra, setBandLevels and setBandPeaks are called by the editor's idle pass with what its feeds
+// left in the display frame; they take no lock of their own and only write atomics and the analysers' frame
+// buffers, so a test may also call them from a second thread as long as it is the only one.
 #pragma once
 
 #include "toolkit/drawing/CRgba.h"
@@ -39,7 +39,7 @@ inline constexpr CRgba multibandOverColor{200, 80, 50, 128};
 
 class CMultibandDisplay : public Vesto::CViewContainer {
 public:
-    // [UI] The container on size for effect (may be null), transparent, without background, with its three
+    // [UI thread] The container on size for effect (may be null), transparent, without background, with its three
     // children. frame is the frame it will live in (the top bar's menu pops up there).
     CMultibandDisplay(const CViewRect& size, CFrame* frame, CMBCPlugin* effect);
     // A container copy (every child copied) whose child pointers lead to its own copies.
@@ -49,15 +49,15 @@ public:
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "CMultibandDisplay"; }
 
-    // [audio] Every processed block: the input block into the input analyser while the input-spectrum switch is on,
-    // then the output block into the output analyser. Nothing while the main display does not exist.
+    // [UI thread] Every processed block: the input block into the input analyser while the input-spectrum switch is
+    // on, then the output block into the output analyser. Nothing while the main display does not exist.
     void feedSpectra(const Norix::CStereoBuffer& input, const Norix::CStereoBuffer& output, int frames) noexcept;
-    // [audio] Every 25 ms of audio: one linear reading per band; each band's stored value rises at once and falls
-    // by a tenth of the gap per call. The caller marks the container dirty afterwards.
+    // [UI thread] Every 25 ms of audio: one linear reading per band; each band's stored value rises at once and
+    // falls by a tenth of the gap per call. The caller marks the container dirty afterwards.
     void setBandLevels(const float levels[4]) noexcept;
     void setBandPeaks(const float peaks[4]) noexcept;
 
-    // [UI] Every band audible, every mute and solo flag cleared, the buttons unlit.
+    // [UI thread] Every band audible, every mute and solo flag cleared, the buttons unlit.
     void resetMuteSolo();
 
     CMBCPlugin* getEffect() const { return effect; }

@@ -106,8 +106,7 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CViewRect& si
       owner(display),
       inputAnalyser(kAnalyserMinimum, kAnalyserMaximum),
       outputAnalyser(kAnalyserMinimum, kAnalyserMaximum),
-      plotRect(normalised(CViewRect(size.left + 25, size.top + 2, size.right - 9, size.bottom - 10))),
-      relay(*this)
+      plotRect(normalised(CViewRect(size.left + 25, size.top + 2, size.right - 9, size.bottom - 10)))
 {
     if (effect != nullptr)
         muteFlags = effect->getMuteFlags();
@@ -131,7 +130,6 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CViewRect& si
 
 CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CMultibandDisplay_MainDisplay& other)
     : CControl(other),
-      UiParameterRelay::Client(),
       effect(other.effect),
       owner(other.owner),
       inputAnalyser(other.inputAnalyser),
@@ -151,8 +149,7 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CMultibandDis
       grabOffsetRight(other.grabOffsetRight),
       dragStartX(other.dragStartX),
       dragPropertyCount(other.dragPropertyCount),
-      lastValue(other.lastValue),
-      relay(*this)
+      lastValue(other.lastValue)
 {
     memcpy(dragProperties, other.dragProperties, sizeof(dragProperties));
     memcpy(hint, other.hint, sizeof(hint));
@@ -160,7 +157,9 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CMultibandDis
 
 CMultibandDisplay_MainDisplay::~CMultibandDisplay_MainDisplay()
 {
-    relay.leaveAll();
+    for (Norix::CProperty* p : watched)
+        if (p != nullptr)
+            p->removeListener(this);
 }
 
 void CMultibandDisplay_MainDisplay::watchParameters()
@@ -171,8 +170,12 @@ void CMultibandDisplay_MainDisplay::watchParameters()
     const int order[] = {MBCParam::kLowSplit,        MBCParam::kMidSplit,          MBCParam::kHighSplit,
                          MBCParam::kInputFft,        MBCParam::kBand1Volume,       MBCParam::kBand1Volume + 1,
                          MBCParam::kBand1Volume + 2, MBCParam::kBand1Volume + 3,   MBCParam::kBandCount};
-    for (int id : order)
-        relay.watch(effect->getParameter(id));
+    static_assert(sizeof(order) / sizeof(order[0]) == kWatchedCount);
+    for (int i = 0; i < kWatchedCount; ++i) {
+        watched[i] = effect->getParameter(order[i]);
+        if (watched[i] != nullptr)
+            watched[i]->addListener(this, true);
+    }
 }
 
 Norix::CProperty* CMultibandDisplay_MainDisplay::parameter(int id) const
@@ -182,7 +185,7 @@ Norix::CProperty* CMultibandDisplay_MainDisplay::parameter(int id) const
 
 Norix::CProperty* CMultibandDisplay_MainDisplay::gainProperty(int band) const
 {
-    return effect != nullptr ? effect->getCrossoverSplitters().left.getLinkedProperty(band + 4) : nullptr;
+    return effect != nullptr ? effect->getBandGainProperty(band) : nullptr;
 }
 
 Norix::CProperty* CMultibandDisplay_MainDisplay::leftBorder(int band) const
@@ -207,8 +210,23 @@ Vesto::CView* CMultibandDisplay_MainDisplay::newCopy() const
 
 // ---- Parameters ----
 
-void CMultibandDisplay_MainDisplay::applyRelayedChange(Norix::CProperty* p)
+void CMultibandDisplay_MainDisplay::applyAllParameterChanges()
 {
+    CControl::applyAllParameterChanges();
+    for (Norix::CProperty* p : watched)
+        if (p != nullptr)
+            applyParameterChange(p);
+}
+
+void CMultibandDisplay_MainDisplay::applyParameterChange(Norix::CProperty* p)
+{
+    bool followed = false;
+    for (Norix::CProperty* w : watched)
+        followed = followed || (w != nullptr && w == p);
+    if (!followed) {
+        CControl::applyParameterChange(p);
+        return;
+    }
     const int id = p->getId();
     if (id == MBCParam::kBandCount) {
         bandCount = std::clamp(p->getIntValue(), 1, kBandCount);
@@ -238,16 +256,12 @@ void CMultibandDisplay_MainDisplay::applyRelayedChange(Norix::CProperty* p)
 void CMultibandDisplay_MainDisplay::applyMarkedChanges()
 {
     CControl::applyMarkedChanges();
-    relay.applyPending();
 }
 
 bool CMultibandDisplay_MainDisplay::attached(Vesto::CView* parent)
 {
-    const bool result = CControl::attached(parent);
-    // Changes other threads made while the display was outside the tree: no idle pass walked it then.
-    if (result && relay.onOwnThread())
-        relay.applyPending();
-    return result;
+    // The control base applies the changes other threads made while the display was outside the tree.
+    return CControl::attached(parent);
 }
 
 // ---- The audio side ----
@@ -567,7 +581,6 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     const float newLeft = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetLeft) * kAxisSteps / w);
     const float newRight = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetRight) * kAxisSteps / w);
     const bool shift = (buttons & Vesto::kShift) != 0;
-    DSP::CBandSplitter& splitter = effect->getCrossoverSplitters().left;
     Norix::CProperty* low = parameter(MBCParam::kLowSplit);
     Norix::CProperty* mid = parameter(MBCParam::kMidSplit);
     Norix::CProperty* high = parameter(MBCParam::kHighSplit);
@@ -576,7 +589,7 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     // Each new border is clamped into its property's range as it is before the ranges are opened; with Shift the
     // borders move only while ok (the band keeps its width).
     auto moveBorders = [&](Norix::CProperty* leftP, float l, Norix::CProperty* rightP, float r, bool ok) {
-        splitter.openFrequencyLimits();
+        effect->openSplitRanges();
         if (shift && !ok)
             return;
         if (leftP != nullptr)
@@ -610,8 +623,7 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     default:
         return;
     }
-    splitter.limitsOpened = false;
-    splitter.updateFrequencyLimits();
+    effect->closeSplitRanges();
 }
 
 int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const int32_t& buttons)

@@ -19,12 +19,11 @@
 //     setBandPeaks (single float stores and flag bits, all atomic);
 //   - the analysers' pushSamples (audio thread, through CMultibandDisplay::feedSpectra), which reads only the
 //     input-spectrum switch (atomic);
-//   - parameter notifications from other threads: they reach the display through a relay that applies them on
-//     the UI thread at the next idle pass (UiParameterRelay).
+//   - parameter notifications from other threads: the control's hand-over (CUiHandOver) applies them on the UI
+//     thread at the next idle pass.
 #pragma once
 
 #include "editor/multiband/SpectrumView.h"
-#include "editor/window/UiParameterRelay.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>
@@ -33,7 +32,7 @@
 class CMBCPlugin;
 class CMultibandDisplay;
 
-class CMultibandDisplay_MainDisplay : public Vesto::CControl, private UiParameterRelay::Client {
+class CMultibandDisplay_MainDisplay : public Vesto::CControl {
 public:
     static constexpr int kBandCount = 4;
     // Update flags of a band record.
@@ -51,8 +50,8 @@ public:
         float gain = 0.0f;         // dB
         CViewRect levelBar;        // left half, from the level's y to the plot bottom
         CViewRect peakBar;         // right half, from the peak's y to the plot bottom
-        std::atomic<float> level{0.0f}; // linear [audio writes]
-        std::atomic<float> peak{0.0f};  // linear [audio writes]
+        std::atomic<float> level{0.0f}; // linear [audio thread writes]
+        std::atomic<float> peak{0.0f};  // linear [audio thread writes]
         float crossoverFrequency = 0.0f; // Hz, the band's upper border
         char frequencyText[28] = {};
         CViewRect frequencyLabelRect;
@@ -64,7 +63,7 @@ public:
         Band(const Band& other);
     };
 
-    // [UI] On size (parent coordinates) for effect (may be null: nothing to follow or edit) inside owner.
+    // [UI thread] On size (parent coordinates) for effect (may be null: nothing to follow or edit) inside owner.
     CMultibandDisplay_MainDisplay(const CViewRect& size, CMBCPlugin* effect, CMultibandDisplay* owner);
     // A copy of every member, the analysers deep (their own buffers and FFT set-up); it follows no parameter.
     CMultibandDisplay_MainDisplay(const CMultibandDisplay_MainDisplay& other);
@@ -89,7 +88,7 @@ public:
     virtual void onDragEnd(Norix::CProperty* const* properties, int count);
 
     // ---- The audio side (see Threads) ----
-    // [audio] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
+    // [audio thread] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
     // level bars are recomputed at the next draw.
     void takeLevel(int band, float reading) noexcept;
     void takePeak(int band, float reading) noexcept;
@@ -97,7 +96,7 @@ public:
     SpectrumView& getInputAnalyser() { return inputAnalyser; }
     SpectrumView& getOutputAnalyser() { return outputAnalyser; }
 
-    // ---- Geometry [UI] ----
+    // ---- Geometry [UI thread] ----
     // Runs the layout step of draw for the bands whose update flags are set.
     void updateLayout();
     // The axis mappings of the plot (see above).
@@ -120,8 +119,9 @@ public:
     float getLastValue() const { return lastValue; }
 
 private:
-    void applyRelayedChange(Norix::CProperty* property) override;
-    void relayMarked() noexcept override { markDirty(); }
+    // [UI thread] The followed parameters (see the head); others go to the control base.
+    void applyParameterChange(Norix::CProperty* property) override;
+    void applyAllParameterChanges() override;
     void watchParameters();
     Norix::CProperty* parameter(int id) const;
     Norix::CProperty* gainProperty(int band) const;
@@ -159,5 +159,6 @@ private:
     int dragPropertyCount = 0;
     float lastValue = 0.0f;
     char hint[256] = {};
-    UiParameterRelay relay;
+    static constexpr int kWatchedCount = 9;
+    Norix::CProperty* watched[kWatchedCount] = {}; // registered with (not in a copy), in the order of registration
 };

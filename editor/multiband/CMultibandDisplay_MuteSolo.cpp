@@ -36,26 +36,27 @@ CMultibandDisplay_MuteSolo::CMultibandDisplay_MuteSolo(const CViewRect& size, CM
       userMuteFlags(mbcEffect != nullptr ? mbcEffect->getUserMuteFlags() : ownFlags[1]),
       soloFlags(mbcEffect != nullptr ? mbcEffect->getSoloFlags() : ownFlags[2]),
       effect(mbcEffect),
-      owner(display),
-      relay(*this)
+      owner(display)
 {
     layoutBands(kBandCount);
     if (effect != nullptr)
-        relay.watch(effect->getParameter(MBCParam::kBandCount));
+        bandCountProperty = effect->getParameter(MBCParam::kBandCount);
+    if (bandCountProperty != nullptr)
+        bandCountProperty->addListener(this, true);
     // The flags the effect kept while the editor was closed: the buttons show what is heard.
     syncButtons();
 }
 
 CMultibandDisplay_MuteSolo::CMultibandDisplay_MuteSolo(const CMultibandDisplay_MuteSolo& other)
     : CView(other),
-      UiParameterRelay::Client(),
+      Norix::ParameterChangeListener(),
+      Vesto::CUiHandOver::Client(),
       muteFlags(other.effect != nullptr ? other.muteFlags : ownFlags[0]),
       userMuteFlags(other.effect != nullptr ? other.userMuteFlags : ownFlags[1]),
       soloFlags(other.effect != nullptr ? other.soloFlags : ownFlags[2]),
       bandCount(other.bandCount),
       effect(other.effect),
-      owner(other.owner),
-      relay(*this)
+      owner(other.owner)
 {
     for (int i = 0; i < kBandCount; ++i)
         bands[i] = other.bands[i];
@@ -64,7 +65,8 @@ CMultibandDisplay_MuteSolo::CMultibandDisplay_MuteSolo(const CMultibandDisplay_M
 
 CMultibandDisplay_MuteSolo::~CMultibandDisplay_MuteSolo()
 {
-    relay.leaveAll();
+    if (bandCountProperty != nullptr)
+        bandCountProperty->removeListener(this);
 }
 
 Vesto::CView* CMultibandDisplay_MuteSolo::newCopy() const
@@ -75,17 +77,28 @@ Vesto::CView* CMultibandDisplay_MuteSolo::newCopy() const
 bool CMultibandDisplay_MuteSolo::attached(Vesto::CView* parent)
 {
     const bool result = CView::attached(parent);
-    if (result && relay.onOwnThread())
-        relay.applyPending();
+    if (result && handOver.onUiThread())
+        handOver.applyPending();
     return result;
 }
 
 void CMultibandDisplay_MuteSolo::applyMarkedChanges()
 {
-    relay.applyPending();
+    handOver.applyPending();
 }
 
-void CMultibandDisplay_MuteSolo::applyRelayedChange(Norix::CProperty* p)
+void CMultibandDisplay_MuteSolo::parameterChanged(Norix::CProperty* property) noexcept
+{
+    handOver.parameterChanged(property);
+}
+
+void CMultibandDisplay_MuteSolo::applyAllHandedOver()
+{
+    if (bandCountProperty != nullptr)
+        applyHandedOver(bandCountProperty);
+}
+
+void CMultibandDisplay_MuteSolo::applyHandedOver(Norix::CProperty* p)
 {
     if (p->getId() != MBCParam::kBandCount)
         return;
@@ -167,9 +180,12 @@ bool CMultibandDisplay_MuteSolo::isAudible(int k) const
 
 void CMultibandDisplay_MuteSolo::setMuteSolo(int m, bool mute, int s, bool solo)
 {
-    bool* M = muteFlags;
-    bool* U = userMuteFlags;
-    bool* S = soloFlags;
+    bool M[kBandCount];
+    bool U[kBandCount];
+    bool S[kBandCount];
+    std::copy(muteFlags, muteFlags + kBandCount, M);
+    std::copy(userMuteFlags, userMuteFlags + kBandCount, U);
+    std::copy(soloFlags, soloFlags + kBandCount, S);
     const int soloed = static_cast<int>(std::count(S, S + kBandCount, true));
     if (m >= kBandCount)
         m = -1;
@@ -202,6 +218,7 @@ void CMultibandDisplay_MuteSolo::setMuteSolo(int m, bool mute, int s, bool solo)
                 M[s] = true;
         }
     }
+    storeFlags(M, U, S);
     bool audible[kBandCount];
     bool anySilent = false;
     for (int k = 0; k < kBandCount; ++k) {
@@ -222,12 +239,23 @@ void CMultibandDisplay_MuteSolo::resetAll()
 {
     if (effect != nullptr)
         effect->setAudibleBands(true, true, true, true);
-    std::fill(soloFlags, soloFlags + kBandCount, false);
-    std::fill(muteFlags, muteFlags + kBandCount, false);
-    std::fill(userMuteFlags, userMuteFlags + kBandCount, false);
+    const bool cleared[kBandCount] = {};
+    storeFlags(cleared, cleared, cleared);
     syncButtons();
     if (owner != nullptr)
         owner->setDirty(true);
+}
+
+void CMultibandDisplay_MuteSolo::storeFlags(const bool mute[kBandCount], const bool userMute[kBandCount],
+                                            const bool solo[kBandCount])
+{
+    if (effect != nullptr) {
+        effect->setMuteSoloFlags(mute, userMute, solo);
+        return;
+    }
+    std::copy(mute, mute + kBandCount, ownFlags[0]);
+    std::copy(userMute, userMute + kBandCount, ownFlags[1]);
+    std::copy(solo, solo + kBandCount, ownFlags[2]);
 }
 
 void CMultibandDisplay_MuteSolo::syncButtons()

@@ -11,12 +11,13 @@
 //   soloed.
 // A change of the band count (the top bar's) resets everything: every flag cleared, every band audible.
 //
-// Threads: a view of the UI thread; the band count's notifications from other threads are applied there at the
-// next idle pass.
+// Threads: a view of the UI thread; the band count's notifications from other threads reach it through its
+// hand-over (CUiHandOver), which applies them there at the next idle pass.
 #pragma once
 
-#include "editor/window/UiParameterRelay.h"
+#include "framework/ParameterChangeListener.h"
 #include "toolkit/drawing/CRgba.h"
+#include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CView.h"
 
 #include <cstdint>
@@ -24,7 +25,9 @@
 class CMBCPlugin;
 class CMultibandDisplay;
 
-class CMultibandDisplay_MuteSolo : public Vesto::CView, private UiParameterRelay::Client {
+class CMultibandDisplay_MuteSolo : public Vesto::CView,
+                                   public Norix::ParameterChangeListener,
+                                   private Vesto::CUiHandOver::Client {
 public:
     static constexpr int kBandCount = 4;
 
@@ -37,7 +40,7 @@ public:
         bool soloLit = false;
     };
 
-    // [UI] On size for effect (may be null: the strip keeps flags of its own) inside owner; shows the flags the
+    // [UI thread] On size for effect (may be null: the strip keeps flags of its own) inside owner; shows the flags the
     // effect keeps.
     CMultibandDisplay_MuteSolo(const CViewRect& size, CMBCPlugin* effect, CMultibandDisplay* owner);
     // A copy on the same flags; it follows no parameter.
@@ -49,14 +52,16 @@ public:
     Vesto::CView* newCopy() const override;
     bool attached(Vesto::CView* parent) override;
     void applyMarkedChanges() override;
+    // [any thread] The band count (see Threads).
+    void parameterChanged(Norix::CProperty* property) noexcept override;
 
-    // [UI] The combination rule above; a negative band leaves that half out.
+    // [UI thread] The combination rule above; a negative band leaves that half out.
     void setMuteSolo(int muteBand, bool mute, int soloBand, bool solo);
-    // [UI] Every band audible, every flag cleared, the buttons unlit.
+    // [UI thread] Every band audible, every flag cleared, the buttons unlit.
     void resetAll();
-    // [UI] The buttons from the flags, and the strip marked dirty.
+    // [UI thread] The buttons from the flags, and the strip marked dirty.
     void syncButtons();
-    // [UI] The band fields and boxes for n shown bands.
+    // [UI thread] The band fields and boxes for n shown bands.
     void layoutBands(int n);
     // audible k = not (M[k] and not S[k]).
     bool isAudible(int band) const;
@@ -69,16 +74,22 @@ public:
     void setOwner(CMultibandDisplay* display) { owner = display; }
 
 private:
-    void applyRelayedChange(Norix::CProperty* property) override;
-    void relayMarked() noexcept override { markDirty(); }
+    // [UI thread] The new flags to the effect (CMBCPlugin::setMuteSoloFlags), or to the strip's own without one.
+    void storeFlags(const bool mute[kBandCount], const bool userMute[kBandCount], const bool solo[kBandCount]);
+    // The hand-over's client.
+    void applyHandedOver(Norix::CProperty* property) override;
+    void applyAllHandedOver() override;
+    void handOverMarked() noexcept override { markDirty(); }
 
     Band bands[kBandCount];
-    bool* muteFlags;
-    bool* userMuteFlags;
-    bool* soloFlags;
+    // The effect's flags (or the strip's own without an effect), written through storeFlags.
+    const bool* muteFlags;
+    const bool* userMuteFlags;
+    const bool* soloFlags;
     int32_t bandCount = kBandCount;
     CMBCPlugin* effect;
     CMultibandDisplay* owner;
     bool ownFlags[3][kBandCount] = {}; // without an effect
-    UiParameterRelay relay;
+    Norix::CProperty* bandCountProperty = nullptr; // registered with (not in a copy)
+    Vesto::CUiHandOver handOver{*this};
 };

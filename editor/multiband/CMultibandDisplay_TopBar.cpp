@@ -58,7 +58,7 @@ const char* CMultibandDisplay_TopBar::splitterTypeText(int type)
 
 CMultibandDisplay_TopBar::CMultibandDisplay_TopBar(const CViewRect& size, CFrame* menuFrame, CMBCPlugin* mbcEffect,
                                                    CMultibandDisplay* display)
-    : CView(size), effect(mbcEffect), owner(display), relay(*this)
+    : CView(size), effect(mbcEffect), owner(display)
 {
     Norix::openEmbeddedResourceArchive();
     CPngBitmap* bar = new CPngBitmap(EditorLayout::kTopBarImage.name, false);
@@ -91,10 +91,12 @@ CMultibandDisplay_TopBar::CMultibandDisplay_TopBar(const CViewRect& size, CFrame
 
     if (effect != nullptr) {
         const int ids[3] = {MBCParam::kSplitterType, MBCParam::kBandCount, MBCParam::kInputFft};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             items[kSplitterItem + i].property = effect->getParameter(ids[i]);
-            relay.watch(items[kSplitterItem + i].property);
-        }
+        following = true;
+        for (int i = kSplitterItem; i <= kInputFftItem; ++i)
+            if (items[i].property != nullptr)
+                items[i].property->addListener(this, true);
     }
     if (Norix::CProperty* fft = items[kInputFftItem].property)
         items[kInputFftItem].pressed = fft->getBoolValue();
@@ -104,12 +106,12 @@ CMultibandDisplay_TopBar::CMultibandDisplay_TopBar(const CViewRect& size, CFrame
 
 CMultibandDisplay_TopBar::CMultibandDisplay_TopBar(const CMultibandDisplay_TopBar& other)
     : CView(other),
-      UiParameterRelay::Client(),
+      Norix::ParameterChangeListener(),
+      Vesto::CUiHandOver::Client(),
       splitterType(other.splitterType),
       bandCount(other.bandCount),
       effect(other.effect),
-      owner(other.owner),
-      relay(*this)
+      owner(other.owner)
 {
     for (int i = 0; i < kItemCount; ++i) {
         items[i] = other.items[i];
@@ -129,7 +131,10 @@ CMultibandDisplay_TopBar::~CMultibandDisplay_TopBar()
         menu->forget();
         menu = nullptr;
     }
-    relay.leaveAll();
+    if (following)
+        for (int i = kSplitterItem; i <= kInputFftItem; ++i)
+            if (items[i].property != nullptr)
+                items[i].property->removeListener(this);
     for (Item& item : items) {
         if (item.bitmap != nullptr)
             item.bitmap->forget();
@@ -147,14 +152,19 @@ bool CMultibandDisplay_TopBar::attached(Vesto::CView* parent)
     const bool result = CView::attached(parent);
     if (result && menu != nullptr && menu->getFrame() == nullptr)
         menu->setFrame(getFrame());
-    if (result && relay.onOwnThread())
-        relay.applyPending();
+    if (result && handOver.onUiThread())
+        handOver.applyPending();
     return result;
 }
 
 void CMultibandDisplay_TopBar::applyMarkedChanges()
 {
-    relay.applyPending();
+    handOver.applyPending();
+}
+
+void CMultibandDisplay_TopBar::parameterChanged(Norix::CProperty* property) noexcept
+{
+    handOver.parameterChanged(property);
 }
 
 // ---- Parameters ----
@@ -165,7 +175,14 @@ void CMultibandDisplay_TopBar::refreshTexts()
     items[kBandCountItem].text = bandCountText(bandCount);
 }
 
-void CMultibandDisplay_TopBar::applyRelayedChange(Norix::CProperty* p)
+void CMultibandDisplay_TopBar::applyAllHandedOver()
+{
+    for (int i = kSplitterItem; i <= kInputFftItem; ++i)
+        if (following && items[i].property != nullptr)
+            applyHandedOver(items[i].property);
+}
+
+void CMultibandDisplay_TopBar::applyHandedOver(Norix::CProperty* p)
 {
     const int before = bandCount;
     switch (p->getId()) {
@@ -345,21 +362,7 @@ void CMultibandDisplay_TopBar::applyMenuChoice(int item, int k)
 
 void CMultibandDisplay_TopBar::applyCrossoverPreset(int preset, int count, bool allSplitters)
 {
-    const CMBCPlugin::CrossoverSplitters crossover = effect->getCrossoverSplitters();
-    DSP::CBandSplitter* splitters[3] = {&crossover.left, &crossover.right, &crossover.smooth};
-    // The three splitters share the split properties, and each re-limits them when the band count is set unless
-    // its ranges are held open: all of them hold the ranges open while the count and the row go in, so that no
-    // split is clamped against the splits it replaces; the main splitter limits them once at the end.
-    for (DSP::CBandSplitter* s : splitters)
-        s->openFrequencyLimits();
-    if (count > 0)
-        if (Norix::CProperty* p = crossover.left.getLinkedProperty(0))
-            p->setValue(static_cast<float>(count));
-    for (int i = 0; i < (allSplitters ? 3 : 1); ++i)
-        splitters[i]->applyPreset(preset);
-    for (DSP::CBandSplitter* s : splitters)
-        s->limitsOpened = false;
-    crossover.left.updateFrequencyLimits();
+    effect->applyCrossoverPreset(preset, count, allSplitters);
 }
 
 int CMultibandDisplay_TopBar::onMouseUp(const CViewPoint&, const int32_t&)

@@ -11,12 +11,13 @@
 // A change of the band count (from the menu or from elsewhere) resets mute and solo and sends every band audible;
 // a notification that keeps the count does not.
 //
-// Threads: a view of the UI thread. Parameter notifications from other threads reach it through a relay that
-// applies them on the UI thread at the next idle pass, so the reset (and CMBCPlugin::setAudibleBands) only ever
-// runs there.
+// Threads: a view of the UI thread. Parameter notifications from other threads reach it through its hand-over
+// (CUiHandOver), which applies them on the UI thread at the next idle pass, so the reset (and
+// CMBCPlugin::setAudibleBands) only ever runs there.
 #pragma once
 
-#include "editor/window/UiParameterRelay.h"
+#include "framework/ParameterChangeListener.h"
+#include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CView.h"
 
 #include <cstdint>
@@ -29,7 +30,9 @@ namespace Vesto {
 class COptionMenu;
 }
 
-class CMultibandDisplay_TopBar : public Vesto::CView, private UiParameterRelay::Client {
+class CMultibandDisplay_TopBar : public Vesto::CView,
+                                 public Norix::ParameterChangeListener,
+                                 private Vesto::CUiHandOver::Client {
 public:
     enum ItemIndex : int { kCrossoverItem = 0, kSplitterItem, kBandCountItem, kInputFftItem, kMuteItem, kItemCount };
     // Brightness steps per redraw.
@@ -46,7 +49,7 @@ public:
         bool fadeIn = false;          // item 4 only: false lights it at once
     };
 
-    // [UI] On size for effect (may be null) inside owner; loads its images from the embedded archive and makes
+    // [UI thread] On size for effect (may be null) inside owner; loads its images from the embedded archive and makes
     // its menu on frame (may be null: then the frame it is attached to).
     CMultibandDisplay_TopBar(const CViewRect& size, CFrame* frame, CMBCPlugin* effect, CMultibandDisplay* owner);
     // A copy with its own menu and references to the same images; it follows no parameter.
@@ -60,10 +63,12 @@ public:
     Vesto::CView* newCopy() const override;
     bool attached(Vesto::CView* parent) override;
     void applyMarkedChanges() override;
+    // [any thread] The splitter type, the band count and the input switch (see Threads).
+    void parameterChanged(Norix::CProperty* property) noexcept override;
 
     // The item whose click rect holds where (half-open), or -1.
     int itemAt(const CViewPoint& where) const;
-    // [UI] Item 4's state, set by the strip when audibility changes.
+    // [UI thread] Item 4's state, set by the strip when audibility changes.
     void setMuteIndicator(bool lit);
     // The top bar's texts: band count 1 .. 4 ("1 Band" ..), splitter type 0 .. 5 ("Filter 12dB" ..), "" outside.
     static const char* bandCountText(int count);
@@ -77,13 +82,15 @@ public:
     void setOwner(CMultibandDisplay* display) { owner = display; }
 
 private:
-    void applyRelayedChange(Norix::CProperty* property) override;
-    void relayMarked() noexcept override { markDirty(); }
+    // The hand-over's client.
+    void applyHandedOver(Norix::CProperty* property) override;
+    void applyAllHandedOver() override;
+    void handOverMarked() noexcept override { markDirty(); }
     void refreshTexts();
     void openItemMenu(int item);
     void applyMenuChoice(int item, int index);
-    // [UI] Crossover preset preset on the main splitter (all three with allSplitters), after the band count count
-    // (none when below 1), with the split ranges held open meanwhile.
+    // [UI thread] Crossover preset preset on the main splitter (all three with allSplitters), after the band count
+    // count (none when below 1), with the split ranges held open meanwhile.
     void applyCrossoverPreset(int preset, int count, bool allSplitters);
     void resetOwnersMuteSolo();
 
@@ -94,5 +101,6 @@ private:
     Vesto::COptionMenu* menu = nullptr;
     CMBCPlugin* effect = nullptr;
     CMultibandDisplay* owner = nullptr;
-    UiParameterRelay relay;
+    bool following = false; // registered with the items' properties (not a copy)
+    Vesto::CUiHandOver handOver{*this};
 };

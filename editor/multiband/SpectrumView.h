@@ -47,41 +47,42 @@ public:
     static constexpr float kLogStep = 0.01980261f;  // ln 1.02
     static constexpr int kTableSize = 65535;        // the interpolation table
 
-    // [UI] The axis from minimumFrequency to maximumFrequency (Hz); every buffer and the FFT set-up are made here.
+    // [UI thread] The axis from minimumFrequency to maximumFrequency (Hz); every buffer and the FFT set-up are made
+    // here.
     SpectrumView(int minimumFrequency, int maximumFrequency);
-    // [UI] A deep copy: its own buffers, FFT set-up and lock; the settings, colours and curves of other, nothing
+    // [UI thread] A deep copy: its own buffers, FFT set-up and lock; the settings, colours and curves of other, nothing
     // pending.
     SpectrumView(const SpectrumView& other);
     SpectrumView& operator=(const SpectrumView&) = delete;
-    // [UI] Releases every buffer and the FFT set-up.
+    // [UI thread] Releases every buffer and the FFT set-up.
     virtual ~SpectrumView();
 
     // ---- The three overridable operations ----
-    // [UI] Direct analysis of kFftSize samples into the latest spectrum as linear magnitudes (2 |X[k]| of a
+    // [UI thread] Direct analysis of kFftSize samples into the latest spectrum as linear magnitudes (2 |X[k]| of a
     // windowed real FFT, smoothed toward falling values by 0.8, at least 1e-19). source and count are not used.
     virtual void analyse(void* source, const float* samples, int count);
-    // [UI] One curve of values (dB per bin, binCount read, the rest -90) across rect: filled with the gradient
+    // [UI thread] One curve of values (dB per bin, binCount read, the rest -90) across rect: filled with the gradient
     // from fill at the top to fill with a fifth of its alpha at the bottom and stroked, or only stroked.
     virtual void draw(CPaintContext* context, const float* values, int binCount, int fftSize, const CViewRect& rect,
                       bool filled, const CRgba& line, const CRgba& fill);
-    // [UI] Windows and transforms the pending frame into the latest spectrum; false when none was pending or the
+    // [UI thread] Windows and transforms the pending frame into the latest spectrum; false when none was pending or the
     // audio side held it.
     virtual bool processPending();
 
-    // [audio] count samples of left (and right, when not null: the frame takes (L + R) / 2). viewToDirty (may be
+    // [audio thread] count samples of left (and right, when not null: the frame takes (L + R) / 2). viewToDirty (may be
     // null) is marked dirty each time a frame is handed over; reserved is ignored. No allocation, lock wait or
     // transform.
     void pushSamples(const float* left, const float* right, int count, int reserved,
                      Vesto::CView* viewToDirty) noexcept;
-    // [UI] Takes a pending frame, moves the drawn curve toward the latest spectrum and draws it (and the peak curve
-    // when enabled) inside rect.
+    // [UI thread] Takes a pending frame, moves the drawn curve toward the latest spectrum and draws it (and the peak
+    // curve when enabled) inside rect.
     void paint(CPaintContext* context, const CViewRect& rect);
-    // [UI] Drawn curve and peaks back to -200, hold counters 0, latest spectrum -90.
+    // [UI thread] Drawn curve and peaks back to -200, hold counters 0, latest spectrum -90.
     void reset();
-    // [UI] Every peak := the drawn curve's value, every hold counter 100.
+    // [UI thread] Every peak := the drawn curve's value, every hold counter 100.
     void resetPeaks();
 
-    // ---- Settings [UI] ----
+    // ---- Settings [UI thread] ----
     void setLineColor(const CRgba& c) { lineColor = c; }
     void setFillColor(const CRgba& c) { fillColor = c; }
     void setSpareColor(const CRgba& c) { spareColor = c; }
@@ -95,7 +96,7 @@ public:
     // The rate of the analysed samples (Hz); a rate that is not a positive number is refused.
     void setSampleRate(float rate);
 
-    // ---- The axis [any: pure] ----
+    // ---- The axis [any thread, pure] ----
     // The frequency of pixel i of an axis width pixels wide.
     float frequencyAtPixel(int pixel, int width) const;
     // The level the curve of values draws at pixel i (the interpolation of draw).
@@ -115,7 +116,7 @@ public:
     float getMaximumFrequency() const { return maximumFrequency; }
     bool isPeakCurveEnabled() const { return peakCurveEnabled; }
     bool hasNewFrame() const { return newFrame.load(std::memory_order_relaxed); }
-    // [audio, or while nothing pushes] The frame being filled and the samples in it.
+    // [audio thread, or while nothing pushes] The frame being filled and the samples in it.
     const float* getFrameSamples() const { return frameBuffer.channel(0); }
     int getWritePosition() const { return writePosition; }
     // [while nothing pushes] The last handed-over frame and whether it waits for the UI side.
@@ -128,7 +129,7 @@ public:
 
 private:
     void allocateBuffers();
-    // [audio] The finished frame into the pending block; false (frame kept) when the UI side holds it.
+    // [audio thread] The finished frame into the pending block; false (frame kept) when the UI side holds it.
     bool handOffFrame(Vesto::CView* viewToDirty) noexcept;
 
     // ---- Settings ----
@@ -157,10 +158,10 @@ private:
     Norix::CChannelBufferSet powerBuffer;   // N values |X|^2
 
     // ---- Audio side and the hand-off ----
-    Norix::CChannelBufferSet frameBuffer;   // the frame being filled [audio]
+    Norix::CChannelBufferSet frameBuffer;   // the frame being filled [audio thread]
     Norix::CChannelBufferSet pendingBlock;  // the last finished frame; its lock is the hand-off lock
-    int writePosition = 0;                  // [audio] samples in the frame buffer
-    bool frameHeld = false;                 // [audio] a finished frame waits for the hand-off
+    int writePosition = 0;                  // [audio thread] samples in the frame buffer
+    bool frameHeld = false;                 // [audio thread] a finished frame waits for the hand-off
     std::atomic<bool> pending{false};       // a finished frame waits in the pending block
     std::atomic<bool> newFrame{false};      // set at each hand-off, cleared by paint
 };

@@ -9,7 +9,7 @@
 // change of the name (another preset loaded, a host's state load, the edit abandoned and the name changed later)
 // ends the pending rename without writing anything.
 //
-// Threads: [UI]; the name property's notifications from other threads reach the button at the idle pass (the
+// Threads: [UI thread]; the name property's notifications from other threads reach the button at the idle pass (the
 // control base's rule).
 #pragma once
 
@@ -38,7 +38,7 @@ public:
     };
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new button from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new button from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         CMBCPlugin* effect = nullptr;
@@ -50,7 +50,7 @@ public:
         Norix::CProperty* nameProperty = nullptr;
     };
 
-    // [UI] See the record. The menu pops up below the mouse area's left corner; the file selector exists when
+    // [UI thread] See the record. The menu pops up below the mouse area's left corner; the file selector exists when
     // there is a frame; the button listens to the name property.
     explicit CMemorySwitch(const CInfo& info);
     // Forgets the bitmap, deletes the menu and the file selector, leaves the name property.
@@ -68,9 +68,9 @@ public:
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "CMemorySwitch"; }
 
-    // [UI] "Save Preset as...": the dialog, then the save.
+    // [UI thread] "Save Preset as...": the dialog, then the save.
     void savePresetAs();
-    // [UI] The action at index (Action), as the menu runs it.
+    // [UI thread] The action at index (Action), as the menu runs it.
     void runAction(int index);
 
     bool isMenuOpen() const { return menuOpen; }

@@ -14,7 +14,7 @@
 // current preset is cleared. A pending rename is completed only by the name committed in the name field's own edit
 // gesture; any other change ends it without writing anything.
 //
-// Threads: [UI]; notifications from other threads reach the browser at the idle pass (the control base's rule),
+// Threads: [UI thread]; notifications from other threads reach the browser at the idle pass (the control base's rule),
 // so no rescan or file work ever runs on a host's thread.
 #pragma once
 
@@ -44,7 +44,7 @@ public:
     enum Action : int { kSavePreset = 0, kSavePresetAs = 1, kDeletePreset = 2, kRenamePreset = 3 };
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new browser from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new browser from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         CMBCPlugin* effect = nullptr;
@@ -75,7 +75,7 @@ public:
         std::vector<int> entryIndices; // for sub-menu entry i, the manager's entry index
     };
 
-    // [UI] See the record; the buttons are placed only when both the previous and the next bitmap exist.
+    // [UI thread] See the record; the buttons are placed only when both the previous and the next bitmap exist.
     explicit CPresetBrowser(const CInfo& info);
     // Leaves the watched name and its own and category properties; deletes the menu and the categories.
     ~CPresetBrowser() override;
@@ -94,14 +94,14 @@ public:
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "CPresetBrowser"; }
 
-    // [UI] Saves under name (the current file in place when the name is the current preset's), asking before an
+    // [UI thread] Saves under name (the current file in place when the name is the current preset's), asking before an
     // overwrite; the saved file becomes current.
     void savePreset(const char* name, bool inFolder);
-    // [UI] The save dialog ("Save Preset as..."), then savePreset.
+    // [UI thread] The save dialog ("Save Preset as..."), then savePreset.
     void savePresetAs();
-    // [UI] Steps to the previous or next preset in browse order and loads it.
+    // [UI thread] Steps to the previous or next preset in browse order and loads it.
     void step(bool forward);
-    // [UI] Fills and pops up the menu and runs the choice.
+    // [UI thread] Fills and pops up the menu and runs the choice.
     void openMenu();
     // The browse order: indices of the entries with a category in list order, then the others.
     std::vector<int> buildBrowseOrder() const;

@@ -16,8 +16,8 @@
 // claims a save that did not happen. Writes go to a temporary file renamed into place, so a failed save keeps the
 // old file.
 //
-// Threads: [UI] only. The effect's chunk mode and band are arguments of its editor chunk calls, never state a host
-// save on another thread could see.
+// Threads: [UI thread] only. The effect's chunk mode and band are arguments of its editor chunk calls, never state a
+// host save on another thread could see.
 #pragma once
 
 #include "framework/CProperty.h"
@@ -48,18 +48,19 @@ public:
     CPresetManager(const CPresetManager&) = delete;
     CPresetManager& operator=(const CPresetManager&) = delete;
 
-    // [UI] The effect whose state is loaded and saved (not owned; null: loads discard, saves write empty chunks).
+    // [UI thread] The effect whose state is loaded and saved (not owned; null: loads discard, saves write empty
+    // chunks).
     void setEffect(CMBCPlugin* effect) { effect_ = effect; }
     CMBCPlugin* getEffect() const { return effect_; }
-    // [UI] -1 for whole presets (all bands), 1 to 4 for one band.
+    // [UI thread] -1 for whole presets (all bands), 1 to 4 for one band.
     void setBand(int band) { band_ = band; }
     int getBand() const { return band_; }
-    // [UI] Folder := the effect's content root (literally) + subFolder, every '/' turned into '\'; then rescan.
+    // [UI thread] Folder := the effect's content root (literally) + subFolder, every '/' turned into '\'; then rescan.
     // Without an effect the folder is subFolder alone.
     void setFolder(const char* subFolder);
     const std::string& getFolder() const { return folder_; }
 
-    // [UI] Creates the folder (with its parents) when missing and lists it again; the current index stays as it
+    // [UI thread] Creates the folder (with its parents) when missing and lists it again; the current index stays as it
     // is (it may then lie outside the list). Tells the list property's listeners afterwards.
     void rescan();
     int getCount() const { return static_cast<int>(entries_.size()); }
@@ -69,32 +70,32 @@ public:
     int getCurrentIndex() const { return currentIndex_; }
     const PresetEntry* getCurrentEntry() const { return getEntry(currentIndex_); }
 
-    // [UI] Reads the file at index into the effect (for the manager's band), rescans and makes index current.
+    // [UI thread] Reads the file at index into the effect (for the manager's band), rescans and makes index current.
     // True when the effect took the chunk; a missing, foreign or damaged file is reported (the effect keeps its
     // state) and gives false. Nothing happens out of range.
     bool loadPreset(int index);
-    // [UI] Asks ("Warning!"), removes the file and rescans. Deleting the current entry makes the entry before it
+    // [UI thread] Asks ("Warning!"), removes the file and rescans. Deleting the current entry makes the entry before it
     // current (the first one when it was first) and loads it; deleting another entry keeps the current one
     // (found again by its path) and loads nothing. False when declined, out of range or the removal failed
     // (reported).
     bool deletePreset(int index);
-    // [UI] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
+    // [UI thread] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
     // settings, one band's DPC pattern. No rescan. False (reported) when the name is empty or the write failed.
     bool savePreset(const char* name, bool inFolder);
     bool saveCompPreset(const char* name, bool inFolder);
     bool saveDpcPreset(const char* name, bool inFolder);
-    // [UI] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
+    // [UI thread] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
     bool confirmSave(const char* name, bool inFolder);
-    // [UI] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
+    // [UI thread] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
     // current ('\' and '/' read alike); without a match the current index stays.
     void selectPreset(const char* name, bool inFolder);
-    // [UI] Writes the effect's state beside the current file, under newName with the current file's extension,
+    // [UI thread] Writes the effect's state beside the current file, under newName with the current file's extension,
     // after asking when such a file exists; the old file stays. Rescans; the current index keeps its number. False
     // when there is no current entry, newName is null or empty, the user declined or the write failed (reported).
     bool saveInCurrentFolder(const char* newName);
 
-    // [UI] The file at path into the effect, as loadPreset; the current entry becomes the listed entry of that path
-    // (-1 for a null path or none).
+    // [UI thread] The file at path into the effect, as loadPreset; the current entry becomes the listed entry of that
+    // path (-1 for a null path or none).
     bool loadPresetFile(const char* path);
     // True when some entry's display name equals name exactly.
     bool hasPresetName(const char* name) const;

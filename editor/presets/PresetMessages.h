@@ -2,11 +2,11 @@
 // the preset questions have none). Paths are shown as they are, never read as formats.
 #pragma once
 
-// [UI] A preset file could not be written, removed or read.
+// [UI thread] A preset file could not be written, removed or read.
 void reportPresetWriteFailure(const char* path);
 void reportPresetDeleteFailure(const char* path);
 void reportPresetLoadFailure(const char* path);
-// [UI] A save was asked for without a name (it would write a file named only ".fxp").
+// [UI thread] A save was asked for without a name (it would write a file named only ".fxp").
 void reportPresetNameMissing();
-// [UI] The factory restore could not write count files; path is the first of them.
+// [UI thread] The factory restore could not write count files; path is the first of them.
 void reportFactoryRestoreFailure(int count, const char* path);

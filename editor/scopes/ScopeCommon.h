@@ -25,7 +25,7 @@ int samplesPerPoint(float windowMs, float sampleRate, int points) noexcept;
 // Accumulator room for the widest window at this rate and width: samplesPerPoint(kMaxWindowMs, rate, points).
 int accumulatorCapacity(float sampleRate, int points) noexcept;
 
-// A zeroed, aligned float buffer (the DSP toolbox's), freed with its owner. [UI] resize reallocates (contents
+// A zeroed, aligned float buffer (the DSP toolbox's), freed with its owner. [UI thread] resize reallocates (contents
 // lost, zeroed); nothing here is called on the audio thread but the element access.
 class SampleBuffer {
 public:
@@ -46,7 +46,7 @@ private:
     int size_ = 0;
 };
 
-// [UI] The time marks over rect: for k = 1, 2, 3 a line at x = floor(k * width / 4) + 0.5 + left from the top
+// [UI thread] The time marks over rect: for k = 1, 2, 3 a line at x = floor(k * width / 4) + 0.5 + left from the top
 // to bottom - lineBottomInset, labelled "%.3fs" with (4 - k) / 4 of the window in seconds, centred in
 // (x - 40, bottom - 7, x + 40, bottom - 1) in the label colour. The caller sets line width and colour.
 void drawTimeMarks(CPaintContext* context, const CViewRect& rect, float windowMs, double lineBottomInset);

@@ -39,21 +39,21 @@ public:
     ScopeEnvelopeHistory();
     ~ScopeEnvelopeHistory();
 
-    // [UI] Empties the history: all values 0, nothing collected, the image to be redrawn.
+    // [UI thread] Empties the history: all values 0, nothing collected, the image to be redrawn.
     void reset();
-    // [UI] Switches the blur off (eco mode) or on; the image is redrawn.
+    // [UI thread] Switches the blur off (eco mode) or on; the image is redrawn.
     void setGlowOff(bool off);
     bool isGlowOff() const { return glowOff_; }
 
-    // [audio] Collects count samples of both signals; nothing before the first draw has sized the history, nothing
-    // while the UI thread holds the lock, nothing for null blocks. Allocates nothing.
+    // [audio thread] Collects count samples of both signals; nothing before the first draw has sized the history,
+    // nothing while the UI thread holds the lock, nothing for null blocks. Allocates nothing.
     void push(const float* a, const float* b, int count) noexcept;
 
-    // [UI] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only sizes
-    // the history to rect's width and draws the marks; the envelopes appear from the next draw on.
+    // [UI thread] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only
+    // sizes the history to rect's width and draws the marks; the envelopes appear from the next draw on.
     void draw(CPaintContext* context, const CViewRect& rect);
 
-    // ---- What tests read [UI] ----
+    // ---- What tests read [UI thread] ----
     bool hasNewData() const;
     Point getPoint(int index) const; // zero outside 0..points-1
     // The vertices (x, y pairs, 2 * points of them) of the last image redraw, in image coordinates.
@@ -63,13 +63,13 @@ public:
     const CanvasImage& getImage() const { return image_; }
 
 private:
-    // [UI, lock held] Sizes everything for width points and an image of width x height.
+    // [UI thread, lock held] Sizes everything for width points and an image of width x height.
     void sizeFor(int width, int height);
-    // [audio, lock held] Completes a point from the n collected samples.
+    // [audio thread, lock held] Completes a point from the n collected samples.
     void completePoint() noexcept;
-    // [UI, lock held] The three polygons from the value arrays.
+    // [UI thread, lock held] The three polygons from the value arrays.
     void buildPolygons(double halfHeight);
-    // [UI] Redraws the cached image from the polygons.
+    // [UI thread] Redraws the cached image from the polygons.
     void renderImage();
     void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
 

@@ -28,24 +28,24 @@ public:
     // The scale's lines, in dB.
     static constexpr int kScaleDb[5] = {-6, -12, -18, -24, -48};
 
-    // [UI] 200 points at 44.1 kHz and a window of 5 s, ready to collect.
+    // [UI thread] 200 points at 44.1 kHz and a window of 5 s, ready to collect.
     ScopeGainHistory();
     ~ScopeGainHistory();
 
-    // [UI] Every point back to 0 (drawn as no reduction).
+    // [UI thread] Every point back to 0 (drawn as no reduction).
     void reset();
-    // [UI] The column source; remembered (the old one forgotten). Null draws no columns.
+    // [UI thread] The column source; remembered (the old one forgotten). Null draws no columns.
     void setBitmap(CPngBitmap* bitmap);
     CPngBitmap* getBitmap() const { return bitmap_.get(); }
 
-    // [audio] Collects count gain factors; nothing while the UI thread holds the lock or for a null block.
+    // [audio thread] Collects count gain factors; nothing while the UI thread holds the lock or for a null block.
     void push(const float* gain, int count) noexcept;
 
-    // [UI] Draws the columns, the scale and the time marks into rect; a width other than the history's first sizes
-    // the history again (emptied).
+    // [UI thread] Draws the columns, the scale and the time marks into rect; a width other than the history's first
+    // sizes the history again (emptied).
     void draw(CPaintContext* context, const CViewRect& rect);
 
-    // ---- What tests read [UI] ----
+    // ---- What tests read [UI thread] ----
     float getGainPoint(int index) const; // 0 outside 0..points-1
     // The y of a scale value in rect: on the shaping curve, pixel-centred (the -48 dB mark on the bottom edge).
     static double scaleY(int db, const CViewRect& rect);
@@ -53,9 +53,9 @@ public:
     static double scaleLineY(int db, const CViewRect& rect);
 
 private:
-    // [UI, lock held]
+    // [UI thread, lock held]
     void sizeFor(int points);
-    // [audio, lock held]
+    // [audio thread, lock held]
     void completePoint() noexcept;
 
     // Shared with the audio thread, under the lock (with the base's fields).

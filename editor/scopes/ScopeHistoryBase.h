@@ -16,16 +16,16 @@ public:
     ScopeHistoryBase(const ScopeHistoryBase&) = delete;
     ScopeHistoryBase& operator=(const ScopeHistoryBase&) = delete;
 
-    // [UI] Milliseconds of audio across the full width (clamped to 0..50 s; NaN is ignored); the samples per
+    // [UI thread] Milliseconds of audio across the full width (clamped to 0..50 s; NaN is ignored); the samples per
     // point follow when the next point completes.
     void setWindow(float ms);
     float getWindow() const;
-    // [UI] The effect's sample rate (a rate that is not positive is ignored). Once sized, the accumulators are
+    // [UI thread] The effect's sample rate (a rate that is not positive is ignored). Once sized, the accumulators are
     // sized again for it and the samples per point recomputed at once (the point being collected starts again).
     void setSampleRate(float rate);
     float getSampleRate() const;
 
-    // ---- What tests read [UI] ----
+    // ---- What tests read [UI thread] ----
     int getPoints() const;
     int getSamplesPerPoint() const;
     int getCollected() const;
@@ -38,7 +38,7 @@ protected:
     ScopeHistoryBase(float windowMs, int accumulators);
     ~ScopeHistoryBase() = default;
 
-    // [UI, lock held] Accumulators for points at the current rate; the points are taken. False (and nothing
+    // [UI thread, lock held] Accumulators for points at the current rate; the points are taken. False (and nothing
     // sized: no point, nothing collected) when memory runs short.
     bool sizeAccumulators(int points);
     // [lock held] Samples per point from window, rate and points (at most the accumulators' room); the

@@ -25,7 +25,7 @@ public:
     enum DisplayType : int32_t { kEnvelopes = 0, kGainReduction = 1 };
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new scope from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new scope from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         Norix::CProperty* zoomProperty = nullptr;        // the band's display time (ms)
@@ -37,7 +37,7 @@ public:
         CPngBitmap* background = nullptr;                // the control's background
     };
 
-    // [UI] A control on the record's rect and background (no listener, tag 0); both histories; registers with
+    // [UI thread] A control on the record's rect and background (no listener, tag 0); both histories; registers with
     // each present property (notify-now, so their values apply at once); the bitmap goes to the gain history.
     explicit Vesto_MultiScope(const CInfo& info);
     // A scope of its own: the same rect, properties (registered with, notify-now), bitmap and rate, with empty
@@ -46,11 +46,11 @@ public:
     // Leaves the three properties.
     ~Vesto_MultiScope() override;
 
-    // [audio] The band's two display signals; ignored when either is null.
+    // [audio thread] The band's two display signals; ignored when either is null.
     void pushSignals(const float* a, const float* b, int count) noexcept;
-    // [audio] The band's gain factor per sample; ignored when null.
+    // [audio thread] The band's gain factor per sample; ignored when null.
     void pushGain(const float* gain, int count) noexcept;
-    // [any] The effect's sample rate for the histories (a rate that is not positive lets the effect's rate count
+    // [any thread] The effect's sample rate for the histories (a rate that is not positive lets the effect's rate count
     // again); applied at the next draw.
     void setSampleRate(float rate) noexcept { requestedRate.store(rate, std::memory_order_relaxed); }
 
@@ -71,7 +71,7 @@ protected:
 
 private:
     void registerWithProperties();
-    // [UI] The histories take the rate in force.
+    // [UI thread] The histories take the rate in force.
     void followSampleRate();
 
     ScopeEnvelopeHistory envelopeHistory;

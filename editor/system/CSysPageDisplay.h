@@ -9,8 +9,8 @@
 // The dials belong to their rows, not to any container: the page draws them and passes the mouse to them, and
 // takes the marks other threads leave on them at the idle pass (takeMarks).
 //
-// Threads: [UI], except setLimiterGain and setOutputPeak, which the editor's meter update calls on the audio thread
-// while it holds the meter lock. They store one float each and leave a mark; the UI thread's idle pass redraws.
+// Threads: [UI thread], except setLimiterGain and setOutputPeak, which the editor's meter update calls on the audio
+// thread while it holds the meter lock. They store one float each and leave a mark; the UI thread's idle pass redraws.
 #pragma once
 
 #include "editor/system/CSysPageItem.h"
@@ -44,7 +44,7 @@ public:
     };
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new page from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new page from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         Norix::CPropertyManager* propertySource = nullptr; // where the rows find their parameters by id
@@ -71,8 +71,8 @@ public:
     const char* getClassName() const override { return "CSysPageDisplay"; }
     bool takeMarks() override;
 
-    // [audio, under the editor's meter lock] The master limiter's linear gain and the linear output peak since the
-    // previous feed, smoothed into the rows' meters.
+    // [audio thread, under the editor's meter lock] The master limiter's linear gain and the linear output peak since
+    // the previous feed, smoothed into the rows' meters.
     void setLimiterGain(float gain) noexcept;
     void setOutputPeak(float peak) noexcept;
 

@@ -3,7 +3,7 @@
 // folder and stores it in the effect (the editor's preset lists follow it; the user is told to reopen the editor).
 // A pressed button flashes and fades over 15 redraws.
 //
-// [UI]
+// [UI thread]
 #pragma once
 
 #include "editor/system/CSysPageItem.h"
@@ -40,9 +40,9 @@ public:
     bool isFlashing() const { return openFlash > 0 || changeFlash > 0; }
 
     // The text shown for path in a box of width pixels, measured by measure (a text's width in pixels), with '/'
-    // for every '\\' (the effect keeps its folder with either): the path itself when it fits, else "...." followed by the longest tail (starting at a character boundary) that fits
-    // with it, or "...." alone when no tail does. Writes at most capacity - 1 bytes; the work is bounded by a binary
-    // search over the path (about log2(length) measures).
+    // for every '\\' (the effect keeps its folder with either): the path itself when it fits, else "...." followed by
+    // the longest tail (starting at a character boundary) that fits with it, or "...." alone when no tail does. Writes
+    // at most capacity - 1 bytes; the work is bounded by a binary search over the path (about log2(length) measures).
     template <typename Measure>
     static void shortenPath(const char* path, double width, Measure measure, char* out, size_t capacity);
 

@@ -9,7 +9,7 @@
 //
 // The folder and support rows have their own files. Rows and their dials use the page's parent coordinates.
 //
-// Threads: [UI], except the meters' feeds (feedMeter), which the editor's meter update calls on the audio thread
+// Threads: [UI thread], except the meters' feeds (feedMeter), which the editor's meter update calls on the audio thread
 // under the editor's meter lock: they store one float each and leave the drawing to the UI thread.
 #pragma once
 
@@ -52,7 +52,7 @@ public:
     // without a buffer or a readout.
     virtual void updateHint(const CViewPoint& where, char* buffer, int size, Norix::CProperty* readout);
     virtual CSysPageDisplay* getOwner() const { return owner; }
-    // [UI] Takes the marks other threads left on the row's dials; true when one had any.
+    // [UI thread] Takes the marks other threads left on the row's dials; true when one had any.
     virtual bool takeMarks() { return false; }
 
     const std::string& getLabel() const { return label; }
@@ -129,7 +129,7 @@ public:
     // The label and the dial; then the meter: a bar from -18 dB (empty) to +6 dB (full).
     void draw(CPaintContext* context) override;
 
-    // [audio, under the editor's meter lock] Smooths the linear peak x into the meter: taken at once when it
+    // [audio thread, under the editor's meter lock] Smooths the linear peak x into the meter: taken at once when it
     // rises, a tenth of the way per feed when it falls.
     void feedMeter(float x) noexcept;
     float getMeterValue() const { return meterValue.load(std::memory_order_relaxed); }
@@ -164,7 +164,7 @@ public:
     void updateHint(const CViewPoint& where, char* buffer, int size, Norix::CProperty* readout) override;
     bool takeMarks() override;
 
-    // [audio, under the editor's meter lock] Smooths the master limiter's linear gain into the meter: a falling
+    // [audio thread, under the editor's meter lock] Smooths the master limiter's linear gain into the meter: a falling
     // gain (rising reduction) is taken at once, a rising one a tenth of the way per feed.
     void feedMeter(float gain) noexcept;
     float getMeterValue() const { return meterValue.load(std::memory_order_relaxed); }

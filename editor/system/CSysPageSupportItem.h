@@ -2,7 +2,7 @@
 // credit lines, and the "Support" button, which writes the support file to the desktop (the effect reports the
 // outcome in a message box).
 //
-// [UI]
+// [UI thread]
 #pragma once
 
 #include "editor/system/CSysPageItem.h"

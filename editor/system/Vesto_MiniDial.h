@@ -13,7 +13,7 @@
 // whose frame the dial brackets its edits for the host (begin and end gesture) and which it marks for redrawing
 // when its parameter changes.
 //
-// Threads: [UI], except the parameter's notifications, which follow the control base's rule for other threads
+// Threads: [UI thread], except the parameter's notifications, which follow the control base's rule for other threads
 // (the owner's idle pass takes the dial's marks, see takeMarks).
 #pragma once
 
@@ -39,7 +39,7 @@ public:
     static constexpr float kFineFactor = 10.0f;
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new dial from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new dial from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         double fontSize = 10.0;                 // the label's size; truncated, the value text's
@@ -59,7 +59,7 @@ public:
         int32_t valueTextAlign = 0;             // 0 left, 1 centred, 2 right
     };
 
-    // [UI] From the record: the view snapped to pixels (left and top floor + 0.5, right and bottom floor - 0.5),
+    // [UI thread] From the record: the view snapped to pixels (left and top floor + 0.5, right and bottom floor - 0.5),
     // registered with the parameter (notify-now), the knob box moved to the view's corner plus the knob offset, and
     // the value text built to the right of the knob.
     explicit Vesto_MiniDial(const CInfo& info);

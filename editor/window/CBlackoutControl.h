@@ -23,7 +23,7 @@ public:
     static constexpr CRgba kOverlayColour{0, 0, 0, 90};
 
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new cover from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new cover from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         Norix::CProperty* enableProperty = nullptr;
@@ -34,7 +34,7 @@ public:
         void* reserved[4] = {};
     };
 
-    // [UI] On the record's rect (mouseable over all of it), no listener, tag 0, no background; registers with
+    // [UI thread] On the record's rect (mouseable over all of it), no listener, tag 0, no background; registers with
     // the enable, section and count properties in that order (each notify-now, each when present).
     explicit CBlackoutControl(const CInfo& info);
     // A copy with the same properties, flags, minimum count and mode; it does not register.

@@ -1,8 +1,8 @@
 // The effect's own editor: the toolkit editor that CMBCPlugin creates in its constructor (through the factory the
 // plug-in library registers) and keeps for its whole life. It owns what must outlive an open window: the bitmaps
 // shared by every editor of the library, the editor's own GUI-state properties (the hint readout and the per-band
-// switches of some controls), nine preset managers, the mirrors of band switches of the effect, and the meter lock
-// that the audio thread tries before it feeds any view. Its frame, CMBCFrame, puts the hints of the control under
+// switches of some controls), nine preset managers, the mirrors of band switches of the effect, the display frame
+// the audio thread feeds and the meter lock it tries first. Its frame, CMBCFrame, puts the hints of the control under
 // the mouse into the "READOUT" property.
 //
 // None of the editor's properties ('DRpp', 'C1'..'C4', 'B1'..'B4', 'D1'..'D4') is registered with the effect's
@@ -10,8 +10,9 @@
 //
 // Threads: construction, destruction, open, close and the preset work run on the UI thread (the constructor on the
 // thread that creates the effect). The audio thread calls feedDisplays and updateMeters; both only try the meter
-// lock and return at once when it is held. close holds that lock while it drops every view pointer and releases the
-// frame, so no feed can reach a view that is being destroyed. parameterChanged runs on whatever thread changes one
+// lock, return at once when it is held, and touch no view: they copy into the display frame (CDisplayFrame, wait-free
+// for them), which the idle pass hands to the views on the UI thread. A build holds the lock while it sets the view
+// pointers and empties the frame. parameterChanged runs on whatever thread changes one
 // of the eighteen effect parameters the editor listens to.
 //
 // Shared bitmaps: one table for all editors of the process, loaded by the first editor constructed and freed by
@@ -22,12 +23,14 @@
 #include "core/CoreThreads.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
+#include "editor/window/CDisplayFrame.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/IEditorUpdateNotifier.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
 #include "toolkit/controls/CControl.h"
+#include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CVestopiaEditor.h"
 
 #include <atomic>
@@ -52,7 +55,8 @@ class Vesto_AnimKnob;
 class CMBCEditor : public Vesto::CVestopiaEditor,
                    public Norix::ParameterChangeListener,
                    public CControlListener,
-                   public IMBCEditor {
+                   public IMBCEditor,
+                   private Vesto::CUiHandOver::Client {
 public:
     static constexpr int kBandCount = 4;
     static constexpr int kWidth = 838;
@@ -97,29 +101,30 @@ public:
         kSharedBitmapCount,
     };
 
-    // [main] Builds everything below for effect (may be null: no listener registrations, no preset folders).
+    // [main thread] Builds everything below for effect (may be null: no listener registrations, no preset folders).
     explicit CMBCEditor(CMBCPlugin* effect);
-    // [main] Closes an open editor, gives up the shared bitmaps (the last editor frees them) and leaves the
+    // [main thread] Closes an open editor, gives up the shared bitmaps (the last editor frees them) and leaves the
     // effect's parameters.
     ~CMBCEditor() override;
 
     // ---- Editor base ----
-    // [UI] Under the meter lock: every view pointer cleared, then the base's close (frame and views released).
+    // [UI thread] Under the meter lock: every view pointer cleared, then the base's close (frame and views released).
     void close() override;
-    // [UI] A CMBCFrame on size, pointed at the readout property.
+    // [UI thread] A CMBCFrame on size, pointed at the readout property.
     CFrame* newFrame(const CViewRect& size, void* systemWindow, Vesto::CVestopiaEditor* editor) override;
-    // [UI] Every view of the 838 x 727 window, in drawing order: the readout emptied, the background, the
+    // [UI thread] Every view of the 838 x 727 window, in drawing order: the readout emptied, the background, the
     // multiband display and the hidden system page in the middle, the system button, the readout line, the input
     // and output sections, the master Dry/Wet dial, the preset name, browser and menu button, and the four band
     // panels; then the effect's rate is taken and the frame marked dirty.
     void buildGUI(CFrame* frame) override;
-    // [UI] A "RatioSTEPS" change made on another thread reaches the ratio dials first; then the base's pass.
+    // [UI thread] A "RatioSTEPS" change made on another thread reaches the ratio dials first, then what waits in the
+    // display frame reaches the views (in the order the feeds wrote it); then the base's pass, which draws.
     void idle() override;
-    // [UI] Empties the open window: the kept view pointers cleared under the meter lock, then every view removed
+    // [UI thread] Empties the open window: the kept view pointers cleared under the meter lock, then every view removed
     // and released (the frame and its background stay). For tests that build scenes of their own on the frame.
     void clearWindow();
 
-    // ---- Pieces of the build [UI] ----
+    // ---- Pieces of the build [UI thread] ----
     // One band panel: band 0..3 at column x (209 x band) with the band's parameters at the band-1 id plus
     // parameterOffset (19 x band).
     void buildBandPanel(CFrame* frame, int x, int parameterOffset, int band);
@@ -139,24 +144,26 @@ public:
 
     // ---- The effect's calls (IMBCEditor) ----
     Norix::IPluginEditor* getPluginEditor() override { return this; }
-    // [main] Stores the rate for the displays.
+    // [main thread] Stores the rate for the displays.
     void setSampleRate(float rate) override;
-    // [UI] Points the nine preset managers at the content root again and lets them rescan. The band mirrors stay
+    // [UI thread] Points the nine preset managers at the content root again and lets them rescan. The band mirrors stay
     // as they are.
     void setPresetFolders() override;
-    // [audio] After each block: the block's samples to the band scopes, the LED meters and the spectra, under a
-    // try of the meter lock (skipped when it is held). The views only store and leave marks.
+    // [audio thread] After each block, while the window is open: the block's samples for the band scopes, the LED
+    // meters and the spectra copied into the display frame, under a try of the meter lock (skipped when it is held).
+    // The next idle pass hands them to the views.
     void feedDisplays() noexcept override;
-    // [audio] After each block, at most every 25 ms of audio: band meters, clip lights, the system page's meters,
-    // DPC play positions and the multiband display's band levels, under a try of the meter lock.
+    // [audio thread] After each block, at most every 25 ms of audio: the meter reading (band meters, clip lights, the
+    // system page's meters, DPC play positions, the multiband display's band levels) copied into the display frame,
+    // under a try of the meter lock. The next idle pass hands it to the views.
     void updateMeters(int frames, float sampleRate) noexcept override;
 
     // ---- Listeners ----
-    // [any] One of the eighteen effect parameters changed: the band mirrors (atomics), the band count, the DPC
+    // [any thread] One of the eighteen effect parameters changed: the band mirrors (atomics), the band count, the DPC
     // strength switches ('D1'..'D4', whose dials follow them by the toolkit's rule for other threads), and
     // "RatioSTEPS" (the ratio dials' stepping, applied on the UI thread, and the four ratios re-notified).
     void parameterChanged(Norix::CProperty* property) noexcept override;
-    // [UI] The system button ('SYSP') switches between the multiband display and the system page.
+    // [UI thread] The system button ('SYSP') switches between the multiband display and the system page.
     void valueChanged(Vesto::CControl* control) override;
 
     // ---- What the views and tests read ----
@@ -190,7 +197,7 @@ public:
     int getBandCount() const { return bandCount.load(); }
     bool isSystemPageShown() const { return systemPageShown != 0; }
     int getMeterCounter() const { return meterCounter; }
-    // [UI] The kept views (null while closed).
+    // [UI thread] The kept views (null while closed).
     CSysPageDisplay* getSystemPage() const { return systemPage; }
     CMultibandDisplay* getMultibandDisplay() const { return multibandDisplay; }
     CDualLEDVU* getInputMeter() const { return inputMeter; }
@@ -206,14 +213,15 @@ public:
     Vesto_ClipLED* getBandClipLight(int band) const { return validBand(band) ? bandClipLights[band] : nullptr; }
     Vesto::Vesto_AnimKnob* getRatioDial(int band) const { return validBand(band) ? ratioDials[band] : nullptr; }
 
-    // [any] A shared bitmap (null while no editor exists or out of range). The bitmap stays while an editor lives.
+    // [any thread] A shared bitmap (null while no editor exists or out of range). The bitmap stays while an editor
+    // lives.
     static CPngBitmap* getSharedBitmap(int index);
     // The archive entry of a shared bitmap (null out of range).
     static const char* getSharedBitmapName(int index);
-    // [any] Number of editors alive and whether the table is loaded.
+    // [any thread] Number of editors alive and whether the table is loaded.
     static int getInstanceCount();
     static bool sharedBitmapsLoaded();
-    // [any] How many times the table has been loaded since the library was loaded.
+    // [any thread] How many times the table has been loaded since the library was loaded.
     static int getSharedBitmapLoads();
 
 private:
@@ -222,21 +230,30 @@ private:
 
     static bool validBand(int band) { return band >= 0 && band < kBandCount; }
     void pointPresetManagers();
-    // [UI, under the meter lock] Every kept view pointer := null.
+    // [UI thread, under the meter lock] Every kept view pointer := null.
     void dropViewPointers();
     // The effect's parameter of id (null without an effect).
     Norix::CProperty* effectParameter(int id) const;
-    // [any] Each band's 'Dn' := band shown, on and its DPC on.
+    // [any thread] Each band's 'Dn' := band shown, on and its DPC on.
     void updateDpcStrengthSwitches() noexcept;
-    // [UI] The ratio dials take the stepping "RatioSTEPS" asked for last.
+    // [UI thread] The ratio dials take the stepping "RatioSTEPS" asked for last.
     void applyRatioStepping();
-    // [UI] The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and name.
+    // [UI thread] The display frame's waiting records to the views, and one block or meter reading to them.
+    void showDisplayFrame();
+    void showBlock(const CDisplayFrame::Block& block);
+    void showMeters(const CDisplayFrame::Meters& reading);
+    // The ratio stepping's hand-over: the dials take "RatioSTEPS" on the UI thread (the idle pass polls it).
+    void applyHandedOver(Norix::CProperty*) override { applyRatioStepping(); }
+    void applyAllHandedOver() override { applyRatioStepping(); }
+    void handOverMarked() noexcept override {}
+    // [UI thread] The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and
+    // name.
     CPresetBrowser::CInfo bandBrowserRecord(const EditorLayout::Rect& rect, const EditorLayout::Point& buttons,
                                             CPresetManager* manager, Norix::CProperty* name, Vesto::CView* nameField,
                                             int32_t kind, CFrame* frame);
-    // [UI] The views of the window outside the band panels.
+    // [UI thread] The views of the window outside the band panels.
     void buildMainWindow(CFrame* frame);
-    // [UI] Row 22 of the build, above every other view: the update notifier's views, their notification kept in
+    // [UI thread] Row 22 of the build, above every other view: the update notifier's views, their notification kept in
     // updateNotification.
     void buildUpdateNotification(CFrame* frame);
 
@@ -265,9 +282,9 @@ private:
     std::atomic<bool> dpcOn[kBandCount];
     std::atomic<int> bandCount{4};
     Vesto::Vesto_AnimKnob* ratioDials[kBandCount] = {};
-    // "RatioSTEPS" as last notified, and whether the ratio dials still have to take it (UI thread's idle).
+    // "RatioSTEPS" as last notified; its hand-over belongs to the UI the window opens in (buildGUI).
     std::atomic<bool> ratioStepped{false};
-    std::atomic<bool> ratioSteppingPending{false};
+    Vesto::CUiHandOver ratioHandOver{*this};
     std::atomic<float> sampleRate{44100.0f};
     CDualLEDVU* inputMeter = nullptr;
     CDualLEDVU* outputMeter = nullptr;
@@ -276,6 +293,8 @@ private:
     int meterCounter = kMeterCounterStart; // audio thread, under the meter lock
     int systemPageShown = 0;  // UI thread
     Core::Threads::CriticalSection meterLock;
+    // What the feeds hand to the views (written by the audio thread, taken by the idle pass).
+    CDisplayFrame displayFrame;
     // Made by the registered factory in the constructor, destroyed (waiting for its threads) in the destructor.
     std::unique_ptr<IEditorUpdateNotifier> updateNotifier;
     // Owned by the frame; null while the editor is closed.

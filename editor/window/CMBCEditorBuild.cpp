@@ -221,8 +221,11 @@ void CMBCEditor::buildGUI(CFrame* frame)
     readoutParameter.setUserData(readoutText);
     if (frame == nullptr)
         return;
+    ratioHandOver.belongToCurrentUi();
     // The feeds stay away while the kept pointers are set.
     meterLock.enter();
+    // What the feeds left for an earlier window is not shown in this one.
+    displayFrame.discard();
     buildMainWindow(frame);
     // The first block after the build updates the meters at once.
     meterCounter = kMeterCounterStart;
@@ -615,7 +618,8 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         CAHRDisplay::CInfo pattern;
         pattern.rect = toRect(L::kDpcPatternEditor);
         pattern.flipProperty = param(MBCParam::kDpcFlip);
-        pattern.pattern = effectBand != nullptr ? &effectBand->getDpcPattern() : nullptr;
+        pattern.effect = mbcEffect;
+        pattern.band = band;
         pattern.handleBitmap = getSharedBitmap(kEnvelopeHandleBitmap);
         createView(&pattern, dpcArea);
         dpcEditors[band] = static_cast<CAHRDisplay*>(pattern.result);

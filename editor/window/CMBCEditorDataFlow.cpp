@@ -1,9 +1,9 @@
 // The editor's data flow: the mirrors of the effect's band switches and what follows from them, the page switch,
 // and the two feeds the effect's process makes on the audio thread after each block.
 //
-// The feeds only store values in the views and leave marks (atomics, never a wait, never the frame's dirty list);
-// the UI thread's idle pass turns the marks into redraws. Both feeds try the meter lock and return at once when it
-// is held; close holds it while it drops the view pointers.
+// The feeds only copy into the editor's display frame (never a wait, no view touched); the UI thread's idle pass
+// hands what waits there to the views, in the order it came, before the frame draws. Both feeds try the meter lock
+// and return at once when it is held; a build holds it while it sets the view pointers and empties the frame.
 #include "editor/window/CMBCEditor.h"
 
 #include "editor/bands/CAHRDisplay.h"
@@ -17,6 +17,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "toolkit/controls/Vesto_AnimKnob.h"
+#include "toolkit/views/VestoClock.h"
 
 #include <algorithm>
 
@@ -64,10 +65,7 @@ void CMBCEditor::parameterChanged(Norix::CProperty* property) noexcept
         const bool stepped = property->getBoolValue();
         ratioStepped.store(stepped);
         // The dials belong to the UI thread: there they follow at once, from elsewhere at the next idle pass.
-        if (Vesto::CView::isUIThread())
-            applyRatioStepping();
-        else
-            ratioSteppingPending.store(true);
+        ratioHandOver.parameterChanged(property);
         // Every listener sees the ratios again under the new stepping; the values stay.
         for (int b = 0; b < kBandCount; ++b)
             if (Norix::CProperty* ratio = effectParameter(MBCParam::bandId(b, MBCParam::kRatio)))
@@ -113,7 +111,6 @@ void CMBCEditor::updateDpcStrengthSwitches() noexcept
 
 void CMBCEditor::applyRatioStepping()
 {
-    ratioSteppingPending.store(false);
     const bool stepped = ratioStepped.load();
     for (Vesto::Vesto_AnimKnob* dial : ratioDials)
         if (dial != nullptr)
@@ -122,8 +119,10 @@ void CMBCEditor::applyRatioStepping()
 
 void CMBCEditor::idle()
 {
-    if (ratioSteppingPending.load())
-        applyRatioStepping();
+    // A closed editor has no dials; what waits reaches them after the next build (which ends in an idle pass).
+    if (getFrame() != nullptr)
+        ratioHandOver.applyPending();
+    showDisplayFrame();
     Vesto::CVestopiaEditor::idle();
 }
 
@@ -152,7 +151,7 @@ void CMBCEditor::setPresetFolders()
     pointPresetManagers();
 }
 
-// ---- The feeds [audio] ----
+// ---- The feeds [audio thread] ----
 
 void CMBCEditor::updateMeters(int frames, float rate) noexcept
 {
@@ -167,8 +166,75 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
     meterCounter = 0;
 
     const int count = bandCount.load();
-    CMBCPlugin::MeterSnapshot meters;
-    mbcEffect->takeMeterSnapshot(meters);
+    CDisplayFrame::Meters reading;
+    reading.tick = getTickCountMs();
+    mbcEffect->takeMeterSnapshot(reading.snapshot);
+    for (int b = 0; b < kBandCount; ++b)
+        reading.dpcPlaying[b] = bandOn[b].load() && dpcOn[b].load() && b < count;
+    displayFrame.pushMeters(reading);
+    meterLock.leave();
+}
+
+void CMBCEditor::feedDisplays() noexcept
+{
+    if (mbcEffect == nullptr || !meterLock.tryEnter())
+        return;
+    if (isOpen()) {
+        CDisplayFrame::BlockSource source;
+        source.tick = getTickCountMs();
+        source.frames = std::max(0, mbcEffect->getLastBlockFrames());
+        for (int b = 0; b < kBandCount; ++b) {
+            const CMBCBand& band = mbcEffect->getBand(b);
+            CDisplayFrame::BlockSource::Band& to = source.bands[b];
+            to.length = std::min(source.frames, band.getBlockFrames());
+            to.off = band.isBandOff();
+            to.a = band.getInputScope().data();
+            to.b = band.getOutputScope().data();
+            to.gain = band.getGainDisplay().data();
+        }
+        source.input = &mbcEffect->getInputDisplay();
+        source.output = &mbcEffect->getOutputDisplay();
+        displayFrame.push(source);
+    }
+    meterLock.leave();
+}
+
+// ---- The display frame [UI thread] ----
+
+void CMBCEditor::showBlock(const CDisplayFrame::Block& block)
+{
+    // The views take the block at the time it was fed (meter holds and falls count from there).
+    const TickScope fedAt(block.tick);
+    for (int b = 0; b < kBandCount; ++b) {
+        Vesto_MultiScope* scope = bandScopes[b];
+        if (scope == nullptr)
+            continue;
+        const int length = block.length[b];
+        if (block.off[b]) {
+            // A switched-off band: flat signals and no gain reduction.
+            for (int done = 0; done < length; done += kFlatBlock) {
+                const int n = std::min(kFlatBlock, length - done);
+                scope->pushSignals(g_zeros, g_zeros, n);
+                scope->pushGain(g_zeros, n);
+            }
+        } else {
+            scope->pushSignals(block.a[b], block.b[b], length);
+            scope->pushGain(block.gain[b], length);
+        }
+        scope->markDirty();
+    }
+    if (inputMeter != nullptr)
+        inputMeter->pushSamples(block.input, block.frames);
+    if (multibandDisplay != nullptr)
+        multibandDisplay->feedSpectra(block.input, block.output, block.frames);
+    if (outputMeter != nullptr)
+        outputMeter->pushSamples(block.output, block.frames);
+}
+
+void CMBCEditor::showMeters(const CDisplayFrame::Meters& reading)
+{
+    const TickScope readAt(reading.tick);
+    const CMBCPlugin::MeterSnapshot& meters = reading.snapshot;
     float levels[kBandCount] = {};
     for (int b = 0; b < kBandCount; ++b) {
         float lr[2] = {meters.levelLeft[b], meters.levelRight[b]};
@@ -191,8 +257,7 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
     for (int b = 0; b < kBandCount; ++b) {
         if (dpcEditors[b] == nullptr)
             continue;
-        const bool playing = bandOn[b].load() && dpcOn[b].load() && b < count;
-        dpcEditors[b]->setPlayPosition(playing ? meters.dpcPosition[b] : 0.0f);
+        dpcEditors[b]->setPlayPosition(reading.dpcPlaying[b] ? meters.dpcPosition[b] : 0.0f);
         dpcEditors[b]->markDirty();
     }
 
@@ -201,42 +266,10 @@ void CMBCEditor::updateMeters(int frames, float rate) noexcept
         multibandDisplay->setBandPeaks(meters.peak);
         multibandDisplay->markDirty();
     }
-    meterLock.leave();
 }
 
-void CMBCEditor::feedDisplays() noexcept
+void CMBCEditor::showDisplayFrame()
 {
-    if (mbcEffect == nullptr || !meterLock.tryEnter())
-        return;
-    if (isOpen()) {
-        const int frames = std::max(0, mbcEffect->getLastBlockFrames());
-        for (int b = 0; b < kBandCount; ++b) {
-            Vesto_MultiScope* scope = bandScopes[b];
-            if (scope == nullptr)
-                continue;
-            const CMBCBand& band = mbcEffect->getBand(b);
-            const int length = std::min(frames, band.getBlockFrames());
-            if (band.isBandOff()) {
-                // A switched-off band: flat signals and no gain reduction.
-                for (int done = 0; done < length; done += kFlatBlock) {
-                    const int n = std::min(kFlatBlock, length - done);
-                    scope->pushSignals(g_zeros, g_zeros, n);
-                    scope->pushGain(g_zeros, n);
-                }
-            } else {
-                scope->pushSignals(band.getInputScope().data(), band.getOutputScope().data(), length);
-                scope->pushGain(band.getGainDisplay().data(), length);
-            }
-            scope->markDirty();
-        }
-        const Norix::CStereoBuffer& input = mbcEffect->getInputDisplay();
-        const Norix::CStereoBuffer& output = mbcEffect->getOutputDisplay();
-        if (inputMeter != nullptr)
-            inputMeter->pushSamples(input, frames);
-        if (multibandDisplay != nullptr)
-            multibandDisplay->feedSpectra(input, output, frames);
-        if (outputMeter != nullptr)
-            outputMeter->pushSamples(output, frames);
-    }
-    meterLock.leave();
+    displayFrame.take([this](const CDisplayFrame::Block& block) { showBlock(block); },
+                      [this](const CDisplayFrame::Meters& reading) { showMeters(reading); });
 }

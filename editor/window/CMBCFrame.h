@@ -4,7 +4,7 @@
 // It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
 // can tell a value the user commits in a control from a change made elsewhere.
 //
-// [UI] like every frame.
+// [UI thread] like every frame.
 #pragma once
 
 #include "toolkit/views/CFrame.h"

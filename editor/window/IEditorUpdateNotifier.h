@@ -22,9 +22,9 @@ struct EditorUpdateSettings {
 
 class IEditorUpdateNotifier {
 public:
-    // [UI] Waits for the notifier's threads.
+    // [UI thread] Waits for the notifier's threads.
     virtual ~IEditorUpdateNotifier() = default;
-    // [UI] Adds the notifier's views to parent (which owns them), its badge at iconPosition (parent
+    // [UI thread] Adds the notifier's views to parent (which owns them), its badge at iconPosition (parent
     // coordinates), and returns the view that ticks the notifier. The notifier starts again unless it has finished.
     virtual Vesto::CView* createViews(Vesto::CViewContainer* parent, const CViewPoint& iconPosition) = 0;
 };

@@ -1,7 +1,6 @@
 #include "editor/window/Vesto_Container.h"
 
 #include "framework/CProperty.h"
-#include "platform/plat_ui.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,8 +16,7 @@ Vesto_Container::Vesto_Container(const CInfo& info)
     : CViewContainer(info.rect, info.frame, info.background),
       visibilityProperty(info.visibilityProperty),
       shownValue(info.shownValue),
-      invert(info.invert),
-      ownThread(plat_ui_current())
+      invert(info.invert)
 {
     setBackgroundOffset(CViewPoint(info.backgroundOffsetX, info.backgroundOffsetY));
     setTransparency(info.transparent);
@@ -31,8 +29,7 @@ Vesto_Container::Vesto_Container(const Vesto_Container& other)
       Norix::ParameterChangeListener(),
       visibilityProperty(other.visibilityProperty),
       shownValue(other.shownValue),
-      invert(other.invert),
-      ownThread(plat_ui_current())
+      invert(other.invert)
 {
 }
 
@@ -56,17 +53,11 @@ void Vesto_Container::parameterChanged(Norix::CProperty* property) noexcept
 {
     if (property == nullptr || property != visibilityProperty)
         return;
-    if (plat_ui_current() == ownThread) {
-        applyVisibility();
-    } else {
-        changePending.store(true, std::memory_order_release);
-        markDirty();
-    }
+    handOver.parameterChanged(property);
 }
 
 void Vesto_Container::applyVisibility()
 {
-    changePending.store(false, std::memory_order_relaxed);
     if (visibilityProperty == nullptr)
         return;
     const double v = visibilityProperty->getValue();
@@ -79,15 +70,14 @@ void Vesto_Container::applyVisibility()
 void Vesto_Container::applyMarkedChanges()
 {
     CViewContainer::applyMarkedChanges();
-    if (changePending.exchange(false, std::memory_order_acq_rel))
-        applyVisibility();
+    handOver.applyPending();
 }
 
 bool Vesto_Container::attached(Vesto::CView* parent)
 {
     const bool result = CViewContainer::attached(parent);
     // A change made on another thread while the container was outside the tree: no idle pass walked it then.
-    if (result && changePending.exchange(false, std::memory_order_acq_rel))
-        applyVisibility();
+    if (result && handOver.onUiThread())
+        handOver.applyPending();
     return result;
 }

@@ -2,23 +2,24 @@
 // while floor(value + 0.02) equals the shown value (the other way round with invert). Without a parameter it is
 // never hidden by one. The editor makes the band panels, the scope areas and the DPC areas of these.
 //
-// Threads: a view of the UI that made it (platform/plat_ui.h). The parameter may change on any thread (a host's automation or
-// state load): there the container only leaves a mark, and the frame's next idle pass reads the parameter again
-// and shows or hides the container on the UI thread.
+// Threads: a view of the UI that made it (platform/plat_ui.h). The parameter may change on any thread (a host's
+// automation or state load): the container's hand-over (CUiHandOver) only leaves a mark there, and the frame's next
+// idle pass reads the parameter again and shows or hides the container on the UI thread.
 #pragma once
 
 #include "framework/ParameterChangeListener.h"
+#include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CViewContainer.h"
 #include "toolkit/views/VestoInfoRecords.h"
 
-#include <atomic>
-
-class Vesto_Container : public Vesto::CViewContainer, public Norix::ParameterChangeListener {
+class Vesto_Container : public Vesto::CViewContainer,
+                        public Norix::ParameterChangeListener,
+                        private Vesto::CUiHandOver::Client {
 public:
     // The container's record. The frame it lives in is the common part's frame (which the view factory fills
     // in).
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new container from this record, stored in result (null when it cannot be allocated).
+        // [UI thread] A new container from this record, stored in result (null when it cannot be allocated).
         Vesto::CView* create() override;
 
         CPngBitmap* background = nullptr;
@@ -30,7 +31,7 @@ public:
         bool invert = false;
     };
 
-    // [UI] The container on the record's rect, frame and background, with its background offset and
+    // [UI thread] The container on the record's rect, frame and background, with its background offset and
     // transparency; registers with the visibility property (notify-now), so it takes its visibility at once.
     explicit Vesto_Container(const CInfo& info);
     // A copy with the same property, shown value and invert; it does not register with the property.
@@ -44,7 +45,7 @@ public:
     bool attached(Vesto::CView* parent) override;
     void applyMarkedChanges() override;
 
-    // [any] Only the visibility property counts (see Threads).
+    // [any thread] Only the visibility property counts (see Threads).
     void parameterChanged(Norix::CProperty* property) noexcept override;
 
     Norix::CProperty* getVisibilityProperty() const { return visibilityProperty; }
@@ -52,12 +53,15 @@ public:
     bool getInvert() const { return invert; }
 
 private:
-    // [UI] Visibility from the property's value.
+    // [UI thread] Visibility from the property's value.
     void applyVisibility();
+    // The hand-over's client: every change reads the property again.
+    void applyHandedOver(Norix::CProperty*) override { applyVisibility(); }
+    void applyAllHandedOver() override { applyVisibility(); }
+    void handOverMarked() noexcept override { markDirty(); }
 
     Norix::CProperty* visibilityProperty = nullptr;
     int32_t shownValue = 0;
     bool invert = false;
-    const void* ownThread; // the UI that made it (plat_ui_current)
-    std::atomic<bool> changePending{false};
+    Vesto::CUiHandOver handOver{*this}; // belongs to the UI that made the container
 };

@@ -14,7 +14,7 @@
 
 class ScopedViewClip {
 public:
-    // [UI] rect in the context's caller coordinates (a view's size).
+    // [UI thread] rect in the context's caller coordinates (a view's size).
     ScopedViewClip(CPaintContext* context, const CViewRect& rect) : context_(context)
     {
         context_->getClipRect(saved_);
@@ -31,7 +31,7 @@ private:
     CViewRect saved_;
 };
 
-// [UI] Blends the slice of bitmap that starts at source into dest at alpha, after cutting dest to bounds (all in
+// [UI thread] Blends the slice of bitmap that starts at source into dest at alpha, after cutting dest to bounds (all in
 // the context's caller coordinates). Nothing for an empty slice, a null bitmap or alpha 0.
 inline void blendSliceInside(CPaintContext* context, CPngBitmap* bitmap, CViewRect dest, CViewPoint source,
                              unsigned char alpha, const CViewRect& bounds)

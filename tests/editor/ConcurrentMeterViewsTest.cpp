@@ -92,7 +92,7 @@ protected:
         frame->addView(thresholdMeter);
     }
 
-    // [audio] One round of blocks into every view, as the editor's display feed and meter update do.
+    // [audio thread] One round of blocks into every view, as the editor's display feed and meter update do.
     void audioRound(int round)
     {
         for (int b = 0; b < kBlocksPerRound; ++b) {
@@ -125,7 +125,7 @@ protected:
         }
     }
 
-    // [UI] Iteration i's change.
+    // [UI thread] Iteration i's change.
     void uiChange(int i)
     {
         static const float windows[] = {10.0f, 300.0f, 2300.0f, 50000.0f};

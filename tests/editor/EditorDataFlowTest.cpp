@@ -248,11 +248,13 @@ TEST_F(EditorDataFlowTest, AHeldMeterLockKeepsBothFeedsAway)
         LockHolder closing(editor()->getMeterLock());
         for (int i = 0; i < 3; ++i)
             process(host, 512);
+        pump(2);
         // Not counted, not shown.
         EXPECT_EQ(editor()->getMeterCounter(), 0);
         EXPECT_EQ(editor()->getBandScope(0)->getEnvelopeHistory().getCollected(), collected);
     }
     process(host, 512);
+    pump();
     EXPECT_EQ(editor()->getMeterCounter(), 512);
     EXPECT_NE(editor()->getBandScope(0)->getEnvelopeHistory().getCollected(), collected);
 }

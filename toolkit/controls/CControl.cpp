@@ -1,7 +1,6 @@
 #include "toolkit/controls/CControl.h"
 
 #include "framework/CProperty.h"
-#include "platform/plat_ui.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoInfoRecords.h"
 
@@ -20,21 +19,10 @@ void CControlListener::controlEndEdit(Vesto::CControl*) {}
 
 namespace Vesto {
 
-namespace {
-
-// The token by which a control knows the UI it belongs to: the UI the calling thread runs now (the shared UI
-// inside the window layer's UI scope, else the thread's own; platform/plat_ui.h).
-const void* currentThreadToken()
-{
-    return plat_ui_current();
-}
-
-} // namespace
-
 // ---- Construction ----
 
 CControl::CControl(const CViewRect& size, CControlListener* l, int32_t t, CPngBitmap* bitmap)
-    : CView(size), listener(l), tag(t), ownThread(currentThreadToken())
+    : CView(size), listener(l), tag(t)
 {
     mouseEnabled = true;
     transparencyEnabled = false;
@@ -52,8 +40,7 @@ CControl::CControl(const CControl& other)
       value(other.value),
       minValue(other.minValue),
       maxValue(other.maxValue),
-      wheelIncrement(other.wheelIncrement),
-      ownThread(currentThreadToken())
+      wheelIncrement(other.wheelIncrement)
 {
 }
 
@@ -63,8 +50,7 @@ CControl::CControl(const Vesto_ObjectConstructorInfoBase& info)
       oldValue(1.0f),
       userData(info.userData),
       visibilityParameter(info.visibilityParameter),
-      activeParameter(info.activeParameter),
-      ownThread(currentThreadToken())
+      activeParameter(info.activeParameter)
 {
 }
 
@@ -74,11 +60,6 @@ CControl::~CControl()
         visibilityParameter->removeListener(this);
     if (activeParameter != nullptr)
         activeParameter->removeListener(this);
-}
-
-bool CControl::onOwnThread() const
-{
-    return currentThreadToken() == ownThread;
 }
 
 // ---- Dirtiness ----
@@ -236,12 +217,7 @@ void CControl::setActiveParameter(Norix::CProperty* p)
 
 void CControl::parameterChanged(Norix::CProperty* changed) noexcept
 {
-    if (changed == nullptr)
-        return;
-    if (onOwnThread())
-        applyParameterChange(changed);
-    else
-        recordChange(changed);
+    handOver.parameterChanged(changed);
 }
 
 void CControl::applyParameterChange(Norix::CProperty* changed)
@@ -252,49 +228,21 @@ void CControl::applyParameterChange(Norix::CProperty* changed)
         setActive(changed->getBoolValue());
 }
 
-void CControl::recordChange(Norix::CProperty* changed) noexcept
+void CControl::applyAllParameterChanges()
 {
-    // A slot that already holds the property is rewritten in place (a read-modify-write), so the UI thread's
-    // taking of it is ordered after this thread's store of the value; otherwise an empty slot takes it.
-    bool recorded = false;
-    for (std::atomic<Norix::CProperty*>& slot : pendingChanges) {
-        Norix::CProperty* expected = changed;
-        if (slot.compare_exchange_strong(expected, changed, std::memory_order_acq_rel)) {
-            recorded = true;
-            break;
-        }
-    }
-    for (int i = 0; !recorded && i < kPendingSlots; ++i) {
-        Norix::CProperty* expected = nullptr;
-        recorded = pendingChanges[i].compare_exchange_strong(expected, changed, std::memory_order_acq_rel);
-    }
-    if (!recorded)
-        pendingOverflow.store(true, std::memory_order_release);
-    markDirty();
-}
-
-void CControl::applyRecordedChanges()
-{
-    if (pendingOverflow.exchange(false, std::memory_order_acq_rel)) {
-        // More properties changed than the set holds: take every binding's state afresh.
-        Norix::CProperty* bindings[3] = {parameter, visibilityParameter, activeParameter};
-        for (int i = 0; i < 3; ++i) {
-            bool seen = bindings[i] == nullptr;
-            for (int j = 0; j < i && !seen; ++j)
-                seen = bindings[j] == bindings[i];
-            if (!seen)
-                applyParameterChange(bindings[i]);
-        }
-    }
-    for (std::atomic<Norix::CProperty*>& slot : pendingChanges) {
-        if (Norix::CProperty* p = slot.exchange(nullptr, std::memory_order_acq_rel))
-            applyParameterChange(p);
+    Norix::CProperty* bindings[3] = {parameter, visibilityParameter, activeParameter};
+    for (int i = 0; i < 3; ++i) {
+        bool seen = bindings[i] == nullptr;
+        for (int j = 0; j < i && !seen; ++j)
+            seen = bindings[j] == bindings[i];
+        if (!seen)
+            applyParameterChange(bindings[i]);
     }
 }
 
 void CControl::applyMarkedChanges()
 {
-    applyRecordedChanges();
+    handOver.applyPending();
 }
 
 bool CControl::attached(CView* parent)
@@ -302,7 +250,7 @@ bool CControl::attached(CView* parent)
     const bool result = CView::attached(parent);
     // Changes recorded while the control was outside the tree: no idle pass walked it then.
     if (result && onOwnThread())
-        applyRecordedChanges();
+        handOver.applyPending();
     return result;
 }
 

@@ -13,14 +13,15 @@
 // Threads. A control belongs to the UI that made it (platform/plat_ui.h: the editor's UI, run by whichever thread
 // is inside the window layer's UI scope; or the thread that made it outside any scope). Its parameters notify it on
 // whatever thread changes them (the host's automation, a chunk being loaded, the audio thread, the UI).
-// parameterChanged, the entry point, is the control base's own: on the UI thread it calls applyParameterChange at
-// once; on any other thread it only records the property in a small lock-free set and marks the view (atomics, no
-// waiting, no view state touched), and the frame's next idle pass calls applyParameterChange for each recorded
-// property on the UI thread. Derived controls therefore replace applyParameterChange, never parameterChanged, and
-// may touch any view state there.
+// parameterChanged, the entry point, is the control base's own and passes every notification to the control's
+// hand-over (CUiHandOver): on the UI thread applyParameterChange runs at once; on any other thread the property is
+// only recorded and the view marked (atomics, no waiting, no view state touched), and the frame's next idle pass
+// calls applyParameterChange for each recorded property on the UI thread. Derived controls therefore replace
+// applyParameterChange, never parameterChanged, and may touch any view state there.
 #pragma once
 
 #include "framework/ParameterChangeListener.h"
+#include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CView.h"
 
 #include <atomic>
@@ -37,23 +38,23 @@ class CControl;
 class CControlListener {
 public:
     virtual ~CControlListener() = default;
-    // [UI] The control's value changed through the user.
+    // [UI thread] The control's value changed through the user.
     virtual void valueChanged(Vesto::CControl* control) = 0;
-    // [UI] A click with Shift, Control or Alt held, before the control sees it; non-zero takes the click.
+    // [UI thread] A click with Shift, Control or Alt held, before the control sees it; non-zero takes the click.
     virtual int controlModifierClicked(Vesto::CControl* control, int buttons);
-    // [UI] A gesture begins and ends.
+    // [UI thread] A gesture begins and ends.
     virtual void controlBeginEdit(Vesto::CControl* control);
     virtual void controlEndEdit(Vesto::CControl* control);
 };
 
 namespace Vesto {
 
-class CControl : public CView, public Norix::ParameterChangeListener {
+class CControl : public CView, public Norix::ParameterChangeListener, private CUiHandOver::Client {
 public:
     // Characters of the hint text, terminator included.
     static constexpr int kHintTextSize = 128;
     // Different properties that may wait between two idle passes before the control re-reads all its bindings.
-    static constexpr int kPendingSlots = 8;
+    static constexpr int kPendingSlots = CUiHandOver::kSlots;
 
     // Value 0, default 0.5, range 0..1, wheel increment 0.1, mouse on, not transparent; the background is set
     // (also when null) and the control made dirty (oldValue -1).
@@ -137,7 +138,7 @@ public:
     virtual void setParameter(Norix::CProperty* p);
     virtual Norix::CProperty* getParameter() const { return parameter; }
     virtual void setUserData(void* data) { userData = data; }
-    // [UI] Clears the hint and, while the control is active, fills it from the bound parameter (a text
+    // [UI thread] Clears the hint and, while the control is active, fills it from the bound parameter (a text
     // parameter's own text, else "name: value unit") and sends it to the frame; an inactive control sends nothing.
     virtual void updateHintText();
     // Leaves the old visibility parameter; registers with p (notify-now), so the control takes its state at once.
@@ -146,7 +147,7 @@ public:
     // The same for the active parameter: the control follows its bool value with setActive.
     virtual void setActiveParameter(Norix::CProperty* p);
 
-    // [any] The parameters' notification (see Threads above).
+    // [any thread] The parameters' notification (see Threads above).
     void parameterChanged(Norix::CProperty* changed) noexcept final;
 
     void* getUserData() const { return userData; }
@@ -154,19 +155,22 @@ public:
     Norix::CProperty* getActiveParameter() const { return activeParameter; }
     const CViewPoint& getBackOffset() const { return backOffset; }
     const char* getHintText() const { return hintText; }
-    // [any] True on the thread that runs the control's UI now.
-    bool onOwnThread() const;
+    // [any thread] True on the thread that runs the control's UI now.
+    bool onOwnThread() const { return handOver.onUiThread(); }
 
 protected:
-    // [UI] A property the control listens to changed: the visibility parameter shows or hides the control, the
-    // active parameter activates it (a property that is both drives visibility only); others are ignored here.
+    // [UI thread] A property the control listens to changed: the visibility parameter shows or hides the control,
+    // the active parameter activates it (a property that is both drives visibility only); others are ignored here.
     // Derived controls replace this and pass the properties they do not handle on to it.
     virtual void applyParameterChange(Norix::CProperty* changed);
-    // [UI] The text that describes p, cut to capacity - 1 bytes and terminated: a text parameter's own text (empty
-    // when it has none), else the formatter's text of its value. Nothing for a null p.
+    // [UI thread] More properties changed on other threads than the hand-over holds: applyParameterChange for each
+    // binding (value, visibility, active; each once). Derived controls that follow more properties add theirs.
+    virtual void applyAllParameterChanges();
+    // [UI thread] The text that describes p, cut to capacity - 1 bytes and terminated: a text parameter's own text
+    // (empty when it has none), else the formatter's text of its value. Nothing for a null p.
     static void writeParameterText(Norix::CProperty* p, char* text, size_t capacity, bool noNamePrefix,
                                    bool appendUnit, bool withDecimals);
-    // [UI] The value parameter for controls that follow it: the old one is left, p stored and registered with
+    // [UI thread] The value parameter for controls that follow it: the old one is left, p stored and registered with
     // (notify-now), so the control takes its state at once.
     void followParameter(Norix::CProperty* p);
     // Removes the listener from p (a binding just replaced) unless p is still bound in another role.
@@ -188,13 +192,12 @@ protected:
     Norix::CProperty* parameter = nullptr;
 
 private:
-    // [any] Records a change made on another thread; [UI] takes and applies the recorded ones.
-    void recordChange(Norix::CProperty* changed) noexcept;
-    void applyRecordedChanges();
+    // The hand-over's client.
+    void applyHandedOver(Norix::CProperty* changed) override { applyParameterChange(changed); }
+    void applyAllHandedOver() override { applyAllParameterChanges(); }
+    void handOverMarked() noexcept override { markDirty(); }
 
-    const void* ownThread; // the UI the control belongs to (plat_ui_current when it was made)
-    std::atomic<Norix::CProperty*> pendingChanges[kPendingSlots] = {};
-    std::atomic<bool> pendingOverflow{false};
+    CUiHandOver handOver{*this}; // belongs to the UI that made the control
 };
 
 } // namespace Vesto

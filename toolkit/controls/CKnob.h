@@ -68,7 +68,7 @@ public:
     const CViewPoint& getOffset() const { return offset; }
 
 protected:
-    // [UI] A value the user stepped (keys, wheel): the edit bracket opens, the bound parameter takes the value
+    // [UI thread] A value the user stepped (keys, wheel): the edit bracket opens, the bound parameter takes the value
     // (normalized) and the host is told, the listener hears of it, and the bracket closes.
     void commitSteppedValue();
 

@@ -14,7 +14,7 @@ class CLinkButton : public Vesto::CControl {
 public:
     // The button's record: the common part (its rectangle and bound parameter are used), then these.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new button from this record, stored in result.
+        // [UI thread] A new button from this record, stored in result.
         Vesto::CView* create() override;
 
         CPngBitmap* bitmap = nullptr;   // state 0 image above the state 1 image

@@ -25,7 +25,7 @@ public:
     // The knob's record: the common part, then the strip and the knob's options. Defaults are the direct
     // constructor's.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new knob from this record, stored in result.
+        // [UI thread] A new knob from this record, stored in result.
         CView* create() override;
 
         int32_t subPixmaps = 0;           // frames in the strip (counted again from the strip's height)

@@ -18,7 +18,7 @@ public:
     // The bar's record: the common part (rectangle, tag, user data, visibility and active parameters stored
     // without following them, the bound parameter), then these.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new bar from this record, stored in result.
+        // [UI thread] A new bar from this record, stored in result.
         Vesto::CView* create() override;
 
         double imageHeight = 0.0;      // one image of the bitmap, truncated to whole pixels

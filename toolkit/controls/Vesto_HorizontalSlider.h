@@ -15,7 +15,7 @@ class Vesto_HorizontalSlider : public Vesto::CControl {
 public:
     // The slider's record: the common part (its rectangle and active parameter are used), then these.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new slider from this record, stored in result.
+        // [UI thread] A new slider from this record, stored in result.
         Vesto::CView* create() override;
 
         CPngBitmap* handleBitmap = nullptr;

@@ -28,7 +28,7 @@ public:
 
     // The switch's record: the common part (rectangle, bound and active parameters), then these.
     struct CInfo : Vesto_ObjectConstructorInfoBase {
-        // [UI] A new switch from this record, stored in result.
+        // [UI thread] A new switch from this record, stored in result.
         Vesto::CView* create() override;
 
         CPngBitmap* bitmap = nullptr;     // off image above the on image

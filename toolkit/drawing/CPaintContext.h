@@ -15,7 +15,7 @@
 // rasteriser cuts them there, so a view's fill ends with its half-open rectangle); pixel operations (single pixels,
 // images, glyphs) reach the far column and row, which is why bitmaps and text pull the far edges in by one pixel.
 //
-// [UI] A context has no lock; the frame holds its draw lock while views draw into its canvas.
+// [UI thread] A context has no lock; the frame holds its draw lock while views draw into its canvas.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"

@@ -6,7 +6,7 @@
 //
 // Premultiplication is the canvas's (CanvasImage::premultiply): opaque pixels keep their colour exactly.
 //
-// [UI] Bitmaps are used on the UI thread; references may be dropped anywhere.
+// [UI thread] Bitmaps are used on the UI thread; references may be dropped anywhere.
 #pragma once
 
 #include "canvas/VectorCanvas.h"

@@ -2,7 +2,7 @@
 // box or a knob with a label, a power symbol), a stroked curve shaped by a curvature, and colour arithmetic. They
 // keep no state; they draw through the context they are given and leave its colours and line width as each says.
 //
-// [UI] Drawing belongs to the UI thread.
+// [UI thread] Drawing belongs to the UI thread.
 #pragma once
 
 #include "toolkit/drawing/CRgba.h"

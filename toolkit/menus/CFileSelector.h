@@ -54,7 +54,7 @@ public:
     void setDefaultFileName(std::string name) { defaultFileName = std::move(name); }
     void setMultiSelect(bool value) { multiSelect = value; }
 
-    // [UI; modal] 0 save dialog, 2 folder browser, any other open dialog. True when the user chose something;
+    // [UI thread, modal] 0 save dialog, 2 folder browser, any other open dialog. True when the user chose something;
     // the results of an earlier run are gone either way. False without showing anything when a file type has no
     // extension.
     bool run(int mode);

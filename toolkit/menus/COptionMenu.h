@@ -86,8 +86,8 @@ public:
     virtual void setPrefixNumbers(int style);
     int32_t getPrefixNumbers() const { return prefixNumbers; }
 
-    // [UI; modal] Pops up the frame's platform menu over this menu. A choice: this menu's beginEdit, lastMenu and
-    // lastResult, the chosen menu's setValue(index), this menu marked dirty, the chosen menu's parameter set to the
+    // [UI thread, modal] Pops up the frame's platform menu over this menu. A choice: this menu's beginEdit, lastMenu
+    // and lastResult, the chosen menu's setValue(index), this menu marked dirty, the chosen menu's parameter set to the
     // index, the chosen menu's listener told, this menu's endEdit; true. False without a frame or when cancelled
     // (nothing changes then).
     virtual bool popup();

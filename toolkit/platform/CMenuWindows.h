@@ -9,7 +9,7 @@
 // submenu, Left closes the deepest submenu, Return or Space chooses, Escape closes the deepest submenu and cancels
 // at the top level. The first level takes every pointer and key event of the display while the menu is open.
 //
-// [UI] Tracking runs a modal loop on the UI thread; plat_menu_track returns when the menu has closed.
+// [UI thread] Tracking runs a modal loop on the UI thread; plat_menu_track returns when the menu has closed.
 #pragma once
 
 #include "platform/plat_popupmenu.h"

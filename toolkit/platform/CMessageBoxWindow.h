@@ -8,7 +8,7 @@
 // from the window manager, gives the box's default answer (plat_msgbox_default_answer), so a box closed unanswered
 // never agrees to anything. The box holds the keyboard focus while open, and the owner's windows take no input.
 //
-// [UI] Runs a modal loop on the UI thread; plat_msgbox_show returns when the box has been answered.
+// [UI thread] Runs a modal loop on the UI thread; plat_msgbox_show returns when the box has been answered.
 #pragma once
 
 #include "platform/plat_msgbox.h"

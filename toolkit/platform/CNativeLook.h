@@ -1,7 +1,7 @@
 // The look the toolkit gives the native stand-ins it draws itself on the display (pop-up menus, message boxes):
 // their face, colours and a few drawing steps on the vector canvas.
 //
-// [UI] Drawing belongs to the UI thread.
+// [UI thread] Drawing belongs to the UI thread.
 #pragma once
 
 #include "canvas/VectorCanvas.h"

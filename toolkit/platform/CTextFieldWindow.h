@@ -8,7 +8,7 @@
 // goes to the field's listener, Escape does nothing), and no key goes on to the host while the field is open. A
 // click puts the caret at the nearest character boundary. The focus moving elsewhere ends editing without keep.
 //
-// [UI] Belongs to the field's thread; destroyed with the field.
+// [UI thread] Belongs to the field's thread; destroyed with the field.
 #pragma once
 
 #include "platform/plat_textfield.h"

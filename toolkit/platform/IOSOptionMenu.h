@@ -19,7 +19,7 @@ struct COptionMenuPopupResult {
 
 class IOSOptionMenu : public CBaseObject {
 public:
-    // [UI; modal] Shows menu's entries (and its submenus') at the menu view and waits for the user's choice.
+    // [UI thread, modal] Shows menu's entries (and its submenus') at the menu view and waits for the user's choice.
     virtual COptionMenuPopupResult popup(COptionMenu* menu) = 0;
 };
 

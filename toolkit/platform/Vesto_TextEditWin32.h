@@ -18,8 +18,8 @@ public:
     // Characters the user may type.
     static constexpr int kTypingLimit = 255;
 
-    // [UI] Opens the field over window (the frame's) for owner. Without a window no field is made: the text is then
-    // empty, setText fails and keys are not sent.
+    // [UI thread] Opens the field over window (the frame's) for owner. Without a window no field is made: the text is
+    // then empty, setText fails and keys are not sent.
     Vesto_TextEditWin32(PlatWindow* window, ITextEditCallback* owner);
     ~Vesto_TextEditWin32() override;
     Vesto_TextEditWin32(const Vesto_TextEditWin32&) = delete;

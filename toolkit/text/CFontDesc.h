@@ -7,7 +7,7 @@
 // initialisation nor disturbs an archive someone has open. A draw context's setFont writes style and size into
 // the shared description; the next user passing size 0 inherits the last size.
 //
-// [UI] Used on the UI thread; the first use loads the faces once, whichever thread comes first.
+// [UI thread] Used on the UI thread; the first use loads the faces once, whichever thread comes first.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"

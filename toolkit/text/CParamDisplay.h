@@ -70,8 +70,8 @@ public:
     virtual void setTxtFace(int32_t value);
     virtual void setTextTransparency(bool value) { textTransparency = value; }
 
-    // [UI] Marks the display clean and, unless style 0x1000, draws the background (newBackground, else the view's
-    // bitmap, else the back colour with its frame), the bevel and, unless style 0x800 or an empty text, the text
+    // [UI thread] Marks the display clean and, unless style 0x1000, draws the background (newBackground, else the
+    // view's bitmap, else the back colour with its frame), the bevel and, unless style 0x800 or an empty text, the text
     // clipped to the view.
     void drawText(CPaintContext* context, const char* text, CPngBitmap* newBackground = nullptr);
 

@@ -11,7 +11,7 @@ class Vesto_Label : public CTextLabel {
 public:
     // The text record with the label's initial text.
     struct CInfo : Vesto_TextObjectConstructorInfo {
-        // [UI] A new label from this record, stored in result.
+        // [UI thread] A new label from this record, stored in result.
         CView* create() override;
 
         const char* text = nullptr;

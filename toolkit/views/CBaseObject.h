@@ -29,13 +29,13 @@ public:
     CBaseObject(const CBaseObject&) {}
     CBaseObject& operator=(const CBaseObject&) { return *this; }
 
-    // [any] No message is understood here: 0.
+    // [any thread] No message is understood here: 0.
     int notify(CBaseObject* sender, const char* message) override;
     virtual ~CBaseObject() = default;
-    // [any] Drops one reference and deletes the object when that was the last; returns the count left. A forget
+    // [any thread] Drops one reference and deletes the object when that was the last; returns the count left. A forget
     // with no reference left (the count would go below zero) deletes nothing a second time and returns 0.
     virtual int forget();
-    // [any] Adds one reference.
+    // [any thread] Adds one reference.
     virtual void remember();
 
     int getNbReference() const { return referenceCount.load(std::memory_order_acquire); }

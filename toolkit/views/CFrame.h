@@ -39,9 +39,10 @@ public:
     // Queued rectangles before the frame falls back to one whole-frame redraw.
     static constexpr int kMaxDirtyRects = 64;
 
-    // [UI] Makes the platform window as a child of parentWindow, the offscreen of the frame's size and its canvas.
+    // [UI thread] Makes the platform window as a child of parentWindow, the offscreen of the frame's size and its
+    // canvas.
     CFrame(const CViewRect& size, void* parentWindow, Vesto::CVestopiaEditor* editor);
-    // [UI] Removes every view (a modal view without forgetting it), resets the cursor, releases the window, the
+    // [UI thread] Removes every view (a modal view without forgetting it), resets the cursor, releases the window, the
     // canvas, the offscreen and the rectangle lists.
     ~CFrame() override;
     CFrame(const CFrame&) = delete;
@@ -84,7 +85,7 @@ public:
     void invalid() override;
 
     // ---- The frame's own operations ----
-    // [UI] The idle pass: other threads' marks become dirty rectangles, then the platform frame draws.
+    // [UI thread] The idle pass: other threads' marks become dirty rectangles, then the platform frame draws.
     virtual void idle();
     // Milliseconds of the toolkit's clock (the timers' clock, which tests step).
     virtual uint32_t getTicks();
@@ -116,11 +117,11 @@ public:
     virtual float getTempo();
 
     // ---- Non-virtual ----
-    // [UI] Queues a rectangle (frame coordinates): dropped when it equals or lies inside a pending one; with 64
+    // [UI thread] Queues a rectangle (frame coordinates): dropped when it equals or lies inside a pending one; with 64
     // pending, the whole-frame request instead.
     void addDirtyRect(const CViewRect& r);
     Vesto::IFrame* getPlatformFrame() const { return platformFrame; }
-    // [UI] A context on this frame for drawing outside the cycle; the caller forgets it.
+    // [UI thread] A context on this frame for drawing outside the cycle; the caller forgets it.
     CPaintContext* createDrawContext();
     // Window pixels to frame coordinates (divide by the editor's zoom factor); in is converted too.
     void windowToFrame(CViewPoint& out, CViewPoint& in);

@@ -38,54 +38,55 @@ public:
 
     // effect may be null; it is not owned.
     explicit CVestopiaEditor(Norix::NorixOS* effect);
-    // [UI] Closes the editor when it is still open, leaves the idle list and releases the lock.
+    // [UI thread] Closes the editor when it is still open, leaves the idle list and releases the lock.
     ~CVestopiaEditor() override;
     CVestopiaEditor(const CVestopiaEditor&) = delete;
     CVestopiaEditor& operator=(const CVestopiaEditor&) = delete;
 
     virtual void reservedHook() {}
-    // [UI] The editor rectangle times the zoom factor, in a copy the host may keep; true.
+    // [UI thread] The editor rectangle times the zoom factor, in a copy the host may keep; true.
     virtual bool getRect(CViewRect** out);
-    // [UI] The same rectangle for a host-format adapter.
+    // [UI thread] The same rectangle for a host-format adapter.
     bool getRect(Norix::EditorRect* rect) override;
-    // [UI] Makes the frame inside systemWindow (newFrame), builds the views (buildGUI), runs one idle pass, then
+    // [UI thread] Makes the frame inside systemWindow (newFrame), builds the views (buildGUI), runs one idle pass, then
     // counts as open and registers with the idle list. An open editor is closed first. True; false (nothing open)
     // for a null systemWindow or when the frame's window could not be made.
     bool open(void* systemWindow) override;
-    // [UI] Under the editor lock: leaves the idle list, no longer open, removes and forgets every view and
+    // [UI thread] Under the editor lock: leaves the idle list, no longer open, removes and forgets every view and
     // forgets the frame.
     void close() override;
-    // [UI] Tries the editor lock (skips the pass when busy); the frame's idle; the queued message when due;
+    // [UI thread] Tries the editor lock (skips the pass when busy); the frame's idle; the queued message when due;
     // afterIdle.
     void idle() override;
-    // [UI] Redraws rect (any corner order; the whole frame when null) outside the idle cycle.
+    // [UI thread] Redraws rect (any corner order; the whole frame when null) outside the idle cycle.
     virtual void draw(const CViewRect* rect);
-    // [UI] The host's key record passed to the frame; true when the frame answered above 0.
+    // [UI thread] The host's key record passed to the frame; true when the frame answered above 0.
     virtual bool onKeyDown(CKeyCode& key);
     virtual bool onKeyUp(CKeyCode& key);
-    // [UI] The same from a host-format adapter (character, virtual key and modifier bits as the host gives them).
+    // [UI thread] The same from a host-format adapter (character, virtual key and modifier bits as the host gives
+    // them).
     bool onKeyDown(const Norix::EditorKey& key) override;
     bool onKeyUp(const Norix::EditorKey& key) override;
-    // [UI] The wheel at the frame's last mouse location; the frame's answer (false without a frame).
+    // [UI thread] The wheel at the frame's last mouse location; the frame's answer (false without a frame).
     bool onWheel(float distance) override;
     virtual void afterIdle() {}
-    // [audio] The effect hands meter readings here after its blocks; nothing in the base.
+    // [audio thread] The effect hands meter readings here after its blocks; nothing in the base.
     virtual void updateMeters(int frames, float sampleRate) noexcept;
-    // [UI] The controls' edit gestures, forwarded to the effect.
+    // [UI thread] The controls' edit gestures, forwarded to the effect.
     virtual void beginEdit(Norix::CProperty* property);
     virtual void endEdit(Norix::CProperty* property);
     virtual void performEdit(Norix::CProperty* property);
-    // [UI] Editor rectangle := (0, 0, width, height); with a frame, the frame's setSize (else 0).
+    // [UI thread] Editor rectangle := (0, 0, width, height); with a frame, the frame's setSize (else 0).
     virtual int setEditorSize(int width, int height);
-    // [UI] Derived editors create their views here.
+    // [UI thread] Derived editors create their views here.
     virtual void buildGUI(CFrame* frame);
     virtual void setBackground(CPngBitmap* bitmap);
-    // [UI] A new frame on size inside systemWindow; derived editors make their own frame class.
+    // [UI thread] A new frame on size inside systemWindow; derived editors make their own frame class.
     virtual CFrame* newFrame(const CViewRect& size, void* systemWindow, CVestopiaEditor* editor);
-    // [any] True while open (from the end of open to the start of close).
+    // [any thread] True while open (from the end of open to the start of close).
     bool isOpen() const override { return systemWindow.load(std::memory_order_acquire) != nullptr; }
 
-    // [UI] Builds the view a construction record describes (by its kind), adds it to parent (to the frame when
+    // [UI thread] Builds the view a construction record describes (by its kind), adds it to parent (to the frame when
     // parent is null) and writes it into the record's result. The record's frame is filled in when null.
     void createView(Vesto_ObjectConstructorInfoBase* info, CViewContainer* parent);
 
@@ -102,8 +103,8 @@ public:
     CViewRect& toViewRect(CViewRect& rect) const;
     CViewRect& toWindowRect(CViewRect& rect) const;
 
-    // [UI] Queues a message (caption and text shown as given, never as formats) for the first idle pass more than
-    // a second after open. Both are cut to their buffers.
+    // [UI thread] Queues a message (caption and text shown as given, never as formats) for the first idle pass more
+    // than a second after open. Both are cut to their buffers.
     void queueMessage(const char* caption, const char* text);
     bool isMessagePending() const { return message.pending != 0; }
 

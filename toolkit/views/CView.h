@@ -50,10 +50,10 @@ public:
     // True when size and r overlap, touching edges included.
     virtual bool checkUpdate(const CViewRect& r);
     virtual bool isDirty();
-    // [UI; true also from any thread] Stores the flag. True on the UI thread queues the visible rectangle (frame
+    // [UI thread, true also from any thread] Stores the flag. True on the UI thread queues the visible rectangle (frame
     // coordinates) with the frame; on any other thread it only marks the view (see above). False only clears.
     virtual void setDirty(bool value);
-    // [UI] Asks the window to repaint rect (parent coordinates) from the frame's offscreen; redraws no view.
+    // [UI thread] Asks the window to repaint rect (parent coordinates) from the frame's offscreen; redraws no view.
     virtual void invalidRect(const CViewRect& rect);
     virtual void setVisible(bool value); // then setDirty(true)
     virtual void setActive(bool value);  // then setDirty(true)
@@ -148,24 +148,24 @@ public:
     bool getAttribute(int32_t id, int32_t bufferSize, void* buffer, int32_t& outSize) const;
     bool setAttribute(int32_t id, int32_t dataSize, const void* data);
 
-    // [UI] Takes the mark another thread's setDirty left (false when none).
+    // [UI thread] Takes the mark another thread's setDirty left (false when none).
     bool takeDirtyMark() { return markedDirty.exchange(false, std::memory_order_acq_rel); }
-    // [any] Leaves a mark for the UI thread's next idle pass (as setDirty(true) does off the UI thread) without
+    // [any thread] Leaves a mark for the UI thread's next idle pass (as setDirty(true) does off the UI thread) without
     // touching the view's dirty flag or anything else.
     void markDirty();
-    // [UI] The idle pass calls this when it takes the view's mark, before it queues the view's area: a view that
+    // [UI thread] The idle pass calls this when it takes the view's mark, before it queues the view's area: a view that
     // stored values on another thread applies them here (a control re-reads its parameters). Nothing here.
     virtual void applyMarkedChanges() {}
-    // [UI] The idle pass's step for a view in the tree: takes the view's mark and, when there was one, applies the
-    // marked changes; true when the view's area is to be redrawn. A view that holds views outside the tree (an
+    // [UI thread] The idle pass's step for a view in the tree: takes the view's mark and, when there was one, applies
+    // the marked changes; true when the view's area is to be redrawn. A view that holds views outside the tree (an
     // option menu's submenus) takes their marks here too.
     virtual bool takeMarks();
-    // [UI] Queues the visible rectangle with the frame (setDirty's own step, without touching the flag).
+    // [UI thread] Queues the visible rectangle with the frame (setDirty's own step, without touching the flag).
     void queueVisibleArea();
-    // [any] The count of marks ever set by other threads; a frame walks its views when it changed.
+    // [any thread] The count of marks ever set by other threads; a frame walks its views when it changed.
     static uint32_t getDirtyMarkCount();
-    // [any] True on a thread that runs a frame's UI now (frames count themselves in and out of their UI: the shared
-    // UI of the window layer's UI scope, or the thread that made them outside any scope; platform/plat_ui.h).
+    // [any thread] True on a thread that runs a frame's UI now (frames count themselves in and out of their UI: the
+    // shared UI of the window layer's UI scope, or the thread that made them outside any scope; platform/plat_ui.h).
     static bool isUIThread();
 
 protected:

@@ -95,7 +95,7 @@ public:
     virtual bool advanceNextFocusView(CView* oldFocus, bool reverse = false);
     // Asks the window to repaint the container's area.
     virtual void invalid();
-    // [UI] The idle pass's step for other threads' setDirty: takes the mark of every view in the tree and queues
+    // [UI thread] The idle pass's step for other threads' setDirty: takes the mark of every view in the tree and queues
     // the visible rectangle of each marked view that is visible in the hierarchy (a marked container covers its
     // children). True.
     virtual bool invalidateDirtyViews();

@@ -4,16 +4,16 @@
 // base is called every 6 ticks, 90 ms).
 //
 // The timer belongs to the UI of the thread that registered first (platform/plat_ui.h) and fires while that UI
-// pumps the platform's timers (the UI pump, on whichever thread runs it). When the base becomes smaller the timer restarts at the new interval and every
-// client's tick count is recomputed; otherwise the base stays (a client then registering below it is called on
-// every tick).
+// pumps the platform's timers (the UI pump, on whichever thread runs it). When the base becomes smaller the timer
+// restarts at the new interval and every client's tick count is recomputed; otherwise the base stays (a client then
+// registering below it is called on every tick).
 //
 // Removing: unregistering marks the client's entries removed (they are erased at the next tick, before anybody is
 // called, and a marked entry is never called again, not even later in a tick that is running); a client's only
 // entry is erased at once, and the timer stops with it.
 //
-// [UI] All of it runs on the UI thread. The service's lock is re-entrant, so a client may register and unregister
-// from its own callback; a tick only tries the lock and is skipped when it is held.
+// [UI thread] All of it runs on the UI thread. The service's lock is re-entrant, so a client may register and
+// unregister from its own callback; a tick only tries the lock and is skipped when it is held.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     // Unregisters the client.
     virtual ~CTimerObject();
 
-    // [UI] The client's callback: elapsedMs since its last callback or registration (0 for a registration's
+    // [UI thread] The client's callback: elapsedMs since its last callback or registration (0 for a registration's
     // immediate call). Nothing here.
     virtual void onTimer(int elapsedMs);
 
@@ -49,19 +49,19 @@ public:
         bool removed;      // unregistered; erased at the next tick
     };
 
-    // [UI] Adds the client or changes its interval (one entry per client); with fireNow calls it at once with 0.
+    // [UI thread] Adds the client or changes its interval (one entry per client); with fireNow calls it at once with 0.
     // True when the timer runs afterwards. A null client or an interval of 0 or below is refused (false).
     static bool registerTimer(Vesto::CTimerObject* client, int intervalMs, bool fireNow);
-    // [UI] Removes the client (see above); true.
+    // [UI thread] Removes the client (see above); true.
     static bool unregisterTimer(Vesto::CTimerObject* client);
-    // [UI] One tick: erases removed entries, then counts every client down and calls those that are due.
+    // [UI thread] One tick: erases removed entries, then counts every client down and calls those that are due.
     static void onTimer();
-    // [UI] Stops the timer and, with clearEntries, erases every entry.
+    // [UI thread] Stops the timer and, with clearEntries, erases every entry.
     static void stop(bool clearEntries);
-    // [UI] The smallest interval among the entries, 0 when there are none.
+    // [UI thread] The smallest interval among the entries, 0 when there are none.
     static int smallestInterval();
 
-    // [UI] The running timer's id (0 when none runs), the base interval and the entries, removed ones included.
+    // [UI thread] The running timer's id (0 when none runs), the base interval and the entries, removed ones included.
     static uint32_t getTimerId();
     static int32_t getBaseInterval();
     static std::vector<Entry> getEntries();

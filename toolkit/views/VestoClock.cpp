@@ -4,9 +4,28 @@
 
 #include <algorithm>
 
+namespace {
+
+thread_local bool t_hasTick = false;
+thread_local uint32_t t_tick = 0;
+
+} // namespace
+
 uint32_t getTickCountMs()
 {
-    return static_cast<uint32_t>(plat_timer_now());
+    return t_hasTick ? t_tick : static_cast<uint32_t>(plat_timer_now());
+}
+
+TickScope::TickScope(uint32_t tick) : hadTick(t_hasTick), previousTick(t_tick)
+{
+    t_hasTick = true;
+    t_tick = tick;
+}
+
+TickScope::~TickScope()
+{
+    t_hasTick = hadTick;
+    t_tick = previousTick;
 }
 
 namespace {

@@ -4,13 +4,27 @@
 // wraps after about 49.7 days; every difference below is taken in 32-bit arithmetic, so a wrap between two ticks
 // still gives the right small difference.
 //
-// [UI] Everything here belongs to the UI thread.
+// [UI thread] Everything here belongs to the UI thread.
 #pragma once
 
 #include <cstdint>
 
 // Milliseconds of the toolkit's clock, low 32 bits.
 uint32_t getTickCountMs();
+
+// [any thread] While it lives, getTickCountMs on the calling thread answers tick (scopes nest): what the editor
+// hands to its views from its display frame takes the time it was fed at.
+class TickScope {
+public:
+    explicit TickScope(uint32_t tick);
+    ~TickScope();
+    TickScope(const TickScope&) = delete;
+    TickScope& operator=(const TickScope&) = delete;
+
+private:
+    bool hadTick;
+    uint32_t previousTick;
+};
 
 // Animation steps (60 ms each) since lastTick, 0..1000; lastTick := now.
 float elapsedAnimationSteps(int& lastTick);

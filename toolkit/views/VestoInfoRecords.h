@@ -40,7 +40,7 @@ struct Vesto_ObjectConstructorInfoBase {
     Vesto_ObjectConstructorInfoBase() = default;
     virtual ~Vesto_ObjectConstructorInfoBase() = default;
 
-    // [UI] Allocates the record's view, constructs it from the record, stores it in result and returns it. The
+    // [UI thread] Allocates the record's view, constructs it from the record, stores it in result and returns it. The
     // common record builds nothing (null).
     virtual Vesto::CView* create() { return nullptr; }
 

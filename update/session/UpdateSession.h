@@ -48,30 +48,30 @@ public:
     using TickClock = std::function<uint64_t()>;
     using WallClock = std::function<int64_t()>;
 
-    // [UI] mode 1: offer to download the installer to the desktop; 2: offer to open the update page.
+    // [UI thread] mode 1: offer to download the installer to the desktop; 2: offer to open the update page.
     explicit CUpdateSession(int mode);
-    // [UI] Ends a running check and download (also from a server that stalls) and waits for every thread.
+    // [UI thread] Ends a running check and download (also from a server that stalls) and waits for every thread.
     ~CUpdateSession();
     CUpdateSession(const CUpdateSession&) = delete;
     CUpdateSession& operator=(const CUpdateSession&) = delete;
 
-    // [UI, once, after construction] Product name (registry key and cache folder) and web id, each cut to 128
+    // [UI thread, once, after construction] Product name (registry key and cache folder) and web id, each cut to 128
     // bytes; the packed version (0x10206 is 1.2.6); an opaque context. Reads the product page from the cache.
     void init(const char* productName, const char* webId, int version, void* context);
-    // [UI] The host-interface text sent as INTERFACE.
+    // [UI thread] The host-interface text sent as INTERFACE.
     void setInterfaceName(const char* text);
 
-    // [UI, every 15 ms] Hands queued download events to the download listener, then one step of the state
+    // [UI thread, every 15 ms] Hands queued download events to the download listener, then one step of the state
     // machine.
     void idle(IOrvelSessionListener* listener);
-    // [UI] True in state Finished.
+    // [UI thread] True in state Finished.
     bool isFinished() const;
-    // [UI] Back to Decide (the views were built again); while a check runs its result is awaited instead.
+    // [UI thread] Back to Decide (the views were built again); while a check runs its result is awaited instead.
     void restart();
-    // [UI] With go, a listener with views of its own: starts the download with listener receiving its events;
+    // [UI thread] With go, a listener with views of its own: starts the download with listener receiving its events;
     // the state becomes Finished. Otherwise nothing happens.
     void startDownload(bool go, IOrvelSessionListener* listener);
-    // [UI] No listener call follows once this returns (the notification view calls it from its destructor).
+    // [UI thread] No listener call follows once this returns (the notification view calls it from its destructor).
     void detachListener();
 
     // [worker thread] The downloader's callback, with the session as context. Event 2 writes
@@ -84,7 +84,7 @@ public:
     // [worker thread] Downloads the installer named by the download address to the desktop.
     static uint32_t downloadThread(void* session);
 
-    // [UI] What the views show and use.
+    // [UI thread] What the views show and use.
     int getMode() const { return mode_; }
     // The file the last download wrote ("" when none), and what went wrong with the last failed one (one line
     // for the user; "" when nothing failed). Set before the download's last event reaches the listener.
@@ -98,21 +98,21 @@ public:
     // (the check removed it); an address naming https is kept. "" without an address, and for any other scheme
     // or a control character (nothing the server names is opened but a web page).
     std::string getDownloadPageUrl() const;
-    // [UI] Mode 2's acceptance: hands getDownloadPageUrl to the system's document opener. False (nothing
+    // [UI thread] Mode 2's acceptance: hands getDownloadPageUrl to the system's document opener. False (nothing
     // opened) when it is empty.
     bool openDownloadPage() const;
 
-    // [UI, before the first idle] The update server as "host" or "host:port" (port 80 otherwise); null, empty
+    // [UI thread, before the first idle] The update server as "host" or "host:port" (port 80 otherwise); null, empty
     // or invalid: no server, and every check ends at once without traffic. The build's setting is the default.
     void setServer(const char* hostAndPort);
-    // [UI, before the first idle] The tick clock also times the check's and the download's overall limits.
+    // [UI thread, before the first idle] The tick clock also times the check's and the download's overall limits.
     void setClocks(TickClock tick, WallClock wall);
-    // [UI, before the first idle] The check's time limits (totalMs kCheckDeadlineMs by default); the download's
+    // [UI thread, before the first idle] The check's time limits (totalMs kCheckDeadlineMs by default); the download's
     // are the downloader's (a minimum rate of kDownloadMinBytesPerWindow per kDownloadRateWindowMs by default).
     void setCheckTimeouts(const HttpTimeouts& timeouts);
     CSimpleHTTPDownloader& downloader() { return downloader_; }
 
-    // [UI] Waits until a running check (or download) has ended; for callers that must not go on before.
+    // [UI thread] Waits until a running check (or download) has ended; for callers that must not go on before.
     void waitForCheck();
     void waitForDownload();
 

@@ -11,13 +11,13 @@ class CUpdateNotification;
 
 class CEditorUpdateNotifier : public IEditorUpdateNotifier {
 public:
-    // [UI] The session in the settings' mode, initialised with their product name, web id and version (no
+    // [UI thread] The session in the settings' mode, initialised with their product name, web id and version (no
     // context) and, when given, their host-interface text.
     explicit CEditorUpdateNotifier(const EditorUpdateSettings& settings);
-    // [UI] The session waits for its threads (the views have gone with the editor's frame before).
+    // [UI thread] The session waits for its threads (the views have gone with the editor's frame before).
     ~CEditorUpdateNotifier() override = default;
 
-    // [UI] createUpdateViews with the session.
+    // [UI thread] createUpdateViews with the session.
     Vesto::CView* createViews(Vesto::CViewContainer* parent, const CViewPoint& iconPosition) override;
 
     CUpdateSession& getSession() { return session; }

@@ -1,7 +1,7 @@
 // The 120 x 50 download meter in the editor's bottom-right corner: a bar easing towards the fraction received
 // (10 % of the remaining distance per draw) with "DOWNLOAD" and the percentage above it.
 //
-// [UI] Drawn on the UI thread; while visible it marks itself dirty on every draw.
+// [UI thread] Drawn on the UI thread; while visible it marks itself dirty on every draw.
 #pragma once
 
 #include "toolkit/views/CView.h"

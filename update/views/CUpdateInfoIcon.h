@@ -1,7 +1,7 @@
 // The pulsing 100 x 40 "Update available" badge: it breathes every 500 ms (hovered it stands still with a larger
 // shadow) and, clicked, opens the update question.
 //
-// [UI] Drawn and clicked on the UI thread; while visible it marks itself dirty on every draw.
+// [UI thread] Drawn and clicked on the UI thread; while visible it marks itself dirty on every draw.
 #pragma once
 
 #include "toolkit/views/CView.h"

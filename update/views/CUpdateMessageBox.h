@@ -4,7 +4,7 @@
 // It fades in over 300 ms each time it is shown, flashes the veil on a click outside the panel, and takes every
 // click while visible (nothing beneath it is reached).
 //
-// [UI] Drawn and clicked on the UI thread.
+// [UI thread] Drawn and clicked on the UI thread.
 #pragma once
 
 #include "toolkit/drawing/CRgba.h"

@@ -4,7 +4,7 @@
 // the bottom-right corner. createUpdateViews adds all four to the editor's frame; the frame owns them, the
 // notification holds plain pointers to the other three.
 //
-// [UI] Everything here runs on the UI thread: the session hands the download's events (raised on its download
+// [UI thread] Everything here runs on the UI thread: the session hands the download's events (raised on its download
 // threads) to its listener from idle, which the notification's timer calls, in the order they were raised.
 #pragma once
 
@@ -89,8 +89,8 @@ private:
     CProgressMeter* progressMeter = nullptr;
 };
 
-// [UI] Adds the four views to parent (badge at iconPosition, box over the whole parent, meter in its bottom-right
-// corner; all but the invisible notification hidden) and returns the notification. A session that has not
+// [UI thread] Adds the four views to parent (badge at iconPosition, box over the whole parent, meter in its
+// bottom-right corner; all but the invisible notification hidden) and returns the notification. A session that has not
 // finished starts again from its decision.
 CUpdateNotification* createUpdateViews(Vesto::CViewContainer* parent, const CViewPoint& iconPosition,
                                        CUpdateSession* session);

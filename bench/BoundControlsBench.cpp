@@ -2,10 +2,10 @@
 // (so each draw cross-fades two frames in the knob's own canvas and blends the result into the frame's), redrawn
 // all at once by one idle pass.
 #include "framework/CProperty.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/CVestopiaEditor.h"
-#include "toolkit/Vesto_AnimKnob.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/CVestopiaEditor.h"
+#include "toolkit/controls/Vesto_AnimKnob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -19,7 +19,7 @@
 // surface, and the surface's pixels that changed. A run takes about 10 s (warm-up included); run with
 // --benchmark_repetitions for medians and minimums over runs.
 #include "bench/EffectSetup.h"
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/IdleList.h"
@@ -27,8 +27,8 @@
 #include "platform/plat_window.h"
 #include "support/RegistryTestSandbox.h"
 #include "support/alloc/AllocationCounter.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/CFrame.h"
 
 #include <benchmark/benchmark.h>
 

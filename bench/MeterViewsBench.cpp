@@ -7,18 +7,18 @@
 //
 // The views draw straight onto a draw context of their own (no frame: the frame's background under the dirty
 // rectangles is the toolkit's cost, measured by its own benchmark).
-#include "editor/CAHRDisplay.h"
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
-#include "editor/Vesto_MultiScope.h"
-#include "editor/Vesto_SimpleLED_VU.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
+#include "editor/scopes/Vesto_MultiScope.h"
+#include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
-#include "toolkit/CPaintContext.h"
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <benchmark/benchmark.h>
 

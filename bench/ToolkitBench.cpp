@@ -4,9 +4,9 @@
 // an 838 x 727 RGBA PNG.
 #include "platform/plat_window.h"
 #include "support/ToolkitScene.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/CVestopiaEditor.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/CVestopiaEditor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -48,7 +48,7 @@ function(norix_write_layers file)
 endfunction()
 
 # One static library per subsystem folder. Sources are picked up from the folder, so adding a file needs no
-# change here; the include root is the repository, so code includes "CORE/CoreStrings.h" and the like.
+# change here; the include root is the repository, so code includes "core/CoreStrings.h" and the like.
 function(norix_subsystem name)
   cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
   norix_layer(${name} DIRS ${ARG_DIRS})

@@ -2,7 +2,7 @@
 // threads (the audio thread only ever try-locks it). None of the data operations takes the lock itself.
 #pragma once
 
-#include "CORE/CoreThreads.h"
+#include "core/CoreThreads.h"
 
 #include <cstddef>
 

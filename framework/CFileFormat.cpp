@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "CORE/CoreFiles.h"
+#include "core/CoreFiles.h"
 
 namespace Norix {
 

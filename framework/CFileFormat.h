@@ -36,4 +36,26 @@ CFileFormat* getPlainFileFormat();
 int loadFileThrough(CFileFormat* format, const char* path, int notRead,
                     int (*load)(void* context, const void* data, int size), void* context);
 
+// The same for a container with load(data, size): its result, or notRead.
+template <typename Container>
+int loadFileThrough(CFileFormat* format, const char* path, int notRead, Container* container)
+{
+    return loadFileThrough(format, path, notRead, [](void* self, const void* data, int size) {
+        return static_cast<Container*>(self)->load(data, size);
+    }, container);
+}
+
+// Builds a container's block (build(&block) gives its length) and writes it to path through format: 0 when the
+// file was written, 1 otherwise (nothing is built without a format).
+template <typename Container>
+int saveFileThrough(CFileFormat* format, const char* path, Container* container)
+{
+    if (format == nullptr) {
+        return 1;
+    }
+    void* block = nullptr;
+    int length = container->build(&block);
+    return format->writeFile(path, block, length) == 1 ? 0 : 1;
+}
+
 }  // namespace Norix

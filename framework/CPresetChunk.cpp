@@ -5,6 +5,7 @@
 
 #include "framework/CFileFormat.h"
 #include "framework/ChunkTransforms.h"
+#include "framework/RecordWalker.h"
 
 namespace Norix {
 
@@ -13,36 +14,9 @@ namespace {
 constexpr char kSubChunkTag[5] = {'K', 'C', 'n', 'k', 0};
 constexpr char kPresetNameChunk[] = "PresetName";
 
-// Walks an unpacked body and lists its sub-chunks; the first malformed one ends the walk.
-std::vector<CPresetChunk::Entry> walkBody(const uint8_t* body, int64_t size)
-{
-    std::vector<CPresetChunk::Entry> entries;
-    int64_t position = 0;
-    while (size - position >= CPresetChunk::kSubChunkHeaderSize) {
-        const uint8_t* at = body + position;
-        int64_t remaining = size - position;
-        if (memcmp(at, kSubChunkTag, 5) != 0) {
-            break;
-        }
-        int64_t headerSize = readLE32(at + 28);
-        int64_t version = readLE32(at + 32);
-        int64_t dataSize = readLE32(at + 36);
-        // The data starts 40 bytes in; the step to the next sub-chunk uses the header size, which therefore must
-        // cover the 40-byte header so that the walk always advances and the data lies inside the sub-chunk.
-        if (headerSize < CPresetChunk::kSubChunkHeaderSize || dataSize < 0 || headerSize + dataSize > remaining ||
-            version > CPresetChunk::kVersion) {
-            break;
-        }
-        CPresetChunk::Entry entry;
-        memcpy(entry.name, at + 5, CPresetChunk::kIdentLength);
-        entry.name[CPresetChunk::kIdentLength] = '\0';
-        entry.data = at + CPresetChunk::kSubChunkHeaderSize;
-        entry.size = static_cast<int32_t>(dataSize);
-        entries.push_back(entry);
-        position += headerSize + dataSize;
-    }
-    return entries;
-}
+// Sub-chunks: "KCnk\0", the name (20 bytes), 3 reserved bytes, then header size, version and data size.
+constexpr RecordLayout kSubChunkLayout = {kSubChunkTag, 5, 5, CPresetChunk::kIdentLength, 28,
+                                          CPresetChunk::kSubChunkHeaderSize, CPresetChunk::kVersion};
 
 }  // namespace
 
@@ -53,11 +27,7 @@ CPresetChunk::CPresetChunk()
     strcpy(ident_, "ppst");
 }
 
-CPresetChunk::~CPresetChunk()
-{
-    free(packed_);
-    free(body_);
-}
+CPresetChunk::~CPresetChunk() = default;
 
 void CPresetChunk::setIdent(const char* ident)
 {
@@ -91,7 +61,7 @@ bool CPresetChunk::addChunk(const char* name, const void* data, int size)
     if (newSize > INT32_MAX - kHeaderSize - 64) {
         return false;
     }
-    uint8_t* grown = static_cast<uint8_t*>(realloc(body_, static_cast<size_t>(newSize)));
+    uint8_t* grown = static_cast<uint8_t*>(realloc(body_.get(), static_cast<size_t>(newSize)));
     if (grown == nullptr) {
         return false;
     }
@@ -99,8 +69,9 @@ bool CPresetChunk::addChunk(const char* name, const void* data, int size)
     if (!entries_.empty()) {
         entries_.clear();
     }
-    body_ = grown;
-    uint8_t* at = body_ + bodySize_;
+    static_cast<void>(body_.release());  // realloc took the old block
+    body_.reset(grown);
+    uint8_t* at = grown + bodySize_;
     memset(at, 0, kSubChunkHeaderSize);
     memcpy(at, kSubChunkTag, 5);
     strncpy(reinterpret_cast<char*>(at + 5), name, kIdentLength);
@@ -126,7 +97,7 @@ int CPresetChunk::build(void** out)
     if (name_[0] != '\0') {
         addChunk(kPresetNameChunk, name_, static_cast<int>(strlen(name_)) + 1);
     }
-    return pack(out, body_, bodySize_);
+    return pack(out, body_.get(), bodySize_);
 }
 
 int CPresetChunk::pack(void** out, const void* data, int size)
@@ -134,74 +105,40 @@ int CPresetChunk::pack(void** out, const void* data, int size)
     if (out == nullptr || size < 0 || (data == nullptr && size > 0) || size > INT32_MAX - kHeaderSize - 64) {
         return 0;
     }
-    free(packed_);
-    size_t capacity = static_cast<size_t>(size) + 12;
-    packed_ = static_cast<uint8_t*>(calloc(kHeaderSize + capacity, 1));
-    if (packed_ == nullptr) {
-        *out = nullptr;
-        return 0;
-    }
-    memcpy(packed_, ident_, kIdentLength);
-    writeLE32(packed_ + 24, kHeaderSize);
-    writeLE32(packed_ + 28, kVersion);
-    writeLE32(packed_ + 40, size);
-    uint8_t* payload = packed_ + kHeaderSize;
-    size_t stored = 0;
-    bool compressed = compress_ && compressLevel9(data, static_cast<size_t>(size), payload, capacity, &stored);
-    if (!compressed) {
-        if (size > 0) {
-            memcpy(payload, data, static_cast<size_t>(size));
-        }
-        stored = static_cast<size_t>(size);
-    }
-    writeLE32(packed_ + 32, compressed ? 1 : 0);
-    writeLE32(packed_ + 36, static_cast<int32_t>(stored));
-    // The payload is word-swapped in every mode, so that load (which always undoes the transform) reads back
-    // what was packed, compressed or not.
-    wordSwapForWriting(payload, stored);
-    *out = packed_;
-    return kHeaderSize + static_cast<int>(stored);
+    int length = packBody(packedLayout(), data, size, compress_, &packed_);
+    *out = packed_.get();
+    return length;
 }
 
 void CPresetChunk::clear()
 {
     entries_.clear();
-    free(body_);
-    body_ = nullptr;
+    body_.reset();
     bodySize_ = 0;
-    free(packed_);
-    packed_ = nullptr;
+    packed_.reset();
+}
+
+PackedBlockLayout CPresetChunk::packedLayout() const
+{
+    return {ident_, kIdentLength, kHeaderSize, 24, kVersion, false};
 }
 
 int CPresetChunk::load(const void* data, int size)
 {
-    const uint8_t* block = static_cast<const uint8_t*>(data);
-    if (block == nullptr || size < kHeaderSize || strncmp(reinterpret_cast<const char*>(block), ident_,
-                                                          kIdentLength) != 0) {
-        return kLoadBadHeader;
-    }
-    uint8_t* body = nullptr;
+    MallocBlock body;
     size_t obtained = 0;
-    switch (unpackBody(block, size, 24, kVersion, false, &body, &obtained)) {
-    case UnpackResult::BadHeader:
-        return kLoadBadHeader;
-    case UnpackResult::BadPayload:
-        return kLoadBadPayload;
-    case UnpackResult::Ok:
-        break;
+    UnpackResult unpacked = unpackBody(packedLayout(), data, size, &body, &obtained);
+    if (unpacked != UnpackResult::Ok) {
+        return unpacked == UnpackResult::BadHeader ? kLoadBadHeader : kLoadBadPayload;
     }
-
-    std::vector<Entry> entries = walkBody(body, static_cast<int64_t>(obtained));
+    std::vector<Entry> entries = listRecords<Entry>(kSubChunkLayout, body.get(), static_cast<int64_t>(obtained));
     if (entries.empty()) {
-        free(body);
         return kLoadBadPayload;
     }
 
     // Accepted: replace what the container held.
-    free(body_);
-    free(packed_);
-    packed_ = nullptr;
-    body_ = body;
+    packed_.reset();
+    body_ = std::move(body);
     bodySize_ = 0;
     entries_ = std::move(entries);
     for (const Entry& entry : entries_) {
@@ -222,29 +159,12 @@ int CPresetChunk::load(const void* data, int size)
 
 int CPresetChunk::findChunk(const char* name, void** data)
 {
-    if (data != nullptr) {
-        *data = nullptr;
-    }
-    if (name == nullptr) {
-        return 0;
-    }
-    for (const Entry& entry : entries_) {
-        if (strncmp(entry.name, name, kIdentLength) == 0) {
-            if (data != nullptr) {
-                *data = const_cast<uint8_t*>(entry.data);
-            }
-            return entry.size;
-        }
-    }
-    return 0;
+    return findRecord(entries_, name, kIdentLength, data);
 }
 
 void CPresetChunk::parse(const void* data, int size)
 {
-    entries_.clear();
-    if (data != nullptr && size > 0) {
-        entries_ = walkBody(static_cast<const uint8_t*>(data), size);
-    }
+    entries_ = listRecords<Entry>(kSubChunkLayout, data, size);
 }
 
 std::string* CPresetChunk::getChunkText(std::string* out, std::string name)
@@ -267,19 +187,12 @@ std::string* CPresetChunk::getChunkText(std::string* out, std::string name)
 
 int CPresetChunk::saveToFile(const char* path, CFileFormat* format)
 {
-    if (format == nullptr) {
-        return 1;
-    }
-    void* block = nullptr;
-    int length = build(&block);
-    return format->writeFile(path, block, length) == 1 ? 0 : 1;
+    return saveFileThrough(format, path, this);
 }
 
 int CPresetChunk::loadFromFile(const char* path, CFileFormat* format)
 {
-    return loadFileThrough(format, path, kLoadBadHeader, [](void* self, const void* data, int size) {
-        return static_cast<CPresetChunk*>(self)->load(data, size);
-    }, this);
+    return loadFileThrough(format, path, kLoadBadHeader, this);
 }
 
 const CPresetChunk::Entry* CPresetChunk::getEntry(int index) const

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/ChunkTransforms.h"
+
 namespace Norix {
 
 class CFileFormat;
@@ -77,11 +79,13 @@ public:
     const Entry* getEntry(int index) const;
 
 private:
+    PackedBlockLayout packedLayout() const;
+
     char ident_[kIdentLength + 1];
     char name_[kNameLength + 1];
-    uint8_t* packed_ = nullptr;
+    MallocBlock packed_;
     std::vector<Entry> entries_;
-    uint8_t* body_ = nullptr;
+    MallocBlock body_;
     int32_t bodySize_ = 0;
     bool compress_ = true;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace Norix {
@@ -267,16 +268,33 @@ void CProperty::notifyListeners(ParameterChangeListener* origin) noexcept
     }
 }
 
+bool CProperty::isStepped() const noexcept
+{
+    return type_ == kTypeOnOff || type_ == kTypeInteger;
+}
+
+float CProperty::stepOf(float x) const noexcept
+{
+    if (type_ == kTypeOnOff)
+        return x >= 0.5f ? 1.0f : 0.0f; // as getBoolValue reads it; NaN is off
+    if (type_ == kTypeInteger && std::isfinite(x)) {
+        // As getIntValue reads it.
+        const double v = x >= 0.0f ? static_cast<double>(x) + 0.02 : static_cast<double>(x) - 0.02;
+        return static_cast<float>(std::trunc(v));
+    }
+    return x;
+}
+
 void CProperty::setValue(float x) noexcept
 {
-    storeValue(clampToRange(x));
+    storeValue(clampToRange(stepOf(x)));
     if (getNotify())
         notifyListeners(nullptr);
 }
 
 void CProperty::setValueFrom(ParameterChangeListener* origin, float x) noexcept
 {
-    storeValue(clampToRange(x));
+    storeValue(clampToRange(stepOf(x)));
     if (getNotify())
         notifyListeners(origin);
 }
@@ -292,7 +310,8 @@ void CProperty::setNormalizedFrom(ParameterChangeListener* origin, float x) noex
         x = 0.0f;
     else if (x > 1.0f)
         x = 1.0f;
-    storeValue(static_cast<float>(toPlain(x)));
+    const float plain = static_cast<float>(toPlain(x));
+    storeValue(isStepped() ? clampToRange(stepOf(plain)) : plain);
     if (getNotify())
         notifyListeners(origin);
 }

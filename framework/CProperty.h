@@ -7,7 +7,7 @@
 // the same property from inside parameterChanged, and must not outlive the property.
 #pragma once
 
-#include "CORE/CStringSink.h"
+#include "core/CStringSink.h"
 #include "framework/CPropertyDescriptor.h"
 #include "framework/ParameterChangeListener.h"
 
@@ -113,7 +113,8 @@ public:
     virtual void removeListener(ParameterChangeListener* listener);
 
     // Setting the value. [any thread] Each clamps into the range and, while notify is on, notifies every
-    // listener (except origin) -- also when the value did not change.
+    // listener (except origin) -- also when the value did not change. A stepped property (see isStepped) first
+    // takes the step its readers apply, so that what is read back is what is in effect.
     virtual void setValue(float x) noexcept;
     virtual void setValueFrom(ParameterChangeListener* origin, float x) noexcept;
     virtual void setNormalizedValue(float x) noexcept; // x clamped to 0..1, through the curve
@@ -135,6 +136,12 @@ public:
     virtual float getDefault() const noexcept;
     virtual float getDefaultNormalized() const noexcept;
     virtual double getDefaultNormalizedValue() const noexcept;
+
+    // [any thread] Whether the value moves in steps: a switch (type 8), which holds 0 or 1, or a whole number
+    // (type 13), which holds a whole number. stepOf(x) is the step x applies: for a switch 1 from 0.5 up, else 0
+    // (as getBoolValue reads it); for a whole number the integer getIntValue reads from x; any other x as it is.
+    bool isStepped() const noexcept;
+    float stepOf(float x) const noexcept;
 
     virtual void setAutomatable(bool on);
     virtual bool isAutomatable() const;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "CORE/CoreRenumber.h"
+#include "core/CoreRenumber.h"
 #include "framework/CProperty.h"
 #include "framework/ChunkTransforms.h"
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/ChunkTransforms.h"
+
 namespace Norix {
 
 class CFileFormat;
@@ -58,10 +60,9 @@ public:
     int loadFromFile(const char* path, CFileFormat* format);
 
 private:
-    char ident_[10];
-    uint8_t* packed_ = nullptr;
+    MallocBlock packed_;
     std::vector<CResourceItem> items_;
-    uint8_t* body_ = nullptr;
+    MallocBlock body_;
     int32_t bodySize_ = 0;
     int32_t compress_ = 1;
 };

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "CORE/CoreFiles.h"
-#include "CORE/CorePath.h"
-#include "CORE/CoreSafeFileWriter.h"
+#include "core/CoreFiles.h"
+#include "core/CorePath.h"
+#include "core/CoreSafeFileWriter.h"
 #include "framework/ChunkTransforms.h"
 
 namespace Norix {

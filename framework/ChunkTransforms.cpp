@@ -1,9 +1,7 @@
 #include "framework/ChunkTransforms.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <zlib.h>
 
@@ -127,18 +125,57 @@ uint64_t maxInflatedSize(uint64_t storedSize)
     return storedSize * 1040 + 1024;
 }
 
-UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int maxVersion, bool archiveMask,
-                        uint8_t** body, size_t* bodyLength)
+int packBody(const PackedBlockLayout& layout, const void* body, int size, bool compress, MallocBlock* block)
 {
-    *body = nullptr;
+    size_t capacity = static_cast<size_t>(size) + 12;
+    block->reset(static_cast<uint8_t*>(calloc(static_cast<size_t>(layout.headerSize) + capacity, 1)));
+    uint8_t* packed = block->get();
+    if (packed == nullptr) {
+        return 0;
+    }
+    memcpy(packed, layout.ident, static_cast<size_t>(layout.identLength));
+    uint8_t* fields = packed + layout.fieldsOffset;
+    writeLE32(fields, layout.headerSize);
+    writeLE32(fields + 4, layout.version);
+    writeLE32(fields + 16, size);
+    uint8_t* payload = packed + layout.headerSize;
+    size_t stored = 0;
+    bool compressed = compress && compressLevel9(body, static_cast<size_t>(size), payload, capacity, &stored);
+    if (!compressed) {
+        if (size > 0) {
+            memcpy(payload, body, static_cast<size_t>(size));
+        }
+        stored = static_cast<size_t>(size);
+    }
+    writeLE32(fields + 8, compressed ? 1 : 0);
+    writeLE32(fields + 12, static_cast<int32_t>(stored));
+    // The payload is word-swapped in every mode, so that unpackBody (which always undoes the transform) reads back
+    // what was packed, compressed or not.
+    wordSwapForWriting(payload, stored);
+    if (layout.archiveMask) {
+        applyArchiveMask(payload, stored);
+    }
+    return layout.headerSize + static_cast<int>(stored);
+}
+
+UnpackResult unpackBody(const PackedBlockLayout& layout, const void* data, int size, MallocBlock* body,
+                        size_t* bodyLength)
+{
+    body->reset();
     *bodyLength = 0;
-    const int64_t headerSize = readLE32(block + fieldsOffset);
-    const int64_t version = readLE32(block + fieldsOffset + 4);
-    const int32_t compressed = readLE32(block + fieldsOffset + 8);
-    const int64_t storedSize = readLE32(block + fieldsOffset + 12);
-    const int64_t unpackedSize = readLE32(block + fieldsOffset + 16);
+    const uint8_t* block = static_cast<const uint8_t*>(data);
+    if (block == nullptr || size < layout.headerSize ||
+        strncmp(reinterpret_cast<const char*>(block), layout.ident, static_cast<size_t>(layout.identLength)) != 0) {
+        return UnpackResult::BadHeader;
+    }
+    const uint8_t* fields = block + layout.fieldsOffset;
+    const int64_t headerSize = readLE32(fields);
+    const int64_t version = readLE32(fields + 4);
+    const int32_t compressed = readLE32(fields + 8);
+    const int64_t storedSize = readLE32(fields + 12);
+    const int64_t unpackedSize = readLE32(fields + 16);
     if (headerSize < 0 || storedSize < 0 || unpackedSize < 0 || headerSize + storedSize > size ||
-        version > maxVersion) {
+        version > layout.version) {
         return UnpackResult::BadHeader;
     }
 
@@ -148,14 +185,14 @@ UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int ma
         return UnpackResult::BadPayload;
     }
     memcpy(payload, block + headerSize, static_cast<size_t>(storedSize));
-    if (archiveMask) {
+    if (layout.archiveMask) {
         applyArchiveMask(payload, static_cast<size_t>(storedSize));
     }
     wordSwapForReading(payload, static_cast<size_t>(storedSize));
 
     if (compressed == 0) {
         // A raw payload is the body; bytes beyond the unpacked size are not part of it.
-        *body = payload;
+        body->reset(payload);
         *bodyLength = static_cast<size_t>(storedSize < unpackedSize ? storedSize : unpackedSize);
         return UnpackResult::Ok;
     }
@@ -173,7 +210,7 @@ UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int ma
     if (inflated == nullptr) {
         return UnpackResult::BadPayload;
     }
-    *body = inflated;
+    body->reset(inflated);
     *bodyLength = obtained;
     return UnpackResult::Ok;
 }

@@ -4,8 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace Norix {
+
+// A block from malloc, calloc or realloc, freed with free.
+struct FreeBlock {
+    void operator()(uint8_t* block) const { free(block); }
+};
+using MallocBlock = std::unique_ptr<uint8_t, FreeBlock>;
 
 // 32-bit little-endian fields at any alignment.
 int32_t readLE32(const void* at);
@@ -34,13 +42,29 @@ bool inflateOneShot(const void* data, size_t size, void* out, size_t capacity, s
 // unpacked size above it is a damaged size field, never an allocation to make.
 uint64_t maxInflatedSize(uint64_t storedSize);
 
-// The packed body of the chunk container and of the version-1 resource archive. Their headers carry five
-// little-endian fields at fieldsOffset: header size, version, compressed flag, stored size and unpacked size.
-// unpackBody checks them against the size bytes of block, undoes the archive mask (when asked) and the word swap on
-// a copy, and inflates a compressed body. The caller's bytes are never changed.
+// The packed block of the chunk container and of the version-1 resource archive: a header that starts with an
+// ident (zero-padded to identLength bytes) and carries five little-endian fields at fieldsOffset: header size,
+// version, compressed flag, stored size and unpacked size; then the stored payload: the body, compressed at level 9
+// (or raw), word-swapped and, when archiveMask, masked.
+struct PackedBlockLayout {
+    const char* ident;  // compared as a text over identLength bytes
+    int identLength;
+    int headerSize;     // the header written; a block shorter than it is refused
+    int fieldsOffset;
+    int version;        // written, and the newest read
+    bool archiveMask;
+};
+
+// Packs size bytes of body (null only when size is 0) into a new block in *block and returns its length; a
+// compressed payload that would not fit the body's size and 12 bytes is stored raw. 0 and *block empty when the
+// block cannot be made. The caller checks that size leaves room for the header.
+int packBody(const PackedBlockLayout& layout, const void* body, int size, bool compress, MallocBlock* block);
+
+// unpackBody checks the ident and the fields against the size bytes of block, undoes the archive mask (when asked)
+// and the word swap on a copy, and inflates a compressed body. The caller's bytes are never changed.
 enum class UnpackResult { Ok, BadHeader, BadPayload };
-// On Ok, *body is a malloc'ed block of *bodyLength bytes that the caller frees.
-UnpackResult unpackBody(const uint8_t* block, int size, int fieldsOffset, int maxVersion, bool archiveMask,
-                        uint8_t** body, size_t* bodyLength);
+// On Ok, *body holds the *bodyLength bytes of the body; otherwise it is empty.
+UnpackResult unpackBody(const PackedBlockLayout& layout, const void* block, int size, MallocBlock* body,
+                        size_t* bodyLength);
 
 }  // namespace Norix

@@ -4,7 +4,7 @@
 // once the list is empty.
 #pragma once
 
-#include "CORE/CoreThreads.h"
+#include "core/CoreThreads.h"
 
 #include <cstdint>
 #include <vector>

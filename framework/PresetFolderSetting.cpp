@@ -1,7 +1,7 @@
 #include "framework/PresetFolderSetting.h"
 
-#include "CORE/CoreRegistry.h"
-#include "CORE/CoreSpecialFolders.h"
+#include "core/CoreRegistry.h"
+#include "core/CoreSpecialFolders.h"
 #include "framework/ProductIdentity.h"
 
 namespace Norix {

@@ -1,5 +1,7 @@
 #include "framework/ThreadContract.h"
 
+#include "platform/plat_ui.h"
+
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -54,6 +56,24 @@ void expectOffAudio(const char* where) noexcept
 {
     if (t_blockDepth > 0)
         count(where, "ran inside a block");
+}
+
+UiThread::UiThread() noexcept : ui_(plat_ui_current()) {}
+
+void UiThread::takeCurrent() noexcept
+{
+    ui_.store(plat_ui_current(), std::memory_order_relaxed);
+}
+
+bool UiThread::isCurrent() const noexcept
+{
+    return plat_ui_current() == ui_.load(std::memory_order_relaxed);
+}
+
+void UiThread::expectUi(const char* where) const noexcept
+{
+    if (!isCurrent())
+        count(where, "ran on a thread that does not run the UI");
 }
 
 } // namespace Norix::ThreadContract

@@ -12,6 +12,10 @@
 // thread, or off it, check the calling thread against the block running now and count what breaks the contract,
 // rather than stopping the audio thread; the test binaries fail when the count grows. The block runner marks the
 // thread inside a block.
+//
+// The UI thread is the thread that runs the UI an object belongs to (platform/plat_ui.h): for an editor in a host the
+// thread inside the window layer's UI scope, whichever it is; for what a thread makes outside any scope (tests, the
+// headless rendering of tools) that thread. Objects whose [UI thread] side is checked keep a UiThread.
 #pragma once
 
 #include <atomic>
@@ -52,6 +56,26 @@ private:
 // [any thread] Counts a breach when a [main thread] entry point that rebuilds state runs inside a block.
 void expectOffAudio(const char* where) noexcept;
 
+// The UI an object belongs to, for the checks of its [UI thread] entry points.
+class UiThread {
+public:
+    // [any thread] The UI the calling thread runs now.
+    UiThread() noexcept;
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+
+    // [UI thread] From now on the UI the calling thread runs (an object made before its window opened takes the
+    // window's UI when it opens).
+    void takeCurrent() noexcept;
+    // [any thread] True on the thread that runs the UI now.
+    bool isCurrent() const noexcept;
+    // [any thread] Counts a breach when a [UI thread] entry point runs on a thread that does not run the UI.
+    void expectUi(const char* where) const noexcept;
+
+private:
+    std::atomic<const void*> ui_;
+};
+
 } // namespace Norix::ThreadContract
 
 #if !defined(NORIX_THREAD_CHECKS) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(NDEBUG))
@@ -61,7 +85,9 @@ void expectOffAudio(const char* where) noexcept;
 #ifdef NORIX_THREAD_CHECKS
 #define NORIX_EXPECT_AUDIO_THREAD(block) (block).expectAudio(__func__)
 #define NORIX_EXPECT_OFF_AUDIO_THREAD() ::Norix::ThreadContract::expectOffAudio(__func__)
+#define NORIX_EXPECT_UI_THREAD(ui) (ui).expectUi(__func__)
 #else
 #define NORIX_EXPECT_AUDIO_THREAD(block) ((void)0)
 #define NORIX_EXPECT_OFF_AUDIO_THREAD() ((void)0)
+#define NORIX_EXPECT_UI_THREAD(ui) ((void)0)
 #endif

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "CORE/CoreFastFile.h"
-#include "CORE/CorePath.h"
-#include "CORE/CoreSafeFileWriter.h"
+#include "core/CoreFastFile.h"
+#include "core/CorePath.h"
+#include "core/CoreSafeFileWriter.h"
 #include "framework/ChunkTransforms.h"
 
 namespace Norix {

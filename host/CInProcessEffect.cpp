@@ -1,18 +1,15 @@
 #include "host/CInProcessEffect.h"
 
-#include "framework/CPresetChunk.h"
-#include "framework/CPresetFormatFXP.h"
-#include "framework/CProcessContext.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
 #include "framework/TempoTiming.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
+#include "host/PresetFile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
+#include <vector>
 
 namespace Host {
 
@@ -92,31 +89,15 @@ bool CInProcessEffect::setParameter(int index, float plainValue)
 
 bool CInProcessEffect::loadPreset(const std::string& path, std::string& error)
 {
-    if (std::FILE* file = std::fopen(path.c_str(), "rb"))
-        std::fclose(file);
-    else {
-        error = Messages::cannotOpen("preset", path, errno);
+    // The file read and checked as for a plug-in loaded as a library; the chunk goes to the effect as a host hands
+    // a program chunk over, and the effect's refusal is the verdict.
+    std::vector<uint8_t> chunk;
+    if (!readProgramChunk(path, static_cast<uint32_t>(traits_.uniqueId), chunk, error))
+        return false;
+    if (!plugin_->loadState(chunk.data(), static_cast<int>(chunk.size()), true)) {
+        error = Messages::corruptPreset(path);
         return false;
     }
-
-    Norix::CPresetFormatFXP format(traits_.uniqueId);
-    void* data = nullptr;
-    int size = 0;
-    if (format.readFile(path.c_str(), &data, &size) == 0 || data == nullptr) {
-        error = Messages::notAPreset(path, traits_.uniqueId);
-        return false;
-    }
-    if (traits_.chunkIdent != nullptr) {
-        Norix::CPresetChunk check;
-        check.setIdent(traits_.chunkIdent);
-        if (check.load(data, size) != Norix::CPresetChunk::kLoadOk) {
-            format.freeBuffer(data);
-            error = Messages::corruptPreset(path);
-            return false;
-        }
-    }
-    plugin_->setChunk(data, size);
-    format.freeBuffer(data);
     return true;
 }
 
@@ -131,19 +112,11 @@ void CInProcessEffect::process(float* const* inputs, float* const* outputs, int 
 {
     if (frames <= 0)
         return;
+    runner_.beginBlock(*plugin_);
     callback_.setTempo(static_cast<float>(transport.tempo));
 
-    // One context for every call (its bus views are many; only the first pair of each side is in use).
-    Norix::CProcessContext& context = context_;
-    context.numInputs = inputs != nullptr ? 1 : 0;
-    context.numOutputs = outputs != nullptr ? 1 : 0;
-    context.frames = frames;
-    if (inputs != nullptr)
-        context.inputs[0].borrow(inputs[0], inputs[1], frames);
-    if (outputs != nullptr)
-        context.outputs[0].borrow(outputs[0], outputs[1], frames);
-    context.transport = Norix::CTransportInfo{};
-    Norix::CTransportInfo& info = context.transport;
+    // The command-line host plays in 4/4.
+    Norix::CTransportInfo info;
     info.samplePos = transport.samplePos;
     info.ppqPos = transport.ppqPos;
     info.barStartPos = std::floor(transport.ppqPos / 4.0) * 4.0;
@@ -153,25 +126,34 @@ void CInProcessEffect::process(float* const* inputs, float* const* outputs, int 
     info.timeSigNumerator = 4;
     info.timeSigDenominator = 4;
 
-    // Sub-blocks no longer than the prepared block and the effect's own limit.
-    int limit = maxBlock_;
-    const int pluginLimit = plugin_->getMaxSubBlockSize();
-    if (pluginLimit > 0)
-        limit = std::min(limit, pluginLimit);
-    const double ppqPerFrame = transport.tempo / (60.0 * sampleRate_);
-    int remaining = frames;
-    while (remaining > 0) {
-        const int n = std::min(remaining, limit);
-        context.frames = n;
-        plugin_->process(&context);
-        context.advanceInputs(n);
-        context.advanceOutputs(n);
-        remaining -= n;
-        if (remaining > 0 && transport.playing) {
-            info.samplePos += n;
-            info.ppqPos += n * ppqPerFrame;
-            info.samplesToNextBeat -= n;
+    // One slice: the channels are the caller's own, as long as the block; sub-blocks no longer than the block size
+    // the effect was prepared for.
+    Norix::CBlockRunner::Block block;
+    block.transport = &info;
+    block.frames = frames;
+    block.sampleRate = sampleRate_;
+    block.sliceFrames = frames;
+    block.maxSubBlock = maxBlock_;
+    blockInputs_ = inputs;
+    blockOutputs_ = outputs;
+    runner_.run(*plugin_, block, *this);
+    blockInputs_ = nullptr;
+    blockOutputs_ = nullptr;
+}
+
+void CInProcessEffect::beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept
+{
+    if (blockInputs_ != nullptr) {
+        for (int c = 0; c < 2; ++c) {
+            channels.inputs[c] = blockInputs_[c] + offset;
+            Norix::CBlockRunner::scrubNonFinite(channels.inputs[c], frames);
         }
+        channels.numInputs = 1;
+    }
+    if (blockOutputs_ != nullptr) {
+        channels.outputs[0] = blockOutputs_[0] + offset;
+        channels.outputs[1] = blockOutputs_[1] + offset;
+        channels.numOutputs = 1;
     }
 }
 

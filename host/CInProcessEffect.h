@@ -1,7 +1,10 @@
-// The effect linked into the host: a Norix::NorixOS driven directly, the way a host-format adapter drives it.
+// The effect linked into the host: a Norix::NorixOS driven the way the host-format adapters drive it. Blocks run
+// through the framework's block runner (the change queue, sub-blocks, the transport's advance, the guard that
+// silences a non-finite output channel and resets the effect), and a preset reaches the effect as the program chunk
+// of its file, which the effect itself accepts or refuses.
 #pragma once
 
-#include "framework/CProcessContext.h"
+#include "framework/CBlockRunner.h"
 #include "host/CHostCallback.h"
 #include "host/IHostedEffect.h"
 
@@ -17,11 +20,10 @@ namespace Host {
 
 // What the host must know of an in-process effect beyond Norix::NorixOS.
 struct InProcessTraits {
-    int32_t uniqueId = 0;           // four-character id that its preset files carry
-    const char* chunkIdent = nullptr; // ident of its state container, to check presets before loading; null: none
+    int32_t uniqueId = 0; // four-character id that its preset files carry
 };
 
-class CInProcessEffect : public IHostedEffect {
+class CInProcessEffect : public IHostedEffect, private Norix::IBlockSlices {
 public:
     using Factory = std::function<std::unique_ptr<Norix::NorixOS>(Norix::NorixCallback*)>;
 
@@ -46,12 +48,18 @@ protected:
     Norix::NorixOS& plugin() { return *plugin_; }
 
 private:
+    // [audio] The block's own channels, from offset on; non-finite input samples are silenced in place.
+    void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
+
     CHostCallback callback_; // outlives the plug-in
     std::unique_ptr<Norix::NorixOS> plugin_;
     InProcessTraits traits_;
     double sampleRate_ = 44100.0;
     int maxBlock_ = 0;
-    Norix::CProcessContext context_; // the audio thread's, reused from call to call
+    // A channel whose output is no longer finite is silenced, as the VST 3 interface does.
+    Norix::CBlockRunner runner_{Norix::CBlockRunner::Guard::Channel};
+    float* const* blockInputs_ = nullptr;  // the block being processed
+    float* const* blockOutputs_ = nullptr;
 };
 
 } // namespace Host

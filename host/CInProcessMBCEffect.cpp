@@ -18,7 +18,6 @@ InProcessTraits traits()
 {
     InProcessTraits t;
     t.uniqueId = CInProcessMBCEffect::kUniqueId;
-    t.chunkIdent = "OXR-MBC-Preset";
     return t;
 }
 

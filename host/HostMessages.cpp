@@ -213,6 +213,19 @@ std::string cannotOpen(const char* what, const std::string& path, int error)
     return std::string("cannot open ") + what + " " + quoted(path) + ": " + std::strerror(error);
 }
 
+std::string cannotRead(const char* what, const std::string& path, int error)
+{
+    // A read that failed without a reason of the system's is still a failed read.
+    return std::string("cannot read ") + what + " " + quoted(path) + ": " +
+           (error != 0 ? std::strerror(error) : "read error");
+}
+
+std::string presetTooLarge(const std::string& path, size_t limit)
+{
+    return "preset " + quoted(path) + " is larger than " + std::to_string(limit >> 20) +
+           " MiB, more than any program file holds: it was not read";
+}
+
 std::string notAPreset(const std::string& path, int32_t uniqueId)
 {
     return "preset " + quoted(path) + " is not a program file (.fxp) of this effect (id " +

@@ -1,6 +1,7 @@
 // Every message the command-line host prints about bad input or a failure, in one place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ std::string bandWithoutPreset();
 
 // Files.
 std::string cannotOpen(const char* what, const std::string& path, int error);
+std::string cannotRead(const char* what, const std::string& path, int error);
 std::string notAPreset(const std::string& path, int32_t uniqueId);
+// limit: the largest file read, in bytes.
+std::string presetTooLarge(const std::string& path, size_t limit);
 std::string corruptPreset(const std::string& path);
 std::string unreadableAudio(const std::string& path, const char* reason);
 std::string unsupportedChannels(const std::string& path, int channels);

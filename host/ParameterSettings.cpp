@@ -1,6 +1,6 @@
 #include "host/ParameterSettings.h"
 
-#include "CORE/CoreStrings.h"
+#include "core/CoreStrings.h"
 #include "host/HostMessages.h"
 #include "host/ParameterValues.h"
 

@@ -1,6 +1,6 @@
 #include "host/ParameterValues.h"
 
-#include "CORE/CoreStrings.h"
+#include "core/CoreStrings.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyDescriptor.h"
 #include "host/CommandLine.h"

@@ -2,7 +2,10 @@
 
 #include "host/HostMessages.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,25 +17,38 @@ constexpr size_t kFxpHeaderSize = 60;
 constexpr size_t kMaxPresetFile = size_t(64) << 20;
 constexpr uint32_t kMaxChunk = 0x7FFFFFF0u;
 
-// The whole file, refused beyond kMaxPresetFile.
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
+// Why a file was not read whole.
+enum class ReadFailure { None, Open, Read, TooLarge };
+
+// The whole file, refused beyond kMaxPresetFile; errno tells why opening or reading failed.
+ReadFailure readFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return false;
+        return ReadFailure::Open;
+    // A file that says its size is refused before anything is read; what does not (a pipe) as it grows too large.
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) > kMaxPresetFile) {
+        std::fclose(file);
+        return ReadFailure::TooLarge;
+    }
     uint8_t buffer[65536];
     size_t n = 0;
-    bool ok = true;
+    ReadFailure failure = ReadFailure::None;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         bytes.insert(bytes.end(), buffer, buffer + n);
         if (bytes.size() > kMaxPresetFile) {
-            ok = false;
+            failure = ReadFailure::TooLarge;
             break;
         }
     }
-    ok = ok && std::ferror(file) == 0;
+    if (failure == ReadFailure::None && std::ferror(file) != 0)
+        failure = ReadFailure::Read;
+    const int error = errno;
     std::fclose(file);
-    return ok;
+    errno = error;
+    return failure;
 }
 
 } // namespace
@@ -46,8 +62,17 @@ bool readProgramChunk(const std::string& path, uint32_t uniqueId, std::vector<ui
 {
     std::vector<uint8_t> bytes;
     errno = 0;
-    if (!readFile(path, bytes)) {
+    switch (readFile(path, bytes)) {
+    case ReadFailure::None:
+        break;
+    case ReadFailure::TooLarge:
+        error = Messages::presetTooLarge(path, kMaxPresetFile);
+        return false;
+    case ReadFailure::Open:
         error = Messages::cannotOpen("preset", path, errno);
+        return false;
+    case ReadFailure::Read:
+        error = Messages::cannotRead("preset", path, errno);
         return false;
     }
     if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||

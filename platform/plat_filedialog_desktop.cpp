@@ -246,18 +246,54 @@ std::string matchRule(const std::string& path)
     return "type='signal',interface='" + std::string(kRequest) + "',member='Response',path='" + path + "'";
 }
 
-// The portal's dialog; false (answer untouched) when no portal took the request.
-bool portalDialog(const PlatFileDialogRequest& request, PlatFileDialogAnswer& answer, ModalPump& pump)
+// The address of the session bus as the environment names it now: $DBUS_SESSION_BUS_ADDRESS, else the user's bus
+// socket in $XDG_RUNTIME_DIR, else the desktop's autolaunch. (libdbus's own session-bus lookup reads the
+// environment once per process and keeps that address: after the session bus restarts somewhere else, every later
+// request would go to the bus that has gone.)
+std::string sessionBusAddress()
+{
+    if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+        return address;
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        const std::string socket = std::string(runtime) + "/bus";
+        if (access(socket.c_str(), F_OK) == 0) {
+            char* text = dbus_address_escape_value(socket.c_str());
+            if (text != nullptr) {
+                std::string address = std::string("unix:path=") + text;
+                dbus_free(text);
+                return address;
+            }
+        }
+    }
+    return "autolaunch:";
+}
+
+// A connection of this request's own to the session bus, registered on the bus; null when there is none. Each
+// request connects afresh, so a bus that has gone is never asked again: the next request reaches the bus that
+// runs then.
+DBusConnection* openSessionBus()
 {
     dbus_threads_init_default();
     DBusError error;
     dbus_error_init(&error);
-    DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-    if (c == nullptr) {
-        dbus_error_free(&error);
-        return false;
+    DBusConnection* c = dbus_connection_open_private(sessionBusAddress().c_str(), &error);
+    if (c != nullptr && !dbus_bus_register(c, &error)) {
+        dbus_connection_close(c);
+        dbus_connection_unref(c);
+        c = nullptr;
     }
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
+    dbus_error_free(&error);
+    if (c != nullptr)
+        dbus_connection_set_exit_on_disconnect(c, FALSE);
+    return c;
+}
+
+// The portal's dialog; false (answer untouched) when no portal took the request.
+bool portalDialog(const PlatFileDialogRequest& request, PlatFileDialogAnswer& answer, ModalPump& pump)
+{
+    DBusConnection* c = openSessionBus();
+    if (c == nullptr)
+        return false;
     // The request's object path follows from our name and the token; listening on it before calling misses no
     // answer.
     std::string sender = dbus_bus_get_unique_name(c) != nullptr ? dbus_bus_get_unique_name(c) + 1 : "";

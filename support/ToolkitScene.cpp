@@ -1,8 +1,8 @@
 #include "support/ToolkitScene.h"
 
-#include "toolkit/CFontDesc.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/CViewContainer.h"
+#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/CViewContainer.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 #include "adapters/aax/NorixAAXDescription.h"
 
-#include "CORE/CoreStrings.h"
+#include "core/CoreStrings.h"
 #include "adapters/PluginFactory.h"
 #include "adapters/aax/NorixAAXRender.h"
 #include "adapters/aax/Norix_AAX_Editor_Wrapper.h"

@@ -1,6 +1,6 @@
 #include "adapters/vst3/NorixVST3Parameter.h"
 
-#include "CORE/CoreUnicode.h"
+#include "core/CoreUnicode.h"
 #include "framework/CProperty.h"
 #include "platform/vst3/vst3_string.h"
 
@@ -115,8 +115,12 @@ bool NorixVST3Parameter::setNormalized(ParamValue v)
         v = 0.0;
     else if (v > 1.0)
         v = 1.0;
-    if (property_ != nullptr)
+    if (property_ != nullptr) {
         property_->setNormalizedFrom(this, static_cast<float>(v));
+        // What the property took: a switch or a whole number holds its step, and reads back as that.
+        if (property_->isStepped())
+            v = property_->getNormalizedValue();
+    }
     storeNormalized(v);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "adapters/vst3/Norix_VST3.h"
 
-#include "CORE/CoreStrings.h"
-#include "CORE/CoreUnicode.h"
+#include "core/CoreStrings.h"
+#include "core/CoreUnicode.h"
 #include "adapters/HostLimits.h"
 #include "adapters/PluginFactory.h"
 #include "adapters/vst3/NorixVST3Parameter.h"

@@ -1,6 +1,6 @@
 #include "engine/dynamics/CDpcPattern.h"
 
-#include "CORE/CoreRenumber.h"
+#include "core/CoreRenumber.h"
 #include "engine/dynamics/DpcKernels.h"
 
 #include <algorithm>

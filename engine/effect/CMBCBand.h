@@ -92,6 +92,7 @@ public:
     const Norix::CProperty& getDpcPresetNameProperty() const noexcept { return dpcPresetNameProperty; }
     // [UI thread] The DPC pattern as the DPC editor draws its steps (preset loads set it the same way).
     DSP::CDpcPattern& getDpcPattern() noexcept { return dpc; }
+    const DSP::CDpcPattern& getDpcPattern() const noexcept { return dpc; }
 
 private:
     // The effect processes the band in place.

@@ -415,6 +415,50 @@ void CMBCPlugin::setAudibleBands(bool b1, bool b2, bool b3, bool b4)
     }
 }
 
+void CMBCPlugin::setMuteSoloFlags(const bool mute[kBandCount], const bool userMute[kBandCount],
+                                  const bool solo[kBandCount])
+{
+    std::copy(mute, mute + kBandCount, muteFlags);
+    std::copy(userMute, userMute + kBandCount, userMuteFlags);
+    std::copy(solo, solo + kBandCount, soloFlags);
+}
+
+void CMBCPlugin::openSplitRanges()
+{
+    splitterLeft.openFrequencyLimits();
+}
+
+void CMBCPlugin::closeSplitRanges()
+{
+    splitterLeft.limitsOpened = false;
+    splitterLeft.updateFrequencyLimits();
+}
+
+void CMBCPlugin::applyCrossoverPreset(int preset, int count, bool allSplitters)
+{
+    DSP::CBandSplitter* splitters[3] = {&splitterLeft, &splitterRight, &smoothSplitter};
+    for (DSP::CBandSplitter* s : splitters)
+        s->openFrequencyLimits();
+    if (count > 0)
+        if (Norix::CProperty* p = splitterLeft.getLinkedProperty(0))
+            p->setValue(static_cast<float>(count));
+    for (int i = 0; i < (allSplitters ? 3 : 1); ++i)
+        splitters[i]->applyPreset(preset);
+    for (DSP::CBandSplitter* s : splitters)
+        s->limitsOpened = false;
+    splitterLeft.updateFrequencyLimits();
+}
+
+bool CMBCPlugin::setDpcStep(int band, int step, float level, float curve, float end) noexcept
+{
+    return band >= 0 && band < kBandCount && bands[band].getDpcPattern().setStep(step, level, curve, end);
+}
+
+Norix::CProperty* CMBCPlugin::getBandGainProperty(int band) noexcept
+{
+    return band >= 0 && band < kBandCount ? splitterLeft.getLinkedProperty(band + 4) : nullptr;
+}
+
 void CMBCPlugin::setNameField(char* field, Norix::CProperty& property, const char* name)
 {
     {

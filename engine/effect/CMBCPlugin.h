@@ -123,6 +123,21 @@ public:
     // ---- Calls of the editor ----
     // [UI thread] Mute/solo result per band.
     void setAudibleBands(bool b1, bool b2, bool b3, bool b4);
+    // [UI thread] The multiband display's mute, user mute and solo flags, kBandCount each (see getMuteFlags).
+    void setMuteSoloFlags(const bool mute[kBandCount], const bool userMute[kBandCount], const bool solo[kBandCount]);
+    // [UI thread] A border drag of the crossover display: the main splitter's split ranges held open while the split
+    // properties move, then limited again.
+    void openSplitRanges();
+    void closeSplitRanges();
+    // [UI thread] A crossover row from the crossover display: every splitter holds its split ranges open while the
+    // band count (when count > 0) and the row of preset go in (on the main splitter, or on all three), so that no
+    // split is clamped against the splits it replaces; the main splitter limits them once at the end.
+    void applyCrossoverPreset(int preset, int count, bool allSplitters);
+    // [UI thread] Step 0..3 of band 0..3's DPC pattern, as the DPC editor sets it (each value an atomic the audio
+    // thread reads); false (nothing changed) for a bad band or step or a value that is not finite.
+    bool setDpcStep(int band, int step, float level, float curve, float end) noexcept;
+    // [any thread] The output gain property of band 0..3 (linked to the main splitter); null outside.
+    Norix::CProperty* getBandGainProperty(int band) noexcept;
     // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields.
     void setPresetName(const char* name);
     void setBandCompPresetName(int band, const char* name); // band 0..3
@@ -187,7 +202,8 @@ public:
     const Norix::CProperty& getPresetNameProperty() const noexcept { return presetNameProperty; }
     // Band 0..3 (the caller keeps to that range); see CMBCBand for what may be read from which thread.
     const CMBCBand& getBand(int band) const noexcept { return bands[band]; }
-    // [UI thread] The editor's way into a band: its properties and its DPC pattern.
+    // [UI thread] The editor's way to a band's properties (its preset names and DPC speed); set-up outside the
+    // editor (tools, tests) also sets its DPC pattern here. The editor edits the pattern through setDpcStep.
     CMBCBand& getEditorBand(int band) noexcept { return bands[band]; }
     // [main thread] The signal path's processors, for their settings (their running state belongs to the audio
     // thread).
@@ -197,9 +213,8 @@ public:
     const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
     const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
 
-    // [UI thread] The three splitters as the crossover display drives them: it holds their split ranges open
-    // while it moves borders or applies a crossover row, and the gain and band-count properties are linked to
-    // the left one. Nothing else writes them from outside the effect.
+    // [main thread] The three splitters, for set-up outside the editor (the factory presets, tests); the editor
+    // uses the calls above.
     struct CrossoverSplitters {
         DSP::CBandSplitter& left;  // splitter types 5 and 6, one per channel
         DSP::CBandSplitter& right;
@@ -208,11 +223,8 @@ public:
     CrossoverSplitters getCrossoverSplitters() noexcept { return {splitterLeft, splitterRight, smoothSplitter}; }
 
     // [UI thread] The multiband display's mute and solo state, kBandCount flags each, kept here so that it
-    // outlives the editor. False at construction; the effect itself neither reads nor writes them (the display
-    // turns them into setAudibleBands).
-    bool* getSoloFlags() noexcept { return soloFlags; }
-    bool* getMuteFlags() noexcept { return muteFlags; }
-    bool* getUserMuteFlags() noexcept { return userMuteFlags; }
+    // outlives the editor (written by setMuteSoloFlags). False at construction; the effect itself neither reads nor
+    // writes them (the display turns them into setAudibleBands).
     const bool* getSoloFlags() const noexcept { return soloFlags; }
     const bool* getMuteFlags() const noexcept { return muteFlags; }
     const bool* getUserMuteFlags() const noexcept { return userMuteFlags; }

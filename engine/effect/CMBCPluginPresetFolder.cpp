@@ -1,9 +1,9 @@
 // The content root of the preset browser: remembered per user in the registry, '\'-separated with a final '\'.
 #include "engine/effect/CMBCPlugin.h"
 
-#include "CORE/CoreDirectory.h"
-#include "CORE/CoreFastFile.h"
-#include "CORE/CoreSpecialFolders.h"
+#include "core/CoreDirectory.h"
+#include "core/CoreFastFile.h"
+#include "core/CoreSpecialFolders.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"

@@ -1,10 +1,10 @@
 // The support file: the effect's settings, the system and the host, written to the user's desktop.
 #include "engine/effect/CMBCPlugin.h"
 
-#include "CORE/CoreMessageBox.h"
-#include "CORE/CoreSafeFileWriter.h"
-#include "CORE/CoreSpecialFolders.h"
-#include "CORE/CoreSupportReport.h"
+#include "core/CoreMessageBox.h"
+#include "core/CoreSafeFileWriter.h"
+#include "core/CoreSpecialFolders.h"
+#include "core/CoreSupportReport.h"
 #include "framework/ProductIdentity.h"
 
 #include <cstdlib>

@@ -1,16 +1,16 @@
 #include "tests/adapters/EditorX11Support.h"
 
-#include "editor/CMBCEditor.h"
-#include "editor/EditorLayout.h"
+#include "editor/window/CMBCEditor.h"
+#include "editor/window/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
-#include "toolkit/CControl.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/CViewContainer.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/controls/CControl.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/views/CViewContainer.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,11 +111,12 @@ const Reference& reference()
                         }
                     return pixels;
                 };
-                // Settled: ten passes in a row (at least 300 ms) drew nothing new. The limit (30 s) only stops an
-                // editor that never settles: a slow build (ThreadSanitizer's) takes seconds to settle.
+                // Settled: ten passes in a row (at least 300 ms) drew nothing new. The limit only stops an editor
+                // that never settles: it ends after at least 100 passes and at least 30 s, so neither a busy machine
+                // (slower passes) nor a slow build (ThreadSanitizer's takes seconds to settle) cuts it short.
                 int still = 0;
                 const int64_t end = TestX11::nowMs() + 30000;
-                while (still < 10 && TestX11::nowMs() < end) {
+                for (int pass = 0; still < 10 && (pass < 100 || TestX11::nowMs() < end); ++pass) {
                     plat_timer_pump();
                     plat_window_pump();
                     std::vector<uint32_t> now = read();

@@ -5,15 +5,15 @@
 // and everything closed again when the container goes or the GUI object is released, leaving no window behind.
 #include "adapters/aax/Norix_AAX_Editor_Wrapper.h"
 #include "adapters/aax/Norix_AAX_Wrapper.h"
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_ui.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/x11/XvfbServer.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <gtest/gtest.h>
 

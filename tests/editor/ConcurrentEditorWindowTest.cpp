@@ -7,8 +7,8 @@
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
 #include "support/alloc/AllocationCounter.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/Vesto_TextEdit.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 
 #include <atomic>
 #include <cmath>

@@ -5,22 +5,24 @@
 // flip, and drags the pattern's handles and the threshold.
 //
 // The two take turns by construction: round r of the audio thread starts once the UI thread has begun its
-// iteration r, so every round's pushes overlap that iteration's changes and drawing. ThreadSanitizer checks the
-// shared data; the test checks that nothing was allocated on the audio thread and that the views still hold
-// together.
-#include "editor/CAHRDisplay.h"
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
-#include "editor/Vesto_MultiScope.h"
-#include "editor/Vesto_SimpleLED_VU.h"
-#include "editor/Vesto_VUThreshold.h"
+// iteration r, so every round's pushes overlap that iteration's changes and drawing, and the UI thread begins
+// iteration r + 1 only once round r is done, so no UI pass runs ahead of the audio by more than a round. (The
+// threshold meter falls with the UI's clock between two levels: a UI that ran many passes ahead would let it fall to
+// the floor before the next level arrived.) ThreadSanitizer checks the shared data; the test checks that nothing
+// was allocated on the audio thread and that the views still hold together.
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
+#include "editor/scopes/Vesto_MultiScope.h"
+#include "editor/meters/Vesto_SimpleLED_VU.h"
+#include "editor/meters/Vesto_VUThreshold.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
 #include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +92,7 @@ protected:
         frame->addView(thresholdMeter);
     }
 
-    // [audio] One round of blocks into every view, as the editor's display feed and meter update do.
+    // [audio thread] One round of blocks into every view, as the editor's display feed and meter update do.
     void audioRound(int round)
     {
         for (int b = 0; b < kBlocksPerRound; ++b) {
@@ -123,7 +125,7 @@ protected:
         }
     }
 
-    // [UI] Iteration i's change.
+    // [UI thread] Iteration i's change.
     void uiChange(int i)
     {
         static const float windows[] = {10.0f, 300.0f, 2300.0f, 50000.0f};
@@ -198,6 +200,7 @@ TEST_F(ConcurrentMeterViews, AudioFeedsWhileTheUiDrawsAndReshapes)
     pumpUi();
 
     std::atomic<int> uiIteration{-1};
+    std::atomic<int> roundsDone{0};
     std::atomic<size_t> audioAllocations{0};
     std::thread audio([&] {
         AllocationCounter counter;
@@ -205,10 +208,13 @@ TEST_F(ConcurrentMeterViews, AudioFeedsWhileTheUiDrawsAndReshapes)
             while (uiIteration.load(std::memory_order_acquire) < round)
                 std::this_thread::yield();
             audioRound(round);
+            roundsDone.store(round + 1, std::memory_order_release);
         }
         audioAllocations.store(counter.count(), std::memory_order_release);
     });
     for (int i = 0; i < kRounds; ++i) {
+        while (roundsDone.load(std::memory_order_acquire) < i)
+            std::this_thread::yield();
         uiIteration.store(i, std::memory_order_release);
         uiChange(i);
         pumpUi();
@@ -228,6 +234,8 @@ TEST_F(ConcurrentMeterViews, AudioFeedsWhileTheUiDrawsAndReshapes)
     type->setValue(1.0f);
     pumpUi();
     EXPECT_EQ(scope->getGainHistory().getPoints(), static_cast<int>(scope->getViewSize().getWidth()));
+    // Every round set a level of at least 0.2 (76 units up the meter's range), and one of any two consecutive UI
+    // passes showed a new one: the last fell at most 50 ms' worth (3.5 units) before it was shown.
     EXPECT_GT(thresholdMeter->getLevel(), 0.0f);
     for (int k = 0; k < DSP::CDpcPattern::kStepCount; ++k) {
         const DSP::CDpcPattern::Step s = pattern.getStep(k);

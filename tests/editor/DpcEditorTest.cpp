@@ -3,12 +3,12 @@
 // (flipped too) that leave a still press alone and follow the mouse pixel for pixel, curve drags (a still press
 // changes nothing, 400 pixels span the range, up raises the handle on either slope), the play marker, the veil
 // while inactive, and the view marked dirty at every drag step.
-#include "editor/CAHRDisplay.h"
-#include "editor/EditorLayout.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/window/EditorLayout.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // update's cadence, the mirrors of the band switches and the DPC strength switches that follow them, "RatioSTEPS"
 // re-notifying the ratios, the page switch, a switched-off band's flat scope and both feeds kept away by a held
 // meter lock.
-#include "editor/CAHRDisplay.h"
-#include "editor/CMultibandDisplay.h"
-#include "editor/CSysPageDisplay.h"
-#include "editor/Vesto_MultiScope.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/multiband/CMultibandDisplay.h"
+#include "editor/system/CSysPageDisplay.h"
+#include "editor/scopes/Vesto_MultiScope.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/ParameterChangeListener.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
-#include "toolkit/Vesto_AnimKnob.h"
+#include "toolkit/controls/Vesto_AnimKnob.h"
 
 #include <cmath>
 #include <condition_variable>
@@ -248,11 +248,13 @@ TEST_F(EditorDataFlowTest, AHeldMeterLockKeepsBothFeedsAway)
         LockHolder closing(editor()->getMeterLock());
         for (int i = 0; i < 3; ++i)
             process(host, 512);
+        pump(2);
         // Not counted, not shown.
         EXPECT_EQ(editor()->getMeterCounter(), 0);
         EXPECT_EQ(editor()->getBandScope(0)->getEnvelopeHistory().getCollected(), collected);
     }
     process(host, 512);
+    pump();
     EXPECT_EQ(editor()->getMeterCounter(), 512);
     EXPECT_NE(editor()->getBandScope(0)->getEnvelopeHistory().getCollected(), collected);
 }

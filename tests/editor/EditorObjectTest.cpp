@@ -1,16 +1,16 @@
 // The compressor editor object: what the effect gets from the factory, its own properties, opening headless at
 // 838 x 727 with a CMBCFrame, hints reaching "READOUT", close holding the meter lock, the preset folders it sets
 // up, and the bitmaps shared by every editor of the library.
-#include "editor/CMBCEditor.h"
-#include "editor/CMBCFrame.h"
-#include "editor/EditorIds.h"
-#include "editor/EditorLayout.h"
-#include "editor/GuiColours.h"
+#include "editor/window/CMBCEditor.h"
+#include "editor/window/CMBCFrame.h"
+#include "editor/window/EditorIds.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/window/GuiColours.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <cstring>
 #include <filesystem>

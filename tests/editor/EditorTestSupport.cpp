@@ -1,6 +1,6 @@
 #include "tests/editor/EditorTestSupport.h"
 
-#include "editor/CPresetManager.h"
+#include "editor/presets/CPresetManager.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ProductIdentity.h"
 #include "tests/support/HomeSandbox.h"

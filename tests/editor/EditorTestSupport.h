@@ -3,7 +3,7 @@
 // managers do.
 #pragma once
 
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "platform/plat_msgbox.h"
 #include "support/RegistryTestSandbox.h"

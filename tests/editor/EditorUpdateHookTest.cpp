@@ -2,11 +2,11 @@
 // sits above the editor): one notifier per editor made with the editor's settings, its views added at every
 // build at the badge's position above every other view, the editor's pointer to them null while closed, and the
 // notifier destroyed after the frame has released its views.
-#include "editor/CMBCEditor.h"
-#include "editor/IEditorUpdateNotifier.h"
+#include "editor/window/CMBCEditor.h"
+#include "editor/window/IEditorUpdateNotifier.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/CViewContainer.h"
+#include "toolkit/views/CViewContainer.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "tests/editor/EditorWindowSupport.h"
 
-#include "editor/EditorLayout.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/win32/IFrame.h"
+#include "editor/window/EditorLayout.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,13 +3,13 @@
 // history, readouts on); the 838 x 727 window goes to editor-main.png, then the system page to
 // editor-system.png. The meters, scopes, pattern editor and spectra must have drawn: lit pixels where the bare
 // background has none.
-#include "editor/CSysPageDisplay.h"
-#include "editor/EditorLayout.h"
+#include "editor/system/CSysPageDisplay.h"
+#include "editor/window/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <algorithm>
 #include <memory>

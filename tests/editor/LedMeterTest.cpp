@@ -1,13 +1,13 @@
 // The stereo LED meter and the clip light: how levels map onto the 28 segments, the holds and their fall on the
 // stepped clock, the density style, the collecting of sample blocks, the style switch, the slices drawn in
 // register with the lit image and never outside the meter, and the clip glow's flare and fade.
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -2,24 +2,24 @@
 // with the views that move with the audio at their places, fed three seconds of the same test signals at each
 // rate the way the editor feeds them (every block to the scopes and the stereo meters, every 25 ms of audio to
 // the band meters, clip lights and DPC marker). A second thread feeds them, as the audio thread does; it hands
-// over to the UI thread every 100 ms of audio and waits while the UI draws, so each sheet comes out the same. Band 1 shows its envelopes, band 2 its gain reduction, band 3 its
-// DPC pattern, band 4 its envelopes in eco mode; the input meter is in bar style, the output meter in density
-// style.
+// over to the UI thread every 100 ms of audio and waits while the UI draws, so each sheet comes out the same. Band 1
+// shows its envelopes, band 2 its gain reduction, band 3 its DPC pattern, band 4 its envelopes in eco mode; the input
+// meter is in bar style, the output meter in density style.
 //
 // Checks: the scopes show the same history at every rate (they count columns in the effect's rate), and no pixel
 // outside the views' rectangles differs from the sheet drawn before any signal.
-#include "editor/CAHRDisplay.h"
-#include "editor/CDualLEDVU.h"
-#include "editor/EditorLayout.h"
-#include "editor/Vesto_ClipLED.h"
-#include "editor/Vesto_MultiScope.h"
-#include "editor/Vesto_SimpleLED_VU.h"
+#include "editor/bands/CAHRDisplay.h"
+#include "editor/meters/CDualLEDVU.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/meters/Vesto_ClipLED.h"
+#include "editor/scopes/Vesto_MultiScope.h"
+#include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"
 #include "support/PngWriter.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/VestoEvents.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +198,7 @@ protected:
             std::this_thread::yield();
     }
 
-    // [UI] Runs feed on a second thread, drawing whenever it hands over, and once more at the end.
+    // [UI thread] Runs feed on a second thread, drawing whenever it hands over, and once more at the end.
     void feedFromAnotherThread(double rate)
     {
         turn.store(kFeedTurn);

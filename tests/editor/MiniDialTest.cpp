@@ -1,9 +1,9 @@
 // The mini dial: toggling on/off parameters, the reset gestures, vertical drags (200 pixels, 2000 in fine mode,
 // Shift mid-drag without a jump), snapping, steps, the return to 0 on release, the knob box as the only hit area,
 // a dial without a parameter, and copies with a value text of their own.
-#include "editor/Vesto_MiniDial.h"
+#include "editor/system/Vesto_MiniDial.h"
 #include "framework/CProperty.h"
-#include "toolkit/Vesto_TextEdit.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 
 #include <gtest/gtest.h>
 

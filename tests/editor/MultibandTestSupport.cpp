@@ -1,8 +1,8 @@
 #include "tests/editor/MultibandTestSupport.h"
 
-#include "editor/EditorLayout.h"
+#include "editor/window/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/platform/IFrame.h"
 
 namespace EditorTest {
 

@@ -2,10 +2,10 @@
 // scripted menus; clicks go through the window as a user's do.
 #pragma once
 
-#include "editor/CMultibandDisplay.h"
-#include "editor/CMultibandDisplay_MainDisplay.h"
-#include "editor/CMultibandDisplay_MuteSolo.h"
-#include "editor/CMultibandDisplay_TopBar.h"
+#include "editor/multiband/CMultibandDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MuteSolo.h"
+#include "editor/multiband/CMultibandDisplay_TopBar.h"
 #include "platform/plat_popupmenu.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"

@@ -1,7 +1,7 @@
 // The preset manager on a temporary content root with the real effect: listing and categories, loading into the
 // whole effect and into one band, saving in every chunk mode, selecting, deleting the current and other entries,
 // writing beside the current file, and every failure reported and answered false.
-#include "editor/CPresetManager.h"
+#include "editor/presets/CPresetManager.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorTestSupport.h"
 

@@ -1,13 +1,13 @@
 // The preset menu button and the preset browsers in the open headless editor, with the real effect on a temporary
 // content root: a scripted user clicks, chooses from the pop-up menus (recorded as the model the native menu
 // shows), answers the message boxes and the save dialog and types into the native name field.
-#include "editor/CBlackoutControl.h"
-#include "editor/CMemorySwitch.h"
-#include "editor/CPresetBrowser.h"
-#include "editor/CPresetManager.h"
-#include "editor/EditorIds.h"
-#include "editor/EditorLayout.h"
-#include "editor/PresetActions.h"
+#include "editor/window/CBlackoutControl.h"
+#include "editor/presets/CMemorySwitch.h"
+#include "editor/presets/CPresetBrowser.h"
+#include "editor/presets/CPresetManager.h"
+#include "editor/window/EditorIds.h"
+#include "editor/window/EditorLayout.h"
+#include "editor/presets/PresetActions.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CResourceArchive2.h"
 #include "framework/ResourceStore.h"
@@ -16,10 +16,10 @@
 #include "platform/plat_textfield.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/CFileSelector.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_TextEdit.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/menus/CFileSelector.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/text/Vesto_TextEdit.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // only the strips equals, byte for byte, the picture of a history fed the same and redrawn whole, over windows
 // that complete from none to many points per draw, widths, rates, glow on and off, loud, clipped and silent
 // stretches.
-#include "editor/ScopeEnvelopeHistory.h"
+#include "editor/scopes/ScopeEnvelopeHistory.h"
 #include "support/MeterViewsSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The spectrum analyser on its own: how pushed samples become frames, the levels a frame reads, the curve's fall per
 // paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames when either
 // side holds the pending block, the deep copy, and the drawn curve by pixels.
-#include "editor/SpectrumView.h"
-#include "toolkit/CPaintContext.h"
+#include "editor/multiband/SpectrumView.h"
+#include "toolkit/drawing/CPaintContext.h"
 
 #include <gtest/gtest.h>
 

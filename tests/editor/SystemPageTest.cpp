@@ -2,11 +2,11 @@
 // dial's knob box is a hit; a grabbed dial keeps the readout), the two meters at their ends, the folder row's
 // "Open" (one argument to the desktop's opener), "Change" (with and without a folder chosen) and its shortened
 // path, and "Support" writing the support file to the desktop.
-#include "editor/CPresetManager.h"
-#include "editor/CSysPageDisplay.h"
-#include "editor/CSysPageFolderItem.h"
-#include "editor/CSysPageSupportItem.h"
-#include "editor/Vesto_MiniDial.h"
+#include "editor/presets/CPresetManager.h"
+#include "editor/system/CSysPageDisplay.h"
+#include "editor/system/CSysPageFolderItem.h"
+#include "editor/system/CSysPageSupportItem.h"
+#include "editor/system/Vesto_MiniDial.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyManager.h"
@@ -14,7 +14,7 @@
 #include "platform/plat_process.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/RecordingCallback.h"
-#include "toolkit/Vesto_TextEdit.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 
 #include <cstring>
 #include <filesystem>

@@ -174,3 +174,49 @@ TEST_F(EffectEditor, DisplayViewsFollowTheBlockSize)
         EXPECT_NEAR(sum, 0.3f, 0.05f);
     }
 }
+
+// The editor's named calls: a DPC step reaches the band's pattern only for a band and step in range and finite
+// values; the mute and solo flags are stored as given; a band's gain property is the band's output gain.
+TEST(EffectEditorCalls, DpcStepsMuteSoloAndGainProperties)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const struct {
+        int band;
+        int step;
+        float level;
+        bool taken;
+    } cases[] = {{0, 0, 0.5f, true},  {3, 3, -0.25f, true}, {-1, 0, 0.5f, false},
+                 {4, 0, 0.5f, false}, {1, 4, 0.5f, false},  {2, 1, NAN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.band << " " << c.step);
+        EXPECT_EQ(effect->setDpcStep(c.band, c.step, c.level, 2.0f, -c.level), c.taken);
+        if (c.taken) {
+            const DSP::CDpcPattern::Step s = effect->getBand(c.band).getDpcPattern().getStep(c.step);
+            EXPECT_EQ(s.level, c.level);
+            EXPECT_EQ(s.curve, 2.0f);
+            EXPECT_EQ(s.end, -c.level);
+        }
+    }
+    // Nothing else moved: band 2's second step is as it was made.
+    auto fresh = std::make_unique<CMBCPlugin>(nullptr);
+    const DSP::CDpcPattern::Step made = fresh->getBand(2).getDpcPattern().getStep(1);
+    const DSP::CDpcPattern::Step kept = effect->getBand(2).getDpcPattern().getStep(1);
+    EXPECT_EQ(kept.level, made.level);
+    EXPECT_EQ(kept.curve, made.curve);
+    EXPECT_EQ(kept.end, made.end);
+
+    const bool mute[CMBCPlugin::kBandCount] = {true, false, true, false};
+    const bool user[CMBCPlugin::kBandCount] = {false, false, true, false};
+    const bool solo[CMBCPlugin::kBandCount] = {false, true, false, false};
+    effect->setMuteSoloFlags(mute, user, solo);
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b) {
+        EXPECT_EQ(effect->getMuteFlags()[b], mute[b]);
+        EXPECT_EQ(effect->getUserMuteFlags()[b], user[b]);
+        EXPECT_EQ(effect->getSoloFlags()[b], solo[b]);
+    }
+
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b)
+        EXPECT_EQ(effect->getBandGainProperty(b), effect->getParameter(MBCParam::kBand1Volume + b)) << b;
+    EXPECT_EQ(effect->getBandGainProperty(-1), nullptr);
+    EXPECT_EQ(effect->getBandGainProperty(CMBCPlugin::kBandCount), nullptr);
+}

@@ -209,8 +209,9 @@ TEST(EffectReactions, MuteAndSoloFlagsBelongToTheDisplay)
         EXPECT_FALSE(plain->getSoloFlags()[b]);
         EXPECT_FALSE(plain->getMuteFlags()[b]);
         EXPECT_FALSE(plain->getUserMuteFlags()[b]);
-        flagged->getSoloFlags()[b] = flagged->getMuteFlags()[b] = flagged->getUserMuteFlags()[b] = true;
     }
+    const bool set[CMBCPlugin::kBandCount] = {true, true, true, true};
+    flagged->setMuteSoloFlags(set, set, set);
     auto render = [](CMBCPlugin& effect) {
         TestHost::Driver host(effect, 44100.0, 512);
         host.fillInputs(0.1f);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CORE/CoreFiles.h"
+#include "core/CoreFiles.h"
 #include "framework/CFileFormat.h"
 #include "framework/CPresetFormatFXB.h"
 #include "framework/CPresetFormatFXP.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CORE/CoreRegistry.h"
+#include "core/CoreRegistry.h"
 #include "framework/PresetFolderSetting.h"
 #include "platform/plat_registry.h"
 #include "support/RegistryTestSandbox.h"

@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -190,6 +193,59 @@ TEST(HostEffect, DpcPatternsPlayInStepWithTheHostsTransport)
         EXPECT_NEAR(rms[k] / rms[k - 1], 2.0, 0.1) << k;
         EXPECT_NEAR(rms[k] / rms[k + 1], 2.0, 0.1) << k;
     }
+}
+
+// The in-process effect runs its blocks as the plug-in interfaces do: pieces no longer than the block it was
+// prepared for, the transport moving on from piece to piece, non-finite input silenced before the effect reads
+// it, and an output channel that is no longer finite silenced, with the effect reset before the next block.
+TEST(HostEffect, InProcessBlocksRunAsThePlugInInterfacesRunThem)
+{
+    TestHost::TestPlugin* plugin = nullptr;
+    Host::CInProcessEffect effect(
+        [&plugin](Norix::NorixCallback* callback) {
+            auto made = std::make_unique<TestHost::TestPlugin>(callback);
+            plugin = made.get();
+            return made;
+        },
+        Host::InProcessTraits{});
+    std::string error;
+    ASSERT_TRUE(effect.prepare(48000.0, 256, error)) << error;
+    std::vector<float> in[2] = {std::vector<float>(600, 0.5f), std::vector<float>(600, 0.25f)};
+    std::vector<float> out[2] = {std::vector<float>(600, 9.0f), std::vector<float>(600, 9.0f)};
+    float* inputs[2] = {in[0].data(), in[1].data()};
+    float* outputs[2] = {out[0].data(), out[1].data()};
+    in[0][3] = std::numeric_limits<float>::quiet_NaN();
+    in[1][400] = -std::numeric_limits<float>::infinity();
+
+    Host::HostTransport stopped;
+    stopped.samplePos = 1000.0;
+    stopped.playing = false;
+    plugin->clearLogs();
+    effect.process(inputs, outputs, 600, stopped);
+    ASSERT_EQ(plugin->subBlocks().size(), 3u);
+    const int frames[3] = {256, 256, 88};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(plugin->subBlocks()[k].frames, frames[k]);
+        EXPECT_EQ(plugin->subBlocks()[k].samplePos, 1000.0 + 256.0 * static_cast<double>(k));
+    }
+    EXPECT_EQ(out[0][3], 0.0f) << "a NaN input sample is silence";
+    EXPECT_EQ(out[1][400], 0.0f) << "an infinite input sample is silence";
+    EXPECT_EQ(out[0][599], 0.5f);
+    EXPECT_EQ(out[1][0], 0.25f);
+
+    // An output that overflows: the channel is silenced, the other one kept, and the next block starts afresh.
+    plugin->getParameterByKey("gain")->setValue(2.0f);
+    std::fill(in[0].begin(), in[0].end(), 3e38f);
+    std::fill(in[1].begin(), in[1].end(), 0.25f);
+    const int suspends = plugin->suspends;
+    effect.process(inputs, outputs, 100, stopped);
+    EXPECT_TRUE(std::all_of(out[0].begin(), out[0].begin() + 100, [](float x) { return x == 0.0f; }));
+    EXPECT_EQ(out[1][99], 0.5f);
+    EXPECT_EQ(plugin->suspends, suspends) << "not reset in the middle of a block";
+    std::fill(in[0].begin(), in[0].end(), 0.25f);
+    effect.process(inputs, outputs, 100, stopped);
+    EXPECT_EQ(plugin->suspends, suspends + 1) << "reset before the next block";
+    EXPECT_EQ(out[0][99], 0.5f);
 }
 
 } // namespace

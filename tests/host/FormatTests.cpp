@@ -6,10 +6,14 @@
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
 #include "tests/host/HostTestSupport.h"
+#include "tests/host/PresetCorpus.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,77 @@ TEST_F(Formats, EachInterfaceRefusesWhatItCannotReachAndSaysWhichFormatDoes)
                                       kFormats[2].args),
                                  Host::loadEffect);
     EXPECT_EQ(split.status, Host::kExitOk) << split.err;
+}
+
+// A corpus of damaged copies of a factory preset: every format accepts or refuses each alike, with the same message,
+// and renders the same file from those it accepts.
+TEST_F(Formats, EveryFormatGivesTheSameVerdictOnEveryDamagedPreset)
+{
+    const std::vector<unsigned char> factory = TestSupport::readBytes(
+        std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets/Presets/Electronic/Sidechain Pump.fxp");
+    ASSERT_GT(factory.size(), 100u);
+    std::vector<PresetCorpus::Damaged> corpus = {{"the factory preset", factory},
+                                                 {"the factory preset repacked", PresetCorpus::repacked(factory)}};
+    for (PresetCorpus::Damaged& d : PresetCorpus::damagedCopies(factory))
+        corpus.push_back(std::move(d));
+    ASSERT_GT(corpus.size(), 60u);
+    // The library stays loaded between the renders, so that each of them loads only its instance (not the whole
+    // library again).
+    const std::string library =
+        std::string(NORIX_VST3_BUNDLE_PATH) + "/Contents/x86_64-linux/" + NORIX_PLUGIN_NAME + ".so";
+    void* pinned = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pinned, nullptr) << dlerror();
+
+    // A fifth of a second of the demo signal: enough for every stage to act.
+    Host::AudioBuffer demo = Host::makeDemoSignal(48000.0, 1);
+    for (std::vector<float>& channel : demo.channels)
+        channel.resize(channel.empty() ? 0 : 9600);
+    std::string error;
+    const std::string shortInput = folder.file("short.wav");
+    ASSERT_TRUE(Host::writeWavFile(shortInput, demo, error)) << error;
+    const auto defaults = runRender({shortInput, "-o", folder.file("defaults.wav")}, Host::loadEffect);
+    ASSERT_EQ(defaults.status, Host::kExitOk) << defaults.err;
+
+    const std::string preset = folder.file("preset.fxp");
+    int accepted = 0;
+    int refused = 0;
+    for (const PresetCorpus::Damaged& d : corpus) {
+        SCOPED_TRACE(d.name);
+        TestSupport::writeBytes(preset, d.bytes);
+        HostTests::RunResult first;
+        std::vector<unsigned char> firstBytes;
+        for (const Format& format : kFormats) {
+            const std::string out = folder.file(std::string("out-") + format.name + ".wav");
+            std::remove(out.c_str());
+            const auto result = runRender(join({shortInput, "-o", out, "-p", preset}, format.args), Host::loadEffect);
+            const std::vector<unsigned char> bytes = TestSupport::readBytes(out);
+            if (&format == &kFormats[0]) {
+                first = result;
+                firstBytes = bytes;
+                continue;
+            }
+            EXPECT_EQ(result.status, first.status) << format.name << ": " << result.err << "\n"
+                                                   << kFormats[0].name << ": " << first.err;
+            EXPECT_EQ(result.err, first.err) << format.name;
+            EXPECT_TRUE(bytes == firstBytes) << format.name << " renders otherwise than " << kFormats[0].name;
+        }
+        if (first.status == Host::kExitOk) {
+            ++accepted;
+            EXPECT_FALSE(firstBytes.empty());
+        } else {
+            ++refused;
+            EXPECT_EQ(first.status, Host::kExitFailure) << first.err;
+            EXPECT_NE(first.err.find(preset), std::string::npos) << first.err;
+            EXPECT_TRUE(firstBytes.empty()) << "a refused preset renders nothing";
+        }
+        if (&d == &corpus[0]) {
+            EXPECT_FALSE(firstBytes == TestSupport::readBytes(folder.file("defaults.wav")))
+                << "the preset renders otherwise than the defaults";
+        }
+    }
+    EXPECT_GT(accepted, 5);
+    EXPECT_GT(refused, 30);
+    dlclose(pinned);
 }
 
 TEST_F(Formats, APlugInThatCannotBeLoadedExitsOne)

@@ -150,7 +150,7 @@ TEST(HostApp, BadInputFailsCleanlyAndWritesNothing)
         {{"--preset", folder.file("missing.fxp")}, Host::kExitFailure, "cannot open preset"},
         {{"--preset", garbage}, Host::kExitFailure, "is not a program file"},
         {{"--preset", foreign}, Host::kExitFailure, "is not a program file"},
-        {{"--preset", truncated}, Host::kExitFailure, "is not a program file"},
+        {{"--preset", truncated}, Host::kExitFailure, "is corrupt"}, // its chunk cut short, as every format says
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,36 @@ TEST(PresetFile, GivesTheChunkOfAProgramAndRefusesWhatDoesNotHoldOne)
     }
     EXPECT_FALSE(Host::readProgramChunk(folder.file("missing.fxp"), kId, chunk, error));
     EXPECT_NE(error.find("missing.fxp"), std::string::npos) << error;
+}
+
+// A file that cannot be read whole is refused with the reason it was not read.
+TEST(PresetFile, AFileNotReadWholeIsRefusedWithItsReason)
+{
+    TempFolder folder;
+    const std::string huge = folder.file("huge.fxp");
+    {
+        std::FILE* file = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(ftruncate(fileno(file), (off_t(64) << 20) + 1), 0); // sparse: 64 MiB and a byte
+        std::fclose(file);
+    }
+    const std::string folderPath = folder.file("a folder.fxp");
+    ASSERT_EQ(mkdir(folderPath.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {huge, "is larger than 64 MiB"},
+        {folderPath, "cannot read preset"},
+        {folder.file("missing.fxp"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> chunk;
+        std::string error;
+        EXPECT_FALSE(Host::readProgramChunk(c.path, kId, chunk, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.find("Success"), std::string::npos) << error;
+    }
 }
 
 } // namespace

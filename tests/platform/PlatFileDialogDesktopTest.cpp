@@ -220,8 +220,33 @@ protected:
                                         << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                            "<allow own=\"*\"/></policy></busconfig>";
+        if (const char* old = getenv("DBUS_SESSION_BUS_ADDRESS"))
+            oldAddress = old;
+        if (const char* old = getenv("PATH"))
+            oldPath = old;
+        if (!startBus())
+            GTEST_SKIP() << "no dbus-daemon for this test";
+        plat_msgbox_set_handler(&recordBox, this);
+    }
+    void TearDown() override
+    {
+        plat_msgbox_set_handler(nullptr, nullptr);
+        stopBus();
+        setenv("PATH", oldPath.c_str(), 1);
+        if (oldAddress.empty())
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // Starts a session bus of the test's own (a new address each time) and names it the session bus.
+    bool startBus()
+    {
         int out[2];
-        ASSERT_EQ(pipe(out), 0);
+        if (pipe(out) != 0)
+            return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -237,30 +262,22 @@ protected:
         while (spawned == 0 && read(out[0], &ch, 1) == 1 && ch != '\n')
             line += ch;
         close(out[0]);
-        if (spawned != 0 || line.empty())
-            GTEST_SKIP() << "no dbus-daemon for this test";
+        if (spawned != 0)
+            daemon = -1;
+        if (line.empty())
+            return false;
         address = line;
-        if (const char* old = getenv("DBUS_SESSION_BUS_ADDRESS"))
-            oldAddress = old;
-        if (const char* old = getenv("PATH"))
-            oldPath = old;
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        plat_msgbox_set_handler(&recordBox, this);
+        return true;
     }
-    void TearDown() override
+    // Ends the bus; it is gone once this returns.
+    void stopBus()
     {
-        plat_msgbox_set_handler(nullptr, nullptr);
         if (daemon > 0) {
             kill(daemon, SIGTERM);
             waitpid(daemon, nullptr, 0);
         }
-        setenv("PATH", oldPath.c_str(), 1);
-        if (oldAddress.empty())
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        else
-            setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        daemon = -1;
     }
 
     static int recordBox(const PlatMsgBoxRequest& request, void* self)
@@ -313,6 +330,27 @@ TEST_F(PlatFileDialogDesktopTest, ThePortalGetsTheRequestAndItsAnswerComesBackAs
     EXPECT_EQ(calls[1].currentName, "Warm Glue.fxp");
     EXPECT_NE(calls[1].token, calls[0].token);
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(PlatFileDialogDesktopTest, AfterTheSessionBusRestartsTheNextRequestReachesTheNewBus)
+{
+    PlatFileDialogRequest open;
+    open.kind = kPlatFileDialogOpen;
+    {
+        FakePortal first(address, {PortalAnswer{0, {"file:///tmp/first.fxp"}}});
+        ASSERT_TRUE(first.ok());
+        EXPECT_EQ(plat_file_dialog_desktop().show(open).paths, std::vector<std::string>{"/tmp/first.fxp"});
+    }
+    // The session bus restarts at another address, as a desktop session's bus does after a crash.
+    const std::string gone = address;
+    stopBus();
+    ASSERT_TRUE(startBus());
+    ASSERT_NE(address, gone);
+    FakePortal second(address, {PortalAnswer{0, {"file:///tmp/second.fxp"}}});
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(plat_file_dialog_desktop().show(open).paths, std::vector<std::string>{"/tmp/second.fxp"});
+    EXPECT_EQ(second.calls().size(), 1u);
+    EXPECT_TRUE(boxes.empty()) << "no fallback: the portal of the running bus answered";
 }
 
 TEST_F(PlatFileDialogDesktopTest, WithoutAPortalZenityAnswersAndWithoutEitherAMessageBoxSaysSo)

@@ -1,7 +1,7 @@
 #include "tests/toolkit/BoundControlsSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,11 +4,11 @@
 #include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_ActionButton.h"
-#include "toolkit/Vesto_AnimKnob.h"
-#include "toolkit/Vesto_HorizontalSlider.h"
-#include "toolkit/Vesto_VectorOnOffSwitch.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_ActionButton.h"
+#include "toolkit/controls/Vesto_AnimKnob.h"
+#include "toolkit/controls/Vesto_HorizontalSlider.h"
+#include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // kept to the bitmap, outside changes without a fade, and the record's visibility and active parameters ignored.
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_ButtonBar.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_ButtonBar.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,8 @@ TEST_F(ButtonBarTest, ClickSelectsTheButtonUnderTheMouseWithoutAnEditBracket)
         release(window(), kLeft + c.x, kY);
         EXPECT_EQ(bar->getSelectedIndex(), c.button);
         if (c.button != 0) {
-            EXPECT_FLOAT_EQ(param->getValue(), c.button + 0.01f) << "the plain value of the button";
+            // The bar writes the button's number and 0.01; a whole-number parameter holds the number.
+            EXPECT_EQ(param->getValue(), static_cast<float>(c.button)) << "the plain value of the button";
             EXPECT_EQ(all().size(), 1u) << "one write";
         } else {
             EXPECT_TRUE(all().empty()) << "the selected button: nothing written";
@@ -98,7 +99,7 @@ TEST_F(ButtonBarTest, AnyButtonSelectsAndTheSelectedOneRestartsTheFade)
     EXPECT_TRUE(all().empty()) << "button 1 is selected already";
     EXPECT_EQ(bar->getFadeLevel(), 0.0f) << "the same image fades into itself";
     press(window(), kLeft + 160, kY, kPlatButtonMiddle);
-    EXPECT_FLOAT_EQ(param->getValue(), 3.01f);
+    EXPECT_EQ(param->getValue(), 3.0f);
 }
 
 TEST_F(ButtonBarTest, CrossFadeAddsBothImagesAgainstTheClock)
@@ -191,7 +192,7 @@ TEST_F(ButtonBarTest, RecordVisibilityAndActiveParametersDoNotHideOrDisableTheBa
         EXPECT_TRUE(bar->isActive());
         press(window(), kLeft + 160, kY);
         release(window(), kLeft + 160, kY);
-        EXPECT_FLOAT_EQ(param->getValue(), 3.01f);
+        EXPECT_EQ(param->getValue(), 3.0f);
         frame()->removeView(bar);
         param->setValue(0.0f);
     }

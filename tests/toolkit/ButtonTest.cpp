@@ -3,14 +3,14 @@
 // copies of every control that holds bitmaps taking references of their own.
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CAnimKnob.h"
-#include "toolkit/CLinkButton.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_ActionButton.h"
-#include "toolkit/Vesto_AnimKnob.h"
-#include "toolkit/Vesto_ButtonBar.h"
-#include "toolkit/Vesto_HorizontalSlider.h"
-#include "toolkit/Vesto_VectorOnOffSwitch.h"
+#include "toolkit/controls/CAnimKnob.h"
+#include "toolkit/controls/CLinkButton.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_ActionButton.h"
+#include "toolkit/controls/Vesto_AnimKnob.h"
+#include "toolkit/controls/Vesto_ButtonBar.h"
+#include "toolkit/controls/Vesto_HorizontalSlider.h"
+#include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include <gtest/gtest.h>
 

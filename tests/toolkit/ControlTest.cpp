@@ -2,8 +2,8 @@
 // gesture as they reach the effect, the visibility and active parameters, and the hint text.
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/VestoInfoRecords.h"
-#include "toolkit/Vesto_ParamDisplay.h"
+#include "toolkit/views/VestoInfoRecords.h"
+#include "toolkit/text/Vesto_ParamDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/CPaintContext.h"
+#include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>
 #include <cstdio>

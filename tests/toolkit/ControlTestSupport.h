@@ -5,7 +5,7 @@
 
 #include "framework/CProperty.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/CControl.h"
+#include "toolkit/controls/CControl.h"
 
 #include <memory>
 #include <string>

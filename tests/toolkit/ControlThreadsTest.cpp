@@ -5,8 +5,8 @@
 #include "support/alloc/AllocationCounter.h"
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/Vesto_Label.h"
-#include "toolkit/Vesto_ParamDisplay.h"
+#include "toolkit/text/Vesto_Label.h"
+#include "toolkit/text/Vesto_ParamDisplay.h"
 
 #include <gtest/gtest.h>
 

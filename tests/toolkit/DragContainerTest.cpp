@@ -1,6 +1,6 @@
 // The dropped-item container: files as whole paths of any length, a text as one terminated item, types and counts.
 #include "platform/plat_window.h"
-#include "toolkit/win32/CDragContainer.h"
+#include "toolkit/platform/CDragContainer.h"
 
 #include <gtest/gtest.h>
 

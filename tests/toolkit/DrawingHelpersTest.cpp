@@ -3,12 +3,12 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/CFontDesc.h"
-#include "toolkit/CPaintContext.h"
-#include "toolkit/CTextLabel.h"
-#include "toolkit/VestoDrawing.h"
-#include "toolkit/Vesto_Label.h"
-#include "toolkit/Vesto_ParamDisplay.h"
+#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/text/CTextLabel.h"
+#include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/text/Vesto_Label.h"
+#include "toolkit/text/Vesto_ParamDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "framework/CProperty.h"
 #include "framework/IdleList.h"
 #include "platform/plat_msgbox.h"
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "platform/plat_filedialog.h"
-#include "toolkit/CFileSelector.h"
+#include "toolkit/menus/CFileSelector.h"
 
 #include <gtest/gtest.h>
 

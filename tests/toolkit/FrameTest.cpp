@@ -3,7 +3,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <gtest/gtest.h>
 

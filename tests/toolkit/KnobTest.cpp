@@ -4,9 +4,9 @@
 // through the view factory; the angle map of the plain knob.
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CAnimKnob.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_AnimKnob.h"
+#include "toolkit/controls/CAnimKnob.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_AnimKnob.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the UI thread sits in the menu's modal loop) chooses through a submenu, finds greyed entries unchoosable, and
 // cancels with Escape or a click outside.
 #include "tests/toolkit/X11StandInFixture.h"
-#include "toolkit/win32/CMenuWindows.h"
+#include "toolkit/platform/CMenuWindows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // window titled with the caption and drawn by the canvas; a user driving the pointer and keys through XTEST answers
 // it with a click, with Tab and Return, or closes it with Escape (the box's default answer).
 #include "tests/toolkit/X11StandInFixture.h"
-#include "toolkit/win32/CMessageBoxWindow.h"
+#include "toolkit/platform/CMessageBoxWindow.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // fixed-capacity list of dirty rectangles.
 #include "platform/plat_window.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/win32/CDirtyRectHelper.h"
-#include "toolkit/win32/CWin32Bitmap.h"
-#include "toolkit/win32/ImagePixelOps.h"
+#include "toolkit/platform/CDirtyRectHelper.h"
+#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/platform/ImagePixelOps.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "platform/plat_popupmenu.h"
-#include "toolkit/CMenuItem.h"
-#include "toolkit/COptionMenu.h"
-#include "toolkit/Vesto_ContextMenu.h"
+#include "toolkit/menus/CMenuItem.h"
+#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/menus/Vesto_ContextMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/CFontDesc.h"
-#include "toolkit/CPathBuilder.h"
-#include "toolkit/win32/CWin32Bitmap.h"
+#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CPathBuilder.h"
+#include "toolkit/platform/CWin32Bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // focus, leave, wheel, keys and the key table, zoom), cursors, repaint requests, paints and drops.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "toolkit/win32/CDragContainer.h"
-#include "toolkit/win32/CFrameWin32.h"
+#include "toolkit/platform/CDragContainer.h"
+#include "toolkit/platform/CFrameWin32.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "framework/ResourceStore.h"
 #include "platform/plat_resource.h"
 #include "support/TempFolder.h"
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/win32/PNGStreams.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/platform/PNGStreams.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

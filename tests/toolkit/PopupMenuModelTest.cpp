@@ -1,9 +1,9 @@
 // The native pop-up menu's model, built from option menus alone (no frame): ids by position from one counter,
 // number prefixes, separators, column breaks, greyed and disabled entries, check marks, submenus, and the mapping
 // of a chosen id back to the (sub)menu and position.
-#include "toolkit/CMenuItem.h"
-#include "toolkit/COptionMenu.h"
-#include "toolkit/win32/COptionMenu_WIN32.h"
+#include "toolkit/menus/CMenuItem.h"
+#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/platform/COptionMenu_WIN32.h"
 
 #include <gtest/gtest.h>
 

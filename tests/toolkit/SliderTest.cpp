@@ -4,8 +4,8 @@
 // 60 while inactive.
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_HorizontalSlider.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_HorizontalSlider.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // button's flash).
 #include "tests/toolkit/BoundControlsSupport.h"
 
-#include "toolkit/CPngBitmap.h"
-#include "toolkit/Vesto_VectorOnOffSwitch.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include <gtest/gtest.h>
 

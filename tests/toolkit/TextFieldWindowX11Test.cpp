@@ -4,7 +4,7 @@
 // Return; Tab goes to the listener, Escape does nothing, and the focus moving away ends editing without keep.
 #include "platform/plat_textfield.h"
 #include "tests/toolkit/X11StandInFixture.h"
-#include "toolkit/win32/CTextFieldWindow.h"
+#include "toolkit/platform/CTextFieldWindow.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // record, and its drawing.
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/CFontDesc.h"
-#include "toolkit/CTextLabel.h"
-#include "toolkit/Vesto_Label.h"
+#include "toolkit/text/CFontDesc.h"
+#include "toolkit/text/CTextLabel.h"
+#include "toolkit/text/Vesto_Label.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // counter: animation steps and fractions, the animation clock, and the timer service's bases, reloads, sweeps,
 // fireNow order and removals.
 #include "platform/plat_timer.h"
-#include "toolkit/TimerService.h"
-#include "toolkit/VestoClock.h"
+#include "toolkit/views/TimerService.h"
+#include "toolkit/views/VestoClock.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "support/PngWriter.h"
-#include "toolkit/win32/CDragContainer.h"
-#include "toolkit/win32/CWin32Bitmap.h"
-#include "toolkit/win32/IFrame.h"
+#include "toolkit/platform/CDragContainer.h"
+#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/platform/IFrame.h"
 
 #include <atomic>
 #include <cstring>

@@ -6,10 +6,10 @@
 #include "framework/NorixOS.h"
 #include "platform/plat_window.h"
 #include "support/ToolkitScene.h"
-#include "toolkit/CFrame.h"
-#include "toolkit/CPaintContext.h"
-#include "toolkit/CVestopiaEditor.h"
-#include "toolkit/CViewContainer.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CVestopiaEditor.h"
+#include "toolkit/views/CViewContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // wheel, key and drag events, references to removed children, focus order, lookups and messages.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "toolkit/win32/CDragContainer.h"
+#include "toolkit/platform/CDragContainer.h"
 
 #include <gtest/gtest.h>
 

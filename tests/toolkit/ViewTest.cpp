@@ -2,7 +2,7 @@
 // through the parent chain, the wheel axis, copies and attributes.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "toolkit/CPngBitmap.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "platform/plat_popupmenu.h"
 #include "platform/plat_textfield.h"
-#include "toolkit/COptionMenu.h"
-#include "toolkit/Vesto_TextEdit.h"
+#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "tests/support/x11/XvfbServer.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
-#include "toolkit/win32/CDragContainer.h"
-#include "toolkit/win32/CFrameWin32.h"
+#include "toolkit/platform/CDragContainer.h"
+#include "toolkit/platform/CFrameWin32.h"
 
 #include <gtest/gtest.h>
 

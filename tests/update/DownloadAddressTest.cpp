@@ -1,5 +1,5 @@
-#include "update/DownloadAddress.h"
-#include "update/SimpleHTTPDownloader.h"
+#include "update/http/DownloadAddress.h"
+#include "update/http/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
 

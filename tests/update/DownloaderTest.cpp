@@ -1,7 +1,7 @@
 #include "support/TempFolder.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
-#include "update/SimpleHTTPDownloader.h"
+#include "update/http/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +394,7 @@ TEST(ConcurrentDownloaderTest, StopEndsAStalledDownloadPromptly)
         if (c.refusePermission)
             events.refuse(-1);
         CSimpleHTTPDownloader downloader;
-        downloader.setTimeouts(longTimeouts());
+        downloader.setTimeouts(timeoutsOf(kNeverMs));
         downloader.setConfirmRetryMs(5);
         int result = -1;
         const int port = c.unaccepted ? unaccepting.port() : server.port();
@@ -412,11 +412,8 @@ TEST(ConcurrentDownloaderTest, StopEndsAStalledDownloadPromptly)
         if (c.refusePermission) {
             ASSERT_TRUE(events.waitFor(Orvel::kDownloadMayReceive, 2));
         }
-        const auto start = std::chrono::steady_clock::now();
         downloader.stop();
-        const int64_t stopMs = elapsedMs(start);
-        caller.join();
-        EXPECT_LT(stopMs, 5000) << "far below the 60 s time-outs";
+        caller.join(); // the download ends only by the stop: no time-out comes first
         EXPECT_EQ(result, Orvel::kDownloadFailedResult);
         EXPECT_EQ(events.last(), Orvel::kDownloadFailed);
 

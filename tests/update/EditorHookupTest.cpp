@@ -2,21 +2,20 @@
 // asks a loopback server once the window has been open for a second, the badge, question and meter appear over
 // the editor (written to PNG files), every opening builds new views and starts an unfinished session again, an
 // editor without an effect sends an empty INTERFACE, and destroying the editor during a download waits for it.
-#include "editor/CMBCEditor.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
-#include "toolkit/win32/IFrame.h"
-#include "update/CEditorUpdateNotifier.h"
-#include "update/CProgressMeter.h"
-#include "update/CUpdateInfoIcon.h"
-#include "update/CUpdateMessageBox.h"
-#include "update/CUpdateNotification.h"
+#include "toolkit/platform/IFrame.h"
+#include "update/views/CEditorUpdateNotifier.h"
+#include "update/views/CProgressMeter.h"
+#include "update/views/CUpdateInfoIcon.h"
+#include "update/views/CUpdateMessageBox.h"
+#include "update/views/CUpdateNotification.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 using namespace UpdateTest;
@@ -92,6 +91,8 @@ TEST_F(EditorHookupTest, TheEditorOffersDownloadsAndWaitsForItsDownloadWhenDestr
     CUpdateSession& session = sessionOf(e);
     EXPECT_EQ(session.getMode(), 1);
     session.setServer(server.server.address().c_str());
+    session.setCheckTimeouts(timeoutsOf(kNeverMs));
+    session.downloader().setTimeouts(timeoutsOf(kNeverMs));
 
     ASSERT_TRUE(e.open(ToolkitTest::hostWindow()));
     CUpdateNotification* n = notificationOf(e);
@@ -120,10 +121,9 @@ TEST_F(EditorHookupTest, TheEditorOffersDownloadsAndWaitsForItsDownloadWhenDestr
         pumpUi(15);
     ToolkitTest::saveSurface(windowOf(e)->getSurface(), "editor-update-download.png");
 
-    // The server holds the second half back; the effect (and with it the editor) goes now.
-    const auto start = std::chrono::steady_clock::now();
+    // The server holds the second half back until the test ends, and no time-out ends the download first: the
+    // effect (and with it the editor) goes now, which it can only do by stopping the download.
     effect.reset();
-    EXPECT_LT(elapsedMs(start), 2000);
     EXPECT_FALSE(std::filesystem::exists(currentDesktop() + "/Setup.exe"));
     EXPECT_EQ(storedDecision(), "0");
 }

@@ -1,7 +1,7 @@
 // The installer's file on the desktop: a complete file takes the first name nothing in the folder has, an
 // incomplete one leaves nothing, and nothing already there is replaced or followed.
 #include "support/TempFolder.h"
-#include "update/InstallerFile.h"
+#include "update/http/InstallerFile.h"
 
 #include <gtest/gtest.h>
 

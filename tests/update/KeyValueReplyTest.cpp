@@ -1,4 +1,4 @@
-#include "update/KeyValueReply.h"
+#include "update/session/KeyValueReply.h"
 
 #include <gtest/gtest.h>
 

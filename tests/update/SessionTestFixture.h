@@ -2,14 +2,14 @@
 // stepped clocks, and a listener that records what the session tells its views.
 #pragma once
 
-#include "CORE/CoreRegistry.h"
-#include "CORE/CoreSpecialFolders.h"
+#include "core/CoreRegistry.h"
+#include "core/CoreSpecialFolders.h"
 #include "platform/plat_msgbox.h"
 #include "platform/plat_process.h"
 #include "support/RegistryTestSandbox.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
-#include "update/UpdateSession.h"
+#include "update/session/UpdateSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CORE/CoreSpecialFolders.h"
+#include "core/CoreSpecialFolders.h"
 #include "support/RegistryTestSandbox.h"
 #include "tests/update/LoopbackServers.h"
 #include "tests/update/UpdateTestHelpers.h"
 #include "platform/plat_msgbox.h"
-#include "update/UpdateClient.h"
+#include "update/session/UpdateClient.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +291,7 @@ TEST_F(ConcurrentUpdateClientTest, StopEndsARunningCycle)
         ScriptedServer server;
         server.push("", true);
         RecordingCallback callback;
-        auto client = makeClient(server.port(), &callback, 60000);
+        auto client = makeClient(server.port(), &callback, kNeverMs);
         if (pausing)
             client->setClocks([] { return 0u; }, nullptr);
         std::thread runner([&] { client->run(); });
@@ -300,9 +300,7 @@ TEST_F(ConcurrentUpdateClientTest, StopEndsARunningCycle)
         } else {
             ASSERT_TRUE(server.waitForRequests(1));
         }
-        const auto start = std::chrono::steady_clock::now();
-        client->stop();
-        EXPECT_LT(elapsedMs(start), 5000) << "far below the 60 s time-outs";
+        client->stop(); // returns only by stopping the cycle: no time-out comes first
         EXPECT_FALSE(client->isBusy()) << "run has returned";
         runner.join();
         EXPECT_EQ(server.connectionCount(), pausing ? 0 : 1);

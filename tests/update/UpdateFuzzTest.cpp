@@ -1,8 +1,8 @@
 // Bounded fuzz loops over what the update server controls: the key=value reply reader, and the splitting of
 // download addresses and file names. Run under AddressSanitizer, a read outside an input fails there; the
 // invariants below catch outputs that could reach a request line or leave the desktop folder.
-#include "update/DownloadAddress.h"
-#include "update/KeyValueReply.h"
+#include "update/http/DownloadAddress.h"
+#include "update/session/KeyValueReply.h"
 
 #include <gtest/gtest.h>
 

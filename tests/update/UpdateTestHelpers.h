@@ -1,8 +1,8 @@
 // Shared pieces of the update notifier's tests: reply texts, installer bytes and a recorder of download events.
 #pragma once
 
-#include "CORE/CoreSpecialFolders.h"
-#include "update/SimpleHTTPDownloader.h"
+#include "core/CoreSpecialFolders.h"
+#include "update/http/SimpleHTTPDownloader.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +144,11 @@ private:
     int64_t watchedSizeAtFinish_ = -2;
 };
 
+// Time-outs longer than any test run: a test that stops a stalled request under them ends only because the stop
+// ended it (a stop that waited for a time-out would keep the test running until its time limit fails it), so it
+// needs no clock to show that the stop was prompt.
+constexpr int kNeverMs = 24 * 60 * 60 * 1000;
+
 // The same limit for connecting, reading and writing.
 inline Orvel::HttpTimeouts timeoutsOf(int ms)
 {
@@ -185,12 +190,6 @@ bool tickUntil(Step step, Done done, int timeoutMs = 20000)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-// Milliseconds since a point in time.
-inline int64_t elapsedMs(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
 }
 
 } // namespace UpdateTest

@@ -5,12 +5,12 @@
 
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
-#include "toolkit/CPaintContext.h"
-#include "toolkit/TimerService.h"
-#include "update/CProgressMeter.h"
-#include "update/CUpdateInfoIcon.h"
-#include "update/CUpdateMessageBox.h"
-#include "update/CUpdateNotification.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/TimerService.h"
+#include "update/views/CProgressMeter.h"
+#include "update/views/CUpdateInfoIcon.h"
+#include "update/views/CUpdateMessageBox.h"
+#include "update/views/CUpdateNotification.h"
 
 #include <gtest/gtest.h>
 

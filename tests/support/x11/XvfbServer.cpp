@@ -35,15 +35,16 @@ void pauseMs(int ms)
 
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs)
 {
-    const int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
+    constexpr int kRoundMs = 5;
+    const int rounds = timeoutMs > kRoundMs ? timeoutMs / kRoundMs : 1;
+    for (int round = 1;; ++round) {
         if (step)
             step();
         if (done())
             return true;
-        if (nowMs() > deadline)
+        if (round >= rounds)
             return false;
-        pauseMs(5);
+        pauseMs(kRoundMs);
     }
 }
 

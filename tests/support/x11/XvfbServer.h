@@ -95,7 +95,10 @@ private:
 int64_t nowMs();
 void pauseMs(int ms);
 
-// Calls step() and checks done() until done() answers true or timeoutMs passed; the answer of the last check.
+// Calls step() and checks done() until done() answers true, in rounds that each end with a 5 ms pause, at most
+// timeoutMs / 5 rounds; the answer of the last check. The limit counts rounds, not time: a busy machine that makes
+// each round longer gives the other processes (the X server, the plug-in's timers) more time per round, never
+// fewer rounds than a quiet one.
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000);
 
 // Saves 0xRRGGBB pixels as a PNG in the build's test folder; false when it could not be written.

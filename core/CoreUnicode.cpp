@@ -1,0 +1,167 @@
+#include "core/CoreUnicode.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "platform/plat_text.h"
+
+namespace Core {
+
+namespace {
+
+constexpr char16_t kReplacementUnit = 0xFFFD;
+
+void* allocateZeroed(size_t bytes)
+{
+    void* buffer = ::operator new(bytes, std::nothrow);
+    if (buffer != nullptr)
+        std::memset(buffer, 0, bytes);
+    return buffer;
+}
+
+bool isContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
+bool isLead(unsigned char b) { return b >= 0xC0 && b <= 0xF7; }
+
+// Decodes count bytes of UTF-8 into out, which holds capacity units; writes a terminator after the last unit.
+void decodeUtf8(const unsigned char* text, size_t count, char16_t* out, size_t capacity)
+{
+    const size_t limit = capacity - 1;   // room for the terminator
+    size_t w = 0;
+    size_t i = 0;
+    auto put = [&](char16_t unit) {
+        if (w < limit)
+            out[w++] = unit;
+    };
+
+    while (i < count && w < limit) {
+        const unsigned char b = text[i];
+        if (b < 0x80) {
+            put(char16_t(b));
+            ++i;
+            continue;
+        }
+        if (isContinuation(b)) {
+            // A run of continuation bytes where a character should start: skipped when a lead byte follows,
+            // otherwise each of its bytes stands for a bad character.
+            size_t j = i;
+            while (j < count && isContinuation(text[j]))
+                ++j;
+            if (j < count && isLead(text[j])) {
+                i = j;
+                continue;
+            }
+            for (; i < j; ++i)
+                put(kReplacementUnit);
+            continue;
+        }
+        if (!isLead(b)) {
+            put(kReplacementUnit);   // 0xF8-0xFF
+            ++i;
+            continue;
+        }
+
+        const int k = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        uint32_t c = b & (0x7Fu >> k);
+        size_t j = i + 1;
+        int taken = 1;
+        while (taken < k && j < count && isContinuation(text[j])) {
+            c = (c << 6) | (text[j] & 0x3Fu);
+            ++j;
+            ++taken;
+        }
+        i = j;
+        if (taken < k) {
+            put(kReplacementUnit);   // cut short: go on at the byte that ended it
+            continue;
+        }
+        if (c < 0x10000) {
+            put(char16_t(c));
+        } else if (c > 0x10FFFF) {
+            put(kReplacementUnit);
+        } else if (w + 2 <= limit) {
+            put(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+            put(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            break;
+        }
+    }
+    out[w] = 0;
+}
+
+} // namespace
+
+char16_t* utf8ToWide(const char* text, char16_t* out, int length)
+{
+    if (text == nullptr)
+        text = "";
+    const bool terminated = length < 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+
+    size_t count = 0;
+    bool sevenBit = true;
+    if (terminated) {
+        for (; bytes[count] != 0; ++count)
+            if (bytes[count] >= 0x80)
+                sevenBit = false;
+    } else {
+        count = size_t(length);
+        for (size_t i = 0; i < count && sevenBit; ++i)
+            sevenBit = bytes[i] < 0x80;
+    }
+
+    if (sevenBit) {
+        const int sourceLength = terminated ? -1 : length;
+        const int units = platAsciiToUtf16(text, sourceLength, nullptr, 0);
+        if (out == nullptr) {
+            out = static_cast<char16_t*>(allocateZeroed(size_t(units > 0 ? units : 0) * 2 + 4));
+            if (out == nullptr)
+                return nullptr;
+        }
+        if (units <= 0 || platAsciiToUtf16(text, sourceLength, out, units) != units)
+            out[0] = 0;   // nothing to convert (a length of 0): an empty, terminated text
+        return out;
+    }
+
+    // Never more units than bytes, so one unit per byte plus the terminator always suffices.
+    const size_t capacity = count + 1;
+    if (out == nullptr) {
+        out = static_cast<char16_t*>(allocateZeroed(capacity * sizeof(char16_t)));
+        if (out == nullptr)
+            return nullptr;
+    }
+    decodeUtf8(bytes, count, out, capacity);
+    return out;
+}
+
+char* wideToUtf8(const char16_t* text, char* out)
+{
+    static const char16_t kEmpty[1] = {0};
+    if (text == nullptr)
+        text = kEmpty;
+    const int bytes = platUtf16ToUtf8(text, -1, nullptr, 0);
+    if (out == nullptr) {
+        out = static_cast<char*>(allocateZeroed(size_t(bytes > 0 ? bytes : 0) + 2));
+        if (out == nullptr)
+            return nullptr;
+    }
+    if (bytes <= 0 || platUtf16ToUtf8(text, -1, out, bytes) != bytes)
+        out[0] = '\0';
+    return out;
+}
+
+void freeString(void* buffer)
+{
+    ::operator delete(buffer);
+}
+
+size_t wideLength(const char16_t* text)
+{
+    size_t n = 0;
+    if (text != nullptr)
+        while (text[n] != 0)
+            ++n;
+    return n;
+}
+
+} // namespace Core

@@ -1,0 +1,279 @@
+#include "editor/meters/CDualLEDVU.h"
+
+#include "editor/window/ViewClip.h"
+#include "framework/CProperty.h"
+#include "framework/CStereoBuffer.h"
+#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/VestoClock.h"
+#include "toolkit/views/VestoEvents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// ---- LEDChannel ----
+
+LEDChannel::LEDChannel(const LEDChannel& other)
+    : lowHold(other.lowHold),
+      peakHold(other.peakHold),
+      level(other.level),
+      peakTime(other.peakTime),
+      lowTime(other.lowTime),
+      area(other.area),
+      bitmap(other.bitmap)
+{
+    allocate(other.segmentCount);
+    for (int i = 0; i < segmentCount; ++i)
+        segments[i].store(other.segments[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void LEDChannel::allocate(int count)
+{
+    segmentCount = std::max(count, 0);
+    segments = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(segmentCount));
+    for (int i = 0; i < segmentCount; ++i)
+        segments[i].store(0.0f, std::memory_order_relaxed);
+}
+
+// ---- CDualLEDVU ----
+
+CDualLEDVU::CDualLEDVU(const CViewRect& size, const CViewRect& leftArea, const CViewRect& rightArea,
+                       CPngBitmap* leftBitmap, CPngBitmap* rightBitmap, int segments, int pitch, int first,
+                       int spareValue)
+    : CControl(size, nullptr, 0, nullptr),
+      segmentCount(std::clamp(segments, 0, kMaxSegments)),
+      segmentPitch(pitch),
+      firstOffset(first),
+      spare(spareValue)
+{
+    channels[0].area = leftArea;
+    channels[1].area = rightArea;
+    channels[0].bitmap = Vesto::CRef<CPngBitmap>(leftBitmap);
+    channels[1].bitmap = Vesto::CRef<CPngBitmap>(rightBitmap);
+    for (LEDChannel& channel : channels)
+        channel.allocate(segmentCount);
+}
+
+CDualLEDVU::CDualLEDVU(const CDualLEDVU& other)
+    : CControl(other),
+      channels{other.channels[0], other.channels[1]},
+      segmentCount(other.segmentCount),
+      segmentPitch(other.segmentPitch),
+      topLevel(other.topLevel),
+      upperShare(other.upperShare),
+      samplesPerUpdate(other.samplesPerUpdate.load(std::memory_order_relaxed)),
+      range(other.range),
+      squarePeaks{other.squarePeaks[0], other.squarePeaks[1]},
+      sampleCounter(other.sampleCounter),
+      lastTick(other.lastTick),
+      style(other.style.load(std::memory_order_relaxed)),
+      firstOffset(other.firstOffset),
+      spare(other.spare)
+{
+    setStyleProperty(other.styleProperty);
+}
+
+CDualLEDVU::~CDualLEDVU()
+{
+    if (styleProperty != nullptr)
+        styleProperty->removeListener(this);
+}
+
+void CDualLEDVU::setStyleProperty(Norix::CProperty* property)
+{
+    if (styleProperty != nullptr && styleProperty != property)
+        styleProperty->removeListener(this);
+    styleProperty = property;
+    if (property != nullptr)
+        property->addListener(this, true);
+}
+
+void CDualLEDVU::setStyle(int32_t value)
+{
+    style.store(value, std::memory_order_relaxed);
+    samplesPerUpdate.store(value != kBarStyle ? kDensitySamplesPerUpdate : kBarSamplesPerUpdate,
+                           std::memory_order_relaxed);
+}
+
+void CDualLEDVU::applyParameterChange(Norix::CProperty* changed)
+{
+    if (changed != styleProperty) {
+        CControl::applyParameterChange(changed);
+        return;
+    }
+    setStyle(changed->getIntValue());
+    setDirty(true);
+}
+
+int CDualLEDVU::onMouseDown(const CViewPoint&, const int32_t& buttons)
+{
+    if ((buttons & Vesto::kDoubleClick) == 0 || styleProperty != nullptr)
+        return Vesto::kMouseNotHandled;
+    setStyle(getStyle() == kBarStyle ? kDensityStyle : kBarStyle);
+    setDirty(true);
+    return Vesto::kMouseHandled;
+}
+
+// ---- Audio ----
+
+void CDualLEDVU::pushSamples(const Norix::CStereoBuffer& block, int count) noexcept
+{
+    const float* left = block.left();
+    const float* right = block.right();
+    if (left == nullptr || right == nullptr)
+        return;
+    count = std::min(count, block.frames());
+    const int perUpdate = samplesPerUpdate.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        squarePeaks[0] = std::max(squarePeaks[0], left[i] * left[i]);
+        squarePeaks[1] = std::max(squarePeaks[1], right[i] * right[i]);
+        if (++sampleCounter >= perUpdate) {
+            setLevels(std::sqrt(squarePeaks[0]), std::sqrt(squarePeaks[1]));
+            sampleCounter = 0;
+            squarePeaks[0] = 0.0f;
+            squarePeaks[1] = 0.0f;
+        }
+    }
+}
+
+void CDualLEDVU::setLevels(float leftPeak, float rightPeak) noexcept
+{
+    const int32_t now = static_cast<int32_t>(getTickCountMs());
+    const float fall = elapsedAnimationSteps(lastTick) * kFallPerStep;
+    updateChannel(channels[0], leftPeak, now, fall);
+    updateChannel(channels[1], rightPeak, now, fall);
+    setDirty(true);
+}
+
+void CDualLEDVU::updateChannel(LEDChannel& channel, float peak, int32_t now, float fall) noexcept
+{
+    const float floor = -range - 1.0f; // what silence reads
+    float v = peak > 0.0f ? 20.0f * std::log10(peak) : floor;
+    v = std::clamp(v, floor, topLevel);
+
+    if (channel.peakHold <= v) {
+        channel.peakHold = v;
+        channel.peakTime = now;
+    } else if (static_cast<int32_t>(now - channel.peakTime) > kHoldMs) {
+        channel.peakHold = std::max(channel.peakHold - fall, floor);
+    }
+    if (v <= channel.lowHold) {
+        channel.lowHold = v;
+        channel.lowTime = now;
+    } else if (static_cast<int32_t>(now - channel.lowTime) > kHoldMs) {
+        channel.lowHold = std::min(channel.lowHold + fall, topLevel);
+    }
+    channel.level = v > channel.level ? v : std::max(channel.level - fall, floor);
+    updateSegments(channel);
+}
+
+bool CDualLEDVU::positionOf(float db, float& position) const
+{
+    const int b = segmentCount - 1;
+    const int upper = static_cast<int>(b * (1.0f - upperShare));
+    const int lower = b - upper;
+    float p;
+    if (db >= 0.0f) {
+        p = lower + std::clamp(db / topLevel, 0.0f, 1.0f) * upper;
+    } else {
+        const float q = (db + range) / range;
+        if (q == 0.0f)
+            return false;
+        p = q * lower;
+    }
+    // Below the bottom segment (silence, -49 dB, sits at -0.5) there is nothing to light.
+    if (!(p >= 0.0f))
+        return false;
+    position = p;
+    return true;
+}
+
+int CDualLEDVU::segmentOf(float db, float& fraction) const noexcept
+{
+    float p;
+    if (!positionOf(db, p))
+        return -1;
+    const int whole = static_cast<int>(p);
+    fraction = p - static_cast<float>(whole);
+    const int index = segmentCount - whole - 1;
+    return index >= 0 && index < segmentCount ? index : -1;
+}
+
+void CDualLEDVU::updateSegments(LEDChannel& channel) noexcept
+{
+    const int n = channel.segmentCount;
+    std::atomic<float>* segments = channel.segments.get();
+    float fraction = 0.0f, unused = 0.0f;
+    const int levelSegment = segmentOf(channel.level, fraction);
+    const int peakSegment = segmentOf(channel.peakHold, unused);
+    const int32_t current = style.load(std::memory_order_relaxed);
+    if (current == kBarStyle) {
+        for (int i = 0; i < n; ++i) {
+            float v = 0.0f;
+            if (levelSegment >= 0)
+                v = i == levelSegment ? fraction : (i > levelSegment ? 1.0f : 0.0f);
+            if (i == peakSegment)
+                v = kPeakHoldBrightness;
+            segments[i].store(v, std::memory_order_relaxed);
+        }
+    } else if (current == kDensityStyle) {
+        const int lowSegment = segmentOf(channel.lowHold, unused);
+        for (int i = 0; i < n; ++i) {
+            float target = 0.0f;
+            if (i == peakSegment || i == lowSegment)
+                target = 5.0f;
+            if (i == levelSegment)
+                target = 1.5f;
+            const float s = segments[i].load(std::memory_order_relaxed);
+            segments[i].store(target > s ? target : s + 1e-19f + (target - s) * 0.03f, std::memory_order_relaxed);
+        }
+    }
+}
+
+// ---- UI ----
+
+float CDualLEDVU::getSegment(int channel, int i) const
+{
+    const LEDChannel& c = getChannel(channel);
+    return i >= 0 && i < c.segmentCount ? c.segments[i].load(std::memory_order_relaxed) : 0.0f;
+}
+
+void CDualLEDVU::drawChannel(CPaintContext* context, const LEDChannel& channel)
+{
+    CPngBitmap* bitmap = channel.bitmap.get();
+    if (bitmap == nullptr)
+        return;
+    const double left = std::trunc(channel.area.left);
+    const double right = left + (channel.area.right - channel.area.left);
+    const double top = std::trunc(channel.area.top);
+    for (int i = 0; i < channel.segmentCount; ++i) {
+        const float brightness = std::clamp(channel.segments[i].load(std::memory_order_relaxed), 0.0f, 1.0f);
+        const auto alpha = static_cast<unsigned char>(brightness * 255.0f);
+        if (alpha == 0)
+            continue;
+        const double sourceRow = i == 0 ? 0.0 : segmentPitch * i + firstOffset;
+        const double sliceTop = top + (i == 0 ? 0.0 : sourceRow);
+        double sliceBottom = top + segmentPitch * i + firstOffset + segmentPitch - 1;
+        if (i == channel.segmentCount - 1)
+            sliceBottom = size.bottom;
+        blendSliceInside(context, bitmap, CViewRect(left, sliceTop, right, sliceBottom), CViewPoint(0.0, sourceRow),
+                         alpha, size);
+    }
+}
+
+void CDualLEDVU::draw(CPaintContext* context)
+{
+    drawChannel(context, channels[0]);
+    drawChannel(context, channels[1]);
+    setDirty(false);
+}
+
+bool CDualLEDVU::isTypeOf(const char* name) const
+{
+    return name != nullptr && (strcmp(name, "CDualLEDVU") == 0 || CControl::isTypeOf(name));
+}
+
+Vesto::CView* CDualLEDVU::newCopy() const
+{
+    return new CDualLEDVU(*this);
+}

@@ -1,0 +1,720 @@
+#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
+
+#include "editor/multiband/CMultibandDisplay.h"
+#include "editor/window/GuiColours.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
+#include "framework/CProperty.h"
+#include "toolkit/text/CFontDesc.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CPaintContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// ln 1.02, ln 2.5 / ln 1.02 and ln 720 / ln 1.02: the axis from 25 Hz to 18 kHz in steps of 2 %.
+constexpr float kLogStep = 0.01980261f;
+constexpr float kAxisStart = 46.271214f;
+constexpr float kAxisSteps = 332.24164f;
+constexpr float kAxisTop = 18000.0f;
+constexpr float kAxisBottom = 25.0f;
+// Frequencies below this read as this on the axis (a band beyond the band count has no upper border).
+constexpr float kLowestAxisFrequency = 1.0f;
+// Two thirds of the height: the 0 dB line above the bottom.
+constexpr float kUnityShare = 0.6666667f;
+// The gain range that snaps to 0 dB while dragging without Shift.
+constexpr float kSnapLow = 0.92f;
+constexpr float kSnapHigh = 1.08f;
+// Levels and gains below this (-100 dB) draw on the bottom edge.
+constexpr float kFloorGainDb = -100.0f;
+constexpr float kLevelFloor = 1e-5f;
+
+// Cursors of the frame.
+constexpr int kCursorArrow = 0;
+constexpr int kCursorHorizontalResize = 2;
+constexpr int kCursorVerticalResize = 3;
+
+// The texts' and lines' colours.
+constexpr CRgba kHoverColour = kGuiAmber;
+
+// The grid.
+constexpr float kMajorFrequencies[] = {25, 50, 125, 250, 500, 1000, 2000, 4000, 8000, 12000, 18000};
+constexpr const char* kMajorLabels[] = {"25Hz", "50Hz",  "125Hz", "250Hz", "500Hz", "1kHz",
+                                        "2kHz", "4kHz",  "8kHz",  "12kHz", "18k"};
+constexpr float kGridLevels[] = {8, 6, 3, 0, -2, -4, -6, -8, -12, -24};
+constexpr const char* kGridLabels[] = {"+8dB", "+6dB", "+3dB", "0dB", "-2dB", "-4dB", "-6dB", "-8dB", "-12dB", "-24dB"};
+
+bool insideInclusive(const CViewRect& r, const CViewPoint& p)
+{
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
+
+CViewRect normalised(CViewRect r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+bool anyButton(int32_t buttons)
+{
+    return (buttons & (Vesto::kLButton | Vesto::kMButton | Vesto::kRButton)) != 0;
+}
+
+float clampIntoRange(const Norix::CProperty* p, float v)
+{
+    const float a = p->getMin();
+    const float b = p->getMax();
+    return std::clamp(v, std::min(a, b), std::max(a, b));
+}
+
+float toDb(float linear)
+{
+    return 20.0f * std::log10(linear);
+}
+
+} // namespace
+
+CMultibandDisplay_MainDisplay::Band::Band(const Band& other)
+    : bandRect(other.bandRect),
+      gainHandle(other.gainHandle),
+      crossoverHandle(other.crossoverHandle),
+      gain(other.gain),
+      levelBar(other.levelBar),
+      peakBar(other.peakBar),
+      level(other.level.load()),
+      peak(other.peak.load()),
+      crossoverFrequency(other.crossoverFrequency),
+      frequencyLabelRect(other.frequencyLabelRect),
+      updateFlags(other.updateFlags.load()),
+      gainTextRect(other.gainTextRect)
+{
+    memcpy(frequencyText, other.frequencyText, sizeof(frequencyText));
+    memcpy(gainText, other.gainText, sizeof(gainText));
+}
+
+CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CViewRect& size, CMBCPlugin* mbcEffect,
+                                                             CMultibandDisplay* display)
+    : CControl(size, nullptr, 0, nullptr),
+      effect(mbcEffect),
+      owner(display),
+      inputAnalyser(kAnalyserMinimum, kAnalyserMaximum),
+      outputAnalyser(kAnalyserMinimum, kAnalyserMaximum),
+      plotRect(normalised(CViewRect(size.left + 25, size.top + 2, size.right - 9, size.bottom - 10)))
+{
+    if (effect != nullptr)
+        muteFlags = effect->getMuteFlags();
+    const float crossovers[kBandCount] = {100.0f, 4000.0f, 12000.0f, 0.0f};
+    for (int i = 0; i < kBandCount; ++i)
+        bands[i].crossoverFrequency = crossovers[i];
+
+    inputAnalyser.setLineColor(CRgba(161, 163, 193, static_cast<uint8_t>(static_cast<int>(120 * 0.85))));
+    inputAnalyser.setFillColor(CRgba(193, 161, 163, 20));
+    inputAnalyser.setPeakCurveEnabled(false);
+    inputAnalyser.setNewFrame(true);
+    inputAnalyser.resetPeaks();
+    outputAnalyser.setLineColor(kGuiPaleBlue200);
+    outputAnalyser.setFillColor(CRgba(193, 193, 161, 20));
+    outputAnalyser.setPeakCurveEnabled(false);
+    outputAnalyser.setNewFrame(true);
+    outputAnalyser.resetPeaks();
+
+    watchParameters();
+}
+
+CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CMultibandDisplay_MainDisplay& other)
+    : CControl(other),
+      effect(other.effect),
+      owner(other.owner),
+      inputAnalyser(other.inputAnalyser),
+      outputAnalyser(other.outputAnalyser),
+      plotRect(other.plotRect),
+      showInputSpectrum(other.showInputSpectrum.load()),
+      bands{other.bands[0], other.bands[1], other.bands[2], other.bands[3]},
+      bandCount(other.bandCount),
+      muteFlags(other.muteFlags),
+      layoutEnabled(other.layoutEnabled),
+      hoverKind(other.hoverKind),
+      hoverBand(other.hoverBand),
+      dragging(false),
+      lastMouse(other.lastMouse),
+      dragStart(other.dragStart),
+      grabOffsetLeft(other.grabOffsetLeft),
+      grabOffsetRight(other.grabOffsetRight),
+      dragStartX(other.dragStartX),
+      dragPropertyCount(other.dragPropertyCount),
+      lastValue(other.lastValue)
+{
+    memcpy(dragProperties, other.dragProperties, sizeof(dragProperties));
+    memcpy(hint, other.hint, sizeof(hint));
+}
+
+CMultibandDisplay_MainDisplay::~CMultibandDisplay_MainDisplay()
+{
+    for (Norix::CProperty* p : watched)
+        if (p != nullptr)
+            p->removeListener(this);
+}
+
+void CMultibandDisplay_MainDisplay::watchParameters()
+{
+    if (effect == nullptr)
+        return;
+    // The notifications fill the frequencies, the gains, the input switch and finally the band count.
+    const int order[] = {MBCParam::kLowSplit,        MBCParam::kMidSplit,          MBCParam::kHighSplit,
+                         MBCParam::kInputFft,        MBCParam::kBand1Volume,       MBCParam::kBand1Volume + 1,
+                         MBCParam::kBand1Volume + 2, MBCParam::kBand1Volume + 3,   MBCParam::kBandCount};
+    static_assert(sizeof(order) / sizeof(order[0]) == kWatchedCount);
+    for (int i = 0; i < kWatchedCount; ++i) {
+        watched[i] = effect->getParameter(order[i]);
+        if (watched[i] != nullptr)
+            watched[i]->addListener(this, true);
+    }
+}
+
+Norix::CProperty* CMultibandDisplay_MainDisplay::parameter(int id) const
+{
+    return effect != nullptr ? effect->getParameter(id) : nullptr;
+}
+
+Norix::CProperty* CMultibandDisplay_MainDisplay::gainProperty(int band) const
+{
+    return effect != nullptr ? effect->getBandGainProperty(band) : nullptr;
+}
+
+Norix::CProperty* CMultibandDisplay_MainDisplay::leftBorder(int band) const
+{
+    return band > 0 ? parameter(band) : nullptr;
+}
+
+Norix::CProperty* CMultibandDisplay_MainDisplay::rightBorder(int band) const
+{
+    return band < kBandCount - 1 ? parameter(band + 1) : nullptr;
+}
+
+bool CMultibandDisplay_MainDisplay::isTypeOf(const char* name) const
+{
+    return name != nullptr && (strcmp(name, "CMultibandDisplay_MainDisplay") == 0 || CControl::isTypeOf(name));
+}
+
+Vesto::CView* CMultibandDisplay_MainDisplay::newCopy() const
+{
+    return new CMultibandDisplay_MainDisplay(*this);
+}
+
+// ---- Parameters ----
+
+void CMultibandDisplay_MainDisplay::applyAllParameterChanges()
+{
+    CControl::applyAllParameterChanges();
+    for (Norix::CProperty* p : watched)
+        if (p != nullptr)
+            applyParameterChange(p);
+}
+
+void CMultibandDisplay_MainDisplay::applyParameterChange(Norix::CProperty* p)
+{
+    bool followed = false;
+    for (Norix::CProperty* w : watched)
+        followed = followed || (w != nullptr && w == p);
+    if (!followed) {
+        CControl::applyParameterChange(p);
+        return;
+    }
+    const int id = p->getId();
+    if (id == MBCParam::kBandCount) {
+        bandCount = std::clamp(p->getIntValue(), 1, kBandCount);
+        for (Band& b : bands)
+            b.updateFlags.fetch_or(kUpdateAll, std::memory_order_relaxed);
+    } else if (id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit) {
+        const int k = id - MBCParam::kLowSplit;
+        bands[k].crossoverFrequency = p->getValue();
+        bands[k].updateFlags.fetch_or(kUpdateHorizontal, std::memory_order_relaxed);
+        bands[k + 1].updateFlags.fetch_or(kUpdateHorizontal, std::memory_order_relaxed);
+    } else if (id >= MBCParam::kBand1Volume && id < MBCParam::kBand1Volume + kBandCount) {
+        const int k = id - MBCParam::kBand1Volume;
+        bands[k].gain = toDb(p->getValue());
+        bands[k].updateFlags.fetch_or(kUpdateGain, std::memory_order_relaxed);
+    } else if (id == MBCParam::kInputFft) {
+        const bool on = p->getBoolValue();
+        showInputSpectrum.store(on, std::memory_order_relaxed);
+        if (on)
+            inputAnalyser.reset();
+    } else {
+        return;
+    }
+    layoutEnabled = true;
+    setDirty(true);
+}
+
+void CMultibandDisplay_MainDisplay::applyMarkedChanges()
+{
+    CControl::applyMarkedChanges();
+}
+
+bool CMultibandDisplay_MainDisplay::attached(Vesto::CView* parent)
+{
+    // The control base applies the changes other threads made while the display was outside the tree.
+    return CControl::attached(parent);
+}
+
+// ---- The audio side ----
+
+namespace {
+
+void follow(std::atomic<float>& stored, float reading) noexcept
+{
+    const float v = stored.load(std::memory_order_relaxed);
+    stored.store(reading > v ? reading : v + 1e-19f + (reading - v) * 0.1f, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void CMultibandDisplay_MainDisplay::takeLevel(int band, float reading) noexcept
+{
+    if (band < 0 || band >= kBandCount)
+        return;
+    follow(bands[band].level, reading);
+    bands[band].updateFlags.fetch_or(kUpdateLevels, std::memory_order_relaxed);
+}
+
+void CMultibandDisplay_MainDisplay::takePeak(int band, float reading) noexcept
+{
+    if (band < 0 || band >= kBandCount)
+        return;
+    follow(bands[band].peak, reading);
+    bands[band].updateFlags.fetch_or(kUpdateLevels, std::memory_order_relaxed);
+}
+
+// ---- Mappings ----
+
+float CMultibandDisplay_MainDisplay::frequencyToX(float hz) const
+{
+    const float f = std::clamp(hz, kLowestAxisFrequency, kAxisTop);
+    const float w = static_cast<float>(plotRect.right - plotRect.left);
+    return static_cast<float>(plotRect.left) - 1.0f +
+           (std::log(f * 0.1f) / kLogStep - kAxisStart) * (w / kAxisSteps);
+}
+
+float CMultibandDisplay_MainDisplay::xToFrequency(double x) const
+{
+    const float w = static_cast<float>(plotRect.right - plotRect.left);
+    return kAxisBottom * std::pow(1.02f, static_cast<float>(x - plotRect.left) * kAxisSteps / w);
+}
+
+float CMultibandDisplay_MainDisplay::gainToY(float g) const
+{
+    const float h = static_cast<float>(plotRect.bottom - plotRect.top);
+    const float s = g / 3.0f;
+    return static_cast<float>(plotRect.bottom) - h * 4.0f * s / (3.0f * s + 1.0f);
+}
+
+float CMultibandDisplay_MainDisplay::yToGain(double y) const
+{
+    const float h = static_cast<float>(plotRect.bottom - plotRect.top);
+    const float d = std::max(static_cast<float>(y - plotRect.top), 0.0f);
+    if (!(d < static_cast<float>(static_cast<int>(h))))
+        return 0.0f;
+    const float t = d / h;
+    return 3.0f * (1.0f - 4.0f * t / (3.0f * t + 1.0f));
+}
+
+// ---- Layout ----
+
+void CMultibandDisplay_MainDisplay::updateLayout()
+{
+    const float top = static_cast<float>(plotRect.top);
+    const float bottom = static_cast<float>(plotRect.bottom);
+    const float zeroDb = bottom - (bottom - top) * kUnityShare;
+    for (int i = 0; i < kBandCount; ++i) {
+        Band& b = bands[i];
+        int flags = b.updateFlags.exchange(0, std::memory_order_relaxed);
+        if (flags == 0)
+            continue;
+        if ((flags & kUpdateHorizontal) != 0) {
+            b.bandRect.left = i == 0 ? plotRect.left : bands[i - 1].bandRect.right;
+            b.bandRect.right = i == bandCount - 1 ? plotRect.right : frequencyToX(b.crossoverFrequency);
+            flags |= kUpdateGain | kUpdateLevels;
+            snprintf(b.frequencyText, sizeof(b.frequencyText), "%.fHz", b.crossoverFrequency);
+            const double right = b.bandRect.right;
+            b.frequencyLabelRect = i == 1 ? CViewRect(right - 20, zeroDb - 20, right + 20, zeroDb - 10)
+                                          : CViewRect(right - 20, zeroDb - 30, right + 20, zeroDb - 20);
+            b.crossoverHandle = CViewRect(right - 4, plotRect.top, right + 4, plotRect.bottom);
+        }
+        const double left = b.bandRect.left;
+        const double right = b.bandRect.right;
+        if ((flags & kUpdateGain) != 0) {
+            b.bandRect.bottom = plotRect.bottom;
+            const float gainY = gainToY(std::pow(10.0f, std::max(b.gain, kFloorGainDb) / 20.0f));
+            b.bandRect.top = gainY;
+            CViewRect text = normalised(CViewRect(left, gainY - 10, right, gainY));
+            text.moveInside(plotRect);
+            text.left -= 8;
+            text.right += 8;
+            b.gainTextRect = text;
+            if (b.gain <= kFloorGainDb)
+                snprintf(b.gainText, sizeof(b.gainText), "-oodB");
+            else
+                snprintf(b.gainText, sizeof(b.gainText), "%.2fdB", b.gain);
+            b.gainHandle = CViewRect(left, gainY - 4, right, gainY + 4);
+        }
+        if ((flags & kUpdateLevels) != 0) {
+            const float mid = static_cast<float>(left) + static_cast<float>(right - left) * 0.5f;
+            auto barTop = [this](float linear) {
+                const float db = std::max(toDb(std::max(linear, kLevelFloor)), kFloorGainDb);
+                return gainToY(std::pow(10.0f, db / 20.0f));
+            };
+            b.levelBar = CViewRect(left, barTop(b.level.load(std::memory_order_relaxed)), mid, plotRect.bottom);
+            b.peakBar = CViewRect(mid, barTop(b.peak.load(std::memory_order_relaxed)), right, plotRect.bottom);
+        }
+    }
+}
+
+// ---- Drawing ----
+
+void CMultibandDisplay_MainDisplay::drawGrid(CPaintContext* context)
+{
+    const double l = plotRect.left, t = plotRect.top, r = plotRect.right, b = plotRect.bottom;
+    const double w = r - l, h = b - t;
+    context->setLineWidth(1.0);
+    context->setLineColor(kGuiPaleBlue200);
+    context->drawRect(CViewRect(std::floor(l - 1) + 0.5, std::floor(t - 1) + 0.5, std::floor(r + 1) - 0.5,
+                                std::floor(b + 1) - 0.5),
+                      0);
+
+    context->setFont(Vesto::defaultFont, 8.0, 0);
+    context->setFontColor(kGuiAmber);
+    context->setLineWidth(1.0);
+    const float gridScale = static_cast<float>(w + 1) / kAxisSteps;
+    auto gridX = [&](float f) {
+        return std::floor((std::log(std::min(f, kAxisTop) * 0.1f) / kLogStep - kAxisStart) * gridScale +
+                          static_cast<float>(l) - 1.0f) +
+               0.5;
+    };
+    float previous = kMajorFrequencies[0];
+    for (size_t m = 0; m < sizeof(kMajorFrequencies) / sizeof(kMajorFrequencies[0]); ++m) {
+        const float f = kMajorFrequencies[m];
+        if (f > previous) {
+            const float d = static_cast<float>(static_cast<int>(f - previous));
+            context->setLineColor(kGuiPaleBlue20);
+            for (int j = 1; j <= 5; ++j) {
+                const double x = gridX(previous + static_cast<float>(j) * (d / 6.0f));
+                context->drawLine(x, t - 1, x, b + 1);
+            }
+        }
+        const double x = gridX(f);
+        context->setLineColor(kGuiPaleBlue60);
+        context->drawLine(x, t - 1, x, b + 1);
+        context->drawString(kMajorLabels[m], CViewRect(x - 50, b + 2, x + 50, b + 10), true, 1);
+        previous = f;
+    }
+
+    for (size_t i = 0; i < sizeof(kGridLevels) / sizeof(kGridLevels[0]); ++i) {
+        const float s = std::pow(10.0f, kGridLevels[i] / 20.0f) / 3.0f;
+        const double y = std::floor(b + 1 - (h + 1) * 4.0f * s / (3.0f * s + 1.0f)) + 0.5;
+        context->drawString(kGridLabels[i], CViewRect(l - 23, y - 6, l - 2, y + 6), true, 1);
+        context->setLineColor(kGridLevels[i] == 0.0f ? kGuiPaleBlue60 : kGuiPaleBlue20);
+        context->drawLine(l - 1, y, r + 1, y);
+    }
+}
+
+void CMultibandDisplay_MainDisplay::drawLevelBar(CPaintContext* context, CViewRect bar, const CRgba& colour)
+{
+    const double zeroDb = plotRect.bottom - (plotRect.bottom - plotRect.top) * kUnityShare;
+    if (bar.top < zeroDb) {
+        context->setLineColor(multibandOverColor);
+        context->setFillColor(multibandOverColor);
+        context->drawRect(CViewRect(bar.left, bar.top, bar.right, zeroDb), 2);
+        bar.top = zeroDb;
+    }
+    context->setLineColor(kGuiPaleBlue120);
+    context->setFillColor(colour);
+    context->drawRect(bar, 2);
+}
+
+void CMultibandDisplay_MainDisplay::drawBand(CPaintContext* context, int m)
+{
+    const Band& b = bands[m];
+    const bool muted = muteFlags != nullptr && muteFlags[m];
+    context->setLineColor(kGuiPaleBlue120);
+    context->setFillColor(muted ? multibandMutedColor : multibandBandColors[m]);
+    context->setLineWidth(1.0);
+    context->drawRect(b.bandRect, 2);
+
+    context->setFont(Vesto::defaultFont, 10.0, 0);
+    context->setFontColor(kGuiAmber);
+    context->drawString(b.gainText, b.gainTextRect, true, 1);
+
+    if (m + 1 < bandCount) {
+        context->drawString(b.frequencyText, b.frequencyLabelRect, true, 1);
+        context->setLineColor(kGuiPaleBlue200);
+        context->setLineWidth(0.75);
+        const double x = std::trunc(b.bandRect.right) + 0.5;
+        context->drawLine(x, b.frequencyLabelRect.bottom, x, plotRect.bottom);
+    }
+
+    context->setLineWidth(0.5);
+    drawLevelBar(context, b.levelBar, multibandBandColors[m]);
+    drawLevelBar(context, b.peakBar, multibandBandColors[m]);
+
+    if (m == hoverBand) {
+        const double zeroDb = plotRect.bottom - (plotRect.bottom - plotRect.top) * kUnityShare;
+        context->setLineColor(kHoverColour);
+        context->setLineWidth(3.0);
+        if (hoverKind == kHoverCrossover)
+            context->drawLine(b.bandRect.right, zeroDb, b.bandRect.right, plotRect.bottom);
+        else if (hoverKind == kHoverGain)
+            context->drawLine(b.bandRect.left, b.bandRect.top, b.bandRect.right, b.bandRect.top);
+    }
+}
+
+void CMultibandDisplay_MainDisplay::draw(CPaintContext* context)
+{
+    if (layoutEnabled)
+        updateLayout();
+    drawGrid(context);
+    const float rate = effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
+    inputAnalyser.setSampleRate(rate);
+    outputAnalyser.setSampleRate(rate);
+    if (showInputSpectrum.load(std::memory_order_relaxed))
+        inputAnalyser.paint(context, plotRect);
+    outputAnalyser.paint(context, plotRect);
+    for (int m = 0; m < bandCount; ++m)
+        drawBand(context, m);
+    context->setLineWidth(1.0);
+    setDirty(false);
+}
+
+// ---- Mouse ----
+
+int CMultibandDisplay_MainDisplay::hitTestBands(const CViewPoint& where, int32_t buttons, int& band) const
+{
+    band = -1;
+    for (int i = 0; i < bandCount; ++i) {
+        const Band& b = bands[i];
+        int kind = kHoverNone;
+        if (buttons == Vesto::kLButton && insideInclusive(b.bandRect, where))
+            kind = kHoverBandArea;
+        if (insideInclusive(b.gainHandle, where))
+            kind = kHoverGain;
+        if (insideInclusive(b.crossoverHandle, where) && i < bandCount - 1) {
+            band = i;
+            return kHoverCrossover;
+        }
+        if (kind != kHoverNone) {
+            band = i;
+            return kind;
+        }
+    }
+    return kHoverNone;
+}
+
+int CMultibandDisplay_MainDisplay::cursorFor(int kind) const
+{
+    return kind == kHoverGain ? kCursorVerticalResize : kind == kHoverCrossover ? kCursorHorizontalResize : kCursorArrow;
+}
+
+void CMultibandDisplay_MainDisplay::setCursor(int type)
+{
+    if (frame != nullptr)
+        frame->setCursor(type);
+}
+
+void CMultibandDisplay_MainDisplay::onDragBegin(Norix::CProperty* const*, int) {}
+
+void CMultibandDisplay_MainDisplay::onDragEnd(Norix::CProperty* const*, int) {}
+
+int CMultibandDisplay_MainDisplay::onMouseDown(const CViewPoint& where, const int32_t& buttons)
+{
+    if (layoutEnabled)
+        updateLayout();
+    hoverKind = hitTestBands(where, buttons, hoverBand);
+    const int band = hoverBand;
+    if (band >= 0) {
+        dragging = (buttons & Vesto::kDoubleClick) == 0;
+        if (hoverKind == kHoverGain) {
+            dragProperties[0] = gainProperty(band);
+            dragPropertyCount = 1;
+            lastMouse = where;
+            lastValue = dragProperties[0] != nullptr ? dragProperties[0]->getValue() : 0.0f;
+        } else if (hoverKind == kHoverCrossover) {
+            dragProperties[0] = parameter(band + 1);
+            dragPropertyCount = 1;
+            lastMouse = where;
+            lastValue = dragProperties[0] != nullptr ? dragProperties[0]->getValue() : 0.0f;
+        } else {
+            dragStart = where;
+            const float x = static_cast<float>(where.x - plotRect.left);
+            dragStartX = x;
+            const float w = static_cast<float>(plotRect.right - plotRect.left);
+            auto offsetTo = [&](float f) {
+                return x - (std::log(std::min(f, kAxisTop) * 0.1f) / kLogStep - kAxisStart) * (w / kAxisSteps);
+            };
+            if (band > 0)
+                grabOffsetLeft = offsetTo(bands[band - 1].crossoverFrequency);
+            if (band < kBandCount - 1)
+                grabOffsetRight = offsetTo(bands[band].crossoverFrequency);
+            dragPropertyCount = 0;
+            if (Norix::CProperty* l = leftBorder(band))
+                dragProperties[dragPropertyCount++] = l;
+            if (Norix::CProperty* r = rightBorder(band))
+                dragProperties[dragPropertyCount++] = r;
+        }
+    }
+    onDragBegin(dragProperties, dragPropertyCount);
+    setCursor(cursorFor(hoverKind));
+    return band >= 0 ? Vesto::kMouseHandled : Vesto::kMouseNotHandled;
+}
+
+void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
+{
+    const float dx = dragStartX - static_cast<float>(x - plotRect.left);
+    if (dx == 0.0f || effect == nullptr)
+        return;
+    const float w = static_cast<float>(plotRect.right - plotRect.left);
+    const float newLeft = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetLeft) * kAxisSteps / w);
+    const float newRight = kAxisBottom * std::pow(1.02f, (dragStartX - dx - grabOffsetRight) * kAxisSteps / w);
+    const bool shift = (buttons & Vesto::kShift) != 0;
+    Norix::CProperty* low = parameter(MBCParam::kLowSplit);
+    Norix::CProperty* mid = parameter(MBCParam::kMidSplit);
+    Norix::CProperty* high = parameter(MBCParam::kHighSplit);
+    if (low == nullptr || mid == nullptr || high == nullptr)
+        return;
+    // Each new border is clamped into its property's range as it is before the ranges are opened; with Shift the
+    // borders move only while ok (the band keeps its width).
+    auto moveBorders = [&](Norix::CProperty* leftP, float l, Norix::CProperty* rightP, float r, bool ok) {
+        effect->openSplitRanges();
+        if (shift && !ok)
+            return;
+        if (leftP != nullptr)
+            leftP->setValue(l);
+        if (rightP != nullptr)
+            rightP->setValue(r);
+    };
+    switch (hoverBand) {
+    case 0:
+        if (bandCount > 1)
+            moveBorders(nullptr, 0.0f, low, clampIntoRange(low, newRight), true);
+        break;
+    case 1: {
+        const float l = clampIntoRange(low, newLeft);
+        const float r = clampIntoRange(mid, newRight);
+        bool ok = dx < 0.0f || low->isInRange(l);
+        if (dx <= 0.0f && ok)
+            ok = mid->isInRange(r);
+        moveBorders(low, l, bandCount > 2 ? mid : nullptr, r, ok);
+        break;
+    }
+    case 2: {
+        const float l = clampIntoRange(mid, newLeft);
+        const float r = clampIntoRange(high, newRight);
+        moveBorders(mid, l, bandCount > 3 ? high : nullptr, r, mid->isInRange(l) && high->isInRange(r));
+        break;
+    }
+    case 3:
+        moveBorders(high, clampIntoRange(high, newLeft), nullptr, 0.0f, true);
+        break;
+    default:
+        return;
+    }
+    effect->closeSplitRanges();
+}
+
+int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const int32_t& buttons)
+{
+    if (layoutEnabled)
+        updateLayout();
+    if (!anyButton(buttons) || !dragging) {
+        hoverKind = hitTestBands(where, buttons, hoverBand);
+    } else if ((buttons & (Vesto::kLButton | Vesto::kRButton)) != 0 && !(where == lastMouse) && hoverBand >= 0) {
+        lastMouse = where;
+        if (hoverKind == kHoverGain) {
+            float g = yToGain(where.y);
+            if ((buttons & Vesto::kShift) == 0 && kSnapLow < g && g < kSnapHigh)
+                g = 1.0f;
+            Norix::CProperty* p = gainProperty(hoverBand);
+            if (g != lastValue && p != nullptr) {
+                lastValue = g;
+                p->setValue(g);
+            }
+        } else if (hoverKind == kHoverCrossover) {
+            const float f = xToFrequency(where.x);
+            Norix::CProperty* p = parameter(hoverBand + 1);
+            if (f != lastValue && p != nullptr) {
+                lastValue = f;
+                p->setValue(f);
+            }
+        } else if (hoverKind == kHoverBandArea) {
+            dragBandArea(where.x, buttons);
+        }
+    }
+    writeHint();
+    sendHint();
+    setCursor(cursorFor(hoverKind));
+    return Vesto::kMouseHandled;
+}
+
+void CMultibandDisplay_MainDisplay::writeHint()
+{
+    hint[0] = '\0';
+    const int band = hoverBand;
+    if (band < 0)
+        return;
+    if (hoverKind == kHoverGain) {
+        Norix::CProperty* p = gainProperty(band);
+        const float g = p != nullptr ? p->getValue() : 0.0f;
+        if (g > 0.0f)
+            snprintf(hint, sizeof(hint), "Band %i Gain: %.2fdB", band + 1, toDb(g));
+        else
+            snprintf(hint, sizeof(hint), "Band %i Gain: -oodB", band + 1);
+    } else if (hoverKind == kHoverCrossover) {
+        Norix::CProperty* p = parameter(band + 1);
+        snprintf(hint, sizeof(hint), "Band %i Border Freq.: %.fHz", band + 1, p != nullptr ? p->getValue() : 0.0f);
+    } else if (hoverKind == kHoverBandArea) {
+        Norix::CProperty* l = leftBorder(band);
+        Norix::CProperty* r = rightBorder(band);
+        if (l != nullptr && r != nullptr && band < bandCount - 1)
+            snprintf(hint, sizeof(hint), "Left: %.fHz, Right: %.fHz", l->getValue(), r->getValue());
+        else if (Norix::CProperty* one = band == 0 ? r : l)
+            snprintf(hint, sizeof(hint), "Band %i Border Freq.: %.fHz", band + 1, one->getValue());
+    }
+}
+
+void CMultibandDisplay_MainDisplay::sendHint()
+{
+    if (frame != nullptr)
+        frame->setHintText(hint);
+}
+
+int CMultibandDisplay_MainDisplay::onMouseUp(const CViewPoint&, const int32_t&)
+{
+    setCursor(kCursorArrow);
+    hoverKind = kHoverNone;
+    hoverBand = -1;
+    dragging = false;
+    onDragEnd(dragProperties, dragPropertyCount);
+    return Vesto::kMouseNotHandled;
+}
+
+int CMultibandDisplay_MainDisplay::onMouseEntered(const CViewPoint&, const int32_t&)
+{
+    return Vesto::kMouseHandled;
+}
+
+int CMultibandDisplay_MainDisplay::onMouseExited(const CViewPoint&, const int32_t& buttons)
+{
+    if (anyButton(buttons))
+        return Vesto::kMouseHandled;
+    hoverBand = -1;
+    hoverKind = kHoverNone;
+    setDirty(true);
+    hint[0] = '\0';
+    sendHint();
+    return Vesto::kMouseHandled;
+}

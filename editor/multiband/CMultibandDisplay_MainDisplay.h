@@ -1,0 +1,164 @@
+// The large graph in the middle of the multiband display. On a logarithmic frequency axis from 25 Hz to 18 kHz
+// and a shaped gain axis it draws the grid, the input and output spectra (two SpectrumViews), one coloured block
+// per band whose top edge is the band's output gain, the crossover frequencies, two level bars per band and a
+// highlight on the handle under the mouse. Dragging a crossover line moves one split frequency, dragging a band's
+// top edge its gain (snapping to 0 dB between 0.92 and 1.08 unless Shift is held), dragging a band's area both of
+// its borders. While the mouse moves, a hint describing the handle goes to the frame's readout.
+//
+// It follows the effect's parameters 0 (band count), 1 to 3 (split frequencies), 4 to 7 (band gains, linear) and
+// 99 ("Enable Input FFT"), and edits 1 to 7 directly (CProperty::setValue, no edit bracket).
+//
+// Axis mappings, with (L, T, R, B) the plot rect (the view size less 25 left, 2 top, 9 right and 10 bottom),
+// W = R - L, H = B - T:
+//   x(f) = L - 1 + W ln(min(f, 18000) / 25) / ln 720       25 Hz at L - 1, 18 kHz at R - 1
+//   y(g) = B - H 4s / (3s + 1), s = g / 3                   gain 0 at B, 0 dB at B - 2H/3, gain 3 at T
+// and their inverses while dragging.
+//
+// Threads. Everything runs on the UI thread except:
+//   - the level and peak readings, written by the audio thread through CMultibandDisplay::setBandLevels and
+//     setBandPeaks (single float stores and flag bits, all atomic);
+//   - the analysers' pushSamples (audio thread, through CMultibandDisplay::feedSpectra), which reads only the
+//     input-spectrum switch (atomic);
+//   - parameter notifications from other threads: the control's hand-over (CUiHandOver) applies them on the UI
+//     thread at the next idle pass.
+#pragma once
+
+#include "editor/multiband/SpectrumView.h"
+#include "toolkit/controls/CControl.h"
+
+#include <atomic>
+#include <cstdint>
+
+class CMBCPlugin;
+class CMultibandDisplay;
+
+class CMultibandDisplay_MainDisplay : public Vesto::CControl {
+public:
+    static constexpr int kBandCount = 4;
+    // Update flags of a band record.
+    enum UpdateFlag : int32_t { kUpdateLevels = 1, kUpdateHorizontal = 2, kUpdateGain = 4, kUpdateAll = 7 };
+    // What the mouse is over or drags.
+    enum HoverKind : int32_t { kHoverNone = 0, kHoverBandArea = 1, kHoverGain = 2, kHoverCrossover = 3 };
+    // The analysers' frequency range.
+    static constexpr int kAnalyserMinimum = 22;
+    static constexpr int kAnalyserMaximum = 22050;
+
+    struct Band {
+        CViewRect bandRect;        // left x, gain y, right x, plot bottom
+        CViewRect gainHandle;      // (left, gain y - 4, right, gain y + 4)
+        CViewRect crossoverHandle; // (right - 4, plot top, right + 4, plot bottom)
+        float gain = 0.0f;         // dB
+        CViewRect levelBar;        // left half, from the level's y to the plot bottom
+        CViewRect peakBar;         // right half, from the peak's y to the plot bottom
+        std::atomic<float> level{0.0f}; // linear [audio thread writes]
+        std::atomic<float> peak{0.0f};  // linear [audio thread writes]
+        float crossoverFrequency = 0.0f; // Hz, the band's upper border
+        char frequencyText[28] = {};
+        CViewRect frequencyLabelRect;
+        std::atomic<int32_t> updateFlags{kUpdateAll};
+        char gainText[52] = {};
+        CViewRect gainTextRect;
+
+        Band() = default;
+        Band(const Band& other);
+    };
+
+    // [UI thread] On size (parent coordinates) for effect (may be null: nothing to follow or edit) inside owner.
+    CMultibandDisplay_MainDisplay(const CViewRect& size, CMBCPlugin* effect, CMultibandDisplay* owner);
+    // A copy of every member, the analysers deep (their own buffers and FFT set-up); it follows no parameter.
+    CMultibandDisplay_MainDisplay(const CMultibandDisplay_MainDisplay& other);
+    // Leaves the parameters, then the analysers go.
+    ~CMultibandDisplay_MainDisplay() override;
+
+    void draw(CPaintContext* context) override;
+    int onMouseDown(const CViewPoint& where, const int32_t& buttons) override;
+    int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
+    int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
+    int onMouseExited(const CViewPoint& where, const int32_t& buttons) override;
+    // Handled; the hint is the moves' (the control's entering would send an empty one after the first move).
+    int onMouseEntered(const CViewPoint& where, const int32_t& buttons) override;
+    bool isTypeOf(const char* name) const override;
+    Vesto::CView* newCopy() const override;
+    const char* getClassName() const override { return "CMultibandDisplay_MainDisplay"; }
+    void applyMarkedChanges() override;
+    bool attached(Vesto::CView* parent) override;
+
+    // Called at every mouse down and up with the drag's properties; nothing here.
+    virtual void onDragBegin(Norix::CProperty* const* properties, int count);
+    virtual void onDragEnd(Norix::CProperty* const* properties, int count);
+
+    // ---- The audio side (see Threads) ----
+    // [audio thread] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
+    // level bars are recomputed at the next draw.
+    void takeLevel(int band, float reading) noexcept;
+    void takePeak(int band, float reading) noexcept;
+    bool isInputSpectrumShown() const { return showInputSpectrum.load(std::memory_order_relaxed); }
+    SpectrumView& getInputAnalyser() { return inputAnalyser; }
+    SpectrumView& getOutputAnalyser() { return outputAnalyser; }
+
+    // ---- Geometry [UI thread] ----
+    // Runs the layout step of draw for the bands whose update flags are set.
+    void updateLayout();
+    // The axis mappings of the plot (see above).
+    float frequencyToX(float hz) const;
+    float xToFrequency(double x) const;
+    float gainToY(float linearGain) const;
+    float yToGain(double y) const;
+    // The hit test of mouse down and move: the kind hit, and the band in band (-1 for none).
+    int hitTestBands(const CViewPoint& where, int32_t buttons, int& band) const;
+
+    const CViewRect& getPlotRect() const { return plotRect; }
+    const Band& getBand(int index) const { return bands[index]; }
+    int getBandCount() const { return bandCount; }
+    int getHoverKind() const { return hoverKind; }
+    int getHoverBand() const { return hoverBand; }
+    bool isDragging() const { return dragging; }
+    const char* getHint() const { return hint; }
+    void setOwner(CMultibandDisplay* display) { owner = display; }
+    CMultibandDisplay* getOwner() const { return owner; }
+    float getLastValue() const { return lastValue; }
+
+private:
+    // [UI thread] The followed parameters (see the head); others go to the control base.
+    void applyParameterChange(Norix::CProperty* property) override;
+    void applyAllParameterChanges() override;
+    void watchParameters();
+    Norix::CProperty* parameter(int id) const;
+    Norix::CProperty* gainProperty(int band) const;
+    // The band's border properties (left: parameter band, right: parameter band + 1; null where it has none).
+    Norix::CProperty* leftBorder(int band) const;
+    Norix::CProperty* rightBorder(int band) const;
+    void setCursor(int type);
+    int cursorFor(int kind) const;
+    void dragBandArea(double x, int32_t buttons);
+    void writeHint();
+    void sendHint();
+    void drawGrid(CPaintContext* context);
+    void drawBand(CPaintContext* context, int band);
+    void drawLevelBar(CPaintContext* context, CViewRect bar, const CRgba& colour);
+
+    CMBCPlugin* effect;
+    CMultibandDisplay* owner;
+    SpectrumView inputAnalyser;
+    SpectrumView outputAnalyser;
+    CViewRect plotRect;
+    std::atomic<bool> showInputSpectrum{false};
+    Band bands[kBandCount];
+    int bandCount = 3;
+    const bool* muteFlags = nullptr;
+    bool layoutEnabled = true;
+    int hoverKind = kHoverNone;
+    int hoverBand = -1;
+    bool dragging = false;
+    CViewPoint lastMouse;
+    CViewPoint dragStart;
+    float grabOffsetLeft = 0.0f;
+    float grabOffsetRight = 0.0f;
+    float dragStartX = 0.0f;
+    Norix::CProperty* dragProperties[4] = {};
+    int dragPropertyCount = 0;
+    float lastValue = 0.0f;
+    char hint[256] = {};
+    static constexpr int kWatchedCount = 9;
+    Norix::CProperty* watched[kWatchedCount] = {}; // registered with (not in a copy), in the order of registration
+};

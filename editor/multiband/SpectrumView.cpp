@@ -1,0 +1,319 @@
+#include "editor/multiband/SpectrumView.h"
+
+#include "canvas/VectorCanvas.h"
+#include "dsp/FFT.h"
+#include "platform/plat_fft.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int N = SpectrumView::kFftSize;
+
+// 20 / ln 10: ln of a power to 20 log10 of it.
+constexpr float kPowerToDb = 8.685889f;
+// The level added to every bin.
+constexpr float kLevelOffsetDb = 40.0f;
+
+// The interpolation table, built once for the process on first use (the constructors use it first).
+const std::vector<float>& table()
+{
+    static const std::vector<float> t = [] {
+        std::vector<float> v(SpectrumView::kTableSize);
+        for (int j = 0; j < SpectrumView::kTableSize; ++j)
+            v[static_cast<size_t>(j)] = static_cast<float>((1.0 - std::cos(M_PI * j / 65535.0)) * 0.5);
+        return v;
+    }();
+    return t;
+}
+
+CanvasColor toCanvas(const CRgba& c)
+{
+    return CanvasColor{c.red, c.green, c.blue, c.alpha};
+}
+
+} // namespace
+
+SpectrumView::SpectrumView(int minimum, int maximum)
+    : minimumFrequency(static_cast<float>(minimum)), maximumFrequency(static_cast<float>(maximum))
+{
+    displayCurve.assign(N, kStartDb);
+    latestSpectrum.assign(N, kFloorDb);
+    peakValues.assign(N, kStartDb);
+    holdCounters.assign(N, 0);
+    allocateBuffers();
+}
+
+SpectrumView::SpectrumView(const SpectrumView& other)
+    : sampleRate(other.sampleRate),
+      lineColor(other.lineColor),
+      fillColor(other.fillColor),
+      spareColor(other.spareColor),
+      gridColor(other.gridColor),
+      gridMajorColor(other.gridMajorColor),
+      gridTextColor(other.gridTextColor),
+      peakBinCount(other.peakBinCount),
+      peakCurveEnabled(other.peakCurveEnabled),
+      minimumFrequency(other.minimumFrequency),
+      maximumFrequency(other.maximumFrequency),
+      displayCurve(other.displayCurve),
+      latestSpectrum(other.latestSpectrum),
+      peakValues(other.peakValues),
+      holdCounters(other.holdCounters)
+{
+    newFrame.store(other.newFrame.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    allocateBuffers();
+}
+
+SpectrumView::~SpectrumView()
+{
+    platFftFree(fftSpec);
+    platFftFree(fftWork);
+}
+
+void SpectrumView::allocateBuffers()
+{
+    (void)table();
+    window.resize(N);
+    const float step = 1.0f / static_cast<float>(N - 1);
+    for (int i = 0; i < N; ++i) {
+        // 0.42 - 0.5 cos x + 0.08 cos 2x, folded into one cosine.
+        const float c = std::cos(static_cast<float>(2.0 * M_PI) * static_cast<float>(i) * step);
+        window[static_cast<size_t>(i)] = c * (0.16f * c - 0.5f) + 0.34f;
+    }
+    scratch.assign(N, 0.0f);
+    DSP::createFFTSpec(&fftSpec, kFftOrder, kPlatFftDivFwdByN, kPlatFftHintFast, &fftWork);
+    complexBuffer.allocate(kBufferFrames, 1);
+    powerBuffer.allocate(kBufferFrames, 1);
+    frameBuffer.allocate(kBufferFrames, 1);
+    pendingBlock.allocate(kBufferFrames, 1);
+}
+
+// ---- The audio side ----
+
+bool SpectrumView::handOffFrame(Vesto::CView* viewToDirty) noexcept
+{
+    if (!pendingBlock.tryLock()) {
+        frameHeld = true;
+        return false;
+    }
+    memcpy(pendingBlock.channel(0), frameBuffer.channel(0), sizeof(float) * N);
+    pending.store(true, std::memory_order_release);
+    pendingBlock.unlock();
+    frameHeld = false;
+    writePosition = N - kHop;
+    if (writePosition > 0)
+        memmove(frameBuffer.channel(0), frameBuffer.channel(0) + kHop, sizeof(float) * writePosition);
+    newFrame.store(true, std::memory_order_relaxed);
+    if (viewToDirty != nullptr)
+        viewToDirty->setDirty(true);
+    return true;
+}
+
+void SpectrumView::pushSamples(const float* left, const float* right, int count, int, Vesto::CView* viewToDirty) noexcept
+{
+    float* frame = frameBuffer.channel(0);
+    if (left == nullptr || count <= 0 || frame == nullptr || pendingBlock.channel(0) == nullptr)
+        return;
+    // A frame the UI side kept us from handing over goes first; while it still cannot, this block is not analysed.
+    if (frameHeld && !handOffFrame(viewToDirty))
+        return;
+    while (count > 0) {
+        const int n = std::min(count, N - writePosition);
+        float* to = frame + writePosition;
+        if (right != nullptr) {
+            for (int i = 0; i < n; ++i)
+                to[i] = (left[i] + right[i]) * 0.5f;
+            right += n;
+        } else {
+            memcpy(to, left, sizeof(float) * static_cast<size_t>(n));
+        }
+        left += n;
+        writePosition += n;
+        count -= n;
+        if (writePosition == N && !handOffFrame(viewToDirty))
+            return;
+    }
+}
+
+// ---- The UI side ----
+
+bool SpectrumView::processPending()
+{
+    float* complex = complexBuffer.channel(0);
+    float* power = powerBuffer.channel(0);
+    if (!pending.load(std::memory_order_acquire) || complex == nullptr || power == nullptr || fftSpec == nullptr)
+        return false;
+    if (!pendingBlock.tryLock())
+        return false;
+    const float* frame = pendingBlock.channel(0);
+    for (int i = 0; i < N; ++i) {
+        complex[2 * i] = window[static_cast<size_t>(i)] * frame[i];
+        complex[2 * i + 1] = 0.0f;
+    }
+    pending.store(false, std::memory_order_relaxed);
+    // The frame is in the transform's buffer: the audio side may hand over the next one now.
+    pendingBlock.unlock();
+
+    memset(power, 0, sizeof(float) * N);
+    platFftFwdInplaceC32(complex, fftSpec, fftWork);
+    platPowerSpectrC32(complex, power, N);
+    for (int k = 0; k < N; ++k) {
+        float d = std::log(power[k]) * kPowerToDb + kLevelOffsetDb;
+        if (d > kCeilingDb)
+            d = kCeilingDb;
+        if (!(d > kFloorDb)) // silence (ln 0) and anything that is not a number
+            d = kFloorDb;
+        latestSpectrum[static_cast<size_t>(k)] = d;
+    }
+    return true;
+}
+
+void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
+{
+    processPending();
+    for (int k = 0; k < N; ++k) {
+        const float v = std::max(latestSpectrum[static_cast<size_t>(k)], kFloorDb);
+        float& d = displayCurve[static_cast<size_t>(k)];
+        if (v > d)
+            d = v;
+        else
+            d = d + 1e-24f + (v - d) * 0.1f;
+    }
+    if (context != nullptr) {
+        context->setLineWidth(1.0);
+        draw(context, displayCurve.data(), N / 2, N, rect, true, lineColor, fillColor);
+    }
+    if (peakCurveEnabled) {
+        bool rose = false;
+        for (int k = 0; k < peakBinCount; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            if (displayCurve[i] > peakValues[i]) {
+                peakValues[i] = displayCurve[i];
+                holdCounters[i] = 10;
+                rose = true;
+            }
+        }
+        for (int k = 0; k < peakBinCount; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            if (rose)
+                holdCounters[i] = 10;
+            if (holdCounters[i] > 0)
+                --holdCounters[i];
+            else
+                peakValues[i] += (displayCurve[i] - peakValues[i]) * 0.05f + 1e-24f;
+        }
+        if (context != nullptr) {
+            context->setLineWidth(0.5);
+            draw(context, peakValues.data(), peakBinCount, N, rect, false, lineColor, fillColor);
+        }
+    }
+    newFrame.store(false, std::memory_order_relaxed);
+}
+
+float SpectrumView::frequencyAtPixel(int pixel, int width) const
+{
+    if (width <= 0)
+        return minimumFrequency;
+    const float lo = std::log(minimumFrequency * 0.1f);
+    const float hi = std::log(maximumFrequency * 0.1f);
+    const float stepsPerPixel = (hi / kLogStep - lo / kLogStep) / static_cast<float>(width);
+    return std::pow(1.02f, static_cast<float>(pixel) * stepsPerPixel) * minimumFrequency;
+}
+
+float SpectrumView::valueAtPixel(const float* values, int binCount, int fftSize, int pixel, int width) const
+{
+    const float f = frequencyAtPixel(pixel, width);
+    const float p = std::min(f / (sampleRate / static_cast<float>(fftSize)), 1e9f);
+    if (values == nullptr || !(p >= 0.0f))
+        return kFloorDb;
+    const int k = static_cast<int>(p);
+    const float a = k < binCount ? values[k] : kFloorDb;
+    const float b = k + 1 < binCount ? values[k + 1] : a;
+    const float t = table()[static_cast<size_t>(static_cast<int>((p - static_cast<float>(k)) * 65535.0f) % kTableSize)];
+    return a + (b - a) * t;
+}
+
+float SpectrumView::interpolationTable(int j)
+{
+    return j >= 0 && j < kTableSize ? table()[static_cast<size_t>(j)] : 0.0f;
+}
+
+void SpectrumView::draw(CPaintContext* context, const float* values, int binCount, int fftSize, const CViewRect& rect,
+                        bool filled, const CRgba& line, const CRgba& fill)
+{
+    VectorCanvas* canvas = context != nullptr ? context->getCanvas() : nullptr;
+    if (canvas == nullptr || fftSize <= 0)
+        return;
+    const int width = std::max(0, static_cast<int>(rect.right - rect.left));
+    const double ox = context->getOffset().x;
+    const double oy = context->getOffset().y;
+    const double height = rect.bottom - rect.top;
+    canvas->resetPath();
+    canvas->moveTo(rect.left + ox, rect.bottom + oy);
+    for (int i = 0; i < width; ++i) {
+        const float v = valueAtPixel(values, binCount, fftSize, i, width);
+        const double y = std::floor(rect.bottom + oy - ((v + 90.0f) / 90.0f) * height) + 0.5;
+        const double x = std::floor(i + rect.left + ox) + 0.5;
+        canvas->lineTo(x, y);
+    }
+    if (filled) {
+        canvas->lineTo(rect.right + ox, rect.bottom + oy);
+        canvas->lineTo(rect.left + ox, rect.bottom + oy);
+        canvas->closePolygon();
+    }
+    context->setLineColor(line);
+    CRgba faded = fill;
+    faded.alpha = static_cast<uint8_t>(static_cast<int>(fill.alpha * 0.2f));
+    canvas->setFillLinearGradient(0.0, rect.top + oy, 0.0, rect.bottom + oy, toCanvas(fill), toCanvas(faded), 0.7);
+    canvas->drawPath(filled ? 2 : 1);
+    canvas->resetPath();
+}
+
+void SpectrumView::analyse(void*, const float* samples, int count)
+{
+    if (samples == nullptr || count < N)
+        return;
+    for (int i = 0; i < N; ++i)
+        scratch[static_cast<size_t>(i)] = window[static_cast<size_t>(i)] * samples[i];
+    DSP::realFFT(scratch.data(), N);
+    for (int k = 0; k < N / 2; ++k) {
+        // Packed: {DC, Nyquist, re1, im1, ...}; bin 0 has no imaginary part.
+        const float re = scratch[static_cast<size_t>(2 * k)];
+        const float im = k == 0 ? 0.0f : scratch[static_cast<size_t>(2 * k + 1)];
+        const float m = 2.0f * std::sqrt(re * re + im * im);
+        float& v = latestSpectrum[static_cast<size_t>(k)];
+        v = m > v ? m : v + 1e-24f + (m - v) * 0.8f;
+        if (v < 1e-19f)
+            v = 1e-19f;
+    }
+}
+
+void SpectrumView::reset()
+{
+    std::fill(displayCurve.begin(), displayCurve.end(), kStartDb);
+    std::fill(peakValues.begin(), peakValues.end(), kStartDb);
+    std::fill(holdCounters.begin(), holdCounters.end(), uint8_t{0});
+    std::fill(latestSpectrum.begin(), latestSpectrum.end(), kFloorDb);
+}
+
+void SpectrumView::resetPeaks()
+{
+    peakValues = displayCurve;
+    std::fill(holdCounters.begin(), holdCounters.end(), uint8_t{100});
+}
+
+void SpectrumView::setPeakBinCount(int count)
+{
+    peakBinCount = std::clamp(count, 0, N);
+}
+
+void SpectrumView::setSampleRate(float rate)
+{
+    if (rate > 0.0f && std::isfinite(rate))
+        sampleRate = rate;
+}

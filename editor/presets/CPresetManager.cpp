@@ -1,0 +1,360 @@
+#include "editor/presets/CPresetManager.h"
+
+#include "core/CoreDirectory.h"
+#include "core/CoreDirectoryIterator.h"
+#include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
+#include "editor/window/EditorIds.h"
+#include "editor/presets/PresetMessages.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "framework/CPresetFormatFXP.h"
+#include "framework/ProductIdentity.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+bool samePresetPath(const std::string& a, const std::string& b)
+{
+    auto normal = [](const std::string& path) {
+        std::string out;
+        out.reserve(path.size());
+        for (char c : path) {
+            const char d = c == '\\' ? '/' : c;
+            if (d == '/' && !out.empty() && out.back() == '/')
+                continue;
+            out += d;
+        }
+        return out;
+    };
+    return normal(a) == normal(b);
+}
+
+bool containsFxp(const char* text)
+{
+    if (text == nullptr)
+        return false;
+    for (const char* p = text; p[0] != '\0'; ++p) {
+        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'f' &&
+            std::tolower(static_cast<unsigned char>(p[2])) == 'x' &&
+            std::tolower(static_cast<unsigned char>(p[3])) == 'p')
+            return true;
+    }
+    return false;
+}
+
+std::string withBackslashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+std::string withSlashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+namespace {
+
+// The file name of path without its last extension ("" for ".fxp" or a path ending in a separator).
+std::string fileBaseName(const std::string& path)
+{
+    std::string name = Core::getFileNameString(path.c_str());
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+CPresetManager::CPresetManager()
+{
+    listProperty_.setKey("PRESETNAME");
+    listProperty_.setId(kPresetListId);
+    listProperty_.setType(Norix::CProperty::kTypeText);
+}
+
+CPresetManager::~CPresetManager() = default;
+
+void CPresetManager::setFolder(const char* subFolder)
+{
+    // Without an effect there is no content root: the folder stays empty and so does the list, rather than a
+    // folder being made relative to whatever the working directory is.
+    folder_.clear();
+    if (effect_ != nullptr) {
+        folder_ = effect_->getPresetFolder();
+        folder_ += subFolder != nullptr ? subFolder : "";
+        folder_ = withBackslashes(folder_);
+    }
+    rescan();
+}
+
+void CPresetManager::rescan()
+{
+    entries_.clear();
+    if (!folder_.empty()) {
+        Core::createFolderTree(folder_.c_str());
+        Core::CDirectoryIterator listing(folder_.c_str(), false, 0);
+        char name[Core::kDirectoryNameCapacity];
+        while (listing.next(name)) {
+            if (strcmp(name, "/.") == 0 || strcmp(name, "/..") == 0)
+                continue;
+            std::string entry = withSlashes(name);
+            if (entry.find('/') != std::string::npos) {
+                // A sub-folder ("/Cat"): its presets form the category Cat; deeper folders are not searched.
+                const std::string subPath = withSlashes(folder_ + entry);
+                const std::string category = entry.substr(entry.find('/') + 1);
+                Core::CDirectoryIterator inner(subPath.c_str(), false, 0);
+                char innerName[Core::kDirectoryNameCapacity];
+                while (inner.next(innerName)) {
+                    if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr || !containsFxp(innerName))
+                        continue;
+                    PresetEntry e;
+                    e.path = subPath + "/" + innerName;
+                    e.name = fileBaseName(innerName);
+                    e.category = category;
+                    e.hasCategory = true;
+                    entries_.push_back(std::move(e));
+                }
+            } else if (!entry.empty() && containsFxp(entry.c_str())) {
+                PresetEntry e;
+                e.path = folder_ + entry;
+                e.name = fileBaseName(entry);
+                entries_.push_back(std::move(e));
+            }
+        }
+    }
+    if (listProperty_.getNotify())
+        listProperty_.notifyListeners(nullptr);
+}
+
+const CPresetManager::PresetEntry* CPresetManager::getEntry(int index) const
+{
+    if (index < 0 || index >= getCount())
+        return nullptr;
+    return &entries_[static_cast<size_t>(index)];
+}
+
+const char* CPresetManager::getPresetName(int index) const
+{
+    const PresetEntry* e = getEntry(index);
+    return e != nullptr ? e->name.c_str() : nullptr;
+}
+
+int CPresetManager::findEntry(const std::string& path) const
+{
+    for (int i = 0; i < getCount(); ++i)
+        if (samePresetPath(entries_[static_cast<size_t>(i)].path, path))
+            return i;
+    return -1;
+}
+
+bool CPresetManager::readIntoEffect(const std::string& path)
+{
+    Norix::CPresetFormatFXP format(kProductUniqueId);
+    void* data = nullptr;
+    int size = 0;
+    if (format.readFile(path.c_str(), &data, &size) != 1) {
+        reportPresetLoadFailure(path.c_str());
+        return false;
+    }
+    bool applied = false;
+    if (effect_ != nullptr) {
+        applied = effect_->setChunkFor(band_, data, size);
+        if (!applied)
+            reportPresetLoadFailure(path.c_str());
+    }
+    format.freeBuffer(data);
+    return applied;
+}
+
+bool CPresetManager::loadPreset(int index)
+{
+    const PresetEntry* e = getEntry(index);
+    if (e == nullptr)
+        return false;
+    const bool applied = readIntoEffect(withBackslashes(e->path));
+    rescan();
+    currentIndex_ = index;
+    return applied;
+}
+
+bool CPresetManager::loadPresetFile(const char* path)
+{
+    if (path == nullptr) {
+        currentIndex_ = -1;
+        return false;
+    }
+    const bool applied = readIntoEffect(withBackslashes(path));
+    rescan();
+    currentIndex_ = findEntry(path);
+    return applied;
+}
+
+bool CPresetManager::deletePreset(int index)
+{
+    const PresetEntry* e = getEntry(index);
+    if (e == nullptr)
+        return false;
+    const std::string path = e->path;
+    if (!Core::confirmDelete(path.c_str(), true, nullptr))
+        return false;
+    if (!Core::deleteFile("%s", withBackslashes(path).c_str())) {
+        reportPresetDeleteFailure(path.c_str());
+        return false;
+    }
+    // The entry that is to be current afterwards, found again by its path after the rescan: the current one when
+    // another entry went, else the one before the deleted entry (the next one when it was the first).
+    const bool deletedCurrent = index == currentIndex_;
+    std::string keep;
+    int fallback = currentIndex_;
+    if (deletedCurrent) {
+        fallback = std::max(currentIndex_ - 1, 0);
+        const int neighbour = index > 0 ? index - 1 : index + 1;
+        if (const PresetEntry* n = getEntry(neighbour))
+            keep = n->path;
+    } else if (const PresetEntry* c = getEntry(currentIndex_)) {
+        keep = c->path;
+        fallback = currentIndex_ > index ? currentIndex_ - 1 : currentIndex_;
+    }
+    rescan();
+    int found = keep.empty() ? -1 : findEntry(keep);
+    if (deletedCurrent && found >= 0) {
+        // As a load: the effect takes the file first, then the entry becomes current (a view that hears of the
+        // new preset name clears the current entry meanwhile).
+        readIntoEffect(withBackslashes(keep));
+        rescan();
+        found = findEntry(keep);
+    }
+    currentIndex_ = found >= 0 ? found : fallback;
+    return true;
+}
+
+int CPresetManager::saveMode() const
+{
+    if (!saveFull_)
+        return kModeBandDpc;
+    return saveComp_ ? kModeWholePreset : kModeBandComp;
+}
+
+bool CPresetManager::writePreset(const std::string& path)
+{
+    if (fileBaseName(path).empty()) {
+        reportPresetNameMissing();
+        return false;
+    }
+    void* data = nullptr;
+    int size = 0;
+    if (effect_ != nullptr) {
+        size = effect_->getChunkFor(saveMode(), band_, &data);
+        if (size <= 0 || data == nullptr) {
+            reportPresetWriteFailure(path.c_str());
+            return false;
+        }
+    }
+    Norix::CPresetFormatFXP format(kProductUniqueId);
+    if (format.writeFile(path.c_str(), data, size) != 1) {
+        reportPresetWriteFailure(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string CPresetManager::buildPath(const char* name, bool inFolder) const
+{
+    std::string path = name != nullptr ? name : "";
+    if (inFolder)
+        path = folder_ + path + ".fxp";
+    return withBackslashes(path);
+}
+
+bool CPresetManager::savePreset(const char* name, bool inFolder)
+{
+    if (name == nullptr)
+        return false;
+    return writePreset(buildPath(name, inFolder));
+}
+
+bool CPresetManager::saveCompPreset(const char* name, bool inFolder)
+{
+    saveComp_ = false;
+    const bool saved = savePreset(name, inFolder);
+    saveFull_ = saveComp_ = true;
+    return saved;
+}
+
+bool CPresetManager::saveDpcPreset(const char* name, bool inFolder)
+{
+    saveFull_ = false;
+    const bool saved = savePreset(name, inFolder);
+    saveFull_ = saveComp_ = true;
+    return saved;
+}
+
+bool CPresetManager::confirmSave(const char* name, bool inFolder)
+{
+    if (name == nullptr)
+        return false;
+    return Core::confirmOverwrite(buildPath(name, inFolder).c_str(), true, nullptr);
+}
+
+void CPresetManager::selectPreset(const char* name, bool inFolder)
+{
+    if (name == nullptr) {
+        currentIndex_ = -1;
+        return;
+    }
+    const std::string path = buildPath(name, inFolder);
+    rescan();
+    const int found = findEntry(path);
+    if (found >= 0)
+        currentIndex_ = found;
+}
+
+bool CPresetManager::saveInCurrentFolder(const char* newName)
+{
+    const PresetEntry* e = getCurrentEntry();
+    if (e == nullptr || newName == nullptr)
+        return false;
+    const std::string path = withBackslashes(Core::getPathFolderString(e->path.c_str()) + newName +
+                                             Core::getPathExtensionString(e->path.c_str()));
+    // A name that another preset already has would silently replace that preset: ask first, as every save does.
+    if (!fileBaseName(path).empty() && !Core::confirmOverwrite(path.c_str(), true, nullptr))
+        return false;
+    const bool saved = writePreset(path);
+    rescan();
+    return saved;
+}
+
+bool CPresetManager::hasPresetName(const char* name) const
+{
+    if (name == nullptr)
+        return false;
+    for (const PresetEntry& e : entries_)
+        if (e.name == name)
+            return true;
+    return false;
+}
+
+std::string CPresetManager::copyPresetPath(int index) const
+{
+    const PresetEntry* e = getEntry(index);
+    return e != nullptr ? e->path : std::string();
+}
+
+void CPresetManager::addPresetFile(const char* folder, const char* fileName, bool withSlash)
+{
+    if (folder == nullptr || fileName == nullptr || strchr(fileName, '/') != nullptr || !containsFxp(fileName))
+        return;
+    PresetEntry e;
+    e.path = std::string(folder) + (withSlash ? "/" : "") + fileName;
+    e.name = fileBaseName(fileName);
+    if (withSlash) {
+        const char* slash = strrchr(folder, '/');
+        e.category = slash != nullptr ? slash + 1 : "";
+        e.hasCategory = true;
+    }
+    entries_.push_back(std::move(e));
+}

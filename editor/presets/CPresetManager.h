@@ -1,0 +1,138 @@
+// One list of preset files of one kind, in one folder under the effect's preset content root, with a current entry;
+// and the moves of effect state between the effect and those files: load a file into the effect, write the effect's
+// state into a file, delete a file after asking, and write the state beside the current file under a new name.
+//
+// Every preset file is an FXP program file of this plug-in whose chunk is the effect's preset chunk. The editor
+// owns nine managers: whole presets ("Presets/", band -1) and, for bands 1 to 4, band compressor presets
+// ("comps/") and band DPC presets ("dpc/"); all band managers of a kind list the same folder, and the band field
+// alone decides which band a file goes to.
+//
+// Listing: the folder's files and the files of its sub-folders one level deep (each sub-folder a category), in the
+// order the directory listings return them; a name that contains ".fxp" in any letter case anywhere is a preset
+// ("x.fxp.bak" is listed as "x.fxp"). Paths keep the system's habit of '\' separators before a file call (the file
+// layer reads them as '/'); they are texts of any length, used literally (never as formats).
+//
+// Failures are reported: a write, removal or load that fails shows an error box and answers false, and nothing
+// claims a save that did not happen. Writes go to a temporary file renamed into place, so a failed save keeps the
+// old file.
+//
+// Threads: [UI thread] only. The effect's chunk mode and band are arguments of its editor chunk calls, never state a
+// host save on another thread could see.
+#pragma once
+
+#include "framework/CProperty.h"
+
+#include <string>
+#include <vector>
+
+class CMBCPlugin;
+
+class CPresetManager {
+public:
+    // One listed file.
+    struct PresetEntry {
+        std::string path;     // file in the folder: folder + name (the folder part with '\'); in a sub-folder:
+                              // the sub-folder's path with '/' separators, "/", the name
+        std::string name;     // display name: the file name without folder and extension
+        std::string category; // the sub-folder's name; empty for a file directly in the folder
+        bool hasCategory = false;
+    };
+
+    // Chunk modes of the saves (the effect's CMBCPlugin::ChunkMode).
+    static constexpr int kModeWholePreset = 1;
+    static constexpr int kModeBandComp = 2;
+    static constexpr int kModeBandDpc = 3;
+
+    CPresetManager();
+    virtual ~CPresetManager();
+    CPresetManager(const CPresetManager&) = delete;
+    CPresetManager& operator=(const CPresetManager&) = delete;
+
+    // [UI thread] The effect whose state is loaded and saved (not owned; null: loads discard, saves write empty
+    // chunks).
+    void setEffect(CMBCPlugin* effect) { effect_ = effect; }
+    CMBCPlugin* getEffect() const { return effect_; }
+    // [UI thread] -1 for whole presets (all bands), 1 to 4 for one band.
+    void setBand(int band) { band_ = band; }
+    int getBand() const { return band_; }
+    // [UI thread] Folder := the effect's content root (literally) + subFolder, every '/' turned into '\'; then rescan.
+    // Without an effect the folder is subFolder alone.
+    void setFolder(const char* subFolder);
+    const std::string& getFolder() const { return folder_; }
+
+    // [UI thread] Creates the folder (with its parents) when missing and lists it again; the current index stays as it
+    // is (it may then lie outside the list). Tells the list property's listeners afterwards.
+    void rescan();
+    int getCount() const { return static_cast<int>(entries_.size()); }
+    // Null (or empty) out of range.
+    const PresetEntry* getEntry(int index) const;
+    const char* getPresetName(int index) const;
+    int getCurrentIndex() const { return currentIndex_; }
+    const PresetEntry* getCurrentEntry() const { return getEntry(currentIndex_); }
+
+    // [UI thread] Reads the file at index into the effect (for the manager's band), rescans and makes index current.
+    // True when the effect took the chunk; a missing, foreign or damaged file is reported (the effect keeps its
+    // state) and gives false. Nothing happens out of range.
+    bool loadPreset(int index);
+    // [UI thread] Asks ("Warning!"), removes the file and rescans. Deleting the current entry makes the entry before it
+    // current (the first one when it was first) and loads it; deleting another entry keeps the current one
+    // (found again by its path) and loads nothing. False when declined, out of range or the removal failed
+    // (reported).
+    bool deletePreset(int index);
+    // [UI thread] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
+    // settings, one band's DPC pattern. No rescan. False (reported) when the name is empty or the write failed.
+    bool savePreset(const char* name, bool inFolder);
+    bool saveCompPreset(const char* name, bool inFolder);
+    bool saveDpcPreset(const char* name, bool inFolder);
+    // [UI thread] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
+    bool confirmSave(const char* name, bool inFolder);
+    // [UI thread] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
+    // current ('\' and '/' read alike); without a match the current index stays.
+    void selectPreset(const char* name, bool inFolder);
+    // [UI thread] Writes the effect's state beside the current file, under newName with the current file's extension,
+    // after asking when such a file exists; the old file stays. Rescans; the current index keeps its number. False
+    // when there is no current entry, newName is null or empty, the user declined or the write failed (reported).
+    bool saveInCurrentFolder(const char* newName);
+
+    // [UI thread] The file at path into the effect, as loadPreset; the current entry becomes the listed entry of that
+    // path (-1 for a null path or none).
+    bool loadPresetFile(const char* path);
+    // True when some entry's display name equals name exactly.
+    bool hasPresetName(const char* name) const;
+    // The entry's path; empty out of range.
+    std::string copyPresetPath(int index) const;
+    void clearList() { entries_.clear(); }
+    // Appends fileName when it holds no '/' and contains ".fxp" in any letter case: path folder + ("/" with
+    // withSlash) + fileName, category the text after the last '/' of folder with withSlash.
+    void addPresetFile(const char* folder, const char* fileName, bool withSlash);
+
+    // The path (name, inFolder) names: folder + name + ".fxp" in the folder, else name; every '/' turned into '\'.
+    std::string buildPath(const char* name, bool inFolder) const;
+    // The list property: tells its listeners after every rescan.
+    Norix::CProperty* getListProperty() { return &listProperty_; }
+
+private:
+    // The chunk mode the save flags give: 1 both set, 2 full without compressor, 3 without full.
+    int saveMode() const;
+    bool writePreset(const std::string& path);
+    bool readIntoEffect(const std::string& path);
+    int findEntry(const std::string& path) const;
+
+    Norix::CProperty listProperty_;
+    std::string folder_;
+    std::vector<PresetEntry> entries_;
+    int band_ = -1;
+    int currentIndex_ = -1;
+    bool saveFull_ = true;
+    bool saveComp_ = true;
+    CMBCPlugin* effect_ = nullptr;
+};
+
+// The comparison of selectPreset: a and b name the same file when they are equal with '\' read as '/' and runs of
+// separators read as one.
+bool samePresetPath(const std::string& a, const std::string& b);
+// True when text contains ".fxp" in any letter case.
+bool containsFxp(const char* text);
+// text with every '/' turned into '\' (or, with toSlash, every '\' into '/').
+std::string withBackslashes(std::string text);
+std::string withSlashes(std::string text);

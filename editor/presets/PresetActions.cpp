@@ -1,0 +1,189 @@
+#include "editor/presets/PresetActions.h"
+
+#include "core/CoreDirectory.h"
+#include "core/CoreFiles.h"
+#include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
+#include "core/CoreSpecialFolders.h"
+#include "editor/window/CMBCFrame.h"
+#include "editor/presets/CPresetManager.h"
+#include "editor/window/EditorIds.h"
+#include "editor/presets/PresetMessages.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "framework/ResourceStore.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/menus/CMenuItem.h"
+#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/views/CView.h"
+#include "toolkit/views/VestoEvents.h"
+
+#include <cstring>
+
+const Vesto::CFileSelector::CFileType presetFileType("Multiband Compressor Preset", "fxp", "");
+
+bool popupPresetMenu(Vesto::COptionMenu* menu)
+{
+    if (menu == nullptr)
+        return false;
+    const bool chosen = menu->popup();
+    releaseMenuFocus(menu);
+    return chosen;
+}
+
+void releaseMenuFocus(Vesto::COptionMenu* menu)
+{
+    CFrame* frame = menu != nullptr ? menu->getFrame() : nullptr;
+    if (frame != nullptr && frame->getFocusView() == menu)
+        frame->setFocusView(nullptr);
+}
+
+void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent)
+{
+    const int disabled = hasCurrent ? 0 : Vesto::CMenuItem::kDisabled;
+    menu->removeAllEntry();
+    menu->addEntry("Save Preset");
+    menu->addEntry(saveAsTitle);
+    menu->addEntry("-");
+    menu->addEntry("Delete Preset", -1, disabled);
+    menu->addEntry("Rename Preset", -1, disabled);
+    menu->addEntry("-");
+}
+
+void setPresetNameOfKind(CMBCPlugin* effect, int32_t kind, int band, const char* name)
+{
+    if (effect == nullptr)
+        return;
+    if (kind == kBrowserFull)
+        effect->setPresetName(name);
+    else if (kind == kBrowserComp)
+        effect->setBandCompPresetName(band - 1, name);
+    else if (kind == kBrowserDpc)
+        effect->setBandDpcPresetName(band - 1, name);
+}
+
+bool choosePresetFile(Vesto::CFileSelector& selector, const std::string& folder, const char* title, std::string& path)
+{
+    // The type is offered once, however often the dialog runs.
+    selector.clearFileTypes();
+    selector.addFileType(presetFileType);
+    if (title != nullptr)
+        selector.setTitle(title);
+    selector.setDefaultDirectory(folder, false);
+    if (!selector.run(Vesto::CFileSelector::kSaveFile))
+        return false;
+    const std::vector<std::string> chosen = selector.getSelectedFiles();
+    if (chosen.empty())
+        return false;
+    path = withBackslashes(chosen.front());
+    if (!Core::hasExtension(path.c_str(), ".fxp"))
+        path += ".fxp";
+    return true;
+}
+
+bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind, const std::string& name,
+                      bool inFolder, bool setName)
+{
+    if (!manager.confirmSave(name.c_str(), inFolder))
+        return false;
+    if (setName)
+        setPresetNameOfKind(effect, kind, manager.getBand(), Core::getPathBaseName(name.c_str()));
+    bool saved = false;
+    if (kind == kBrowserComp)
+        saved = manager.saveCompPreset(name.c_str(), inFolder);
+    else if (kind == kBrowserDpc)
+        saved = manager.saveDpcPreset(name.c_str(), inFolder);
+    else
+        saved = manager.savePreset(name.c_str(), inFolder);
+    if (saved)
+        manager.selectPreset(name.c_str(), inFolder);
+    return saved;
+}
+
+void CPresetRename::start(Vesto::CView* nameField)
+{
+    if (nameField == nullptr)
+        return;
+    const CViewRect& r = nameField->getViewSize();
+    nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+    pending = true;
+}
+
+bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager)
+{
+    const bool commit = pending && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
+    pending = false;
+    if (!commit || manager == nullptr)
+        return false;
+    char text[Norix::CProperty::kValueTextCapacity];
+    name->copyText(text, sizeof(text));
+    return manager->saveInCurrentFolder(text);
+}
+
+namespace {
+
+constexpr const char* kFactoryPrefix = "presets/";
+constexpr const char* kRestoreQuestion =
+    "Restoring Factory Presets will overwrite all Presets with the same name. (Also DPC and Compressor "
+    "Presets).\nContinue?";
+
+// A name that stays inside the folder it is written to: not empty, not absolute, no ".." component.
+bool staysInside(const std::string& relative)
+{
+    if (relative.empty() || relative[0] == '/' || relative[0] == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = relative.size();
+        if (relative.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> writeFactoryPresets(const std::string& rootFolder)
+{
+    std::vector<std::string> failed;
+    std::string root = withSlashes(rootFolder);
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    const size_t prefix = strlen(kFactoryPrefix);
+    const int count = Norix::getResourceCount();
+    for (int i = 0; i < count; ++i) {
+        const char* entry = Norix::getResourceEntry(i);
+        if (entry == nullptr || strncmp(entry, kFactoryPrefix, prefix) != 0)
+            continue;
+        const std::string relative = entry + prefix;
+        if (!staysInside(relative)) {
+            failed.push_back(entry);
+            continue;
+        }
+        const std::string path = root + relative;
+        Core::createFolderTree(Core::getPathFolderString(path.c_str()).c_str());
+        unsigned size = 0;
+        void* data = Norix::getResource(entry, &size);
+        const bool written = data != nullptr &&
+                             Core::writeFile(withBackslashes(path).c_str(), data, static_cast<int>(size));
+        if (!written)
+            failed.push_back(path);
+        Norix::releaseResource(data);
+    }
+    return failed;
+}
+
+bool restoreFactoryPresets(CMBCPlugin* effect)
+{
+    if (effect == nullptr || !Core::askYesNo("Warning!", "%s", kRestoreQuestion))
+        return false;
+    const std::string root = effect->getPresetFolder();
+    Norix::openEmbeddedResourceArchive();
+    const std::vector<std::string> failed = writeFactoryPresets(root);
+    Norix::closeResourceArchive();
+    if (!failed.empty())
+        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str());
+    return true;
+}

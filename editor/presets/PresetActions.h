@@ -1,0 +1,78 @@
+// What the preset menu button and the preset browsers share: the file type of preset files, the "save as" dialog,
+// the save that names the effect's preset and makes the saved file current, the name of a preset kind, and the
+// factory restore.
+#pragma once
+
+#include "toolkit/menus/CFileSelector.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFrame;
+class CMBCPlugin;
+class CPresetManager;
+
+namespace Norix {
+class CProperty;
+}
+
+namespace Vesto {
+class COptionMenu;
+class CView;
+} // namespace Vesto
+
+// The preset file type of the save dialogs: "Multiband Compressor Preset", extension "fxp".
+extern const Vesto::CFileSelector::CFileType presetFileType;
+
+// [UI thread, modal] Pops up a menu that lives outside the view tree (the preset views' own menus) and answers whether
+// a choice was made. The menu does not keep the frame's focus afterwards: the frame never holds a view it does not
+// own.
+bool popupPresetMenu(Vesto::COptionMenu* menu);
+// [UI thread] Gives up the frame's focus when menu holds it (before the menu goes).
+void releaseMenuFocus(Vesto::COptionMenu* menu);
+// [UI thread] Empties menu and adds the four preset actions both preset views start with: "Save Preset", saveAsTitle, a
+// separator, "Delete Preset" and "Rename Preset" (greyed without a current preset), and a separator.
+void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent);
+
+// [UI thread] Sets the effect's preset name of kind (kBrowserFull: the whole preset's; kBrowserComp and kBrowserDpc:
+// band band (1 to 4)'s compressor or DPC preset name). Nothing without an effect.
+void setPresetNameOfKind(CMBCPlugin* effect, int32_t kind, int band, const char* name);
+
+// [UI thread] Runs selector as the save dialog for preset files, starting in folder (title null: the dialog's own).
+// True with path set (every '/' turned into '\', ".fxp" appended unless the name ends in it in any letter case) when
+// the user chose a file.
+bool choosePresetFile(Vesto::CFileSelector& selector, const std::string& folder, const char* title, std::string& path);
+
+// [UI thread] The save every preset view ends in: after confirmSave agreed, the effect's preset name of kind becomes
+// the file's base name (with setName), the manager saves in kind's chunk mode, and only a file really written becomes
+// current. False when declined or the save failed (reported by the manager).
+bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind, const std::string& name,
+                      bool inFolder, bool setName = true);
+
+// The rename both preset views run: "Rename Preset" opens the name field over the current name, and the name the
+// user commits there is written as a new file beside the current preset. Any other change of the name ends the
+// rename without writing anything.
+class CPresetRename {
+public:
+    // [UI thread] Sends the name field a left double click just inside its top-left corner, which opens its text entry;
+    // the rename is pending from now on. Nothing without a name field.
+    void start(Vesto::CView* nameField);
+    // [UI thread] The name property changed: a pending rename ends. When the change is the name committed in the name
+    // field's own edit gesture (which went through frame), the effect's state is written under it beside the
+    // manager's current file. True when a file was written.
+    bool nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager);
+    bool isPending() const { return pending; }
+
+private:
+    bool pending = false;
+};
+
+// [UI thread] The factory restore: asks ("Warning!"); on Yes writes every "presets/" entry of the embedded archive
+// under the effect's content root (folders made as needed, existing files of the same names replaced) and reports the
+// files that could not be written. True when it ran, false when declined (or without an effect).
+bool restoreFactoryPresets(CMBCPlugin* effect);
+// [UI thread] The writing step of the restore on the archive open on this thread: every entry whose name starts with
+// "presets/" goes to root + the rest of its name. Entries whose names would leave root ("..", an absolute path)
+// are refused. Returns the refused names and the paths that could not be written.
+std::vector<std::string> writeFactoryPresets(const std::string& root);

@@ -1,0 +1,384 @@
+#include "editor/scopes/ScopeEnvelopeHistory.h"
+
+#include "editor/window/GuiColours.h"
+#include "toolkit/drawing/CPaintContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr CanvasColor kEnvelopeA{255, 0, 0, 200};
+constexpr CanvasColor kEnvelopeB{59, 204, 51, 255};
+constexpr CanvasColor kOverlapFill{161, 163, 193, 255};
+constexpr CanvasColor kOverlapLine{0, 0, 0, 255};
+
+// Columns beside a polygon's closing edge (at a point's column) that its fill, its 1 px stroke with round joins
+// and their anti-aliasing reach.
+constexpr int kEdgeColumns = 3;
+// Points drawn beyond a strip on each side, so that the strip's sub-polygons close outside it.
+constexpr int kStripMargin = kEdgeColumns + 2;
+// The glow's blur radius in whole pixels, as the canvas rounds it.
+constexpr int kBlurRadius = static_cast<int>(ScopeEnvelopeHistory::kGlowRadius + 0.5);
+
+// Copies the columns x1..x2-1 of every row from one image to another of the same size.
+void copyColumns(const CanvasImage& from, const CanvasImage& to, int x1, int x2)
+{
+    if (x2 <= x1)
+        return;
+    const size_t bytes = 4u * static_cast<size_t>(x2 - x1);
+    for (int y = 0; y < to.height; ++y)
+        std::memcpy(to.row(y) + 4 * x1, from.row(y) + 4 * x1, bytes);
+}
+
+// Moves every row of the image left by k columns (the k rightmost columns keep their old pixels).
+void scrollLeft(const CanvasImage& image, int k)
+{
+    const size_t bytes = 4u * static_cast<size_t>(static_cast<int>(image.width) - k);
+    for (int y = 0; y < image.height; ++y)
+        std::memmove(image.row(y), image.row(y) + 4 * k, bytes);
+}
+
+float clampUnit(float v) noexcept
+{
+    // NaN stays out: a comparison that fails leaves the bound.
+    return v >= 1.0f ? 1.0f : (v > -1.0f ? v : -1.0f);
+}
+
+} // namespace
+
+ScopeEnvelopeHistory::ScopeEnvelopeHistory() : ScopeHistoryBase(kDefaultWindowMs, 2) {}
+
+ScopeEnvelopeHistory::~ScopeEnvelopeHistory() = default;
+
+// ---- Settings (UI) ----
+
+void ScopeEnvelopeHistory::reset()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    lowA_.clear();
+    highA_.clear();
+    lowB_.clear();
+    highB_.clear();
+    collected_ = 0;
+    newData_ = true;
+    scrolled_ = -1;
+}
+
+void ScopeEnvelopeHistory::setGlowOff(bool off)
+{
+    glowOff_ = off;
+    std::lock_guard<std::mutex> guard(lock_);
+    newData_ = true;
+    scrolled_ = -1;
+}
+
+void ScopeEnvelopeHistory::sizeFor(int width, int height)
+{
+    points_ = 0;
+    capacity_ = 0;
+    collected_ = 0;
+    if (width <= 0 || height <= 0)
+        return;
+    if (!(lowA_.resize(width) && highA_.resize(width) && lowB_.resize(width) && highB_.resize(width) &&
+          sizeAccumulators(width)))
+        return;
+    applyWindow();
+    newData_ = true;
+    scrolled_ = -1;
+
+    polygonA_.assign(static_cast<size_t>(4 * width), 0.0);
+    polygonB_.assign(static_cast<size_t>(4 * width), 0.0);
+    overlap_.assign(static_cast<size_t>(4 * width), 0.0);
+    subPolygon_.assign(static_cast<size_t>(4 * width), 0.0);
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+    pixels_.assign(bytes, 0);
+    glowSourcePixels_.assign(bytes, 0);
+    glowPixels_.assign(bytes, 0);
+    scratchPixels_.assign(bytes, 0);
+    image_ = CanvasImage::make(pixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    glowSource_ = CanvasImage::make(glowSourcePixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    glow_ = CanvasImage::make(glowPixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    scratch_ = CanvasImage::make(scratchPixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    if (!canvas_)
+        canvas_ = std::make_unique<VectorCanvas>();
+
+    // The rasteriser keeps its cell storage and grows it to the most cells a path has needed. A zigzag across
+    // the whole height at every column, with a stroke wider than any drawn here, needs more cells than any
+    // envelope or strip of this size: drawn once now, later redraws allocate nothing.
+    for (int i = 0; i < width; ++i) {
+        const size_t front = static_cast<size_t>(2 * i);
+        const size_t back = static_cast<size_t>(2 * (2 * width - 1 - i));
+        subPolygon_[front] = i;
+        subPolygon_[front + 1] = (i & 1) != 0 ? height : 0;
+        subPolygon_[back] = i;
+        subPolygon_[back + 1] = (i & 1) != 0 ? 0 : height;
+    }
+    canvas_->attachImage(scratch_);
+    canvas_->setLineWidth(4.0);
+    canvas_->setFillColor(kEnvelopeA);
+    canvas_->setLineColor(kEnvelopeA);
+    canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * width));
+    canvas_->attachImage(image_);
+}
+
+// ---- Feeding (audio) ----
+
+bool ScopeEnvelopeHistory::push(const float* a, const float* b, int count) noexcept
+{
+    if (a == nullptr || b == nullptr || count <= 0)
+        return false;
+    std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock() || points_ == 0 || capacity_ == 0)
+        return false;
+    float* accA = accumulators_[0].data();
+    float* accB = accumulators_[1].data();
+    bool completed = false;
+    for (int i = 0; i < count; ++i) {
+        accA[collected_] = a[i];
+        accB[collected_] = b[i];
+        if (++collected_ >= samplesPerPoint_) {
+            completePoint();
+            completed = true;
+        }
+    }
+    return completed;
+}
+
+void ScopeEnvelopeHistory::completePoint() noexcept
+{
+    const int n = collected_;
+    collected_ = 0;
+    const float* accA = accumulators_[0].data();
+    const float* accB = accumulators_[1].data();
+    float lowA = 999.0f, highA = -999.0f, lowB = 999.0f, highB = -999.0f;
+    for (int i = 0; i < n; ++i) {
+        lowA = std::min(lowA, accA[i]);
+        highA = std::max(highA, accA[i]);
+        lowB = std::min(lowB, accB[i]);
+        highB = std::max(highB, accB[i]);
+    }
+    const size_t kept = sizeof(float) * static_cast<size_t>(points_ - 1);
+    float* arrays[4] = {lowA_.data(), highA_.data(), lowB_.data(), highB_.data()};
+    const float values[4] = {lowA, highA, lowB, highB};
+    for (int k = 0; k < 4; ++k) {
+        memmove(arrays[k], arrays[k] + 1, kept);
+        arrays[k][points_ - 1] = ScopeCommon::shape(clampUnit(values[k]));
+    }
+    newData_ = true;
+    if (scrolled_ >= 0 && scrolled_ < points_)
+        ++scrolled_;
+    if (windowChanged_)
+        applyWindow();
+}
+
+// ---- Drawing (UI) ----
+
+void ScopeEnvelopeHistory::draw(CPaintContext* context, const CViewRect& rect)
+{
+    const double width = rect.right - rect.left;
+    const double height = rect.bottom - rect.top;
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+
+    bool sized = false;
+    bool redraw = false;
+    int scrolled = -1;
+    float window;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        window = window_;
+        if (points_ == 0 || points_ != w || image_.height != h) {
+            sizeFor(w, h);
+            sized = true;
+        } else if (newData_) {
+            newData_ = false;
+            buildPolygons(height * 0.5);
+            redraw = true;
+            scrolled = scrolled_;
+            scrolled_ = 0;
+        }
+    }
+
+    context->setLineWidth(0.5);
+    context->setLineColor(kGuiPaleBlue120);
+    ScopeCommon::selectLabelFont(context);
+    ScopeCommon::drawTimeMarks(context, rect, window, 8.0);
+    // A draw that sized the history shows the marks only.
+    if (sized)
+        return;
+
+    if (redraw)
+        renderImage(scrolled);
+    const CViewPoint& offset = context->getOffset();
+    if (VectorCanvas* target = context->getCanvas())
+        target->blendImage(image_, rect.left + offset.x, rect.top + offset.y, 255);
+}
+
+void ScopeEnvelopeHistory::buildPolygons(double halfHeight)
+{
+    const int p = points_;
+    const double c = halfHeight;
+    const double scale = halfHeight * kEnvelopeScale;
+    for (int i = 0; i < p; ++i) {
+        const double x = i;
+        const double lowAY = c + lowA_[i] * scale;
+        const double highAY = c + highA_[i] * scale;
+        const double lowBY = c + lowB_[i] * scale;
+        const double highBY = c + highB_[i] * scale;
+        const size_t front = static_cast<size_t>(2 * i);
+        const size_t back = static_cast<size_t>(2 * (2 * p - 1 - i));
+        polygonA_[front] = x;
+        polygonA_[front + 1] = lowAY;
+        polygonA_[back] = x;
+        polygonA_[back + 1] = highAY;
+        polygonB_[front] = x;
+        polygonB_[front + 1] = lowBY;
+        polygonB_[back] = x;
+        polygonB_[back + 1] = highBY;
+        overlap_[front] = x;
+        overlap_[front + 1] = std::max(lowAY, lowBY);
+        overlap_[back] = x;
+        overlap_[back + 1] = std::min(highAY, highBY);
+    }
+}
+
+void ScopeEnvelopeHistory::drawPolygon(const std::vector<double>& xy, const CanvasColor& fill,
+                                       const CanvasColor& line)
+{
+    canvas_->setFillColor(fill);
+    canvas_->setLineColor(line);
+    canvas_->drawPolygon(xy.data(), static_cast<unsigned>(xy.size() / 2));
+}
+
+void ScopeEnvelopeHistory::drawSubPolygon(const std::vector<double>& xy, int first, int last,
+                                          const CanvasColor& fill, const CanvasColor& line)
+{
+    // The front (lower edge) of the points first..last-1, then their back (upper edge) from last-1 down.
+    const int p = points_;
+    const size_t front = 2u * static_cast<size_t>(last - first);
+    std::copy(xy.begin() + 2 * first, xy.begin() + 2 * last, subPolygon_.begin());
+    std::copy(xy.begin() + 2 * (2 * p - last), xy.begin() + 2 * (2 * p - first),
+              subPolygon_.begin() + static_cast<std::ptrdiff_t>(front));
+    canvas_->setFillColor(fill);
+    canvas_->setLineColor(line);
+    canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * (last - first)));
+}
+
+void ScopeEnvelopeHistory::drawGlowSource(int first, int last)
+{
+    canvas_->setLineWidth(1.0);
+    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
+    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
+}
+
+void ScopeEnvelopeHistory::drawSharp(int first, int last)
+{
+    canvas_->setLineWidth(1.0);
+    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
+    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
+    canvas_->setLineWidth(0.5);
+    drawSubPolygon(overlap_, first, last, kOverlapFill, kOverlapLine);
+}
+
+void ScopeEnvelopeHistory::renderImage(int scrolled)
+{
+    if (scrolled == 0)
+        return; // nothing completed since the last redraw: the images stand
+    const int w = static_cast<int>(image_.width);
+    // The strips of a scroll by k: the k new columns and the closing edges' columns beside them, and with the glow
+    // the blur radius more on both sides, of which the blurred regions (a radius beyond) must stay apart.
+    const int reach = glowOff_ ? kEdgeColumns : kEdgeColumns + 2 * kBlurRadius;
+    if (scrolled < 0 || scrolled + 2 * reach + 2 * kStripMargin > w)
+        renderWhole();
+    else
+        renderScrolled(scrolled);
+    canvas_->attachImage(image_);
+}
+
+void ScopeEnvelopeHistory::renderWhole()
+{
+    lastRenderWhole_ = true;
+    VectorCanvas& canvas = *canvas_;
+    const int p = points_;
+    const size_t bytes = pixels_.size();
+    if (!glowOff_) {
+        canvas.attachImage(glowSource_);
+        canvas.clearAll(0, 0, 0, 0);
+        drawGlowSource(0, p);
+        std::memcpy(glowPixels_.data(), glowSourcePixels_.data(), bytes);
+        canvas.attachImage(glow_);
+        canvas.stackBlur(0, 0, static_cast<int>(glow_.width) - 1, glow_.height - 1, kGlowRadius, kGlowRadius);
+        std::memcpy(pixels_.data(), glowPixels_.data(), bytes);
+        canvas.attachImage(image_);
+    } else {
+        canvas.attachImage(image_);
+        canvas.clearAll(0, 0, 0, 0);
+    }
+    drawSharp(0, p);
+}
+
+void ScopeEnvelopeHistory::renderScrolled(int k)
+{
+    lastRenderWhole_ = false;
+    VectorCanvas& canvas = *canvas_;
+    const int w = static_cast<int>(image_.width);
+    const int h = image_.height;
+    const int p = points_;
+    const size_t bytes = pixels_.size();
+    // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
+    int leftEnd = kEdgeColumns;
+    int rightStart = w - k - kEdgeColumns;
+    if (!glowOff_) {
+        // The glow's source: its edge strips from the strips' sub-polygons.
+        scrollLeft(glowSource_, k);
+        canvas.attachImage(scratch_);
+        canvas.clearAll(0, 0, 0, 0);
+        drawGlowSource(0, std::min(p, leftEnd + kStripMargin));
+        drawGlowSource(std::max(0, rightStart - kStripMargin), p);
+        copyColumns(scratch_, glowSource_, 0, leftEnd);
+        copyColumns(scratch_, glowSource_, rightStart, w);
+
+        // The glow: a column depends on the source's columns within the radius, clamped at the image's edges, so
+        // the strips widen by the radius; each is blurred from a region a radius wider still, which clamps only
+        // where the image does.
+        const int r = kBlurRadius;
+        scrollLeft(glow_, k);
+        std::memcpy(scratchPixels_.data(), glowSourcePixels_.data(), bytes);
+        canvas.attachImage(scratch_);
+        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, kGlowRadius);
+        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, kGlowRadius);
+        leftEnd += r;
+        rightStart -= r;
+        copyColumns(scratch_, glow_, 0, leftEnd);
+        copyColumns(scratch_, glow_, rightStart, w);
+
+        // The picture's strips: the glow's with the sharp layer over them.
+        std::memcpy(scratchPixels_.data(), glowPixels_.data(), bytes);
+    } else {
+        std::fill(scratchPixels_.begin(), scratchPixels_.end(), static_cast<unsigned char>(0));
+    }
+    scrollLeft(image_, k);
+    canvas.attachImage(scratch_);
+    drawSharp(0, std::min(p, leftEnd + kStripMargin));
+    drawSharp(std::max(0, rightStart - kStripMargin), p);
+    copyColumns(scratch_, image_, 0, leftEnd);
+    copyColumns(scratch_, image_, rightStart, w);
+}
+
+// ---- Reading ----
+
+bool ScopeEnvelopeHistory::hasNewData() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return newData_;
+}
+
+ScopeEnvelopeHistory::Point ScopeEnvelopeHistory::getPoint(int index) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (index < 0 || index >= points_)
+        return {};
+    return {lowA_[index], highA_[index], lowB_[index], highB_[index]};
+}

@@ -1,0 +1,113 @@
+// The envelope history of a band scope (its display mode 0): per screen column the shaped minimum and maximum of
+// two band signals, A and B, drawn as two overlapping filled envelopes (red and green) with a soft blurred glow
+// and their common area in pale blue. The history holds one point per pixel of the view's width, oldest first; a
+// point completes every n samples (n = the window's samples over the width) and scrolls the history left by one.
+//
+// The drawing is cached in an image of the view's size, redrawn only when a point has completed or the glow was
+// switched; otherwise a draw only blends the image. The redraw scrolls: three images are kept, the glow's source
+// (both envelopes on transparent), the glow (the source blurred) and the picture (the glow with the envelopes and
+// their common area drawn sharp over it). When k points completed, each image moves left by k columns and only
+// the strips the move leaves wrong are drawn again: the k new columns and the few columns beside them that the
+// polygons' closing edges touch, and for the glow also the columns within the blur radius of either edge (the
+// blur clamps at the image's edges). The strips come from polygons of the points around them drawn into a scratch
+// image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
+// cover most of the width, the images are redrawn whole.
+//
+// Threads: push runs on the audio thread, everything else on the UI thread. The two share the value arrays, the
+// accumulators and the counters under the history's lock, which the audio side only tries: a push that finds it
+// held is skipped. Only the UI thread sizes or replaces the arrays, and it sizes the accumulators for the widest
+// window at the view's width and the effect's rate, so the audio side never allocates or frees.
+#pragma once
+
+#include "canvas/VectorCanvas.h"
+#include "editor/scopes/ScopeHistoryBase.h"
+#include "toolkit/views/VestoGeometry.h"
+
+#include <memory>
+#include <vector>
+
+class CPaintContext;
+
+class ScopeEnvelopeHistory : public ScopeHistoryBase {
+public:
+    static constexpr float kDefaultWindowMs = 1500.0f;
+    // Share of the half height the envelopes may reach.
+    static constexpr double kEnvelopeScale = 0.9;
+    static constexpr double kGlowRadius = 15.0;
+
+    // One point: the shaped extremes of both signals.
+    struct Point {
+        float lowA = 0.0f;
+        float highA = 0.0f;
+        float lowB = 0.0f;
+        float highB = 0.0f;
+    };
+
+    ScopeEnvelopeHistory();
+    ~ScopeEnvelopeHistory();
+
+    // [UI thread] Empties the history: all values 0, nothing collected, the image to be redrawn.
+    void reset();
+    // [UI thread] Switches the blur off (eco mode) or on; the image is redrawn.
+    void setGlowOff(bool off);
+    bool isGlowOff() const { return glowOff_; }
+
+    // [audio thread] Collects count samples of both signals; nothing before the first draw has sized the history,
+    // nothing while the UI thread holds the lock, nothing for null blocks. Allocates nothing. True when at least
+    // one point completed (the picture changes).
+    bool push(const float* a, const float* b, int count) noexcept;
+
+    // [UI thread] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only
+    // sizes the history to rect's width and draws the marks; the envelopes appear from the next draw on.
+    void draw(CPaintContext* context, const CViewRect& rect);
+
+    // ---- What tests read [UI thread] ----
+    bool hasNewData() const;
+    Point getPoint(int index) const; // zero outside 0..points-1
+    // The vertices (x, y pairs, 2 * points of them) of the last image redraw, in image coordinates.
+    const std::vector<double>& getPolygonA() const { return polygonA_; }
+    const std::vector<double>& getPolygonB() const { return polygonB_; }
+    const std::vector<double>& getOverlap() const { return overlap_; }
+    const CanvasImage& getImage() const { return image_; }
+    // Whether the last image redraw was whole (false: it scrolled and drew strips).
+    bool wasLastRenderWhole() const { return lastRenderWhole_; }
+
+private:
+    // [UI thread, lock held] Sizes everything for width points and an image of width x height.
+    void sizeFor(int width, int height);
+    // [audio thread, lock held] Completes a point from the n collected samples.
+    void completePoint() noexcept;
+    // [UI thread, lock held] The three polygons from the value arrays.
+    void buildPolygons(double halfHeight);
+    // [UI thread] Redraws the cached images from the polygons: whole, or scrolled by the points completed since the
+    // last redraw (scrolled >= 0) with only the strips drawn.
+    void renderImage(int scrolled);
+    void renderWhole();
+    void renderScrolled(int scrolled);
+    // Draws the glow's source (both envelopes) into the canvas's target; the sharp layer likewise. Without
+    // columns, the whole polygons; with them, polygons of the points first..last-1 only.
+    void drawGlowSource(int first, int last);
+    void drawSharp(int first, int last);
+    void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
+    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons), drawn alone.
+    void drawSubPolygon(const std::vector<double>& xy, int first, int last, const CanvasColor& fill,
+                        const CanvasColor& line);
+
+    // Shared with the audio thread, under the lock (with the base's fields; no point until the first draw).
+    ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
+    bool newData_ = true;
+    // Points completed since the images were last drawn (at most the points), or -1: the images are to be
+    // redrawn whole (never drawn, emptied, sized, glow switched).
+    int scrolled_ = -1;
+
+    // The UI thread's own.
+    std::vector<double> polygonA_, polygonB_, overlap_;
+    std::vector<unsigned char> pixels_;
+    CanvasImage image_;                           // the picture
+    std::vector<unsigned char> glowSourcePixels_, glowPixels_, scratchPixels_;
+    CanvasImage glowSource_, glow_, scratch_;     // the glow's source, the glow, the strips' scratch
+    std::vector<double> subPolygon_;
+    bool lastRenderWhole_ = true;
+    std::unique_ptr<VectorCanvas> canvas_;
+    bool glowOff_ = false;
+};

@@ -1,0 +1,46 @@
+// The compressor editor's frame: the toolkit frame plus the hint readout. The value hint of the control under the
+// mouse goes into the editor's "READOUT" text property, which the readout line at the bottom of the window shows.
+//
+// It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
+// can tell a value the user commits in a control from a change made elsewhere.
+//
+// [UI thread] like every frame.
+#pragma once
+
+#include "toolkit/views/CFrame.h"
+
+#include <utility>
+#include <vector>
+
+namespace Norix {
+class CProperty;
+}
+
+class CMBCFrame : public CFrame {
+public:
+    // Bytes of the hint buffer, terminator included.
+    static constexpr int kHintTextSize = 512;
+
+    // The frame of editor on size inside parentWindow; readout (may be null) receives the hints.
+    CMBCFrame(const CViewRect& size, void* parentWindow, Vesto::CVestopiaEditor* editor, Norix::CProperty* readout);
+
+    int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
+    // Copies text (at most 511 bytes, cut at a character boundary) into the hint buffer, points the readout's text
+    // at it and tells the readout's listeners, last added first (while its notification is on).
+    void setHintText(const char* text) override;
+    void beginEdit(Norix::CProperty* property) override;
+    void endEdit(Norix::CProperty* property) override;
+    bool isTypeOf(const char* name) const override;
+    const char* getClassName() const override { return "CMBCFrame"; }
+
+    // True while property is inside an edit gesture that went through this frame.
+    bool isInEditGesture(const Norix::CProperty* property) const;
+    // The same for any frame: false unless frame is a CMBCFrame.
+    static bool isInEditGesture(CFrame* frame, const Norix::CProperty* property);
+    const char* getHintText() const { return hintText; }
+
+private:
+    Norix::CProperty* readout;
+    char hintText[kHintTextSize] = {};
+    std::vector<std::pair<const Norix::CProperty*, int>> openGestures;
+};

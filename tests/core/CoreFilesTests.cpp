@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/CoreFastFile.h"
+#include "core/CoreFiles.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using TestSupport::readBytes;
+using TestSupport::writeBytes;
+
+std::vector<unsigned char> pattern(size_t n)
+{
+    std::vector<unsigned char> bytes(n);
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+    }
+    return bytes;
+}
+
+class CoreFiles : public ::testing::Test {
+protected:
+    TestSupport::TempFolder temp;
+};
+
+TEST_F(CoreFiles, WriteAndReadWholeFile)
+{
+    auto bytes = pattern(1000);
+    std::string path = temp.file("data.bin");
+    ASSERT_TRUE(Core::writeFile(path.c_str(), bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_TRUE(Core::fileExists(path.c_str()));
+
+    void* data = nullptr;
+    int size = -1;
+    ASSERT_TRUE(Core::readWholeFile(path.c_str(), &data, &size));
+    ASSERT_EQ(size, 1000);
+    EXPECT_EQ(memcmp(data, bytes.data(), 1000), 0);
+    free(data);
+
+    // A '%' in a path is an ordinary character, and '\\' is read as '/'.
+    std::string odd = temp.file("100%s.bin");
+    ASSERT_TRUE(Core::writeFile(odd.c_str(), "x", 1));
+    std::string backslashed = temp.path() + "\\100%s.bin";
+    EXPECT_TRUE(Core::fileExists(backslashed.c_str()));
+    EXPECT_EQ(temp.entryCount(), 2u);
+
+    // A name near the file system's limit still gets its temporary file beside it.
+    std::string longName = temp.file(std::string(250, 'n'));
+    EXPECT_TRUE(Core::writeFile(longName.c_str(), "y", 1));
+    EXPECT_EQ(temp.entryCount(), 3u);
+}
+
+TEST_F(CoreFiles, ReadRefusalsLeaveOutputsUntouched)
+{
+    void* data = reinterpret_cast<void*>(0x1);
+    int size = 77;
+    EXPECT_FALSE(Core::readWholeFile(temp.file("missing").c_str(), &data, &size));
+    EXPECT_FALSE(Core::readWholeFile(temp.path().c_str(), &data, &size));  // a folder
+    EXPECT_EQ(data, reinterpret_cast<void*>(0x1));
+    EXPECT_EQ(size, 77);
+    EXPECT_FALSE(Core::fileExists(temp.file("missing").c_str()));
+}
+
+TEST_F(CoreFiles, FailedWriteKeepsTheOldFile)
+{
+    std::string path = temp.file("preset.bin");
+    auto old = pattern(100);
+    writeBytes(path, old);
+    auto bigger = pattern(5000);
+    {
+        TestSupport::FileSizeLimit limit(1024);
+        EXPECT_FALSE(Core::writeFile(path.c_str(), bigger.data(), static_cast<int>(bigger.size())));
+        Core::CFastFile file;
+        EXPECT_EQ(file.writeWholeFile("%s", bigger.data(), bigger.size(), false, path.c_str()), 0u);
+    }
+    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(temp.entryCount(), 1u);  // no temporary file left behind
+
+    // Writing into a folder that does not exist fails too.
+    EXPECT_FALSE(Core::writeFile(temp.file("no/such/file").c_str(), "x", 1));
+    EXPECT_FALSE(Core::writeFile(temp.path().c_str(), "x", 1));
+}
+
+TEST_F(CoreFiles, StreamLengthFromThePosition)
+{
+    std::string path = temp.file("hundred");
+    writeBytes(path, pattern(100));
+    FILE* f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Core::getStreamLength(f), 100u);
+    fseek(f, 10, SEEK_SET);
+    EXPECT_EQ(Core::getStreamLength(f), 90u);
+    EXPECT_EQ(ftell(f), 10);
+    fclose(f);
+}
+
+TEST_F(CoreFiles, CreateFolderPath)
+{
+    std::string nested = temp.path() + "\\one/two\\three";
+    Core::createFolderPath(nested.c_str());
+    EXPECT_TRUE(Core::isFolder(temp.file("one/two/three").c_str()));
+    EXPECT_TRUE(Core::isFolder(temp.file("one/two/three/").c_str()));
+    Core::createFolderPath(nested.c_str());  // existing folders are fine
+    Core::createFolderPath("");
+    Core::createFolderPath(nullptr);
+    std::string huge = temp.path() + "/" + std::string(3000, 'd');
+    Core::createFolderPath(huge.c_str());  // cut, not overflowed
+}
+
+struct ProgressLog {
+    std::vector<float> percents;
+    int failures = 0;
+    static void record(float percent, void* user, int failed)
+    {
+        auto* log = static_cast<ProgressLog*>(user);
+        log->percents.push_back(percent);
+        log->failures += failed;
+    }
+};
+
+TEST_F(CoreFiles, CopyFileReportsProgressAndFailures)
+{
+    auto bytes = pattern(200000);
+    std::string source = temp.file("source");
+    std::string target = temp.file("target");
+    writeBytes(source, bytes);
+    ProgressLog log;
+    ASSERT_TRUE(Core::copyFile(source.c_str(), target.c_str(), 0, &log, ProgressLog::record));
+    EXPECT_EQ(readBytes(target), bytes);
+    ASSERT_EQ(log.percents.size(), 4u);  // 65,535-byte blocks
+    EXPECT_FLOAT_EQ(log.percents.back(), 100.0f);
+    EXPECT_EQ(log.failures, 0);
+
+    // Onto itself: nothing happens.
+    EXPECT_TRUE(Core::copyFile(source.c_str(), source.c_str(), 0, nullptr, nullptr));
+    EXPECT_EQ(readBytes(source), bytes);
+
+    // An empty source gives an empty target and no progress.
+    std::string empty = temp.file("empty");
+    writeBytes(empty, {});
+    ProgressLog quiet;
+    EXPECT_TRUE(Core::copyFile(empty.c_str(), temp.file("empty-copy").c_str(), 0, &quiet, ProgressLog::record));
+    EXPECT_TRUE(quiet.percents.empty());
+    EXPECT_TRUE(Core::fileExists(temp.file("empty-copy").c_str()));
+
+    // A missing source, or a failed write, is reported and leaves the target as it was.
+    ProgressLog failed;
+    EXPECT_FALSE(Core::copyFile(temp.file("missing").c_str(), target.c_str(), 0, &failed, ProgressLog::record));
+    EXPECT_EQ(failed.failures, 1);
+    auto old = pattern(10);
+    writeBytes(target, old);
+    {
+        TestSupport::FileSizeLimit limit(100000);
+        EXPECT_FALSE(Core::copyFile(source.c_str(), target.c_str(), 0, &failed, ProgressLog::record));
+    }
+    EXPECT_EQ(failed.failures, 2);
+    EXPECT_EQ(readBytes(target), old);
+}
+
+TEST_F(CoreFiles, FormatWideStaysInFourCharacters)
+{
+    wchar_t out[8];
+    EXPECT_EQ(Core::formatWide(out, 8, L"%c:\\", L'C'), 3);
+    EXPECT_STREQ(out, L"C:\\");
+    EXPECT_EQ(Core::formatWide(out, 8, L"%ls", L"toolong"), -1);
+    wchar_t tiny[2];
+    EXPECT_EQ(Core::formatWide(tiny, 2, L"%c:\\", L'C'), -1);  // bounded by count when it is smaller
+}
+
+TEST_F(CoreFiles, FastFileModes)
+{
+    Core::CFastFile file;
+    EXPECT_FALSE(file.open("%s", Core::kFastFileShareRead, temp.path().c_str()));
+    EXPECT_EQ(file.getError(), Core::kFastFileOpenFailed);
+    EXPECT_EQ(file.getSize(), ~uint64_t(0));
+    EXPECT_EQ(file.read(nullptr, 1), 0u);
+
+    std::string path = temp.file("f.bin");
+    writeBytes(path, pattern(50));
+    ASSERT_TRUE(file.open("%s/%s", Core::kFastFileWrite | Core::kFastFileKeepExisting, temp.path().c_str(), "f.bin"));
+    EXPECT_EQ(file.write("AB", 2), 2u);
+    file.close();
+    auto kept = readBytes(path);
+    ASSERT_EQ(kept.size(), 50u);
+    EXPECT_EQ(kept[0], 'A');
+    EXPECT_EQ(kept[2], pattern(50)[2]);
+
+    ASSERT_TRUE(file.open("%s", Core::kFastFileWrite, path.c_str()));
+    EXPECT_EQ(file.getSize(), 0u);
+    file.close();
+    file.close();
+
+    // Memory mode reads what remains and never grows the caller's bytes.
+    unsigned char memory[4] = {1, 2, 3, 4};
+    unsigned char buffer[8] = {};
+    file.openMemory(memory, sizeof(memory));
+    EXPECT_EQ(file.read(buffer, 3), 3u);
+    EXPECT_EQ(file.read(buffer, 3), 1u);
+    EXPECT_EQ(buffer[0], 4);
+    EXPECT_EQ(file.read(buffer, 3), 0u);
+    file.openMemory(memory, sizeof(memory));
+    EXPECT_EQ(file.write("wxyz!", 5), 4u);
+    EXPECT_EQ(memory[3], 'z');
+}
+
+TEST_F(CoreFiles, FastFileWholeFiles)
+{
+    Core::CFastFile file;
+    std::string empty = temp.file("empty");
+    writeBytes(empty, {});
+    uint64_t size = 99;
+    auto* data = static_cast<unsigned char*>(file.readWholeFile("%s", &size, empty.c_str()));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data[0], 0);
+    free(data);
+
+    EXPECT_EQ(file.readWholeFile("%s", &size, temp.file("missing").c_str()), nullptr);
+    EXPECT_EQ(size, 0u);
+
+    auto bytes = pattern(300);
+    EXPECT_EQ(file.writeWholeFile("%s", bytes.data(), bytes.size(), false, temp.file("w").c_str()), 300u);
+    EXPECT_EQ(readBytes(temp.file("w")), bytes);
+
+    // freeData frees the data also when the file cannot be written (the leak checker watches this).
+    void* owned = malloc(16);
+    memset(owned, 1, 16);
+    EXPECT_EQ(file.writeWholeFile("%s", owned, 16, true, temp.file("no/folder/x").c_str()), 0u);
+}
+
+}  // namespace

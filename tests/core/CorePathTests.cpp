@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/CorePath.h"
+#include "core/CoreRenumber.h"
+
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* drive;
+    const char* folder;
+    const char* name;
+    const char* extension;
+};
+
+const SplitCase kSplitCases[] = {
+    {"C:/Presets/Init Preset.fxp", "C:", "/Presets/", "Init Preset", ".fxp"},
+    {"archive.tar.gz", "", "", "archive.tar", ".gz"},
+    {".hidden", "", "", "", ".hidden"},
+    {"folder.old/file", "", "folder.old/", "file", ""},
+    {"name", "", "", "name", ""},
+    {"C:file.txt", "C:", "", "file", ".txt"},
+    {"a\\b/c.d\\e.f", "", "a\\b/c.d\\", "e", ".f"},
+    // The searched part ends at a second ':'; the extension runs on to the end.
+    {"C:/x/y.txt:stream", "C:", "/x/", "y", ".txt:stream"},
+    {"C:/x/y:stream.s", "C:", "/x/", "y", ":stream.s"},
+    {"", "", "", "", ""},
+};
+
+TEST(CorePath, SplitPathFindsEveryPart)
+{
+    for (const SplitCase& c : kSplitCases) {
+        SCOPED_TRACE(c.path);
+        std::string drive(strlen(c.path) + 1, 'x'), folder = drive, name = drive, extension = drive;
+        Core::splitPath(c.path, drive.data(), folder.data(), name.data(), extension.data());
+        EXPECT_STREQ(drive.c_str(), c.drive);
+        EXPECT_STREQ(folder.c_str(), c.folder);
+        EXPECT_STREQ(name.c_str(), c.name);
+        EXPECT_STREQ(extension.c_str(), c.extension);
+
+        // The static-buffer splitters and the string forms follow the same rules.
+        EXPECT_EQ(std::string(Core::getPathFolder(c.path)), std::string(c.drive) + c.folder);
+        EXPECT_STREQ(Core::getPathBaseName(c.path), c.name);
+        EXPECT_STREQ(Core::getPathExtension(c.path), c.extension);
+        EXPECT_EQ(Core::getPathFolderString(c.path), std::string(c.drive) + c.folder);
+        EXPECT_EQ(Core::getPathExtensionString(c.path), c.extension);
+    }
+}
+
+TEST(CorePath, StaticSplittersAreOverwrittenAndBounded)
+{
+    const char* first = Core::getPathBaseName("a/one.txt");
+    Core::getPathBaseName("b/two.txt");
+    EXPECT_STREQ(first, "two");
+
+    std::string longName(400, 'n');
+    std::string longFolder = "C:" + std::string(300, 'f') + "/" + longName + ".ext";
+    EXPECT_EQ(strlen(Core::getPathBaseName(longFolder.c_str())), 255u);
+    EXPECT_EQ(std::string(Core::getPathFolder(longFolder.c_str())), "C:" + std::string(255, 'f'));
+    std::string longExtension = "a." + std::string(300, 'e');
+    EXPECT_EQ(strlen(Core::getPathExtension(longExtension.c_str())), 255u);
+}
+
+TEST(CorePath, CopiesIntoCallerBuffersAreBounded)
+{
+    char out[6];
+    memset(out, 'x', sizeof(out));
+    EXPECT_STREQ(Core::copyPathBaseName("dir/LongBaseName.fxp", out, sizeof(out)), "LongB");
+    EXPECT_STREQ(Core::copyPathFolder("C:/folder/name.fxp", out, sizeof(out)), "C:/fo");
+    EXPECT_STREQ(Core::copyPathExtension("name.extension", out, sizeof(out)), ".exte");
+    EXPECT_STREQ(Core::copyPathExtension("dir.d/noext", out), "");
+    EXPECT_STREQ(Core::convertPathSlashes(2, "C:\\a\\b\\c", out, sizeof(out)), "C:/a/");
+}
+
+TEST(CorePath, FileNameOfLastComponent)
+{
+    EXPECT_EQ(Core::getFileNameString("C:\\Presets/sub\\Lead.fxp"), "Lead.fxp");
+    EXPECT_EQ(Core::getFileNameString("a/b/"), "");
+    EXPECT_EQ(Core::getFileNameString("plain"), "plain");
+}
+
+TEST(CorePath, ExtensionLists)
+{
+    EXPECT_TRUE(Core::matchesExtensionList("Bank.FXB", ".fxp|.fxb"));
+    EXPECT_TRUE(Core::matchesExtensionList("Bank.fxp", "fxp|.fxb"));
+    EXPECT_FALSE(Core::matchesExtensionList("Bank.fx", ".fxp|.fxb"));
+    EXPECT_TRUE(Core::matchesExtensionList("noextension", ".fxp|"));
+    EXPECT_TRUE(Core::matchesExtensionList("noextension", "|.fxp"));
+    EXPECT_FALSE(Core::matchesExtensionList("noextension", ".fxp"));
+    EXPECT_FALSE(Core::matchesExtensionList("a.txt", ""));
+}
+
+TEST(CorePath, SlashConversions)
+{
+    char out[32];
+    EXPECT_STREQ(Core::convertPathSlashes(2, "C:\\a\\b", out), "C:/a/b");
+    EXPECT_STREQ(Core::convertPathSlashes(1, "C:/a/b", out), "C:\\a\\b");
+    EXPECT_EQ(Core::convertPathSlashes(1, nullptr, out), nullptr);
+
+    // Without a buffer the result lands in a buffer of 2048 bytes: longer paths are cut, not overflowed.
+    std::string huge(5000, '/');
+    const char* converted = Core::convertPathSlashes(1, huge.c_str(), nullptr);
+    EXPECT_EQ(strlen(converted), 2047u);
+    EXPECT_EQ(converted[0], '\\');
+
+    std::string s = huge;
+    EXPECT_EQ(strlen(Core::convertPathSlashesInString(1, &s)), 2047u);
+    EXPECT_EQ(Core::convertPathSlashesInString(2, nullptr), nullptr);
+
+    char p[8] = "a/b";
+    Core::toBackslashes(p);
+    EXPECT_STREQ(p, "a\\b");
+    Core::toBackslashes(nullptr);
+}
+
+TEST(CorePath, TrailingSlash)
+{
+    char a[8] = "dir";
+    char b[8] = "dir\\";
+    char c[8] = "";
+    Core::ensureTrailingSlash(a);
+    Core::ensureTrailingSlash(b);
+    Core::ensureTrailingSlash(c);
+    EXPECT_STREQ(a, "dir/");
+    EXPECT_STREQ(b, "dir\\");
+    EXPECT_STREQ(c, "/");
+    std::string s = "x/";
+    Core::ensureTrailingSlashString(s);
+    EXPECT_EQ(s, "x/");
+    s.clear();
+    Core::ensureTrailingSlashString(s);
+    EXPECT_EQ(s, "/");
+}
+
+TEST(CorePath, ForbiddenFileNameCharacters)
+{
+    EXPECT_EQ(Core::removeForbiddenFileNameChars("My:Preset*v1.2"), "MyPresetv12");
+    EXPECT_EQ(Core::removeForbiddenFileNameChars("^:*.\",/\\[];|=<>ok"), "ok");
+    EXPECT_TRUE(Core::isFileNameCharAllowed('a'));
+    EXPECT_TRUE(Core::isFileNameCharAllowed(' '));
+    EXPECT_FALSE(Core::isFileNameCharAllowed('|'));
+}
+
+TEST(CorePath, StripBasePath)
+{
+    const char* path = "C:/Presets/Lead.fxp";
+    EXPECT_EQ(Core::stripBasePath("C:\\Presets", path), path + 10);
+    EXPECT_STREQ(Core::stripBasePath("C:\\Presets", path), "/Lead.fxp");
+    const char* inner = "D:/x/C:/Presets/Lead.fxp";
+    EXPECT_EQ(Core::stripBasePath("C:/Presets", inner), inner);
+    EXPECT_EQ(Core::stripBasePath("C:/Presets/Lead.fxp/more", path), path);
+}
+
+TEST(CorePath, NormalizeFolderPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:/a//b/../c", "C:\\a\\c\\"},
+        {"a\\b\\", "a\\b\\"},
+        {"/..", "\\..\\"},
+        {"x/y/z/../../w", "x\\w\\"},
+    };
+    for (const auto& [in, expected] : cases) {
+        std::string s = in;
+        Core::normalizeFolderPath(s);
+        EXPECT_EQ(s, expected) << in;
+    }
+    std::string empty;
+    Core::normalizeFolderPath(empty);
+    EXPECT_EQ(empty, "");
+}
+
+TEST(CorePath, PathComponents)
+{
+    Core::CPathComponents a("/a/b/c");
+    EXPECT_STREQ(a.first, "a");
+    EXPECT_STREQ(a.last, "c");
+    EXPECT_STREQ(a.first + 2, "b");
+
+    Core::CPathComponents b("a/b/");
+    EXPECT_STREQ(b.first, "a");
+    EXPECT_STREQ(b.last, "");
+
+    Core::CPathComponents c("abc");
+    EXPECT_EQ(c.first, c.last);
+    EXPECT_STREQ(c.last, "abc");
+
+    std::string huge = "/" + std::string(3000, 'q') + "/tail";
+    Core::CPathComponents d(huge.c_str());
+    EXPECT_EQ(strlen(d.first), sizeof(d.text) - 4);
+}
+
+TEST(CoreRenumber, ReplacesTheFirstNonZeroNumber)
+{
+    const struct {
+        const char* text;
+        int number;
+        const char* expected;  // null: no number to replace
+    } cases[] = {
+        {"Comp1", 3, "Comp3"},    {"DPC1Patt", 4, "DPC4Patt"}, {"AddComp1", 2, "AddComp2"},
+        {"B1 Mod x2", 2, "B2 Mod x2"}, {"x 1", 2, "x2"},      {"x-1", 2, "x2"},
+        {"Comp0", 3, nullptr},    {"INPUT GAIN", 1, nullptr},  {"", 1, nullptr},
+        {"B1 Ratio", 0, "B0 Ratio"}, {"a10b", 7, "a7b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[32];
+        strcpy(buffer, c.text);
+        char* result = Core::replaceFirstNumber(buffer, c.number);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_STREQ(buffer, c.text);
+        } else {
+            EXPECT_EQ(result, buffer);
+            EXPECT_STREQ(buffer, c.expected);
+        }
+    }
+}
+
+TEST(CoreRenumber, NeverWritesPastTheBuffer)
+{
+    // In place, a longer number does not fit the caller's text and is refused.
+    char text[6] = "Comp1";
+    EXPECT_EQ(Core::replaceFirstNumber(text, 12345), nullptr);
+    EXPECT_STREQ(text, "Comp1");
+
+    char out[6] = "keep";
+    EXPECT_EQ(Core::replaceFirstNumberInto(out, sizeof(out), "Comp1", 10), nullptr);
+    EXPECT_STREQ(out, "keep");
+    char big[16];
+    EXPECT_STREQ(Core::replaceFirstNumberInto(big, sizeof(big), "Comp1", 10), "Comp10");
+}
+
+}  // namespace

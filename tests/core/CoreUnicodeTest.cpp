@@ -1,0 +1,175 @@
+#include "core/CoreUnicode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CoreStrings.h"
+
+namespace {
+
+using Units = std::u16string;
+
+// Input bytes in a heap block of exactly their size (terminator included when terminated), so that the
+// sanitizer sees any read beyond them.
+std::vector<char> exactBytes(const std::string& bytes, bool terminated)
+{
+    std::vector<char> block(bytes.begin(), bytes.end());
+    if (terminated)
+        block.push_back('\0');
+    block.shrink_to_fit();
+    return block;
+}
+
+// Converts terminated text into a caller's buffer of exactly one unit per byte plus one, and through the
+// allocating form; both must agree.
+Units toWide(const std::string& bytes)
+{
+    std::vector<char> input = exactBytes(bytes, true);
+    std::vector<char16_t> out(bytes.size() + 1, char16_t(0x7777));
+    out.shrink_to_fit();
+    EXPECT_EQ(Core::utf8ToWide(input.data(), out.data(), -1), out.data());
+    const Units fromCallerBuffer(out.data());
+
+    char16_t* allocated = Core::utf8ToWide(input.data(), nullptr, -1);
+    EXPECT_NE(allocated, nullptr);
+    const Units fromAllocated(allocated);
+    Core::freeString(allocated);
+    EXPECT_EQ(fromCallerBuffer, fromAllocated);
+    return fromCallerBuffer;
+}
+
+std::string toUtf8(const Units& units)
+{
+    char* allocated = Core::wideToUtf8(units.c_str(), nullptr);
+    EXPECT_NE(allocated, nullptr);
+    const std::string result(allocated);
+    Core::freeString(allocated);
+
+    std::vector<char> out(result.size() + 1, 'x');
+    out.shrink_to_fit();
+    EXPECT_EQ(Core::wideToUtf8(units.c_str(), out.data()), out.data());
+    EXPECT_EQ(std::string(out.data()), result);
+    return result;
+}
+
+TEST(Utf8ToWide, EmptyAndSevenBitText)
+{
+    EXPECT_EQ(toWide(""), u"");
+    EXPECT_EQ(toWide("Presets/"), u"Presets/");
+    EXPECT_EQ(toUtf8(u""), "");
+    EXPECT_EQ(toUtf8(u"Presets/"), "Presets/");
+}
+
+TEST(Utf8ToWide, DecodesMultiByteCharacters)
+{
+    const struct {
+        const char* bytes;
+        Units units;
+    } cases[] = {
+        {"\xC3\xA4", u"\u00E4"},
+        {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xF0\x9F\x8E\xB5", Units{char16_t(0xD83C), char16_t(0xDFB5)}},
+        {"Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DF" u"e"},
+        {"\x80\x80\xC3\xA4", u"\u00E4"},        // a stray run before a lead byte is skipped
+        {"\xC1\x81", u"A"},                     // overlong forms decode arithmetically
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toWide(c.bytes), c.units) << c.bytes;
+}
+
+TEST(Utf8ToWide, MalformedBytesBecomeReplacementCharacters)
+{
+    const char16_t R = 0xFFFD;
+    const struct {
+        const char* bytes;
+        Units units;
+    } cases[] = {
+        {"\x80" "a", Units{R, u'a'}},
+        {"\xC3\xA4\x80\x80", Units{0xE4, R, R}},
+        {"\xC3", Units{R}},
+        {"\xC3" "a", Units{R, u'a'}},
+        {"\xE2\x82", Units{R}},
+        {"\xE2\x82\xC3\xA4", Units{R, 0xE4}},
+        {"\xF0\x9F\x8E", Units{R}},
+        {"\xF8\xFF" "b", Units{R, R, u'b'}},
+        {"\xF7\xBF\xBF\xBF", Units{R}},         // beyond U+10FFFF
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toWide(c.bytes), c.units) << c.bytes;
+}
+
+TEST(Utf8ToWide, ExplicitLengthConvertsExactlyThoseBytes)
+{
+    // The file selector's filter list: zero-separated texts, converted with their zero bytes.
+    const std::string filter("a\0*.fxp\0\0", 9);
+    std::vector<char> input = exactBytes(filter, false);
+    std::vector<char16_t> out(filter.size() + 1, char16_t(0x7777));
+    Core::utf8ToWide(input.data(), out.data(), int(input.size()));
+    EXPECT_EQ(Units(out.data(), filter.size()), Units(u"a\0*.fxp\0\0", 9));
+    EXPECT_EQ(out[9], char16_t(0x7777));       // no terminator beyond the bytes
+
+    // A cut-short character at the end of the given bytes.
+    std::vector<char> cut = exactBytes("\xC3\xA4\xC3", false);
+    char16_t* allocated = Core::utf8ToWide(cut.data(), nullptr, 3);
+    EXPECT_EQ(Units(allocated), Units({0xE4, 0xFFFD}));
+    Core::freeString(allocated);
+
+    // A length of 0 gives an empty, terminated text.
+    char16_t single[1] = {0x7777};
+    Core::utf8ToWide("abc", single, 0);
+    EXPECT_EQ(single[0], 0);
+    allocated = Core::utf8ToWide("abc", nullptr, 0);
+    EXPECT_EQ(allocated[0], 0);
+    Core::freeString(allocated);
+}
+
+TEST(WideToUtf8, EncodesPairsAndReplacesUnpairedSurrogates)
+{
+    const Units pair{char16_t(0xD83C), char16_t(0xDFB5)};
+    EXPECT_EQ(toUtf8(pair), "\xF0\x9F\x8E\xB5");
+    EXPECT_EQ(toWide(toUtf8(pair)), pair);
+    EXPECT_EQ(toUtf8(u"\u00E4\u20AC"), "\xC3\xA4\xE2\x82\xAC");
+
+    EXPECT_EQ(toUtf8(Units{char16_t(0xD800), u'a'}), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(toUtf8(Units{u'a', char16_t(0xDC00)}), "a\xEF\xBF\xBD");
+    EXPECT_EQ(toUtf8(Units{char16_t(0xDFB5), char16_t(0xD83C)}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(WideHelpers, FreeStringAcceptsNullAndWideLengthCounts)
+{
+    Core::freeString(nullptr);
+    EXPECT_EQ(Core::wideLength(u""), 0u);
+    EXPECT_EQ(Core::wideLength(u"Presets/"), 8u);
+}
+
+// The converters and the formatting helpers keep no state between calls: two threads at once get their own
+// results.
+TEST(ConcurrentTextConversion, TwoThreadsConvertIndependently)
+{
+    auto work = [](const char* base, bool& ok) {
+        ok = true;
+        for (int i = 0; i < 2000 && ok; ++i) {
+            const std::string text = Core::formatString("%s \xC3\xA4 %d", base, i);
+            char16_t* wide = Core::utf8ToWide(text.c_str(), nullptr, -1);
+            char* back = Core::wideToUtf8(wide, nullptr);
+            ok = text == back;
+            Core::freeString(back);
+            Core::freeString(wide);
+        }
+    };
+    bool firstOk = false;
+    bool secondOk = false;
+    std::thread first(work, "Band", std::ref(firstOk));
+    std::thread second(work, "Gain", std::ref(secondOk));
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
+}
+
+} // namespace

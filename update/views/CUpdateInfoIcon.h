@@ -1,0 +1,36 @@
+// The pulsing 100 x 40 "Update available" badge: it breathes every 500 ms (hovered it stands still with a larger
+// shadow) and, clicked, opens the update question.
+//
+// [UI thread] Drawn and clicked on the UI thread; while visible it marks itself dirty on every draw.
+#pragma once
+
+#include "toolkit/views/CView.h"
+#include "toolkit/views/VestoClock.h"
+
+namespace Orvel {
+
+class CUpdateNotification;
+
+class CUpdateInfoIcon : public Vesto::CView {
+public:
+    static constexpr int kWidth = 100;
+    static constexpr int kHeight = 40;
+    static constexpr int kPulseMs = 500;
+
+    CUpdateInfoIcon(const CViewRect& size, CUpdateNotification* notification);
+
+    void draw(CPaintContext* context) override;
+    // The question shows; handled, nothing follows (3).
+    int onMouseDown(const CViewPoint& where, const int32_t& buttons) override;
+    int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
+    int onMouseExited(const CViewPoint& where, const int32_t& buttons) override;
+
+    bool isHovered() const { return hovered != 0; }
+
+private:
+    uint8_t hovered = 0;
+    CUpdateNotification* notification;
+    Vesto::Vesto_Animation pulse;
+};
+
+} // namespace Orvel

@@ -415,9 +415,15 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     };
     const double X = x;
     const int number = band + 1;
-    Norix::CProperty* compPresetName = mbcEffect != nullptr ? mbcEffect->getBandCompPresetNameProperty(band) : nullptr;
-    Norix::CProperty* dpcPresetName = mbcEffect != nullptr ? mbcEffect->getBandDpcPresetNameProperty(band) : nullptr;
-    Norix::CProperty* dpcSpeed = mbcEffect != nullptr ? mbcEffect->getBandDpcSpeedProperty(band) : nullptr;
+    // The band's own properties (the preset names and the DPC pattern speed).
+    Norix::CProperty* compPresetName = nullptr;
+    Norix::CProperty* dpcPresetName = nullptr;
+    Norix::CProperty* dpcSpeed = nullptr;
+    if (mbcEffect != nullptr) {
+        compPresetName = mbcEffect->getBandCompPresetNameProperty(band);
+        dpcPresetName = mbcEffect->getBandDpcPresetNameProperty(band);
+        dpcSpeed = mbcEffect->getBandDpcSpeedProperty(band);
+    }
     Norix::CProperty* bandOnParam = param(MBCParam::kBandOn);
     Norix::CProperty* countParam = effectParameter(MBCParam::kBandCount);
     Norix::CProperty* presetSwitch = &bandPresetSwitches[band];
@@ -605,8 +611,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     createView(&dpcAreaRecord, nullptr);
     if (auto* dpcArea = static_cast<Vesto::CViewContainer*>(dpcAreaRecord.result)) {
         Vesto::Vesto_TextEdit::CInfo dpcName =
-            textEditRecord(toRect(L::kDpcPresetName),
-                           dpcPresetName, 10, 30, 9);
+            textEditRecord(toRect(L::kDpcPresetName), dpcPresetName, 10, 30, 9);
         createView(&dpcName, dpcArea);
         if (dpcName.result != nullptr)
             static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);

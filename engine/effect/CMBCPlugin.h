@@ -217,7 +217,6 @@ public:
     const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
     const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
 
-
     // ---- Set-up outside the editor (preset building, benchmarks, tests) ----
     // [main thread] Band 0..3's DPC pattern speed (0 "1/16", 1 "1/8", 2 "1/4") into its pattern and its property
     // "dpcSPD", as a state load leaves them; false (nothing changed) for a bad band or speed.

@@ -43,11 +43,11 @@ bool prepareEffect(Host::CInProcessMBCEffect& effect, Setup setup, int maxBlock,
         return false;
     // Patterns have no parameters (presets carry them): give every band a ducking pattern of its own.
     for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
-        DSP::CDpcPattern& pattern = effect.effect().getEditorBand(band).getDpcPattern();
-        pattern.setStep(0, -1.0f, 0.3f, 0.0f);
-        pattern.setStep(1, -0.2f * band, 0.0f, -0.5f);
-        pattern.setStep(2, -0.6f, -0.4f, 0.0f);
-        pattern.setStep(3, 0.0f, 0.0f, -0.3f);
+        CMBCPlugin& fx = effect.effect();
+        fx.setDpcStep(band, 0, -1.0f, 0.3f, 0.0f);
+        fx.setDpcStep(band, 1, -0.2f * static_cast<float>(band), 0.0f, -0.5f);
+        fx.setDpcStep(band, 2, -0.6f, -0.4f, 0.0f);
+        fx.setDpcStep(band, 3, 0.0f, 0.0f, -0.3f);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 // The multiband display's costs: one spectrum analyser paint with a frame pending (window, 2048-point FFT, smoothing
 // and the curve into the editor's 570 x 184 plot); the main display drawn with both analysers, each with a frame
 // pending; the whole display (top bar, main display, Mute/Solo strip) redrawn as the editor's 25 ms meter update
-// asks; and the audio side, pushSamples, per stereo sample. The draws run in an editor window at 838 x 727 over the
-// effect, as the editor places the display.
+// asks; and the analysers' feed at idle, pushSamples, per stereo sample. The draws run in an editor window at
+// 838 x 727 over the effect, as the editor places the display.
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/window/EditorLayout.h"
@@ -136,7 +136,7 @@ void BM_MultibandDisplayRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_MultibandDisplayRedraw)->Unit(benchmark::kMicrosecond);
 
-// The audio side: pushSamples of stereo blocks of state.range(0) frames; the figure per stereo sample.
+// The feed at idle: pushSamples of stereo blocks of state.range(0) frames; the figure per stereo sample.
 void BM_SpectrumPushSamples(benchmark::State& state)
 {
     SpectrumView view(22, 22050);

@@ -12,8 +12,9 @@
 // smoothly (each draw moves them 64 % of the way). An end handle and the next step's start handle that touch are
 // "joined": their boxes are split left (end, drawn red) and right (start, drawn green) with a line between them.
 //
-// Threads: everything runs on the UI thread but setPlayPosition, which the editor's meter update calls on the
-// audio thread (it stores an atomic; the caller marks the view dirty).
+// Threads: everything runs on the UI thread; setPlayPosition is called there by the editor's idle pass with the
+// meter readings its display frame kept, and only stores an atomic (the caller marks the view dirty), so it may
+// come from any thread.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"

@@ -10,10 +10,11 @@
 // Levels and holds stay between the meter's floor (-49 dB, what silence reads) and its top (6 dB), so a long pause
 // between updates cannot carry them thousands of dB away; silence lights no segment.
 //
-// Threads: pushSamples and setLevels run on the audio thread (the editor's display feed, under its meter lock) and
-// only store: the running peaks, levels and holds are theirs, the segment brightnesses they publish are atomics
-// that the UI thread's draw reads. Drawing, the style property (applied on the UI thread by the control base) and
-// the mouse belong to the UI thread; the style reaches the audio side through atomics.
+// Threads: pushSamples and setLevels are called by the editor's idle pass on the UI thread with the blocks its
+// display frame kept; one thread feeds at a time, and it may be another than the UI's: the feed only stores, the
+// running peaks, levels and holds are its own, the segment brightnesses it publishes are atomics that the UI
+// thread's draw reads. Drawing, the style property (applied on the UI thread by the control base) and the mouse
+// belong to the UI thread; the style reaches the feeding side through atomics.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"
@@ -71,9 +72,9 @@ public:
 
     // [UI thread] Binds the style property (registers, notify-now); null unbinds.
     void setStyleProperty(Norix::CProperty* property);
-    // [audio thread] Collects count samples of both channels of block (at most its length).
+    // [any thread, one feeder at a time] Collects count samples of both channels of block (at most its length).
     void pushSamples(const Norix::CStereoBuffer& block, int count) noexcept;
-    // [audio thread] One update from the two channels' linear peaks.
+    // [any thread, one feeder at a time] One update from the two channels' linear peaks.
     virtual void setLevels(float leftPeak, float rightPeak) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -98,7 +99,7 @@ protected:
 
 private:
     void setStyle(int32_t value);
-    // [audio thread] One channel's levels and holds from its peak, then its segments.
+    // [any thread, the feeder] One channel's levels and holds from its peak, then its segments.
     void updateChannel(LEDChannel& channel, float peak, int32_t now, float fall) noexcept;
     void updateSegments(LEDChannel& channel) noexcept;
     // The segment (index from the top) for a level, or -1.

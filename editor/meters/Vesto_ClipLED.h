@@ -3,8 +3,9 @@
 // loses 30 % per update (0.82 at the seventh). It is drawn by blending its lit image additively at the glow's
 // opacity; the unlit look is part of the background.
 //
-// Threads: setLevels runs on the audio thread (the editor's meter update, every 25 ms of audio) and only stores
-// the glow (an atomic) and leaves a mark; drawing belongs to the UI thread.
+// Threads: setLevels is called by the editor's idle pass on the UI thread with the meter readings its display
+// frame kept (one every 25 ms of audio); it only stores the glow (an atomic) and leaves a mark, so it may come from
+// any thread; drawing belongs to the UI thread.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"
@@ -23,7 +24,7 @@ public:
     Vesto_ClipLED(const Vesto_ClipLED& other);
     ~Vesto_ClipLED() override = default;
 
-    // [audio thread] One update from the band's left and right peak levels (linear).
+    // [any thread] One update from the band's left and right peak levels (linear).
     virtual void setLevels(float left, float right) noexcept;
 
     void draw(CPaintContext* context) override;

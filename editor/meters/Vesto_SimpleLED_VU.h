@@ -10,7 +10,8 @@
 // The lit, partial and peak spans follow the meter's LED arithmetic and are then cut to the channel's rectangle,
 // its image and the view, so a full-scale value draws no pixel outside the meter.
 //
-// Threads: setValues runs on the audio thread (the editor's meter update, every 25 ms of audio); it keeps the
+// Threads: setValues is called by the editor's idle pass on the UI thread with the meter readings its display frame
+// kept (one every 25 ms of audio); one thread feeds at a time, and it may be another than the UI's. It keeps the
 // smoothed values to itself and publishes each channel's level and peak as atomics, then leaves marks on the meter
 // and its linked view. Drawing belongs to the UI thread. Range, smoothing and the linked view are set by the
 // builder before the meter is fed.
@@ -32,10 +33,10 @@ public:
     static constexpr unsigned char kPeakAlpha = 128;
 
     struct Channel {
-        float value = 0.0f;                // [audio thread] the smoothed linear input
+        float value = 0.0f;                // [the feeder's] the smoothed linear input
         std::atomic<float> peak{0.0f};     // held peak, meter units 0..range
         std::atomic<float> level{0.0f};    // level, meter units 0..range
-        int32_t peakTick = 0;              // [audio thread]
+        int32_t peakTick = 0;              // [the feeder's]
         CViewRect rect;                    // where the channel is drawn
         // Worked out by draw [UI thread]: pixels along the meter from its start edge.
         int litLength = 0;
@@ -54,7 +55,7 @@ public:
     Vesto_SimpleLED_VU(const Vesto_SimpleLED_VU& other);
     ~Vesto_SimpleLED_VU() override = default;
 
-    // [audio thread] values[i] (linear) for the first min(channel count, count) channels.
+    // [any thread, one feeder at a time] values[i] (linear) for the first min(channel count, count) channels.
     virtual void setValues(const float* values, int count) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -91,7 +92,7 @@ private:
     float smoothing = kDefaultSmoothing;
     int ledCount = 0;
     int channelCount = 0;
-    int32_t nextUpdateTick = 0; // [audio thread]
+    int32_t nextUpdateTick = 0; // [the feeder's]
     int32_t mode = kLevelFromLeft;
     int startMargin = 0;
     int endMargin = 0;

@@ -14,8 +14,8 @@
 // Threads. Building, drawing, mouse, menus and listeners run on the UI thread; parameter notifications from
 // other threads are applied there at the next idle pass, so CMBCPlugin::setAudibleBands is only ever called on the
 // UI thread. feedSpectra, setBandLevels and setBandPeaks are called by the editor's idle pass with what its feeds
-// left in the display frame; they take no lock of their own and only write atomics and the analysers' frame
-// buffers, so a test may also call them from a second thread as long as it is the only one.
+// left in the display frame. The analysers belong to the UI thread (feedSpectra is called there only);
+// setBandLevels and setBandPeaks only write atomics, so another thread may call them too.
 #pragma once
 
 #include "toolkit/drawing/CRgba.h"

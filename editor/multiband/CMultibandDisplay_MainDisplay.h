@@ -14,11 +14,11 @@
 //   y(g) = B - H 4s / (3s + 1), s = g / 3                   gain 0 at B, 0 dB at B - 2H/3, gain 3 at T
 // and their inverses while dragging.
 //
-// Threads. Everything runs on the UI thread except:
-//   - the level and peak readings, written by the audio thread through CMultibandDisplay::setBandLevels and
-//     setBandPeaks (single float stores and flag bits, all atomic);
-//   - the analysers' pushSamples (audio thread, through CMultibandDisplay::feedSpectra), which reads only the
-//     input-spectrum switch (atomic);
+// Threads. Everything runs on the UI thread, the analysers' pushSamples included (the editor's idle pass feeds them
+// through CMultibandDisplay::feedSpectra with the blocks its display frame kept), except:
+//   - the level and peak readings, which the editor's idle pass also gives on the UI thread through
+//     CMultibandDisplay::setBandLevels and setBandPeaks, but which are single float stores and flag bits, all
+//     atomic, so that another thread may give them too;
 //   - parameter notifications from other threads: the control's hand-over (CUiHandOver) applies them on the UI
 //     thread at the next idle pass.
 #pragma once
@@ -50,8 +50,8 @@ public:
         float gain = 0.0f;         // dB
         CViewRect levelBar;        // left half, from the level's y to the plot bottom
         CViewRect peakBar;         // right half, from the peak's y to the plot bottom
-        std::atomic<float> level{0.0f}; // linear [audio thread writes]
-        std::atomic<float> peak{0.0f};  // linear [audio thread writes]
+        std::atomic<float> level{0.0f}; // linear, written by takeLevel
+        std::atomic<float> peak{0.0f};  // linear, written by takePeak
         float crossoverFrequency = 0.0f; // Hz, the band's upper border
         char frequencyText[28] = {};
         CViewRect frequencyLabelRect;
@@ -87,8 +87,8 @@ public:
     virtual void onDragBegin(Norix::CProperty* const* properties, int count);
     virtual void onDragEnd(Norix::CProperty* const* properties, int count);
 
-    // ---- The audio side (see Threads) ----
-    // [audio thread] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
+    // ---- The readings (see Threads) ----
+    // [any thread] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
     // level bars are recomputed at the next draw.
     void takeLevel(int band, float reading) noexcept;
     void takePeak(int band, float reading) noexcept;

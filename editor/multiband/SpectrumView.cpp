@@ -93,34 +93,24 @@ void SpectrumView::allocateBuffers()
     pendingBlock.allocate(kBufferFrames, 1);
 }
 
-// ---- The audio side ----
+// ---- The pushed samples ----
 
-bool SpectrumView::handOffFrame(Vesto::CView* viewToDirty) noexcept
+void SpectrumView::finishFrame(Vesto::CView* viewToDirty) noexcept
 {
-    if (!pendingBlock.tryLock()) {
-        frameHeld = true;
-        return false;
-    }
     memcpy(pendingBlock.channel(0), frameBuffer.channel(0), sizeof(float) * N);
-    pending.store(true, std::memory_order_release);
-    pendingBlock.unlock();
-    frameHeld = false;
+    pending = true;
     writePosition = N - kHop;
     if (writePosition > 0)
         memmove(frameBuffer.channel(0), frameBuffer.channel(0) + kHop, sizeof(float) * writePosition);
     newFrame.store(true, std::memory_order_relaxed);
     if (viewToDirty != nullptr)
         viewToDirty->setDirty(true);
-    return true;
 }
 
 void SpectrumView::pushSamples(const float* left, const float* right, int count, int, Vesto::CView* viewToDirty) noexcept
 {
     float* frame = frameBuffer.channel(0);
     if (left == nullptr || count <= 0 || frame == nullptr || pendingBlock.channel(0) == nullptr)
-        return;
-    // A frame the UI side kept us from handing over goes first; while it still cannot, this block is not analysed.
-    if (frameHeld && !handOffFrame(viewToDirty))
         return;
     while (count > 0) {
         const int n = std::min(count, N - writePosition);
@@ -135,29 +125,25 @@ void SpectrumView::pushSamples(const float* left, const float* right, int count,
         left += n;
         writePosition += n;
         count -= n;
-        if (writePosition == N && !handOffFrame(viewToDirty))
-            return;
+        if (writePosition == N)
+            finishFrame(viewToDirty);
     }
 }
 
-// ---- The UI side ----
+// ---- The analysis ----
 
 bool SpectrumView::processPending()
 {
     float* complex = complexBuffer.channel(0);
     float* power = powerBuffer.channel(0);
-    if (!pending.load(std::memory_order_acquire) || complex == nullptr || power == nullptr || fftSpec == nullptr)
-        return false;
-    if (!pendingBlock.tryLock())
+    if (!pending || complex == nullptr || power == nullptr || fftSpec == nullptr)
         return false;
     const float* frame = pendingBlock.channel(0);
     for (int i = 0; i < N; ++i) {
         complex[2 * i] = window[static_cast<size_t>(i)] * frame[i];
         complex[2 * i + 1] = 0.0f;
     }
-    pending.store(false, std::memory_order_relaxed);
-    // The frame is in the transform's buffer: the audio side may hand over the next one now.
-    pendingBlock.unlock();
+    pending = false;
 
     memset(power, 0, sizeof(float) * N);
     platFftFwdInplaceC32(complex, fftSpec, fftWork);

@@ -11,13 +11,10 @@
 // pixel)); -90 dB sits on the bottom edge and 0 dB on the top edge. Bins are placed with the effect's sample rate
 // (setSampleRate), so a tone draws at its own frequency at every rate.
 //
-// Threads. pushSamples runs on the audio thread (the display feed, under the editor's meter lock, which keeps the
-// view alive); everything else on the UI thread. The hand-off of a finished frame: the audio side copies it into
-// the pending block only after a successful try-lock of that block and raises the pending flag; the UI side
-// try-locks the same block while it reads it. Neither side ever waits: when the UI side holds the block, the audio
-// side keeps its finished frame and hands it over at the next push (the samples of that push are not analysed);
-// when the audio side holds it, the UI side draws what it has and takes the frame at the next paint. When two
-// frames finish between two paints, only the newer is analysed.
+// Threads: everything runs on the UI thread. The editor's idle pass pushes the samples its display frame kept of
+// each block (the audio thread only copies them there), and a paint takes what was pushed. A finished frame is
+// copied aside as the pending frame, so that the next one fills while it waits for the paint; when two frames
+// finish between two paints, only the newer is analysed.
 #pragma once
 
 #include "framework/CChannelBufferSet.h"
@@ -50,7 +47,7 @@ public:
     // [UI thread] The axis from minimumFrequency to maximumFrequency (Hz); every buffer and the FFT set-up are made
     // here.
     SpectrumView(int minimumFrequency, int maximumFrequency);
-    // [UI thread] A deep copy: its own buffers, FFT set-up and lock; the settings, colours and curves of other, nothing
+    // [UI thread] A deep copy: its own buffers and FFT set-up; the settings, colours and curves of other, nothing
     // pending.
     SpectrumView(const SpectrumView& other);
     SpectrumView& operator=(const SpectrumView&) = delete;
@@ -65,13 +62,12 @@ public:
     // from fill at the top to fill with a fifth of its alpha at the bottom and stroked, or only stroked.
     virtual void draw(CPaintContext* context, const float* values, int binCount, int fftSize, const CViewRect& rect,
                       bool filled, const CRgba& line, const CRgba& fill);
-    // [UI thread] Windows and transforms the pending frame into the latest spectrum; false when none was pending or the
-    // audio side held it.
+    // [UI thread] Windows and transforms the pending frame into the latest spectrum; false when none was pending.
     virtual bool processPending();
 
-    // [audio thread] count samples of left (and right, when not null: the frame takes (L + R) / 2). viewToDirty (may be
-    // null) is marked dirty each time a frame is handed over; reserved is ignored. No allocation, lock wait or
-    // transform.
+    // [UI thread] count samples of left (and right, when not null: the frame takes (L + R) / 2). viewToDirty (may be
+    // null) is marked dirty each time a frame finishes; reserved is ignored. No allocation or transform: a paint
+    // analyses the frame.
     void pushSamples(const float* left, const float* right, int count, int reserved,
                      Vesto::CView* viewToDirty) noexcept;
     // [UI thread] Takes a pending frame, moves the drawn curve toward the latest spectrum and draws it (and the peak
@@ -116,21 +112,17 @@ public:
     float getMaximumFrequency() const { return maximumFrequency; }
     bool isPeakCurveEnabled() const { return peakCurveEnabled; }
     bool hasNewFrame() const { return newFrame.load(std::memory_order_relaxed); }
-    // [audio thread, or while nothing pushes] The frame being filled and the samples in it.
+    // The frame being filled and the samples in it.
     const float* getFrameSamples() const { return frameBuffer.channel(0); }
     int getWritePosition() const { return writePosition; }
-    // [while nothing pushes] The last handed-over frame and whether it waits for the UI side.
+    // The last finished frame and whether it waits for a paint.
     const float* getPendingSamples() const { return pendingBlock.channel(0); }
-    bool hasPendingFrame() const { return pending.load(std::memory_order_acquire); }
-    // [while nothing pushes] True when a finished frame waits on the audio side for the hand-off.
-    bool isFrameHeld() const { return frameHeld; }
-    // The hand-off lock (tests hold it to play the other side).
-    Norix::CChannelBufferSet& getPendingBlock() { return pendingBlock; }
+    bool hasPendingFrame() const { return pending; }
 
 private:
     void allocateBuffers();
-    // [audio thread] The finished frame into the pending block; false (frame kept) when the UI side holds it.
-    bool handOffFrame(Vesto::CView* viewToDirty) noexcept;
+    // The finished frame becomes the pending frame; the next one starts.
+    void finishFrame(Vesto::CView* viewToDirty) noexcept;
 
     // ---- Settings ----
     float sampleRate = 44100.0f;
@@ -157,11 +149,10 @@ private:
     Norix::CChannelBufferSet complexBuffer; // N (re, im) pairs
     Norix::CChannelBufferSet powerBuffer;   // N values |X|^2
 
-    // ---- Audio side and the hand-off ----
-    Norix::CChannelBufferSet frameBuffer;   // the frame being filled [audio thread]
-    Norix::CChannelBufferSet pendingBlock;  // the last finished frame; its lock is the hand-off lock
-    int writePosition = 0;                  // [audio thread] samples in the frame buffer
-    bool frameHeld = false;                 // [audio thread] a finished frame waits for the hand-off
-    std::atomic<bool> pending{false};       // a finished frame waits in the pending block
-    std::atomic<bool> newFrame{false};      // set at each hand-off, cleared by paint
+    // ---- The pushed samples ----
+    Norix::CChannelBufferSet frameBuffer;   // the frame being filled
+    Norix::CChannelBufferSet pendingBlock;  // the last finished frame
+    int writePosition = 0;                  // samples in the frame buffer
+    bool pending = false;                   // a finished frame waits in the pending block
+    std::atomic<bool> newFrame{false};      // set as each frame finishes, cleared by paint
 };

@@ -13,10 +13,11 @@
 // image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
 // cover most of the width, the images are redrawn whole.
 //
-// Threads: push runs on the audio thread, everything else on the UI thread. The two share the value arrays, the
-// accumulators and the counters under the history's lock, which the audio side only tries: a push that finds it
-// held is skipped. Only the UI thread sizes or replaces the arrays, and it sizes the accumulators for the widest
-// window at the view's width and the effect's rate, so the audio side never allocates or frees.
+// Threads: everything runs on the UI thread; push is called by the editor's idle pass with the blocks its display
+// frame kept. Push shares the value arrays, the accumulators and the counters with the rest under the history's
+// lock, which it only tries, so a push from another thread never waits: one that finds the lock held is skipped.
+// Only the drawing side sizes or replaces the arrays, and it sizes the accumulators for the widest window at the
+// view's width and the effect's rate, so a push never allocates or frees.
 #pragma once
 
 #include "canvas/VectorCanvas.h"
@@ -52,8 +53,8 @@ public:
     void setGlowOff(bool off);
     bool isGlowOff() const { return glowOff_; }
 
-    // [audio thread] Collects count samples of both signals; nothing before the first draw has sized the history,
-    // nothing while the UI thread holds the lock, nothing for null blocks. Allocates nothing. True when at least
+    // [any thread] Collects count samples of both signals; nothing before the first draw has sized the history,
+    // nothing while the drawing side holds the lock, nothing for null blocks. Allocates nothing. True when at least
     // one point completed (the picture changes).
     bool push(const float* a, const float* b, int count) noexcept;
 
@@ -75,7 +76,7 @@ public:
 private:
     // [UI thread, lock held] Sizes everything for width points and an image of width x height.
     void sizeFor(int width, int height);
-    // [audio thread, lock held] Completes a point from the n collected samples.
+    // [lock held] Completes a point from the n collected samples.
     void completePoint() noexcept;
     // [UI thread, lock held] The three polygons from the value arrays.
     void buildPolygons(double halfHeight);
@@ -93,7 +94,7 @@ private:
     void drawSubPolygon(const std::vector<double>& xy, int first, int last, const CanvasColor& fill,
                         const CanvasColor& line);
 
-    // Shared with the audio thread, under the lock (with the base's fields; no point until the first draw).
+    // Shared with push, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
     bool newData_ = true;
     // Points completed since the images were last drawn (at most the points), or -1: the images are to be

@@ -3,10 +3,11 @@
 // the display's shaping curve). One point per pixel of the view's width, oldest first; a point completes every n
 // samples and scrolls the history left by one.
 //
-// Threads: push runs on the audio thread, everything else on the UI thread. They share the points, the accumulator
-// and the counters under the history's lock, which the audio side only tries (a push that finds it held is
-// skipped). Only the UI thread sizes the arrays, and the accumulator has room for the widest window at the
-// current width and rate, so the audio side never allocates or frees.
+// Threads: everything runs on the UI thread; push is called by the editor's idle pass with the blocks its display
+// frame kept. Push shares the points, the accumulator and the counters with the rest under the history's lock,
+// which it only tries (a push from another thread never waits; one that finds the lock held is skipped). Only the
+// drawing side sizes the arrays, and the accumulator has room for the widest window at the current width and
+// rate, so a push never allocates or frees.
 #pragma once
 
 #include "editor/scopes/ScopeHistoryBase.h"
@@ -38,7 +39,7 @@ public:
     void setBitmap(CPngBitmap* bitmap);
     CPngBitmap* getBitmap() const { return bitmap_.get(); }
 
-    // [audio thread] Collects count gain factors; nothing while the UI thread holds the lock or for a null block.
+    // [any thread] Collects count gain factors; nothing while the drawing side holds the lock or for a null block.
     // True when at least one point completed (the picture changes).
     bool push(const float* gain, int count) noexcept;
 
@@ -56,10 +57,10 @@ public:
 private:
     // [UI thread, lock held]
     void sizeFor(int points);
-    // [audio thread, lock held]
+    // [lock held]
     void completePoint() noexcept;
 
-    // Shared with the audio thread, under the lock (with the base's fields).
+    // Shared with push, under the lock (with the base's fields).
     ScopeCommon::SampleBuffer gains_; // points entries, oldest first
 
     // The UI thread's own.

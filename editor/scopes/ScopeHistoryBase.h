@@ -3,8 +3,9 @@
 // the widest window at that rate and width), the samples per point and how many are collected, under the lock
 // that the audio side only tries.
 //
-// Threads: the setters and getters belong to the UI thread (they take the lock); the derived histories' push runs
-// on the audio thread and only tries the lock. Only the UI thread sizes the accumulators.
+// Threads: the setters and getters belong to the UI thread (they take the lock); the derived histories' push is
+// called by the editor's idle pass on the UI thread with what its display frame kept, and only tries the lock, so
+// a push from another thread never waits. Only the UI thread sizes the accumulators.
 #pragma once
 
 #include "editor/scopes/ScopeCommon.h"

@@ -7,8 +7,9 @@
 // Sample rate: the histories count samples per column at the effect's rate: the rate given with setSampleRate,
 // else the rate of the effect behind the frame's editor, taken at every draw.
 //
-// Threads: pushSignals and pushGain run on the audio thread (the editor's display feed) and only try each
-// history's lock; a block that finds it held is not shown. Drawing, the parameters (applied on the UI thread by
+// Threads: pushSignals and pushGain are called by the editor's idle pass on the UI thread with the blocks its
+// display frame kept; they only try each history's lock, so a push from another thread never waits (a block that
+// finds the lock held is not shown). Drawing, the parameters (applied on the UI thread by
 // the control base), visibility, sizing and copies belong to the UI thread. setSampleRate may come from any
 // thread; the next draw applies it.
 #pragma once
@@ -46,10 +47,10 @@ public:
     // Leaves the three properties.
     ~Vesto_MultiScope() override;
 
-    // [audio thread] The band's two display signals; ignored when either is null. True when the envelope history
+    // [any thread] The band's two display signals; ignored when either is null. True when the envelope history
     // gained a point (its picture changes).
     bool pushSignals(const float* a, const float* b, int count) noexcept;
-    // [audio thread] The band's gain factor per sample; ignored when null. True when the gain history gained a
+    // [any thread] The band's gain factor per sample; ignored when null. True when the gain history gained a
     // point.
     bool pushGain(const float* gain, int count) noexcept;
     // [any thread] The effect's sample rate for the histories (a rate that is not positive lets the effect's rate count

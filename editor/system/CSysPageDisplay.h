@@ -9,8 +9,8 @@
 // The dials belong to their rows, not to any container: the page draws them and passes the mouse to them, and
 // takes the marks other threads leave on them at the idle pass (takeMarks).
 //
-// Threads: [UI thread], except setLimiterGain and setOutputPeak, which the editor's meter update calls on the audio
-// thread while it holds the meter lock. They store one float each and leave a mark; the UI thread's idle pass redraws.
+// Threads: [UI thread]. setLimiterGain and setOutputPeak are called by the editor's idle pass with the meter
+// readings its display frame kept; they store one float each and leave a mark that the idle pass redraws.
 #pragma once
 
 #include "editor/system/CSysPageItem.h"
@@ -71,7 +71,7 @@ public:
     const char* getClassName() const override { return "CSysPageDisplay"; }
     bool takeMarks() override;
 
-    // [audio thread, under the editor's meter lock] The master limiter's linear gain and the linear output peak since
+    // [UI thread] The master limiter's linear gain and the linear output peak since
     // the previous feed, smoothed into the rows' meters.
     void setLimiterGain(float gain) noexcept;
     void setOutputPeak(float peak) noexcept;

@@ -9,8 +9,8 @@
 //
 // The folder and support rows have their own files. Rows and their dials use the page's parent coordinates.
 //
-// Threads: [UI thread], except the meters' feeds (feedMeter), which the editor's meter update calls on the audio thread
-// under the editor's meter lock: they store one float each and leave the drawing to the UI thread.
+// Threads: [UI thread]; the meters' feeds (feedMeter) are called by the editor's idle pass there with the meter
+// readings its display frame kept. They store one float each and leave the drawing to the draw.
 #pragma once
 
 #include "toolkit/views/VestoGeometry.h"
@@ -129,7 +129,7 @@ public:
     // The label and the dial; then the meter: a bar from -18 dB (empty) to +6 dB (full).
     void draw(CPaintContext* context) override;
 
-    // [audio thread, under the editor's meter lock] Smooths the linear peak x into the meter: taken at once when it
+    // [UI thread] Smooths the linear peak x into the meter: taken at once when it
     // rises, a tenth of the way per feed when it falls.
     void feedMeter(float x) noexcept;
     float getMeterValue() const { return meterValue.load(std::memory_order_relaxed); }
@@ -164,7 +164,7 @@ public:
     void updateHint(const CViewPoint& where, char* buffer, int size, Norix::CProperty* readout) override;
     bool takeMarks() override;
 
-    // [audio thread, under the editor's meter lock] Smooths the master limiter's linear gain into the meter: a falling
+    // [UI thread] Smooths the master limiter's linear gain into the meter: a falling
     // gain (rising reduction) is taken at once, a rising one a tenth of the way per feed.
     void feedMeter(float gain) noexcept;
     float getMeterValue() const { return meterValue.load(std::memory_order_relaxed); }

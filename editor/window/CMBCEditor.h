@@ -180,6 +180,9 @@ public:
     // True when no view pointer is held (as after close).
     bool viewPointersCleared() const;
     Core::Threads::CriticalSection& getMeterLock() { return meterLock; }
+    // The display frame: the feeds push into it on the audio thread (under a try of the meter lock), the idle pass
+    // takes from it on the UI thread (see CDisplayFrame for each call's thread).
+    CDisplayFrame& getDisplayFrame() { return displayFrame; }
     // The update notifier (null when the plug-in library registered none) and the view that ticks it (null while
     // the editor is closed).
     IEditorUpdateNotifier* getUpdateNotifier() const { return updateNotifier.get(); }

@@ -415,7 +415,15 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     };
     const double X = x;
     const int number = band + 1;
-    CMBCBand* effectBand = mbcEffect != nullptr ? &mbcEffect->getEditorBand(band) : nullptr;
+    // The band's own properties (the preset names and the DPC pattern speed).
+    Norix::CProperty* compPresetName = nullptr;
+    Norix::CProperty* dpcPresetName = nullptr;
+    Norix::CProperty* dpcSpeed = nullptr;
+    if (mbcEffect != nullptr) {
+        compPresetName = mbcEffect->getBandCompPresetNameProperty(band);
+        dpcPresetName = mbcEffect->getBandDpcPresetNameProperty(band);
+        dpcSpeed = mbcEffect->getBandDpcSpeedProperty(band);
+    }
     Norix::CProperty* bandOnParam = param(MBCParam::kBandOn);
     Norix::CProperty* countParam = effectParameter(MBCParam::kBandCount);
     Norix::CProperty* presetSwitch = &bandPresetSwitches[band];
@@ -430,8 +438,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
 
     // Compressor preset name and browser.
     Vesto::Vesto_TextEdit::CInfo compName =
-        textEditRecord(toRect(L::kCompPresetName),
-                       effectBand != nullptr ? &effectBand->getCompPresetNameProperty() : nullptr, 12, 30, 12);
+        textEditRecord(toRect(L::kCompPresetName), compPresetName, 12, 30, 12);
     compName.frame = frame;
     auto* compNameView = place(panel, frame, new (std::nothrow) Vesto::Vesto_TextEdit(compName));
     if (compNameView != nullptr)
@@ -604,8 +611,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     createView(&dpcAreaRecord, nullptr);
     if (auto* dpcArea = static_cast<Vesto::CViewContainer*>(dpcAreaRecord.result)) {
         Vesto::Vesto_TextEdit::CInfo dpcName =
-            textEditRecord(toRect(L::kDpcPresetName),
-                           effectBand != nullptr ? &effectBand->getDpcPresetNameProperty() : nullptr, 10, 30, 9);
+            textEditRecord(toRect(L::kDpcPresetName), dpcPresetName, 10, 30, 9);
         createView(&dpcName, dpcArea);
         if (dpcName.result != nullptr)
             static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
@@ -631,7 +637,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
             int32_t style;
             const char* label;
         } switches[L::kDpcSwitchCount] = {
-            {effectBand != nullptr ? &effectBand->getDpcSpeedProperty() : nullptr, 5, "1/16"},
+            {dpcSpeed, 5, "1/16"},
             {param(MBCParam::kDpcDouble), 4, "x 2"},
             {param(MBCParam::kDpcPreLimiter), 4, "pre Lim"},
             {param(MBCParam::kDpcFlip), 4, "Flip"},

@@ -356,6 +356,17 @@ void CBandSplitter::openFrequencyLimits()
     openLimitsOfSplits();
 }
 
+void CBandSplitter::closeFrequencyLimits()
+{
+    limitsOpened = false;
+    updateFrequencyLimits();
+}
+
+void CBandSplitter::releaseFrequencyLimits()
+{
+    limitsOpened = false;
+}
+
 void CBandSplitter::updateFrequencyLimits()
 {
     updateLimitsOf(linkedProperties[1], linkedProperties[2], linkedProperties[3]);

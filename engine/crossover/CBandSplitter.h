@@ -85,8 +85,16 @@ public:
     void applyPresetRow(const CrossoverPreset* row);
     void setPresetIndex(uint32_t index);
     int32_t getPresetIndex() const { return presetIndex.load(std::memory_order_relaxed); }
-    // [any thread] Holds the split ranges open at 10..22050 Hz (around state loads and handle drags).
+    // [any thread] Holds the split ranges open at 10..22050 Hz (around state loads and handle drags) until
+    // closeFrequencyLimits or releaseFrequencyLimits.
     void openFrequencyLimits();
+    // [any thread] Ends the hold and limits the split ranges again (updateFrequencyLimits).
+    void closeFrequencyLimits();
+    // [any thread] Ends the hold only; the ranges stay open until the next updateFrequencyLimits (for an owner
+    // that lets another splitter on the same properties limit them).
+    void releaseFrequencyLimits();
+    // [any thread] True while the split ranges are held open.
+    bool areFrequencyLimitsOpen() const { return limitsOpened.load(); }
     // [any thread] Recomputes the split ranges from the band count and the present split values.
     void updateFrequencyLimits();
 
@@ -104,9 +112,6 @@ public:
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     float getBandGain(int32_t index) const;
     float getBandEnable(int32_t index) const;
-
-    // Raised while the split ranges are held open; whoever opened them clears it and calls updateFrequencyLimits.
-    std::atomic<bool> limitsOpened{false};
 
 protected:
     // The limits update on the given low, mid and high split properties.
@@ -139,6 +144,9 @@ protected:
     int32_t processedBandCount_ = -1;
 
 private:
+    // Raised while the split ranges are held open; whoever opened them closes or releases them.
+    std::atomic<bool> limitsOpened{false};
+
     void runLowpass(int32_t index, const float* in, float* out, int32_t count) noexcept;
 };
 

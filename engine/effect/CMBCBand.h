@@ -1,7 +1,7 @@
 // One frequency band of the effect: its signal buffers, compressor, limiter, DPC pattern, smoothers and delays,
 // and the switches the parameter reactions set. The effect owns four and works on their members directly; everyone
-// else reads them through the const getters below, and writes only through the band's properties and its DPC
-// pattern (the DPC editor's and preset loads' way in).
+// else reads them through the const getters below and writes through the effect's named calls (its band
+// properties, the DPC steps and speed), never into a band itself.
 //
 // Threads: the audio thread owns the buffers, delay lines and smoothers' running state. Parameter reactions (any
 // thread) store the switches and values below (atomics) and smoother targets; a reaction that must clear the
@@ -57,9 +57,6 @@ public:
     float getInPeakRight() const noexcept { return inPeakRight; }
     float getOutPeakLeft() const noexcept { return outPeakLeft; }
     float getOutPeakRight() const noexcept { return outPeakRight; }
-    // [audio thread] Meter peaks (sample squares) as a block would leave them; for tests of the meter getters.
-    void setMeterPeaksForTest(float inLeft, float inRight, float outLeft, float outRight) noexcept;
-
     // [any thread] The switches and values the parameter reactions set.
     bool isAudible() const noexcept { return audible.load(std::memory_order_relaxed); }
     bool isBandOff() const noexcept { return bandOff.load(std::memory_order_relaxed); }
@@ -81,17 +78,12 @@ public:
     const char* getCompPresetName() const noexcept { return compPresetName; }
     const char* getDpcPresetName() const noexcept { return dpcPresetName; }
 
-    // ---- Ways in ----
     // [any thread] The band's own properties: "dpcSPD" and the two preset-name properties the editor's text
-    // fields show.
-    Norix::CProperty& getDpcSpeedProperty() noexcept { return dpcSpeedProperty; }
-    Norix::CProperty& getCompPresetNameProperty() noexcept { return compPresetNameProperty; }
-    Norix::CProperty& getDpcPresetNameProperty() noexcept { return dpcPresetNameProperty; }
+    // fields show (the effect hands them out for writing: getBandDpcSpeedProperty and the like).
     const Norix::CProperty& getDpcSpeedProperty() const noexcept { return dpcSpeedProperty; }
     const Norix::CProperty& getCompPresetNameProperty() const noexcept { return compPresetNameProperty; }
     const Norix::CProperty& getDpcPresetNameProperty() const noexcept { return dpcPresetNameProperty; }
-    // [UI thread] The DPC pattern as the DPC editor draws its steps (preset loads set it the same way).
-    DSP::CDpcPattern& getDpcPattern() noexcept { return dpc; }
+    // [UI thread] The DPC pattern as the DPC editor draws its steps (the effect's setDpcStep sets them).
     const DSP::CDpcPattern& getDpcPattern() const noexcept { return dpc; }
 
 private:
@@ -104,6 +96,8 @@ private:
                                : std::span<const float>();
     }
     void freeBlockBuffers() noexcept;
+    // [audio thread] Meter peaks (sample squares) as a block would leave them (CMBCPlugin::setBandMeterPeaksForTest).
+    void setMeterPeaksForTest(float inLeft, float inRight, float outLeft, float outRight) noexcept;
 
     // Signal (audio thread).
     Norix::CStereoBuffer buffer;      // the band's signal: split, processed in place, summed into the output

@@ -386,8 +386,7 @@ void CMBCPlugin::endLoad()
         propertyManager->resumeNotifications();
     presetNameProperty.setNotify(true);
     presetNameProperty.notifyListeners(nullptr);
-    splitterLeft.limitsOpened = false;
-    splitterLeft.updateFrequencyLimits();
+    splitterLeft.closeFrequencyLimits();
     loading = false;
 }
 
@@ -430,8 +429,7 @@ void CMBCPlugin::openSplitRanges()
 
 void CMBCPlugin::closeSplitRanges()
 {
-    splitterLeft.limitsOpened = false;
-    splitterLeft.updateFrequencyLimits();
+    splitterLeft.closeFrequencyLimits();
 }
 
 void CMBCPlugin::applyCrossoverPreset(int preset, int count, bool allSplitters)
@@ -444,19 +442,69 @@ void CMBCPlugin::applyCrossoverPreset(int preset, int count, bool allSplitters)
             p->setValue(static_cast<float>(count));
     for (int i = 0; i < (allSplitters ? 3 : 1); ++i)
         splitters[i]->applyPreset(preset);
-    for (DSP::CBandSplitter* s : splitters)
-        s->limitsOpened = false;
-    splitterLeft.updateFrequencyLimits();
+    // The main splitter limits the properties all three share, once.
+    splitterRight.releaseFrequencyLimits();
+    smoothSplitter.releaseFrequencyLimits();
+    splitterLeft.closeFrequencyLimits();
 }
 
 bool CMBCPlugin::setDpcStep(int band, int step, float level, float curve, float end) noexcept
 {
-    return band >= 0 && band < kBandCount && bands[band].getDpcPattern().setStep(step, level, curve, end);
+    return band >= 0 && band < kBandCount && bands[band].dpc.setStep(step, level, curve, end);
 }
 
 Norix::CProperty* CMBCPlugin::getBandGainProperty(int band) noexcept
 {
     return band >= 0 && band < kBandCount ? splitterLeft.getLinkedProperty(band + 4) : nullptr;
+}
+
+Norix::CProperty* CMBCPlugin::getBandDpcSpeedProperty(int band) noexcept
+{
+    return band >= 0 && band < kBandCount ? &bands[band].dpcSpeedProperty : nullptr;
+}
+
+Norix::CProperty* CMBCPlugin::getBandCompPresetNameProperty(int band) noexcept
+{
+    return band >= 0 && band < kBandCount ? &bands[band].compPresetNameProperty : nullptr;
+}
+
+Norix::CProperty* CMBCPlugin::getBandDpcPresetNameProperty(int band) noexcept
+{
+    return band >= 0 && band < kBandCount ? &bands[band].dpcPresetNameProperty : nullptr;
+}
+
+// ---- Set-up outside the editor ----
+
+bool CMBCPlugin::setDpcNoteLength(int band, int length)
+{
+    if (band < 0 || band >= kBandCount || !bands[band].dpc.setNoteLength(length))
+        return false;
+    // During a load the property keeps its notification until endLoad, whose reaction sets the same length again.
+    bands[band].dpcSpeedProperty.setValue(static_cast<float>(length));
+    return true;
+}
+
+bool CMBCPlugin::setCrossoverPreset(int preset)
+{
+    if (DSP::getCrossoverPreset(preset) == nullptr)
+        return false;
+    splitterLeft.applyPreset(preset);
+    return true;
+}
+
+bool CMBCPlugin::setCrossoverPresetIndex(int preset)
+{
+    if (preset < 0 || preset >= DSP::kCrossoverPresetCount)
+        return false;
+    splitterLeft.setPresetIndex(static_cast<uint32_t>(preset));
+    return true;
+}
+
+void CMBCPlugin::setBandMeterPeaksForTest(int band, float inLeft, float inRight, float outLeft,
+                                          float outRight) noexcept
+{
+    if (band >= 0 && band < kBandCount)
+        bands[band].setMeterPeaksForTest(inLeft, inRight, outLeft, outRight);
 }
 
 void CMBCPlugin::setNameField(char* field, Norix::CProperty& property, const char* name)

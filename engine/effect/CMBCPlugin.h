@@ -22,8 +22,9 @@
 // audio thread).
 //
 // Members are the effect's own. Others read them through const getters; the editor takes its meter values in one
-// snapshot on the audio thread and reads the display buffers through views, and writes only through properties,
-// the calls of the editor below and the narrow ways in that say whom they are for.
+// snapshot on the audio thread and reads the display buffers through views. Nothing outside writes into a band or
+// a splitter: writes go through properties, the calls of the editor and of set-up below, and the benchmarks' own
+// way in, each saying whom it is for.
 #pragma once
 
 #include "dsp/CGainBalanceSmoother.h"
@@ -133,11 +134,17 @@ public:
     // band count (when count > 0) and the row of preset go in (on the main splitter, or on all three), so that no
     // split is clamped against the splits it replaces; the main splitter limits them once at the end.
     void applyCrossoverPreset(int preset, int count, bool allSplitters);
-    // [UI thread] Step 0..3 of band 0..3's DPC pattern, as the DPC editor sets it (each value an atomic the audio
-    // thread reads); false (nothing changed) for a bad band or step or a value that is not finite.
+    // [any thread] Step 0..3 of band 0..3's DPC pattern, as the DPC editor sets it and set-up outside the editor
+    // (preset building, tests) does (each value an atomic the audio thread reads); false (nothing changed) for a bad
+    // band or step or a value that is not finite.
     bool setDpcStep(int band, int step, float level, float curve, float end) noexcept;
     // [any thread] The output gain property of band 0..3 (linked to the main splitter); null outside.
     Norix::CProperty* getBandGainProperty(int band) noexcept;
+    // [any thread] Band 0..3's own properties, null outside: "dpcSPD" (the DPC pattern speed) and the compressor's
+    // and the DPC's preset names that the editor's text fields show and edit.
+    Norix::CProperty* getBandDpcSpeedProperty(int band) noexcept;
+    Norix::CProperty* getBandCompPresetNameProperty(int band) noexcept;
+    Norix::CProperty* getBandDpcPresetNameProperty(int band) noexcept;
     // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields.
     void setPresetName(const char* name);
     void setBandCompPresetName(int band, const char* name); // band 0..3
@@ -202,9 +209,6 @@ public:
     const Norix::CProperty& getPresetNameProperty() const noexcept { return presetNameProperty; }
     // Band 0..3 (the caller keeps to that range); see CMBCBand for what may be read from which thread.
     const CMBCBand& getBand(int band) const noexcept { return bands[band]; }
-    // [UI thread] The editor's way to a band's properties (its preset names and DPC speed); set-up outside the
-    // editor (tools, tests) also sets its DPC pattern here. The editor edits the pattern through setDpcStep.
-    CMBCBand& getEditorBand(int band) noexcept { return bands[band]; }
     // [main thread] The signal path's processors, for their settings (their running state belongs to the audio
     // thread).
     const DSP::CPeakLimiter& getMasterLimiter() const noexcept { return masterLimiter; }
@@ -213,14 +217,20 @@ public:
     const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
     const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
 
-    // [main thread] The three splitters, for set-up outside the editor (the factory presets, tests); the editor
-    // uses the calls above.
-    struct CrossoverSplitters {
-        DSP::CBandSplitter& left;  // splitter types 5 and 6, one per channel
-        DSP::CBandSplitter& right;
-        DSP::CSmoothBandSplitter& smooth; // splitter types 0 to 4
-    };
-    CrossoverSplitters getCrossoverSplitters() noexcept { return {splitterLeft, splitterRight, smoothSplitter}; }
+    // ---- Set-up outside the editor (preset building, benchmarks, tests) ----
+    // [main thread] Band 0..3's DPC pattern speed (0 "1/16", 1 "1/8", 2 "1/4") into its pattern and its property
+    // "dpcSPD", as a state load leaves them; false (nothing changed) for a bad band or speed.
+    bool setDpcNoteLength(int band, int length);
+    // [main thread] Row 0..9 of the crossover presets on the main splitter, as a preset applies it: its band count
+    // and splits go in through their properties and the row is remembered (the state stores it). False (nothing
+    // changed) for another row.
+    bool setCrossoverPreset(int preset);
+    // [main thread] Remembers row 0..9 of the crossover presets without applying it; false (nothing changed) for
+    // another row.
+    bool setCrossoverPresetIndex(int preset);
+    // [audio thread] Band 0..3's meter peaks (sample squares) as a block would leave them, for tests of the meter
+    // getters; nothing for another band.
+    void setBandMeterPeaksForTest(int band, float inLeft, float inRight, float outLeft, float outRight) noexcept;
 
     // [UI thread] The multiband display's mute and solo state, kBandCount flags each, kept here so that it
     // outlives the editor (written by setMuteSoloFlags). False at construction; the effect itself neither reads nor

@@ -161,7 +161,7 @@ TEST(PluginSound, DpcPatternStaysOnTheBeat)
     const std::string preset = folder.file("rising.fxp");
     {
         CMBCPlugin source(nullptr);
-        TestSupport::setRisingDpcPattern(source.getEditorBand(0).getDpcPattern());
+        TestSupport::setRisingDpcPattern(source, 0);
         source.getParameterByKey("B1 Mod Gain")->setValue(1.0f);
         void* chunk = nullptr;
         const int size = source.getChunk(&chunk);

@@ -1,12 +1,14 @@
-// The multiband display with a second thread: an audio thread feeds both analysers and the level readings the way
-// the editor's feeds do (under a try-lock of the meter lock, marking the display dirty) while the UI thread draws,
-// at 44.1, 48 and 96 kHz; and a host thread changes the band count, the splitter type and the input switch while
-// the UI thread pumps. Bounded work; the checks are made once both threads are done.
+// The multiband display with a second thread: an audio thread feeds the editor's display frame with blocks for both
+// analysers and with level readings the way the editor's feeds do (under a try of the meter lock) while the UI
+// thread's idle passes hand them to the editor's display and draw, at 44.1, 48 and 96 kHz; and a host thread changes
+// the band count, the splitter type and the input switch while the UI thread pumps. Bounded work; the checks are
+// made once both threads are done.
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"
 #include "support/alloc/AllocationCounter.h"
+#include "toolkit/views/VestoClock.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,26 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
     in.allocate(kBlock);
     out.allocate(kBlock);
     Core::Threads::CriticalSection& meterLock = editor()->getMeterLock();
+    CDisplayFrame& displayFrame = editor()->getDisplayFrame();
+    CMultibandDisplay* shown = editor()->getMultibandDisplay();
+    ASSERT_NE(shown, nullptr);
+    // A block of the signals as the block feed copies it, and a reading as the meter feed does.
+    auto feedBlock = [&] {
+        CDisplayFrame::BlockSource source;
+        source.tick = getTickCountMs();
+        source.frames = kBlock;
+        source.input = &in;
+        source.output = &out;
+        displayFrame.push(source);
+    };
+    auto feedLevels = [&] {
+        CDisplayFrame::Meters reading;
+        reading.tick = getTickCountMs();
+        const float levels[4] = {0.5f, 0.25f, 0.125f, 1.5f};
+        for (int b = 0; b < 4; ++b)
+            reading.snapshot.levelLeft[b] = reading.snapshot.levelRight[b] = reading.snapshot.peak[b] = levels[b];
+        displayFrame.pushMeters(reading);
+    };
 
     for (const float rate : {44100.0f, 48000.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
@@ -73,13 +95,9 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
                 nextBlock();
                 if (!meterLock.tryEnter())
                     continue;
-                display->feedSpectra(in, out, kBlock);
-                if (block % 4 == 0) {
-                    const float levels[4] = {0.5f, 0.25f, 0.125f, 1.5f};
-                    display->setBandLevels(levels);
-                    display->setBandPeaks(levels);
-                    display->setDirty(true);
-                }
+                feedBlock();
+                if (block % 4 == 0)
+                    feedLevels();
                 ++fed;
                 meterLock.leave();
             }
@@ -95,20 +113,21 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
         EXPECT_EQ(fed, blocks); // the UI thread never holds the meter lock here
         EXPECT_GE(passes.load(), kMinPasses);
 
-        // One more frame of the tone, then a draw: both curves peak at the axis's 1 kHz.
+        // One more frame of the tone, then an idle pass and a draw: both curves peak at the axis's 1 kHz.
         for (int block = 0; block < N / kBlock; ++block) {
             nextBlock();
-            display->feedSpectra(in, out, kBlock);
+            feedBlock();
         }
-        display->setDirty(true);
+        feedLevels();
+        shown->setDirty(true);
         ToolkitTest::pumpUi();
-        SpectrumView& input = mainDisplay()->getInputAnalyser();
-        SpectrumView& output = mainDisplay()->getOutputAnalyser();
+        SpectrumView& input = shown->getMainDisplay()->getInputAnalyser();
+        SpectrumView& output = shown->getMainDisplay()->getOutputAnalyser();
         EXPECT_EQ(output.getSampleRate(), rate);
         const int peak = loudestPixel(output);
         EXPECT_EQ(loudestPixel(input), peak);
         EXPECT_NEAR(output.frequencyAtPixel(peak, 570), 1000.0f, 30.0f);
-        EXPECT_NEAR(mainDisplay()->getBand(3).level.load(), 1.5f, 1e-6f);
+        EXPECT_NEAR(shown->getMainDisplay()->getBand(3).level.load(), 1.5f, 1e-6f);
     }
 }
 

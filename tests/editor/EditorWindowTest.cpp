@@ -40,7 +40,7 @@ protected:
         setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcStrength), 0.8f);
         const float steps[4][3] = {{-0.9f, 0.4f, 0.0f}, {0.0f, -0.3f, 0.6f}, {0.6f, 0.0f, -0.5f}, {-0.5f, 0.7f, -0.9f}};
         for (int s = 0; s < 4; ++s)
-            effect->getEditorBand(0).getDpcPattern().setStep(s, steps[s][0], steps[s][1], steps[s][2]);
+            effect->setDpcStep(0, s, steps[s][0], steps[s][1], steps[s][2]);
         setParam(*effect, MBCParam::kMasterLimiter, 1.0f);
         setParam(*effect, MBCParam::kShowReadouts, 1.0f);
         setParam(*effect, MBCParam::bandId(0, MBCParam::kDisplayType), 2.0f);

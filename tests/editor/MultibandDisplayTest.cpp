@@ -274,9 +274,9 @@ TEST_F(MultibandDisplayTest, MenusOfTheTopBar)
         EXPECT_EQ(effect->getSplitterRight().getPresetIndex(), 6);
         for (int i = 0; i < 3; ++i)
             EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
-        EXPECT_FALSE(effect->getSplitterLeft().limitsOpened.load());
-        EXPECT_FALSE(effect->getSplitterRight().limitsOpened.load());
-        EXPECT_FALSE(effect->getSmoothSplitter().limitsOpened.load());
+        EXPECT_FALSE(effect->getSplitterLeft().areFrequencyLimitsOpen());
+        EXPECT_FALSE(effect->getSplitterRight().areFrequencyLimitsOpen());
+        EXPECT_FALSE(effect->getSmoothSplitter().areFrequencyLimitsOpen());
         EXPECT_FLOAT_EQ(p(MBCParam::kLowSplit)->getMax(), 0.75f * row->frequencies[1]);
     }
     ASSERT_EQ(menus.requests().back().menu.items.size(), 9u);
@@ -389,7 +389,7 @@ TEST_F(MultibandDisplayTest, TopBarFades)
 // -6 dB at 128.1; and the band records that follow the parameters.
 TEST_F(MultibandDisplayTest, MainDisplayMappings)
 {
-    effect->getCrossoverSplitters().left.applyPreset(6);
+    effect->setCrossoverPreset(6);
     CMultibandDisplay_MainDisplay* d = mainDisplay();
     EXPECT_NEAR(d->frequencyToX(1000.0f), 343.6f, 0.05f);
     EXPECT_NEAR(d->frequencyToX(100.0f), 144.1f, 0.05f);
@@ -521,7 +521,7 @@ TEST_F(MultibandDisplayTest, CrossoverAndBandAreaDrags)
     up(x2 - 200, 180);
     EXPECT_FLOAT_EQ(low->getValue(), low->getMin());
     EXPECT_LT(mid->getValue(), rightWithShift);
-    EXPECT_FALSE(effect->getSplitterLeft().limitsOpened.load());
+    EXPECT_FALSE(effect->getSplitterLeft().areFrequencyLimitsOpen());
 }
 
 // Clicks that edit nothing: a double click shows the hint and the cursor but moves nothing; a right click on a

@@ -111,8 +111,8 @@ protected:
     CPresetBrowser* makeBandBrowser(int32_t kind, int band)
     {
         const bool comp = kind == kBrowserComp;
-        Norix::CProperty* name = comp ? &effect->getEditorBand(band).getCompPresetNameProperty()
-                                      : &effect->getEditorBand(band).getDpcPresetNameProperty();
+        Norix::CProperty* name =
+            comp ? effect->getBandCompPresetNameProperty(band) : effect->getBandDpcPresetNameProperty(band);
         CPresetBrowser::CInfo b;
         b.rect = CViewRect(300, 400 + 30 * band, 429, 418 + 30 * band);
         b.effect = effect.get();

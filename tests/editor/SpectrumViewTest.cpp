@@ -1,6 +1,6 @@
 // The spectrum analyser on its own: how pushed samples become frames, the levels a frame reads, the curve's fall per
-// paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames when either
-// side holds the pending block, the deep copy, and the drawn curve by pixels.
+// paint, the axis and where a tone lands on it at every sample rate, finished frames waiting for the paint, the deep
+// copy, and the drawn curve by pixels.
 #include "editor/multiband/SpectrumView.h"
 #include "toolkit/drawing/CPaintContext.h"
 
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -222,48 +221,42 @@ TEST(SpectrumViewTest, AToneLandsOnItsFrequencyAtEveryRate)
     EXPECT_EQ(v.getSampleRate(), 44100.0f);
 }
 
-// While the UI side holds the pending block, the audio side keeps its finished frame (the following samples are
-// not analysed) and hands it over at its first push after the block is free; neither side waits.
-TEST(SpectrumViewTest, AFrameWaitsWhileTheUiSideHoldsTheBlock)
-{
-    SpectrumView v(22, 22050);
-    auto push = [&v](const std::vector<float>& s) {
-        std::thread audio([&] { v.pushSamples(s.data(), nullptr, static_cast<int>(s.size()), 0, nullptr); });
-        audio.join();
-    };
-    ASSERT_TRUE(v.getPendingBlock().tryLock());
-    push(ramp(N + 10));
-    EXPECT_TRUE(v.isFrameHeld());
-    EXPECT_FALSE(v.hasPendingFrame());
-    EXPECT_EQ(v.getWritePosition(), N);
-    push(ramp(100, -1.0f));
-    EXPECT_EQ(v.getWritePosition(), N);
-    v.getPendingBlock().unlock();
-
-    push(ramp(100, 5000.0f));
-    EXPECT_FALSE(v.isFrameHeld());
-    ASSERT_TRUE(v.hasPendingFrame());
-    for (int i = 0; i < N; ++i)
-        ASSERT_EQ(v.getPendingSamples()[i], static_cast<float>(i));
-    EXPECT_EQ(v.getWritePosition(), 100);
-    EXPECT_EQ(v.getFrameSamples()[0], 5000.0f);
-}
-
-// While the audio side holds the block, the UI side draws what it has and takes the frame at the next paint.
-TEST(SpectrumViewTest, APaintSkipsAFrameTheAudioSideHolds)
+// A finished frame waits for the paint aside: the next one fills meanwhile without touching it, and the paint
+// analyses the frame that finished, not the samples that came after it.
+TEST(SpectrumViewTest, AFrameWaitsForThePaintWhileTheNextFills)
 {
     SpectrumView v(22, 22050);
     const std::vector<float> tone = binSine(64);
+    const std::vector<float> silence(N - 1, 0.0f);
     v.pushSamples(tone.data(), nullptr, N, 0, nullptr);
-    ASSERT_TRUE(v.getPendingBlock().tryLock());
-    std::thread ui([&] { v.paint(nullptr, CViewRect()); });
-    ui.join();
-    EXPECT_TRUE(v.hasPendingFrame());
+    v.pushSamples(silence.data(), nullptr, N - 1, 0, nullptr);
+    ASSERT_TRUE(v.hasPendingFrame());
+    EXPECT_EQ(v.getWritePosition(), N - 1);
+    for (int i = 0; i < N; ++i)
+        ASSERT_EQ(v.getPendingSamples()[i], tone[static_cast<size_t>(i)]) << i;
+    v.paint(nullptr, CViewRect());
+    EXPECT_FALSE(v.hasPendingFrame());
+    EXPECT_NEAR(v.getLatestSpectrum()[64], 12.9f, 0.1f);
+    EXPECT_EQ(v.getWritePosition(), N - 1);
+}
+
+// A paint with no finished frame keeps the latest spectrum (the curve goes on falling toward it); the frame that
+// finishes later is analysed at the next paint.
+TEST(SpectrumViewTest, APaintWithoutAFrameKeepsTheLatestSpectrum)
+{
+    SpectrumView v(22, 22050);
+    const std::vector<float> tone = binSine(64);
+    v.pushSamples(tone.data(), nullptr, N - 1, 0, nullptr);
+    EXPECT_FALSE(v.processPending());
+    v.paint(nullptr, CViewRect());
     EXPECT_EQ(v.getLatestSpectrum()[64], -90.0f);
-    v.getPendingBlock().unlock();
+    v.pushSamples(tone.data() + N - 1, nullptr, 1, 0, nullptr);
+    ASSERT_TRUE(v.hasPendingFrame());
     v.paint(nullptr, CViewRect());
     EXPECT_FALSE(v.hasPendingFrame());
     EXPECT_NEAR(v.getDisplayCurve()[64], 12.9f, 0.1f);
+    v.paint(nullptr, CViewRect());
+    EXPECT_NEAR(v.getLatestSpectrum()[64], 12.9f, 0.1f);
 }
 
 // A copy owns its buffers and FFT set-up: it keeps working after the original is gone (nothing is freed twice),

@@ -201,7 +201,7 @@ TEST_F(SplitterProperties, PresetsSetTheLimits)
     splitter.applyPreset(1); // 2 bands: the low split may range over 50..14000
     EXPECT_EQ(splitter.getBandCount(), 2);
     expectRange(1, 50.0f, 14000.0f);
-    EXPECT_FALSE(splitter.limitsOpened);
+    EXPECT_FALSE(splitter.areFrequencyLimitsOpen());
 
     splitter.applyPreset(0); // "- Select -": one band, no frequency
     EXPECT_EQ(splitter.getPresetIndex(), 0);
@@ -237,8 +237,8 @@ TEST_F(SplitterProperties, OpenLimitsHoldUntilClosed)
     expectRange(2, 10.0f, 22050.0f);
     EXPECT_EQ(props[1]->getValue(), 2000.0f);
     EXPECT_EQ(props[2]->getValue(), 8000.0f);
-    splitter.limitsOpened = false;
-    splitter.updateFrequencyLimits();
+    EXPECT_TRUE(splitter.areFrequencyLimitsOpen());
+    splitter.closeFrequencyLimits();
     expectRange(1, 50.0f, 6000.0f);
     expectRange(2, 2666.666f, 9000.0f);
     expectRange(3, 10666.664f, 14000.0f);
@@ -252,8 +252,7 @@ TEST_F(SplitterProperties, MovedValuesDoNotStartASecondUpdate)
     splitter.applyPreset(6);
     splitter.openFrequencyLimits();
     props[2]->setValue(10000.0f); // mid far above what the high split allows
-    splitter.limitsOpened = false;
-    splitter.updateFrequencyLimits();
+    splitter.closeFrequencyLimits();
     // Computed from the values read before any change: L 124, M 10000, H 4027.
     expectRange(1, 50.0f, 7500.0f);
     expectRange(2, 165.3333f, 3020.25f);

@@ -20,7 +20,7 @@ TEST(EffectDpcTiming, PatternStaysOnTheHostsBeat)
     constexpr double kRate = 44100.0;
     constexpr float kBpm = 128.0f;
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    TestSupport::setRisingDpcPattern(effect->getEditorBand(0).getDpcPattern());
+    TestSupport::setRisingDpcPattern(*effect, 0);
     setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcStrength), 1.0f);
     TestHost::Driver host(*effect, kRate, 512);
     host.setTempo(kBpm);

@@ -1,5 +1,6 @@
 // The effect and its editor, through the narrow interface the engine knows: created by the registered factory,
 // owned by the plug-in base, fed only while its window is open.
+#include "engine/crossover/CrossoverPresetTable.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/MBCParamTable.h"
@@ -91,7 +92,7 @@ TEST_F(EffectEditor, DisplaysAreFedOnlyWhileTheWindowIsOpen)
     EXPECT_EQ(editor->feeds, 0);
     EXPECT_EQ(effect.getLastBlockFrames(), 512);
     const CMBCBand& band = effect.getBand(0);
-    effect.getEditorBand(0).setMeterPeaksForTest(0.09f, band.getInPeakRight(), 0.5f, band.getOutPeakRight());
+    effect.setBandMeterPeaksForTest(0, 0.09f, band.getInPeakRight(), 0.5f, band.getOutPeakRight());
     host.processBlock(300);
     EXPECT_EQ(band.getOutPeakLeft(), 0.0f); // closed: output peaks are dropped
     EXPECT_EQ(band.getInPeakLeft(), 0.09f); // input peaks stay
@@ -119,7 +120,7 @@ TEST_F(EffectEditor, MeterSnapshotReadsTheGettersAndResetsWhatItRead)
     host.fillInputs(0.3f);
     for (int block = 0; block < 4; ++block)
         host.processBlock(512);
-    effect.getEditorBand(1).setMeterPeaksForTest(0.25f, 0.16f, 0.09f, 0.64f);
+    effect.setBandMeterPeaksForTest(1, 0.25f, 0.16f, 0.09f, 0.64f);
     effect.setAudibleBands(true, true, false, true);
 
     CMBCPlugin::MeterSnapshot meters;
@@ -219,4 +220,71 @@ TEST(EffectEditorCalls, DpcStepsMuteSoloAndGainProperties)
         EXPECT_EQ(effect->getBandGainProperty(b), effect->getParameter(MBCParam::kBand1Volume + b)) << b;
     EXPECT_EQ(effect->getBandGainProperty(-1), nullptr);
     EXPECT_EQ(effect->getBandGainProperty(CMBCPlugin::kBandCount), nullptr);
+}
+
+// The set-up calls outside the editor: a band's own properties are handed out for band 0..3 only; a pattern speed
+// goes into the pattern and "dpcSPD" together (inside a load too) or, refused, nowhere; a crossover row goes in on
+// the main splitter through the parameters and is remembered, or remembered only, and other rows are refused.
+TEST(EffectSetUpCalls, BandPropertiesPatternSpeedAndCrossoverRows)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    for (int b = 0; b < CMBCPlugin::kBandCount; ++b) {
+        const CMBCBand& band = effect->getBand(b);
+        EXPECT_EQ(effect->getBandDpcSpeedProperty(b), &band.getDpcSpeedProperty()) << b;
+        EXPECT_EQ(effect->getBandCompPresetNameProperty(b), &band.getCompPresetNameProperty()) << b;
+        EXPECT_EQ(effect->getBandDpcPresetNameProperty(b), &band.getDpcPresetNameProperty()) << b;
+    }
+    for (const int b : {-1, CMBCPlugin::kBandCount}) {
+        EXPECT_EQ(effect->getBandDpcSpeedProperty(b), nullptr) << b;
+        EXPECT_EQ(effect->getBandCompPresetNameProperty(b), nullptr) << b;
+        EXPECT_EQ(effect->getBandDpcPresetNameProperty(b), nullptr) << b;
+    }
+
+    const struct {
+        int band;
+        int length;
+        bool taken;
+    } lengths[] = {{0, 2, true}, {3, 1, true}, {-1, 1, false}, {4, 1, false}, {1, 3, false}, {2, -1, false}};
+    for (const auto& c : lengths) {
+        SCOPED_TRACE(testing::Message() << c.band << " " << c.length);
+        EXPECT_EQ(effect->setDpcNoteLength(c.band, c.length), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(effect->getBand(c.band).getDpc().getNoteLength(), c.length);
+            EXPECT_EQ(effect->getBand(c.band).getDpcSpeedProperty().getIntValue(), c.length);
+        }
+    }
+    // The refused ones left bands 1 and 2 as they were made.
+    auto fresh = std::make_unique<CMBCPlugin>(nullptr);
+    for (const int b : {1, 2}) {
+        EXPECT_EQ(effect->getBand(b).getDpc().getNoteLength(), fresh->getBand(b).getDpc().getNoteLength()) << b;
+        EXPECT_EQ(effect->getBand(b).getDpcSpeedProperty().getIntValue(),
+                  fresh->getBand(b).getDpcSpeedProperty().getIntValue())
+            << b;
+    }
+    effect->beginLoad();
+    EXPECT_TRUE(effect->setDpcNoteLength(1, 2));
+    effect->endLoad();
+    EXPECT_EQ(effect->getBand(1).getDpc().getNoteLength(), 2);
+    EXPECT_EQ(effect->getBand(1).getDpcSpeedProperty().getIntValue(), 2);
+
+    for (const int preset : {6, 3, 9}) {
+        SCOPED_TRACE(preset);
+        const DSP::CrossoverPreset* row = DSP::getCrossoverPreset(preset);
+        ASSERT_TRUE(effect->setCrossoverPreset(preset));
+        EXPECT_EQ(effect->getSplitterLeft().getPresetIndex(), preset);
+        EXPECT_EQ(effect->getParameter(MBCParam::kBandCount)->getIntValue(), row->bandCount);
+        for (int i = 0; i < row->bandCount - 1; ++i)
+            EXPECT_FLOAT_EQ(effect->getParameter(MBCParam::kLowSplit + i)->getValue(), row->frequencies[i]) << i;
+        EXPECT_FALSE(effect->getSplitterLeft().areFrequencyLimitsOpen());
+    }
+    const float low = effect->getParameter(MBCParam::kLowSplit)->getValue();
+    EXPECT_TRUE(effect->setCrossoverPresetIndex(2));
+    EXPECT_EQ(effect->getSplitterLeft().getPresetIndex(), 2);
+    EXPECT_EQ(effect->getParameter(MBCParam::kLowSplit)->getValue(), low);
+    for (const int preset : {-1, DSP::kCrossoverPresetCount}) {
+        EXPECT_FALSE(effect->setCrossoverPreset(preset)) << preset;
+        EXPECT_FALSE(effect->setCrossoverPresetIndex(preset)) << preset;
+    }
+    EXPECT_EQ(effect->getSplitterLeft().getPresetIndex(), 2);
+    EXPECT_EQ(effect->getParameter(MBCParam::kLowSplit)->getValue(), low);
 }

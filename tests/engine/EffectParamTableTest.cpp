@@ -207,7 +207,7 @@ TEST(EffectParamTable, ValueTexts)
         Norix::formatPropertyValue(p, 1.0f, text, sizeof(text), true, false, true);
         EXPECT_STREQ(text, "Auto") << id;
     }
-    Norix::formatPropertyDisplay(&effect->getEditorBand(1).getDpcSpeedProperty(), text, sizeof(text), true, false,
+    Norix::formatPropertyDisplay(effect->getBandDpcSpeedProperty(1), text, sizeof(text), true, false,
                                  true);
     EXPECT_STREQ(text, "1/16");
 }

@@ -61,7 +61,7 @@ TEST(EffectReactions, SwitchesAndTargets)
     setParam(*effect, MBCParam::kMasterDryMix, 0.25f);
     EXPECT_FLOAT_EQ(effect->getMasterDryTarget(), 0.75f);
 
-    effect->getEditorBand(1).getDpcSpeedProperty().setValue(1.0f);
+    effect->getBandDpcSpeedProperty(1)->setValue(1.0f);
     EXPECT_EQ(effect->getBand(1).getDpc().getNoteLength(), 1);
 }
 
@@ -131,7 +131,7 @@ TEST(EffectReactions, MutedAndSwitchedOffBands)
 TEST(EffectReactions, MeterGettersOfMutedBandsReadNeutral)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    effect->getEditorBand(1).setMeterPeaksForTest(0.25f, 0.16f, 0.0f, 0.0f);
+    effect->setBandMeterPeaksForTest(1, 0.25f, 0.16f, 0.0f, 0.0f);
     float left = -1.0f, right = -1.0f;
     effect->setAudibleBands(true, false, true, true);
     effect->getBandMeterLevels(1, &left, &right);
@@ -160,7 +160,7 @@ TEST(EffectReactions, DpcModulatesOnlyWhileThePlayheadRuns)
         setParam(*effect, MBCParam::bandId(0, MBCParam::kDpcDouble), 1.0f);
         for (int s = 0; s < 4; ++s)
             // -1 x strength 1 x 2: gain 0 on every step
-            effect->getEditorBand(0).getDpcPattern().setStep(s, -1.0f, 0.0f, -1.0f);
+            effect->setDpcStep(0, s, -1.0f, 0.0f, -1.0f);
         TestHost::Driver host(*effect, 44100.0, 512);
         host.setPlaying(playing);
         host.fillInputs(0.2f);

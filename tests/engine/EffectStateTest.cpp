@@ -38,10 +38,10 @@ void randomise(CMBCPlugin& effect, uint32_t seed)
         effect.setBandCompPresetName(b, ("Comp " + std::to_string(b)).c_str());
         effect.setBandDpcPresetName(b, ("Dpc " + std::to_string(b)).c_str());
         for (int s = 0; s < 4; ++s)
-            effect.getEditorBand(b).getDpcPattern().setStep(s, unit(random) * 2 - 1, unit(random) - 0.5f, unit(random));
-        effect.getEditorBand(b).getDpcSpeedProperty().setValue(static_cast<float>(random() % 3));
+            effect.setDpcStep(b, s, unit(random) * 2 - 1, unit(random) - 0.5f, unit(random));
+        effect.getBandDpcSpeedProperty(b)->setValue(static_cast<float>(random() % 3));
     }
-    effect.getCrossoverSplitters().left.setPresetIndex(random() % 10);
+    effect.setCrossoverPresetIndex(static_cast<int>(random() % 10));
 }
 
 // The chunk rebuilt from its sub-chunks, with edit applied to the list first (names and payloads).
@@ -363,8 +363,8 @@ TEST(EffectState, BandCompressorPresetMovesBetweenBands)
 TEST(EffectState, BandDpcPresetCarriesRowsPatternAndSpeed)
 {
     auto source = std::make_unique<CMBCPlugin>(nullptr);
-    source->getEditorBand(0).getDpcPattern().setStep(2, 0.75f, 0.1f, -0.5f);
-    source->getEditorBand(0).getDpcSpeedProperty().setValue(2.0f);
+    source->setDpcStep(0, 2, 0.75f, 0.1f, -0.5f);
+    source->getBandDpcSpeedProperty(0)->setValue(2.0f);
     setParam(*source, MBCParam::bandId(0, MBCParam::kDpcStrength), 0.6f);
     source->setBandDpcPresetName(0, "Pump");
     const std::vector<uint8_t> preset = presetChunk(*source, CMBCPlugin::kChunkBandDpc, 1);
@@ -419,7 +419,7 @@ TEST(EffectState, MissingGroupsTurnBandsOnAndResetTheCrossoverPreset)
         setParam(*target, MBCParam::bandId(b, MBCParam::kBandOn), 0.0f);
         setParam(*target, MBCParam::bandId(b, MBCParam::kCompOn), 0.0f);
     }
-    target->getCrossoverSplitters().left.setPresetIndex(5);
+    target->setCrossoverPresetIndex(5);
     apply(*target, onlyMultiband);
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(param(*target, MBCParam::bandId(b, MBCParam::kBandOn)), 1.0f);
@@ -429,7 +429,7 @@ TEST(EffectState, MissingGroupsTurnBandsOnAndResetTheCrossoverPreset)
     EXPECT_EQ(target->getSplitterLeft().getPresetIndex(), 0);
 
     // A crossover preset byte outside 0..9 leaves the index as it was.
-    target->getCrossoverSplitters().left.setPresetIndex(5);
+    target->setCrossoverPresetIndex(5);
     const std::vector<uint8_t> outOfRange = rebuild(hostState(*source), [](Entries& e) {
         for (auto& [name, data] : e)
             if (name == "MultibandPreset")

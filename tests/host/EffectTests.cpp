@@ -154,7 +154,7 @@ TEST(HostEffect, DpcPatternsPlayInStepWithTheHostsTransport)
         for (int band = 0; band < CMBCPlugin::kBandCount; ++band) {
             for (int step = 0; step < 4; ++step) {
                 const float level = step % 2 == 0 ? -1.0f : 0.0f;
-                source.getEditorBand(band).getDpcPattern().setStep(step, level, 0.0f, level);
+                source.setDpcStep(band, step, level, 0.0f, level);
             }
             char strength[32];
             std::snprintf(strength, sizeof strength, "B%d Mod Gain", band + 1);

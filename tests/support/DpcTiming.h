@@ -20,6 +20,13 @@ inline void setRisingDpcPattern(DSP::CDpcPattern& pattern)
     for (int s = 0; s < 4; ++s)
         pattern.setStep(s, 0.25f * s, 0.0f, 0.25f * (s + 1));
 }
+// The same pattern in band 0..3 of an effect, through its setDpcStep.
+template <class Effect>
+void setRisingDpcPattern(Effect& effect, int band)
+{
+    for (int s = 0; s < 4; ++s)
+        effect.setDpcStep(band, s, 0.25f * s, 0.0f, 0.25f * (s + 1));
+}
 
 // The largest distance, in samples, between where the output says the pattern is and where the host's beat grid
 // (steps of step samples from the start of the render) puts it, read on the first 32 samples of every step after

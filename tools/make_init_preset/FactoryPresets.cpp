@@ -415,9 +415,9 @@ bool buildChunk(const Section& section, const std::string& fileName, CMBCPlugin&
     for (const Setting& s : section.settings)
         splitsSet = splitsSet || isSplitId(idOfKey(s.key));
     if (section.crossover > 0)
-        effect.getCrossoverSplitters().left.applyPreset(section.crossover);
+        effect.setCrossoverPreset(section.crossover);
     else if (section.crossover == 0 || splitsSet)
-        effect.getCrossoverSplitters().left.setPresetIndex(0);
+        effect.setCrossoverPresetIndex(0);
     for (const Setting& s : section.settings) {
         Norix::CProperty* property = effect.getParameterByKey(s.key.c_str());
         if (property == nullptr) {
@@ -427,12 +427,10 @@ bool buildChunk(const Section& section, const std::string& fileName, CMBCPlugin&
         }
         property->setValue(s.value);
     }
-    for (const PatternLength& l : section.lengths) {
-        effect.getEditorBand(l.band - 1).getDpcSpeedProperty().setValue((float)l.length);
-        effect.getEditorBand(l.band - 1).getDpcPattern().setNoteLength(l.length);
-    }
+    for (const PatternLength& l : section.lengths)
+        effect.setDpcNoteLength(l.band - 1, l.length);
     for (const PatternStep& s : section.steps) {
-        if (!effect.getEditorBand(s.band - 1).getDpcPattern().setStep(s.step, s.level, s.curve, s.end)) {
+        if (!effect.setDpcStep(s.band - 1, s.step, s.level, s.curve, s.end)) {
             effect.endLoad();
             error = at(fileName, s.line) + "the pattern refused the step";
             return false;

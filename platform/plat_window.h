@@ -211,7 +211,8 @@ public:
     // [owning thread] A raw event for the owner. Returns true when the owner used it; a key the owner does not
     // use goes on to the host's top-level window.
     virtual bool onWindowInput(PlatWindow& window, PlatInputEvent& event) = 0;
-    // [owning thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
+    // [owning thread, from plat_window_pump] Writes the window's pixels inside surface.clip: one rectangle of the
+    // invalid area (called once for each).
     virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
     // [owning thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
     // destroy the window here.

@@ -165,9 +165,7 @@ public:
             }
             g_clockMs += kTickMs;
             plat_timer_pump();
-            const PlatRect area = window->getInvalidArea();
-            if (!area.isEmpty())
-                copied += static_cast<double>(area.right - area.left) * (area.bottom - area.top);
+            copied += static_cast<double>(window->getInvalidRects().area());
             plat_window_pump();
             allocations += static_cast<double>(counter.count());
             for (int y = 0; y < surface.height; ++y) {

@@ -84,6 +84,94 @@ uint32_t nativeParentId(void* parent)
 
 } // namespace
 
+// ---- Rectangle lists ----
+
+namespace {
+
+bool overlap(const PlatRect& a, const PlatRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+PlatRect boundingBox(const PlatRect& a, const PlatRect& b)
+{
+    return PlatRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                    std::max(a.bottom, b.bottom)};
+}
+
+} // namespace
+
+void PlatRectList::add(const PlatRect& r)
+{
+    if (r.isEmpty())
+        return;
+    PlatRect joined = r;
+    for (;;) {
+        // Join every rectangle joined overlaps; a join may reach rectangles passed before, so until none is left.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int i = 0; i < count_;) {
+                if (overlap(rects_[i], joined)) {
+                    joined = boundingBox(joined, rects_[i]);
+                    removeAt(i);
+                    grew = true;
+                } else {
+                    ++i;
+                }
+            }
+        }
+        if (count_ < kCapacity) {
+            rects_[count_++] = joined;
+            return;
+        }
+        // Full: joined takes in the rectangle whose bounding box with it adds the fewest pixels.
+        int best = 0;
+        long long bestGrowth = 0;
+        for (int i = 0; i < count_; ++i) {
+            const long long growth = boundingBox(rects_[i], joined).area() - rects_[i].area() - joined.area();
+            if (i == 0 || growth < bestGrowth) {
+                best = i;
+                bestGrowth = growth;
+            }
+        }
+        joined = boundingBox(rects_[best], joined);
+        removeAt(best);
+    }
+}
+
+PlatRect PlatRectList::bounds() const
+{
+    if (count_ == 0)
+        return PlatRect{};
+    PlatRect box = rects_[0];
+    for (int i = 1; i < count_; ++i)
+        box = boundingBox(box, rects_[i]);
+    return box;
+}
+
+long long PlatRectList::area() const
+{
+    long long pixels = 0;
+    for (int i = 0; i < count_; ++i)
+        pixels += rects_[i].area();
+    return pixels;
+}
+
+void PlatRectList::cutTo(int width, int height)
+{
+    for (int i = 0; i < count_;) {
+        PlatRect& r = rects_[i];
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, width);
+        r.bottom = std::min(r.bottom, height);
+        if (r.isEmpty())
+            removeAt(i);
+        else
+            ++i;
+    }
+}
+
 PlatX11Parent* plat_x11_parent_create(uint32_t xid)
 {
     if (xid == 0)
@@ -285,8 +373,7 @@ bool PlatWindow::setSize(int width, int height)
     surface_.height = height;
     surface_.stride = static_cast<int>(stride);
     surface_.clip = PlatRect{0, 0, width, height};
-    invalid_.right = std::min(invalid_.right, width);
-    invalid_.bottom = std::min(invalid_.bottom, height);
+    invalid_.cutTo(width, height);
     if (native_ != nullptr)
         native_->resize(width, height);
     return true;
@@ -294,30 +381,24 @@ bool PlatWindow::setSize(int width, int height)
 
 void PlatWindow::invalidate(const PlatRect& r)
 {
-    const PlatRect cut{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, surface_.width),
-                       std::min(r.bottom, surface_.height)};
-    if (cut.isEmpty())
-        return;
-    if (invalid_.isEmpty()) {
-        invalid_ = cut;
-        return;
-    }
-    invalid_.left = std::min(invalid_.left, cut.left);
-    invalid_.top = std::min(invalid_.top, cut.top);
-    invalid_.right = std::max(invalid_.right, cut.right);
-    invalid_.bottom = std::max(invalid_.bottom, cut.bottom);
+    invalid_.add(PlatRect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, surface_.width),
+                          std::min(r.bottom, surface_.height)});
 }
 
 bool PlatWindow::paintNow()
 {
     if (invalid_.isEmpty())
         return false;
+    // Rectangles asked for while the owner paints wait for the next pump.
+    const PlatRectList areas = invalid_;
+    invalid_.clear();
     PlatSurface target = surface_;
-    target.clip = invalid_;
-    invalid_ = PlatRect{};
-    owner_->onWindowPaint(*this, target);
+    for (int i = 0; i < areas.count(); ++i) {
+        target.clip = areas[i];
+        owner_->onWindowPaint(*this, target);
+    }
     if (native_ != nullptr)
-        native_->present(surface_, target.clip);
+        native_->present(surface_, areas);
     return true;
 }
 

@@ -44,6 +44,35 @@ struct PlatRect {
     int right = 0;
     int bottom = 0;
     bool isEmpty() const { return left >= right || top >= bottom; }
+    long long area() const { return isEmpty() ? 0 : static_cast<long long>(right - left) * (bottom - top); }
+};
+
+// A short list of rectangles that need painting (window pixels, half-open), none empty and no two sharing a pixel.
+// A rectangle added joins every rectangle it overlaps (their bounding box, again until nothing overlaps); when the
+// list is full, it joins the one whose bounding box with it grows the covered area least. A window keeps its
+// invalid area in one; the X11 back end keeps what waits for the shared memory in another.
+class PlatRectList {
+public:
+    static constexpr int kCapacity = 32;
+
+    // Adds r (nothing for an empty rectangle).
+    void add(const PlatRect& r);
+    void clear() { count_ = 0; }
+    bool isEmpty() const { return count_ == 0; }
+    int count() const { return count_; }
+    const PlatRect& operator[](int i) const { return rects_[i]; }
+    // The bounding box of the list (empty for an empty list).
+    PlatRect bounds() const;
+    // The pixels the list covers.
+    long long area() const;
+    // Cuts every rectangle to columns 0 .. width - 1 and rows 0 .. height - 1, dropping those left empty.
+    void cutTo(int width, int height);
+
+private:
+    void removeAt(int i) { rects_[i] = rects_[--count_]; }
+
+    PlatRect rects_[kCapacity];
+    int count_ = 0;
 };
 
 // 32-bit pixels, bytes blue, green, red, alpha in memory; rows top-down, stride bytes apart. A painter writes only
@@ -182,7 +211,8 @@ public:
     // [owning thread] A raw event for the owner. Returns true when the owner used it; a key the owner does not
     // use goes on to the host's top-level window.
     virtual bool onWindowInput(PlatWindow& window, PlatInputEvent& event) = 0;
-    // [owning thread, from plat_window_pump] Writes the window's pixels inside surface.clip (the invalid area).
+    // [owning thread, from plat_window_pump] Writes the window's pixels inside surface.clip: one rectangle of the
+    // invalid area (called once for each).
     virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
     // [owning thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
     // destroy the window here.
@@ -245,12 +275,16 @@ public:
 
     // ---- Painting ----
     // Adds r (cut to the window) to the invalid area, which the next plat_window_pump has the owner paint. The
-    // area is kept as one rectangle that covers everything asked for.
+    // area is a short list of rectangles (PlatRectList: overlapping ones joined, beyond its size the nearest
+    // joined), so separate changes are painted and shown apart.
     void invalidate(const PlatRect& r);
-    PlatRect getInvalidArea() const { return invalid_; }
+    // The bounding box of the invalid area, and its rectangles.
+    PlatRect getInvalidArea() const { return invalid_.bounds(); }
+    const PlatRectList& getInvalidRects() const { return invalid_; }
     // The window's pixels (surface.clip is the whole window).
     const PlatSurface& getSurface() const { return surface_; }
-    // [owning thread] Has the owner paint the invalid area now, if any; true when it did.
+    // [owning thread] Has the owner paint the invalid area now, if any, one rectangle at a time (surface.clip),
+    // then shows those rectangles on the display; true when it painted.
     bool paintNow();
 
     // ---- Cursor, capture, focus ----
@@ -314,7 +348,7 @@ private:
     PlatWindowOwner* owner_;
     PlatPoint position_;
     PlatSurface surface_;
-    PlatRect invalid_;
+    PlatRectList invalid_;
     PlatCursor cursor_ = kPlatCursorArrow;
     bool captured_ = false;
     bool focused_ = false;

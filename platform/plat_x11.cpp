@@ -500,7 +500,7 @@ public:
 
     uint32_t id() const override { return id_; }
     bool alive() const override { return alive_ && xcb_connection_has_error(d_.c) == 0; }
-    void present(const PlatSurface& surface, const PlatRect& area) override;
+    void present(const PlatSurface& surface, const PlatRectList& areas) override;
     void resize(int width, int height) override;
     void setCursor(PlatCursor cursor) override;
     void takeFocus() override;
@@ -517,6 +517,7 @@ public:
 private:
     bool attachShm(int width, int height);
     void detachShm();
+    void putShared(const PlatSurface& surface, const PlatRectList& areas);
     void putStrips(const PlatSurface& surface, const PlatRect& area);
     void convertRow(uint8_t* out, const uint8_t* in, int pixels) const;
 
@@ -528,11 +529,12 @@ private:
     bool alive_ = false;
     int width_ = 0;
     int height_ = 0;
-    // Shared memory: one segment the size of the window; a put the server has not finished with.
+    // Shared memory: one segment the size of the window; puts the server has not finished with, and the
+    // rectangles that wait for them.
     xcb_shm_seg_t seg_ = 0;
     uint8_t* shmPixels_ = nullptr;
     bool inFlight_ = false;
-    PlatRect pending_;
+    PlatRectList pending_;
     std::vector<uint8_t> strip_; // rows of one request without shared memory
     xcb_key_press_event_t lastKey_{};
     bool grabbed_ = false;
@@ -729,39 +731,50 @@ void X11Window::convertRow(uint8_t* out, const uint8_t* in, int pixels) const
     }
 }
 
-void X11Window::present(const PlatSurface& surface, const PlatRect& wanted)
+void X11Window::present(const PlatSurface& surface, const PlatRectList& wanted)
 {
     PLAT_EXPECT_UI_THREAD();
     if (!alive())
         return;
-    const PlatRect area{std::max(wanted.left, 0), std::max(wanted.top, 0),
-                        std::min({wanted.right, surface.width, width_}), std::min({wanted.bottom, surface.height, height_})};
-    if (area.isEmpty())
-        return;
-    if (shmPixels_ == nullptr) {
-        putStrips(surface, area);
+    if (shmPixels_ != nullptr && inFlight_) {
+        // The server still reads the segment: these go out when it has finished.
+        for (int i = 0; i < wanted.count(); ++i)
+            pending_.add(wanted[i]);
         return;
     }
-    if (inFlight_) {
-        // The server still reads the segment: this area goes out when it has finished.
-        if (pending_.isEmpty()) {
-            pending_ = area;
-        } else {
-            pending_ = PlatRect{std::min(pending_.left, area.left), std::min(pending_.top, area.top),
-                                std::max(pending_.right, area.right), std::max(pending_.bottom, area.bottom)};
-        }
+    PlatRectList areas = wanted;
+    areas.cutTo(std::min(surface.width, width_), std::min(surface.height, height_));
+    if (shmPixels_ != nullptr) {
+        putShared(surface, areas);
         return;
     }
+    for (int i = 0; i < areas.count(); ++i)
+        putStrips(surface, areas[i]);
+}
+
+void X11Window::putShared(const PlatSurface& surface, const PlatRectList& areas)
+{
+    if (areas.isEmpty())
+        return;
+    // Every rectangle into the segment first (they share no pixel), then one put each; the server finishes them
+    // in order, so the last one's completion says the segment is free.
     const size_t stride = static_cast<size_t>(width_) * 4;
-    for (int y = area.top; y < area.bottom; ++y)
-        convertRow(shmPixels_ + y * stride + static_cast<size_t>(area.left) * 4,
-                   surface.pixels + static_cast<size_t>(y) * surface.stride + static_cast<size_t>(area.left) * 4,
-                   area.right - area.left);
-    xcb_shm_put_image(d_.c, id_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
-                      static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top),
-                      static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(area.bottom - area.top),
-                      static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), 24,
-                      XCB_IMAGE_FORMAT_Z_PIXMAP, 1, seg_, 0);
+    for (int i = 0; i < areas.count(); ++i) {
+        const PlatRect& area = areas[i];
+        for (int y = area.top; y < area.bottom; ++y)
+            convertRow(shmPixels_ + y * stride + static_cast<size_t>(area.left) * 4,
+                       surface.pixels + static_cast<size_t>(y) * surface.stride + static_cast<size_t>(area.left) * 4,
+                       area.right - area.left);
+    }
+    for (int i = 0; i < areas.count(); ++i) {
+        const PlatRect& area = areas[i];
+        const uint8_t last = i + 1 == areas.count() ? 1 : 0;
+        xcb_shm_put_image(d_.c, id_, gc_, static_cast<uint16_t>(width_), static_cast<uint16_t>(height_),
+                          static_cast<uint16_t>(area.left), static_cast<uint16_t>(area.top),
+                          static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(area.bottom - area.top),
+                          static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), 24,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, last, seg_, 0);
+    }
     inFlight_ = true;
 }
 
@@ -770,9 +783,9 @@ void X11Window::shmDone()
     inFlight_ = false;
     if (pending_.isEmpty())
         return;
-    const PlatRect area = pending_;
-    pending_ = PlatRect{};
-    present(window_->getSurface(), area);
+    const PlatRectList areas = pending_;
+    pending_.clear();
+    present(window_->getSurface(), areas);
 }
 
 void X11Window::putStrips(const PlatSurface& surface, const PlatRect& area)
@@ -1163,6 +1176,12 @@ int plat_x11_modal_level()
 void plat_x11_set_modal_level(int level)
 {
     g_modalLevel = level;
+}
+
+bool plat_x11_shared_memory()
+{
+    PLAT_EXPECT_UI_THREAD();
+    return g_display != nullptr && g_display->shm;
 }
 
 void plat_x11_set_test_limits(bool sharedMemory, uint32_t maxRequestBytes)

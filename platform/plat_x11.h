@@ -17,10 +17,11 @@ public:
     virtual uint32_t id() const = 0;
     // False once the server destroyed the window (with its parent) or the connection broke.
     virtual bool alive() const = 0;
-    // Sends area (window pixels) of surface to the server: through shared memory when the server offers it, else
-    // in strips within its request limit. Never waits: an area asked for while the server still reads the shared
-    // memory goes out when it has finished.
-    virtual void present(const PlatSurface& surface, const PlatRect& area) = 0;
+    // Sends the rectangles areas (window pixels) of surface to the server, nothing else: through shared memory when
+    // the server offers it (one put per rectangle), else each rectangle in strips within the request limit. Never
+    // waits: rectangles asked for while the server still reads the shared memory are kept (as a PlatRectList) and
+    // go out when it has finished.
+    virtual void present(const PlatSurface& surface, const PlatRectList& areas) = 0;
     virtual void resize(int width, int height) = 0;
     virtual void setCursor(PlatCursor cursor) = 0;
     virtual void takeFocus() = 0;
@@ -54,6 +55,8 @@ bool plat_x11_wait(int timeoutMs);
 int plat_x11_modal_level();
 void plat_x11_set_modal_level(int level);
 
+// [UI thread] True while the connection sends the pictures of its windows through shared memory.
+bool plat_x11_shared_memory();
 // [test set-up] Limits of the next connection: shared memory allowed or not, and a request limit in bytes (0: the
 // server's). Lets tests take the strip path on a server that offers shared memory.
 void plat_x11_set_test_limits(bool sharedMemory, uint32_t maxRequestBytes);

@@ -10,12 +10,16 @@
 #include "tests/editor/MultibandTestSupport.h"
 #include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/platform/CWin32Bitmap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -704,4 +708,63 @@ TEST_F(MultibandDisplayTest, PictureWithTestSignals)
     const CRgba coloured = at(inBand3.x, inBand3.y);
     EXPECT_NE(coloured, muted);
     EXPECT_LT(std::abs(muted.red - muted.green), std::abs(coloured.red - coloured.green));
+}
+
+// A redraw of the display alone gives the pixels of a whole redraw, whatever its rectangle held before: the views
+// above it are drawn again too (the master dry/wet dial and its value straddle its top edge), and the window shows
+// the result. Nothing is fed, so nothing moves between the draws in the upper part of the window, above the band
+// panels (whose scopes scroll with time), where the display is.
+TEST_F(MultibandDisplayTest, ARedrawOfTheDisplayAloneEqualsAWholeRedraw)
+{
+    Vesto::CWin32Bitmap* offscreen = frame->getOffscreen();
+    const PlatSurface& surface = window()->getSurface();
+    const int width = surface.width;
+    const int height = static_cast<int>(EditorLayout::kBandPanel.top);
+    const auto pixels = [&](bool ofSurface) {
+        std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* row = ofSurface ? surface.pixels + y * surface.stride : offscreen->imageRow(y);
+            memcpy(out.data() + static_cast<size_t>(y) * width, row, 4 * static_cast<size_t>(width));
+        }
+        return out;
+    };
+    // "" when a equals b, else the count of differing pixels and their bounding box.
+    const auto difference = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int count = 0, left = width, top = height, right = -1, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                if (a[i] == b[i])
+                    continue;
+                ++count;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        return count == 0 ? std::string() : std::to_string(count) + " pixels in (" + std::to_string(left) + ", " +
+                                                  std::to_string(top) + ") - (" + std::to_string(right) + ", " +
+                                                  std::to_string(bottom) + ")";
+    };
+    const auto wholeRedraw = [&] {
+        frame->setDirty(true);
+        ToolkitTest::pumpUi();
+        return pixels(false);
+    };
+    for (int i = 0; i < 10; ++i)
+        ToolkitTest::pumpUi();
+    const std::vector<uint32_t> whole = wholeRedraw();
+    ASSERT_EQ(difference(wholeRedraw(), whole), "") << "a still picture";
+    ASSERT_EQ(difference(pixels(true), whole), "");
+
+    const EditorLayout::Rect& r = EditorLayout::kMultibandDisplay;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+        memset(offscreen->imageRow(y) + 4 * static_cast<int>(r.left), 0xA5, 4 * static_cast<size_t>(r.right - r.left));
+        memset(surface.pixels + y * surface.stride + 4 * static_cast<int>(r.left), 0x5A,
+               4 * static_cast<size_t>(r.right - r.left));
+    }
+    display->setDirty(true);
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(difference(pixels(false), whole), "");
+    EXPECT_EQ(difference(pixels(true), whole), "");
 }

@@ -4,6 +4,8 @@
 #include "engine/effect/MBCParamTable.h"
 #include "toolkit/platform/IFrame.h"
 
+#include <vector>
+
 namespace EditorTest {
 
 void MultibandFixture::SetUp()
@@ -31,6 +33,18 @@ void MultibandFixture::buildDisplay()
     const EditorLayout::Rect& r = EditorLayout::kMultibandDisplay;
     display = new CMultibandDisplay(CViewRect(r.left, r.top, r.right, r.bottom), frame, effect.get());
     frame->addView(display);
+    // In the editor's drawing order too: right above the editor's own display, below the views that overlap it
+    // (the master dry/wet dial and its value straddle its top edge).
+    std::vector<Vesto::CView*> above;
+    bool pastOwn = false;
+    for (int32_t i = 0; i < frame->getNbViews(); ++i) {
+        Vesto::CView* view = frame->getView(i);
+        if (pastOwn && view != display)
+            above.push_back(view);
+        pastOwn = pastOwn || (view != display && view->isTypeOf("CMultibandDisplay"));
+    }
+    for (Vesto::CView* view : above)
+        frame->bringToFront(view);
     ToolkitTest::pumpUi();
 }
 

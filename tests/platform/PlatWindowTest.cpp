@@ -138,9 +138,10 @@ TEST(PlatWindowTest, ThePumpPaintsTheInvalidAreaOfThisThreadsWindowsOnly)
     RecordingOwner owner;
     PlatWindow* window = plat_window_create(&g_parent, 0, 0, 100, 50, &owner);
     window->invalidate(PlatRect{10, 10, 20, 20});
-    window->invalidate(PlatRect{30, 5, 40, 15});
+    window->invalidate(PlatRect{15, 5, 40, 15});     // overlaps the first: joined with it
     window->invalidate(PlatRect{90, 40, 200, 200}); // cut to the window
     EXPECT_EQ(window->getInvalidArea().right, 100);
+    EXPECT_EQ(window->getInvalidRects().count(), 2);
     window->invalidate(PlatRect{5, 5, 5, 50});        // empty: ignored
     // Another thread's pump does not paint this window.
     int otherPainted = -1;
@@ -148,11 +149,15 @@ TEST(PlatWindowTest, ThePumpPaintsTheInvalidAreaOfThisThreadsWindowsOnly)
     other.join();
     EXPECT_EQ(otherPainted, 0);
     EXPECT_EQ(plat_window_pump(), 1);
-    ASSERT_EQ(owner.paints.size(), 1u);
-    EXPECT_EQ(owner.paints[0].left, 10);
-    EXPECT_EQ(owner.paints[0].top, 5);
-    EXPECT_EQ(owner.paints[0].right, 100);
-    EXPECT_EQ(owner.paints[0].bottom, 50);
+    ASSERT_EQ(owner.paints.size(), 2u);
+    const PlatRect joined = owner.paints[0].left == 10 ? owner.paints[0] : owner.paints[1];
+    const PlatRect cut = owner.paints[0].left == 10 ? owner.paints[1] : owner.paints[0];
+    EXPECT_EQ(joined.top, 5);
+    EXPECT_EQ(joined.right, 40);
+    EXPECT_EQ(joined.bottom, 20);
+    EXPECT_EQ(cut.left, 90);
+    EXPECT_EQ(cut.right, 100);
+    EXPECT_EQ(cut.bottom, 50);
     EXPECT_TRUE(window->getInvalidArea().isEmpty());
     EXPECT_EQ(plat_window_pump(), 0);
     const PlatSurface& s = window->getSurface();
@@ -165,6 +170,97 @@ TEST(PlatWindowTest, ThePumpPaintsTheInvalidAreaOfThisThreadsWindowsOnly)
     EXPECT_EQ(r.pixels[4 * 10 + 5 * r.stride], 0x7F);
     EXPECT_EQ(r.pixels[4 * 10 + 60 * r.stride], 0);
     delete window;
+}
+
+// Two changes far apart are painted apart: the owner paints exactly those two rectangles, and no pixel of the
+// surface between or around them is touched.
+TEST(PlatWindowTest, SeparateRectanglesArePaintedApartAndNothingElse)
+{
+    RecordingOwner owner;
+    PlatWindow* window = plat_window_create(&g_parent, 0, 0, 120, 90, &owner);
+    const PlatRect a{3, 4, 13, 24};
+    const PlatRect b{70, 60, 118, 65};
+    window->invalidate(a);
+    window->invalidate(b);
+    EXPECT_EQ(window->getInvalidRects().count(), 2);
+    EXPECT_EQ(window->getInvalidRects().area(), a.area() + b.area());
+    EXPECT_EQ(plat_window_pump(), 1);
+    ASSERT_EQ(owner.paints.size(), 2u);
+    long long paintedArea = 0;
+    for (const PlatRect& p : owner.paints)
+        paintedArea += p.area();
+    EXPECT_EQ(paintedArea, a.area() + b.area());
+    const auto inside = [](const PlatRect& r, int x, int y) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
+    const PlatSurface& s = window->getSurface();
+    long long painted = 0;
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            const unsigned char v = s.pixels[y * s.stride + 4 * x];
+            const bool expected = inside(a, x, y) || inside(b, x, y);
+            ASSERT_EQ(v, expected ? 0x7F : 0) << x << "," << y;
+            painted += v != 0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(painted, a.area() + b.area());
+    delete window;
+}
+
+// The list of invalid rectangles: what joins and what stays apart, the full list, the cut to a size.
+TEST(PlatRectListTest, OverlappingRectanglesJoinAndSeparateOnesStayApart)
+{
+    struct Case {
+        const char* what;
+        std::vector<PlatRect> added;
+        std::vector<PlatRect> expected; // in any order
+    };
+    const Case cases[] = {
+        {"apart", {{0, 0, 10, 10}, {20, 0, 30, 10}}, {{0, 0, 10, 10}, {20, 0, 30, 10}}},
+        {"touching edges share no pixel", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 10, 10}, {10, 0, 20, 10}}},
+        {"overlapping: the bounding box", {{0, 0, 10, 10}, {5, 5, 20, 12}}, {{0, 0, 20, 12}}},
+        {"inside one already there", {{0, 0, 10, 10}, {2, 2, 4, 4}}, {{0, 0, 10, 10}}},
+        {"empty ones are dropped", {{0, 0, 0, 10}, {3, 3, 3, 3}, {5, 6, 4, 9}}, {}},
+        {"a join that reaches a third",
+         {{0, 0, 10, 10}, {30, 0, 40, 10}, {8, 8, 12, 40}, {11, 20, 35, 22}},
+         {{0, 0, 40, 40}}},
+    };
+    for (const Case& c : cases) {
+        PlatRectList list;
+        for (const PlatRect& r : c.added)
+            list.add(r);
+        ASSERT_EQ(list.count(), static_cast<int>(c.expected.size())) << c.what;
+        for (const PlatRect& e : c.expected) {
+            bool found = false;
+            for (int i = 0; i < list.count(); ++i)
+                found = found || (list[i].left == e.left && list[i].top == e.top && list[i].right == e.right &&
+                                  list[i].bottom == e.bottom);
+            EXPECT_TRUE(found) << c.what << ": " << e.left << "," << e.top << "," << e.right << "," << e.bottom;
+        }
+    }
+}
+
+TEST(PlatRectListTest, AFullListJoinsTheNearestRectangle)
+{
+    PlatRectList list;
+    // A row of one-pixel squares ten pixels apart, then one more beside the last but one.
+    for (int i = 0; i < PlatRectList::kCapacity; ++i)
+        list.add(PlatRect{10 * i, 0, 10 * i + 1, 1});
+    ASSERT_EQ(list.count(), PlatRectList::kCapacity);
+    const int near = 10 * (PlatRectList::kCapacity - 2);
+    list.add(PlatRect{near + 2, 0, near + 3, 1});
+    EXPECT_EQ(list.count(), PlatRectList::kCapacity);
+    EXPECT_EQ(list.area(), PlatRectList::kCapacity - 1 + 3) << "one square joined with the newcomer: 3 pixels";
+    const PlatRect box = list.bounds();
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 10 * (PlatRectList::kCapacity - 1) + 1);
+    // Cut to a size: what lies beyond goes, what straddles is cut.
+    list.cutTo(15, 1);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.area(), 2);
+    list.cutTo(0, 0);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(list.bounds().isEmpty());
 }
 
 TEST(PlatWindowTest, PhysicalButtonsFollowTheSwapSetting)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -60,6 +62,37 @@ public:
     std::vector<bool> focusChanges;
     int lost = 0;
 };
+
+// Paints the pattern of its generation (each pixel differs from the previous generation's).
+class GenerationOwner : public PlatWindowOwner {
+public:
+    static uint32_t at(int x, int y, int generation)
+    {
+        return patternAt(x, y) ^ (static_cast<uint32_t>(generation) * 0x00405060u);
+    }
+    bool onWindowInput(PlatWindow&, PlatInputEvent&) override { return true; }
+    void onWindowPaint(PlatWindow&, PlatSurface& s) override
+    {
+        for (int y = s.clip.top; y < s.clip.bottom; ++y)
+            for (int x = s.clip.left; x < s.clip.right; ++x) {
+                const uint32_t v = at(x, y, generation) | 0xFF000000u;
+                memcpy(s.pixels + y * s.stride + 4 * x, &v, 4);
+            }
+    }
+    int generation = 0;
+};
+
+uint32_t surfaceAt(const PlatSurface& s, int x, int y)
+{
+    uint32_t v;
+    memcpy(&v, s.pixels + y * s.stride + 4 * x, 4);
+    return v & 0xFFFFFFu;
+}
+
+bool inside(const PlatRect& r, int x, int y)
+{
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 class X11WindowTest : public ::testing::Test {
 protected:
@@ -266,6 +299,69 @@ TEST_F(X11WindowTest, WithoutSharedMemoryTheSurfaceGoesInStripsWithinTheRequestL
     delete window;
     plat_x11_parent_destroy(parent);
     EXPECT_FALSE(plat_window_display_connected());
+}
+
+// Only the invalid rectangles travel to the server, with shared memory and in strips without it: rectangles far
+// apart in one upload, and (with shared memory) one asked for while the server still reads the segment. The window
+// then shows the surface, except where the surface changed without being invalidated: there it keeps what it
+// showed before.
+TEST_F(X11WindowTest, OnlyTheInvalidRectanglesAreUploaded)
+{
+    const int width = 240;
+    const int height = 160;
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "shared memory" : "strips");
+        plat_x11_set_test_limits(shared, shared ? 0 : 8192);
+        PlatX11Parent* parent = plat_x11_parent_create(host);
+        GenerationOwner owner;
+        PlatWindow* window = plat_window_create(parent, 0, 0, width, height, &owner);
+        ASSERT_NE(window, nullptr);
+        const uint32_t child = waitForChild(width, height);
+        ASSERT_NE(child, 0u);
+        if (!shared)
+            EXPECT_FALSE(plat_x11_shared_memory());
+        else if (!plat_x11_shared_memory())
+            std::printf("note: this server cannot reach our shared memory: the strips are tested twice\n");
+
+        // The window shows the surface, and inside kept the first generation.
+        const auto shows = [&](const PlatRect* kept) {
+            const std::vector<uint32_t> pixels = client.pixels(child, width, height);
+            if (pixels.empty())
+                return false;
+            const PlatSurface& surface = window->getSurface();
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t expected = kept != nullptr && inside(*kept, x, y)
+                                                  ? GenerationOwner::at(x, y, 0)
+                                                  : surfaceAt(surface, x, y);
+                    if (pixels[static_cast<size_t>(y) * width + x] != expected)
+                        return false;
+                }
+            return true;
+        };
+        window->invalidate(PlatRect{0, 0, width, height});
+        ASSERT_TRUE(waitUntil([&] { return shows(nullptr); }, [] { plat_window_idle(); }));
+
+        // The surface changes between the rectangles to come without telling the window.
+        const PlatRect hidden{100, 40, 130, 120};
+        const PlatSurface& surface = window->getSurface();
+        for (int y = hidden.top; y < hidden.bottom; ++y)
+            memset(surface.pixels + y * surface.stride + 4 * hidden.left, 0x35,
+                   4 * static_cast<size_t>(hidden.right - hidden.left));
+        owner.generation = 1;
+        window->invalidate(PlatRect{10, 10, 60, 50});
+        window->invalidate(PlatRect{150, 100, 230, 150});
+        EXPECT_EQ(plat_window_pump(), 1); // two rectangles in one upload
+        window->invalidate(PlatRect{20, 120, 90, 155});
+        EXPECT_EQ(plat_window_pump(), 1); // with shared memory: after the server has read the segment
+        EXPECT_TRUE(waitUntil([&] { return shows(&hidden); }, [] { plat_window_idle(); }));
+        EXPECT_EQ(surfaceAt(surface, 30, 130), GenerationOwner::at(30, 130, 1));
+        EXPECT_EQ(surfaceAt(surface, 120, 20), GenerationOwner::at(120, 20, 0)) << "painted only where invalid";
+
+        delete window;
+        plat_x11_parent_destroy(parent);
+        EXPECT_FALSE(plat_window_display_connected());
+    }
 }
 
 TEST_F(X11WindowTest, NothingIsMadeForAWindowThatDoesNotExistOrADisplayThatCannotBeReached)

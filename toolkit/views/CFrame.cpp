@@ -9,6 +9,7 @@
 #include "toolkit/platform/CWin32Bitmap.h"
 #include "toolkit/platform/IFrame.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace Vesto;
@@ -87,24 +88,37 @@ void CFrame::draw(CPaintContext* context)
     drawLock.enter();
     if (VectorCanvas* c = context->getCanvas())
         c->setMasterAlpha(1.0);
-    bool drew = false;
+    bool whole = false;
     if (isDirty()) {
         dirty.store(false);
         pendingRects->clear();
         drawOneArea(context, size);
-        drew = true;
+        whole = true;
     } else {
         drawingRects->copyFrom(*pendingRects);
         pendingRects->clear();
         for (int32_t i = 0; i < drawingRects->getCount(); ++i)
             drawOneArea(context, drawingRects->getRect(i));
-        drew = drawingRects->getCount() > 0;
-        drawingRects->clear();
     }
     context->resetClipRect();
     drawLock.leave();
-    if (drew)
+    // The window copies what was drawn, nothing else: the whole frame, or each rectangle drawn.
+    if (whole)
         invalidRect(size);
+    for (int32_t i = 0; i < drawingRects->getCount(); ++i)
+        invalidDrawnArea(drawingRects->getRect(i));
+    drawingRects->clear();
+}
+
+void CFrame::invalidDrawnArea(const CViewRect& area)
+{
+    if (area.getWidth() <= 0.0 || area.getHeight() <= 0.0)
+        return;
+    CViewRect pixels(std::floor(area.left), std::floor(area.top), std::floor(area.right) + 1.0,
+                     std::floor(area.bottom) + 1.0);
+    pixels.intersect(size);
+    if (!pixels.isEmpty())
+        invalidRect(pixels);
 }
 
 void CFrame::drawRect(CPaintContext* context, const CViewRect& rect)

@@ -7,7 +7,8 @@
 // whole-frame redraw). The framework's idle list calls the editor's idle every 25 ms on the UI thread; the editor
 // calls idle here, which first turns other threads' dirty marks into rectangles and then has the platform frame
 // draw: draw takes the queued rectangles under the draw lock, lets the containers draw every child that meets one
-// into the offscreen, and asks the window to repaint; the window copies the offscreen when it paints.
+// into the offscreen, and asks the window to repaint what it drew (each rectangle, or the whole frame when it drew
+// the whole frame); the window copies those pixels of the offscreen when it paints.
 //
 // The frame is its own frame and is attached from construction; its parent stays null and its size starts at
 // (0, 0). Its own dirty flag is the whole-frame request. A frame cannot be copied.
@@ -120,6 +121,11 @@ public:
     // [UI thread] Queues a rectangle (frame coordinates): dropped when it equals or lies inside a pending one; with 64
     // pending, the whole-frame request instead.
     void addDirtyRect(const CViewRect& r);
+    // [UI thread] Asks the window to repaint the pixels that drawing area (frame coordinates, as draw and drawRect
+    // draw it) may have changed: the canvas takes a clip as an inclusive box, so these reach from the truncated
+    // left and top edges to the truncated right and bottom edges included. Nothing for an area without width or
+    // height.
+    void invalidDrawnArea(const CViewRect& area);
     Vesto::IFrame* getPlatformFrame() const { return platformFrame; }
     // [UI thread] A context on this frame for drawing outside the cycle; the caller forgets it.
     CPaintContext* createDrawContext();

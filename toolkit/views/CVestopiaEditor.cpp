@@ -129,6 +129,8 @@ void CVestopiaEditor::draw(const CViewRect* rect)
     frame->drawRect(context, area);
     context->copyToScreen(nullptr);
     context->forget();
+    // The context has no screen of its own: the window shows what was drawn when it next paints.
+    frame->invalidDrawnArea(area);
 }
 
 bool CVestopiaEditor::onKeyDown(CKeyCode& key)

@@ -9,13 +9,14 @@
 // copy), which the headless window has not: that upload is not in these figures.
 //
 //   BM_EditorTickWhilePlaying: the demo material with a playing transport, after 4 s of it.
-//   BM_EditorTickIdle: after 2 s of the demo the transport stops and the host goes on processing silence; once 4 s
-//   of it have settled every view, nothing moves (the changed pixels count shows it).
+//   BM_EditorTickIdle: after 2 s of the demo the transport stops and the host goes on processing silence; once 6 s
+//   of it have settled every view (the spectra's fall takes about 4.5 s to come to rest), nothing moves: nothing is
+//   drawn or copied, and the changed pixels count shows it.
 //
 // Each run first counts 100 ticks, then times the next 200 (the same 5 s of the material in every run): the time is
 // their mean wall time, tick_median_us their median, tick_cpu_median_us the median of the processor time the UI
 // thread spent in them (the steadier figure on a shared machine). The counters, per tick: heap allocations on the
-// UI thread, the pixels drawn (the queued rectangles, or the whole frame), the pixels copied to the window's
+// UI thread, the pixels drawn (the rectangles the tick draws, or the whole frame), the pixels copied to the window's
 // surface, and the surface's pixels that changed. A run takes about 10 s (warm-up included); run with
 // --benchmark_repetitions for medians and minimums over runs.
 #include "bench/EffectSetup.h"
@@ -154,8 +155,10 @@ public:
         for (int t = 0; t < kCountedTicks; ++t) {
             feed();
             AllocationCounter counter;
-            // The marks become rectangles here rather than in the frame's idle, which then finds none left: the
-            // same rectangles are drawn, and they can be counted first.
+            // The idle pass's first steps here rather than in the tick: the views take what the feed left and queue
+            // what changed, and the marks other threads left become rectangles. The tick then finds the display
+            // frame empty and no mark left, and draws the same rectangles, which can be counted first.
+            editor->showDisplayFrame();
             frame->invalidateDirtyViews();
             if (frame->isDirty()) {
                 drawn += frame->getViewSize().getWidth() * frame->getViewSize().getHeight();
@@ -227,7 +230,7 @@ void editorTick(benchmark::State& state, bool playing)
     } else {
         open.run(2.0);
         open.stop();
-        open.run(4.0);
+        open.run(6.0);
     }
     open.count(state);
     std::vector<double> times, cpuTimes;

@@ -1,6 +1,7 @@
 #include "editor/meters/CDualLEDVU.h"
 
 #include "editor/window/ViewClip.h"
+#include "editor/window/ViewMarks.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "toolkit/drawing/CPngBitmap.h"
@@ -140,12 +141,35 @@ void CDualLEDVU::setLevels(float leftPeak, float rightPeak) noexcept
 {
     const int32_t now = static_cast<int32_t>(getTickCountMs());
     const float fall = elapsedAnimationSteps(lastTick) * kFallPerStep;
-    updateChannel(channels[0], leftPeak, now, fall);
-    updateChannel(channels[1], rightPeak, now, fall);
-    setDirty(true);
+    const float peaks[2] = {leftPeak, rightPeak};
+    CViewRect changed;
+    bool any = false;
+    for (int c = 0; c < 2; ++c) {
+        int first = 0, last = -1;
+        updateChannel(channels[c], peaks[c], now, fall, first, last);
+        if (first > last)
+            continue;
+        const CViewRect rows = segmentRows(channels[c], first, last);
+        if (rows.getWidth() <= 0.0 || rows.getHeight() <= 0.0)
+            continue;
+        if (!any) {
+            changed = rows;
+            any = true;
+        } else {
+            changed.left = std::min(changed.left, rows.left);
+            changed.top = std::min(changed.top, rows.top);
+            changed.right = std::max(changed.right, rows.right);
+            changed.bottom = std::max(changed.bottom, rows.bottom);
+        }
+    }
+    if (!any)
+        return;
+    dirty.store(true, std::memory_order_release);
+    ViewMarks::markShownArea(this, changed);
 }
 
-void CDualLEDVU::updateChannel(LEDChannel& channel, float peak, int32_t now, float fall) noexcept
+void CDualLEDVU::updateChannel(LEDChannel& channel, float peak, int32_t now, float fall, int& first,
+                               int& last) noexcept
 {
     const float floor = -range - 1.0f; // what silence reads
     float v = peak > 0.0f ? 20.0f * std::log10(peak) : floor;
@@ -164,7 +188,7 @@ void CDualLEDVU::updateChannel(LEDChannel& channel, float peak, int32_t now, flo
         channel.lowHold = std::min(channel.lowHold + fall, topLevel);
     }
     channel.level = v > channel.level ? v : std::max(channel.level - fall, floor);
-    updateSegments(channel);
+    updateSegments(channel, first, last);
 }
 
 bool CDualLEDVU::positionOf(float db, float& position) const
@@ -199,8 +223,19 @@ int CDualLEDVU::segmentOf(float db, float& fraction) const noexcept
     return index >= 0 && index < segmentCount ? index : -1;
 }
 
-void CDualLEDVU::updateSegments(LEDChannel& channel) noexcept
+void CDualLEDVU::updateSegments(LEDChannel& channel, int& first, int& last) noexcept
 {
+    first = 0;
+    last = -1;
+    auto store = [&](int i, float v) {
+        std::atomic<float>& segment = channel.segments[i];
+        if (alphaOf(segment.load(std::memory_order_relaxed)) != alphaOf(v)) {
+            if (first > last)
+                first = i;
+            last = i;
+        }
+        segment.store(v, std::memory_order_relaxed);
+    };
     const int n = channel.segmentCount;
     std::atomic<float>* segments = channel.segments.get();
     float fraction = 0.0f, unused = 0.0f;
@@ -214,7 +249,7 @@ void CDualLEDVU::updateSegments(LEDChannel& channel) noexcept
                 v = i == levelSegment ? fraction : (i > levelSegment ? 1.0f : 0.0f);
             if (i == peakSegment)
                 v = kPeakHoldBrightness;
-            segments[i].store(v, std::memory_order_relaxed);
+            store(i, v);
         }
     } else if (current == kDensityStyle) {
         const int lowSegment = segmentOf(channel.lowHold, unused);
@@ -225,7 +260,7 @@ void CDualLEDVU::updateSegments(LEDChannel& channel) noexcept
             if (i == levelSegment)
                 target = 1.5f;
             const float s = segments[i].load(std::memory_order_relaxed);
-            segments[i].store(target > s ? target : s + 1e-19f + (target - s) * 0.03f, std::memory_order_relaxed);
+            store(i, target > s ? target : s + 1e-19f + (target - s) * 0.03f);
         }
     }
 }
@@ -238,26 +273,55 @@ float CDualLEDVU::getSegment(int channel, int i) const
     return i >= 0 && i < c.segmentCount ? c.segments[i].load(std::memory_order_relaxed) : 0.0f;
 }
 
+unsigned char CDualLEDVU::alphaOf(float brightness)
+{
+    return static_cast<unsigned char>(std::clamp(brightness, 0.0f, 1.0f) * 255.0f);
+}
+
+namespace {
+
+// Segment i's slice of a channel: where it is drawn and the bitmap row it starts at.
+struct Slice {
+    CViewRect rect;
+    double sourceRow;
+};
+
+Slice sliceOf(const LEDChannel& channel, int i, int pitch, int firstOffset, double viewBottom)
+{
+    const double left = std::trunc(channel.area.left);
+    const double right = left + (channel.area.right - channel.area.left);
+    const double top = std::trunc(channel.area.top);
+    const double sourceRow = i == 0 ? 0.0 : pitch * i + firstOffset;
+    const double sliceTop = top + (i == 0 ? 0.0 : sourceRow);
+    double sliceBottom = top + pitch * i + firstOffset + pitch - 1;
+    if (i == channel.segmentCount - 1)
+        sliceBottom = viewBottom;
+    return Slice{CViewRect(left, sliceTop, right, sliceBottom), sourceRow};
+}
+
+} // namespace
+
+CViewRect CDualLEDVU::segmentRows(const LEDChannel& channel, int first, int last) const
+{
+    const CViewRect a = sliceOf(channel, first, segmentPitch, firstOffset, size.bottom).rect;
+    const CViewRect b = sliceOf(channel, last, segmentPitch, firstOffset, size.bottom).rect;
+    CViewRect rows(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                   std::max(a.bottom, b.bottom));
+    rows.intersect(size);
+    return rows;
+}
+
 void CDualLEDVU::drawChannel(CPaintContext* context, const LEDChannel& channel)
 {
     CPngBitmap* bitmap = channel.bitmap.get();
     if (bitmap == nullptr)
         return;
-    const double left = std::trunc(channel.area.left);
-    const double right = left + (channel.area.right - channel.area.left);
-    const double top = std::trunc(channel.area.top);
     for (int i = 0; i < channel.segmentCount; ++i) {
-        const float brightness = std::clamp(channel.segments[i].load(std::memory_order_relaxed), 0.0f, 1.0f);
-        const auto alpha = static_cast<unsigned char>(brightness * 255.0f);
+        const unsigned char alpha = alphaOf(channel.segments[i].load(std::memory_order_relaxed));
         if (alpha == 0)
             continue;
-        const double sourceRow = i == 0 ? 0.0 : segmentPitch * i + firstOffset;
-        const double sliceTop = top + (i == 0 ? 0.0 : sourceRow);
-        double sliceBottom = top + segmentPitch * i + firstOffset + segmentPitch - 1;
-        if (i == channel.segmentCount - 1)
-            sliceBottom = size.bottom;
-        blendSliceInside(context, bitmap, CViewRect(left, sliceTop, right, sliceBottom), CViewPoint(0.0, sourceRow),
-                         alpha, size);
+        const Slice slice = sliceOf(channel, i, segmentPitch, firstOffset, size.bottom);
+        blendSliceInside(context, bitmap, slice.rect, CViewPoint(0.0, slice.sourceRow), alpha, size);
     }
 }
 

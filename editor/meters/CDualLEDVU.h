@@ -10,11 +10,15 @@
 // Levels and holds stay between the meter's floor (-49 dB, what silence reads) and its top (6 dB), so a long pause
 // between updates cannot carry them thousands of dB away; silence lights no segment.
 //
-// Threads: pushSamples and setLevels are called by the editor's idle pass on the UI thread with the blocks its
-// display frame kept; one thread feeds at a time, and it may be another than the UI's: the feed only stores, the
-// running peaks, levels and holds are its own, the segment brightnesses it publishes are atomics that the UI
-// thread's draw reads. Drawing, the style property (applied on the UI thread by the control base) and the mouse
-// belong to the UI thread; the style reaches the feeding side through atomics.
+// An update marks the meter only where a segment's drawn opacity changed: the rows from the first to the last such
+// segment (of both channels, in one rectangle).
+//
+// Threads: pushSamples and setLevels run where the editor's idle pass hands the blocks to the views (the UI thread;
+// a test may feed from one other thread): the running peaks, levels and holds are theirs, the segment brightnesses
+// they publish are atomics that the UI thread's draw reads. On the UI thread an update queues the changed rows with
+// the frame, on another thread it leaves a mark for the UI thread's next pass. Drawing, the style property (applied
+// on the UI thread by the control base) and the mouse belong to the UI thread; the style reaches the feeding side
+// through atomics.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"
@@ -93,15 +97,21 @@ public:
     // The position of a level on the segments (0 at the bottom, segmentCount - 1 at the top), or false for
     // none: at or below -48 dB, or below the bottom segment.
     bool positionOf(float db, float& position) const;
+    // The opacity a segment brightness is drawn at (0: not drawn).
+    static unsigned char alphaOf(float brightness);
+    // The rows segments first..last (indices from the top) of a channel are drawn in, cut to the view (parent
+    // coordinates).
+    CViewRect segmentRows(const LEDChannel& channel, int first, int last) const;
 
 protected:
     void applyParameterChange(Norix::CProperty* changed) override;
 
 private:
     void setStyle(int32_t value);
-    // [any thread, the feeder] One channel's levels and holds from its peak, then its segments.
-    void updateChannel(LEDChannel& channel, float peak, int32_t now, float fall) noexcept;
-    void updateSegments(LEDChannel& channel) noexcept;
+    // [any thread, one feeder at a time] One channel's levels and holds from its peak, then its segments; first and
+    // last: the segments whose drawn opacity changed (first > last for none).
+    void updateChannel(LEDChannel& channel, float peak, int32_t now, float fall, int& first, int& last) noexcept;
+    void updateSegments(LEDChannel& channel, int& first, int& last) noexcept;
     // The segment (index from the top) for a level, or -1.
     int segmentOf(float db, float& fraction) const noexcept;
     void drawChannel(CPaintContext* context, const LEDChannel& channel);

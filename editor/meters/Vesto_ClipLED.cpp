@@ -1,6 +1,7 @@
 #include "editor/meters/Vesto_ClipLED.h"
 
 #include "editor/window/ViewClip.h"
+#include "editor/window/ViewMarks.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 
@@ -23,15 +24,21 @@ Vesto_ClipLED::Vesto_ClipLED(const Vesto_ClipLED& other)
 
 void Vesto_ClipLED::setLevels(float left, float right) noexcept
 {
-    const float g = left > 1.0f || right > 1.0f ? kClipGlow : glow.load(std::memory_order_relaxed) * kFade + 1e-19f;
+    const float old = glow.load(std::memory_order_relaxed);
+    const float g = left > 1.0f || right > 1.0f ? kClipGlow : old * kFade + 1e-19f;
     glow.store(g, std::memory_order_relaxed);
-    setDirty(true);
+    if (alphaOf(g) != alphaOf(old))
+        ViewMarks::markShown(this);
+}
+
+unsigned char Vesto_ClipLED::alphaOf(float g)
+{
+    return static_cast<unsigned char>(std::clamp(g, 0.0f, 1.0f) * 255.0f);
 }
 
 void Vesto_ClipLED::draw(CPaintContext* context)
 {
-    const float a = std::clamp(glow.load(std::memory_order_relaxed), 0.0f, 1.0f) * 255.0f;
-    const auto alpha = static_cast<unsigned char>(a);
+    const unsigned char alpha = alphaOf(glow.load(std::memory_order_relaxed));
     if (alpha != 0 && bitmap) {
         context->setDrawMode(kAdditiveDrawMode);
         blendSliceInside(context, bitmap.get(), size, CViewPoint(), alpha, size);

@@ -3,9 +3,11 @@
 // loses 30 % per update (0.82 at the seventh). It is drawn by blending its lit image additively at the glow's
 // opacity; the unlit look is part of the background.
 //
-// Threads: setLevels is called by the editor's idle pass on the UI thread with the meter readings its display
-// frame kept (one every 25 ms of audio); it only stores the glow (an atomic) and leaves a mark, so it may come from
-// any thread; drawing belongs to the UI thread.
+// The light is marked only when the opacity it is drawn at changes.
+//
+// Threads: setLevels runs where the editor's idle pass hands the meter readings to the views (the UI thread; a test
+// may feed from one other thread): it stores the glow (an atomic) and marks the light when its opacity changed (on
+// another thread a mark for the UI thread's next pass); drawing belongs to the UI thread.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"
@@ -24,7 +26,7 @@ public:
     Vesto_ClipLED(const Vesto_ClipLED& other);
     ~Vesto_ClipLED() override = default;
 
-    // [any thread] One update from the band's left and right peak levels (linear).
+    // [any thread, one feeder at a time] One update from the band's left and right peak levels (linear).
     virtual void setLevels(float left, float right) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -33,6 +35,8 @@ public:
     const char* getClassName() const override { return "Vesto_ClipLED"; }
 
     float getGlow() const { return glow.load(std::memory_order_relaxed); }
+    // The opacity a glow is drawn at (0: not drawn).
+    static unsigned char alphaOf(float glow);
 
 private:
     Vesto::CRef<CPngBitmap> bitmap;

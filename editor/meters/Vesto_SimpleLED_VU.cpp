@@ -1,6 +1,7 @@
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 
 #include "editor/window/ViewClip.h"
+#include "editor/window/ViewMarks.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/views/VestoClock.h"
@@ -68,8 +69,10 @@ Vesto_SimpleLED_VU::Vesto_SimpleLED_VU(const Vesto_SimpleLED_VU& other)
       ledPitch(other.ledPitch),
       linkedView(other.linkedView)
 {
-    for (int i = 0; i < kMaxChannels; ++i)
+    for (int i = 0; i < kMaxChannels; ++i) {
         copyChannel(channels[i], other.channels[i]);
+        shown[i] = other.shown[i];
+    }
 }
 
 // ---- Audio ----
@@ -112,68 +115,178 @@ void Vesto_SimpleLED_VU::setValues(const float* values, int count) noexcept
         channel.peak.store(peak, std::memory_order_relaxed);
     }
     nextUpdateTick = now + kUpdateSpacingMs;
-    setDirty(true);
-    if (linkedView != nullptr)
-        linkedView->setDirty(true);
+    markChanges();
 }
 
-// ---- UI ----
+void Vesto_SimpleLED_VU::markChanges() noexcept
+{
+    // The stretch [from, to) along the meter where some channel's spans changed.
+    int from = 0, to = 0;
+    auto add = [&](int a, int b) {
+        if (b <= a)
+            return;
+        if (to <= from) {
+            from = a;
+            to = b;
+        } else {
+            from = std::min(from, a);
+            to = std::max(to, b);
+        }
+    };
+    CViewRect changed;
+    bool any = false;
+    for (int i = 0; i < channelCount; ++i) {
+        const DrawnSpans now = drawnSpans(channels[i]);
+        from = to = 0;
+        for (int k = 0; k < 3; ++k) {
+            const DrawnSpan& o = shown[i].span[k];
+            const DrawnSpan& n = now.span[k];
+            if (o == n)
+                continue;
+            if (o.alpha == n.alpha && o.from == n.from) {
+                add(std::min(o.to, n.to), std::max(o.to, n.to));
+            } else if (o.alpha == n.alpha && o.to == n.to) {
+                add(std::min(o.from, n.from), std::max(o.from, n.from));
+            } else {
+                add(o.from, o.to);
+                add(n.from, n.to);
+            }
+        }
+        shown[i] = now;
+        if (to <= from)
+            continue;
+        const CViewRect& r = channels[i].rect;
+        CViewRect part = mode == kReductionFromTop ? CViewRect(r.left, r.top + from, r.right, r.top + to)
+                                                   : CViewRect(r.left + from, r.top, r.left + to, r.bottom);
+        part.intersect(size);
+        if (part.getWidth() <= 0.0 || part.getHeight() <= 0.0)
+            continue;
+        if (!any) {
+            changed = part;
+            any = true;
+        } else {
+            changed.left = std::min(changed.left, part.left);
+            changed.top = std::min(changed.top, part.top);
+            changed.right = std::max(changed.right, part.right);
+            changed.bottom = std::max(changed.bottom, part.bottom);
+        }
+    }
+    if (!any)
+        return;
+    dirty.store(true, std::memory_order_release);
+    ViewMarks::markShownArea(this, changed);
+    if (linkedView != nullptr) {
+        CViewRect over = linkedView->getViewSize();
+        over.intersect(changed);
+        if (over.getWidth() > 0.0 && over.getHeight() > 0.0)
+            ViewMarks::markShown(linkedView);
+    }
+}
 
-void Vesto_SimpleLED_VU::layoutChannel(Channel& channel) const
+// ---- Spans ----
+
+Vesto_SimpleLED_VU::Layout Vesto_SimpleLED_VU::layoutOf(float level, float peak) const
 {
     const int leds = ledCount;
     const float pitch = ledPitch;
     const int start = startMargin;
     const int end = endMargin;
-    const float level = channel.level.load(std::memory_order_relaxed);
-    const float peak = channel.peak.load(std::memory_order_relaxed);
+    Layout out;
 
     const float x = range > 0.0f ? level / range : 0.0f;
-    channel.litLength = 0;
-    channel.partialAlpha = 0;
     if (x > 0.0f) {
         const float f = leds * x;
         const int n = static_cast<int>(f);
-        channel.partialAlpha = static_cast<int>((f - n) * 255.0f);
-        channel.litLength = static_cast<int>(start + (n + 1) * pitch) + (n == leds ? end : 0);
-        if (channel.partialAlpha > 0) {
-            channel.partialStart = static_cast<int>(start + (n + 1) * pitch) - (n == 0 ? start : 0);
-            channel.partialEnd =
-                static_cast<int>(channel.partialStart + pitch - 1.0f) + (n == leds - 1 ? end : 0);
+        out.partialAlpha = static_cast<int>((f - n) * 255.0f);
+        out.litLength = static_cast<int>(start + (n + 1) * pitch) + (n == leds ? end : 0);
+        if (out.partialAlpha > 0) {
+            out.partialStart = static_cast<int>(start + (n + 1) * pitch) - (n == 0 ? start : 0);
+            out.partialEnd = static_cast<int>(out.partialStart + pitch - 1.0f) + (n == leds - 1 ? end : 0);
         }
     }
 
     const float y = range > 0.0f ? peak / range : 0.0f;
-    channel.peakVisible = false;
     if (y > 0.0f) {
         const float g = leds * y;
         int k = static_cast<int>(g);
         if (static_cast<int>((g - k) * 255.0f) != 0)
             ++k;
         if (k >= 0) {
-            channel.peakVisible = true;
-            channel.peakStart = static_cast<int>(start + k * pitch) - (k == 0 ? start : 0);
-            channel.peakEnd = static_cast<int>(channel.peakStart + pitch - 1.0f) + (k == leds ? end : 0);
+            out.peakVisible = true;
+            out.peakStart = static_cast<int>(start + k * pitch) - (k == 0 ? start : 0);
+            out.peakEnd = static_cast<int>(out.peakStart + pitch - 1.0f) + (k == leds ? end : 0);
         }
+    }
+    return out;
+}
+
+void Vesto_SimpleLED_VU::layoutChannel(Channel& channel) const
+{
+    const Layout l =
+        layoutOf(channel.level.load(std::memory_order_relaxed), channel.peak.load(std::memory_order_relaxed));
+    // An absent partial or peak leaves its old span in place.
+    channel.litLength = l.litLength;
+    channel.partialAlpha = l.partialAlpha;
+    if (l.partialAlpha > 0) {
+        channel.partialStart = l.partialStart;
+        channel.partialEnd = l.partialEnd;
+    }
+    channel.peakVisible = l.peakVisible;
+    if (l.peakVisible) {
+        channel.peakStart = l.peakStart;
+        channel.peakEnd = l.peakEnd;
     }
 }
 
-void Vesto_SimpleLED_VU::drawSpan(CPaintContext* context, const Channel& channel, int from, int to,
-                                  unsigned char alpha)
+Vesto_SimpleLED_VU::DrawnSpans Vesto_SimpleLED_VU::drawnSpans(const Channel& channel) const
+{
+    return drawnSpans(channel, layoutOf(channel.level.load(std::memory_order_relaxed),
+                                        channel.peak.load(std::memory_order_relaxed)));
+}
+
+Vesto_SimpleLED_VU::DrawnSpans Vesto_SimpleLED_VU::drawnSpans(const Channel& channel, const Layout& l) const
 {
     const CViewRect& r = channel.rect;
-    const bool vertical = mode == kReductionFromTop;
-    const int length = static_cast<int>(vertical ? r.getHeight() : r.getWidth());
-    from = std::max(from, 0);
-    to = std::min(to, length);
-    if (to <= from)
+    const int length = static_cast<int>(mode == kReductionFromTop ? r.getHeight() : r.getWidth());
+    DrawnSpans out;
+    auto set = [length](DrawnSpan& span, int from, int to, int alpha) {
+        from = std::max(from, 0);
+        to = std::min(to, length);
+        if (to > from && alpha > 0)
+            span = DrawnSpan{from, to, alpha};
+    };
+    if (mode == kReductionFromRight) {
+        // Spans measured from the right edge.
+        const int w = length;
+        set(out.span[0], w - l.litLength, w, 255);
+        if (l.partialAlpha > 0)
+            set(out.span[1], w - 1 - l.partialEnd, w - 1 - l.partialStart, l.partialAlpha);
+        if (l.peakVisible)
+            set(out.span[2], w - 1 - l.peakEnd, w - 1 - l.peakStart, kPeakAlpha);
+    } else {
+        set(out.span[0], 0, l.litLength, 255);
+        if (l.partialAlpha > 0)
+            set(out.span[1], l.partialStart, l.partialEnd, l.partialAlpha);
+        if (l.peakVisible)
+            set(out.span[2], l.peakStart, l.peakEnd, kPeakAlpha);
+    }
+    return out;
+}
+
+// ---- UI ----
+
+void Vesto_SimpleLED_VU::drawSpan(CPaintContext* context, const Channel& channel, const DrawnSpan& span)
+{
+    if (span.alpha <= 0)
         return;
-    if (vertical)
-        blendSliceInside(context, bitmap.get(), CViewRect(r.left, r.top + from, r.right, r.top + to),
-                         CViewPoint(0.0, from), alpha, size);
+    const CViewRect& r = channel.rect;
+    const auto alpha = static_cast<unsigned char>(span.alpha);
+    if (mode == kReductionFromTop)
+        blendSliceInside(context, bitmap.get(), CViewRect(r.left, r.top + span.from, r.right, r.top + span.to),
+                         CViewPoint(0.0, span.from), alpha, size);
     else
-        blendSliceInside(context, bitmap.get(), CViewRect(r.left + from, r.top, r.left + to, r.bottom),
-                         CViewPoint(from, 0.0), alpha, size);
+        blendSliceInside(context, bitmap.get(), CViewRect(r.left + span.from, r.top, r.left + span.to, r.bottom),
+                         CViewPoint(span.from, 0.0), alpha, size);
 }
 
 void Vesto_SimpleLED_VU::draw(CPaintContext* context)
@@ -184,23 +297,9 @@ void Vesto_SimpleLED_VU::draw(CPaintContext* context)
         for (int i = 0; i < channelCount; ++i) {
             Channel& channel = channels[i];
             layoutChannel(channel);
-            if (mode == kReductionFromRight) {
-                // Spans measured from the right edge.
-                const int w = static_cast<int>(channel.rect.getWidth());
-                drawSpan(context, channel, w - channel.litLength, w, 255);
-                if (channel.partialAlpha > 0)
-                    drawSpan(context, channel, w - 1 - channel.partialEnd, w - 1 - channel.partialStart,
-                             static_cast<unsigned char>(channel.partialAlpha));
-                if (channel.peakVisible)
-                    drawSpan(context, channel, w - 1 - channel.peakEnd, w - 1 - channel.peakStart, kPeakAlpha);
-            } else {
-                drawSpan(context, channel, 0, channel.litLength, 255);
-                if (channel.partialAlpha > 0)
-                    drawSpan(context, channel, channel.partialStart, channel.partialEnd,
-                             static_cast<unsigned char>(channel.partialAlpha));
-                if (channel.peakVisible)
-                    drawSpan(context, channel, channel.peakStart, channel.peakEnd, kPeakAlpha);
-            }
+            const DrawnSpans spans = drawnSpans(channel);
+            for (const DrawnSpan& span : spans.span)
+                drawSpan(context, channel, span);
         }
         context->setDrawMode(kNormalDrawMode);
     }

@@ -10,11 +10,16 @@
 // The lit, partial and peak spans follow the meter's LED arithmetic and are then cut to the channel's rectangle,
 // its image and the view, so a full-scale value draws no pixel outside the meter.
 //
-// Threads: setValues is called by the editor's idle pass on the UI thread with the meter readings its display frame
-// kept (one every 25 ms of audio); one thread feeds at a time, and it may be another than the UI's. It keeps the
-// smoothed values to itself and publishes each channel's level and peak as atomics, then leaves marks on the meter
-// and its linked view. Drawing belongs to the UI thread. Range, smoothing and the linked view are set by the
-// builder before the meter is fed.
+// What is shown changes only where the spans change: setValues works out the spans as draw will draw them and marks
+// the meter only when they differ from the last ones, and then only the stretch between the old and new ends (both
+// channels' stretches in one rectangle). The linked view (the threshold slider laid over the level meter, in the
+// same parent) is marked when that stretch meets it.
+//
+// Threads: setValues runs where the editor's idle pass hands the meter readings to the views (the UI thread; a
+// test may feed from one other thread); it keeps the smoothed values and the last spans to itself and publishes
+// each channel's level and peak as atomics. On the UI thread it queues the changed stretch with the frame; on
+// another thread it leaves marks on the meter and its linked view. Drawing belongs to the UI thread. Range,
+// smoothing and the linked view are set by the builder before the meter is fed.
 #pragma once
 
 #include "toolkit/views/CBaseObject.h"
@@ -55,7 +60,8 @@ public:
     Vesto_SimpleLED_VU(const Vesto_SimpleLED_VU& other);
     ~Vesto_SimpleLED_VU() override = default;
 
-    // [any thread, one feeder at a time] values[i] (linear) for the first min(channel count, count) channels.
+    // [any thread, one feeder at a time] values[i] (linear) for the first min(channel count, count) channels; marks
+    // what changed.
     virtual void setValues(const float* values, int count) noexcept;
 
     void draw(CPaintContext* context) override;
@@ -83,9 +89,35 @@ public:
     // [UI thread] Works out a channel's spans from its level and peak (draw does this first).
     void layoutChannel(Channel& channel) const;
 
+    // One span as drawn: [from, to) along the channel's rectangle from its left or top edge, at alpha (0: none,
+    // and then from = to = 0).
+    struct DrawnSpan {
+        int from = 0;
+        int to = 0;
+        int alpha = 0;
+        bool operator==(const DrawnSpan& o) const { return from == o.from && to == o.to && alpha == o.alpha; }
+    };
+    // The lit, partial and peak spans of a channel as draw blends them.
+    struct DrawnSpans {
+        DrawnSpan span[3];
+    };
+    // [any thread] A channel's spans as drawn for its level and peak, cut to its rectangle.
+    DrawnSpans drawnSpans(const Channel& channel) const;
+
 private:
-    // [UI thread] Blends one span [from, to) along the meter (pixels from the rectangle's left or top) at alpha.
-    void drawSpan(CPaintContext* context, const Channel& channel, int from, int to, unsigned char alpha);
+    struct Layout {
+        int litLength = 0;
+        int partialStart = 0, partialEnd = 0, partialAlpha = 0;
+        bool peakVisible = false;
+        int peakStart = 0, peakEnd = 0;
+    };
+    // The LED arithmetic: a channel's spans for a level and peak (meter units).
+    Layout layoutOf(float level, float peak) const;
+    DrawnSpans drawnSpans(const Channel& channel, const Layout& layout) const;
+    // [any thread, one feeder at a time] Marks the stretch where the spans of the channels changed since the last call.
+    void markChanges() noexcept;
+    // [UI thread] Blends one drawn span.
+    void drawSpan(CPaintContext* context, const Channel& channel, const DrawnSpan& span);
 
     Vesto::CRef<CPngBitmap> bitmap;
     Channel channels[kMaxChannels];
@@ -99,4 +131,5 @@ private:
     float range = kDefaultRange;
     float ledPitch = 0.0f;
     Vesto::CView* linkedView = nullptr;
+    DrawnSpans shown[kMaxChannels]; // [any thread, one feeder at a time] the spans as last marked
 };

@@ -292,6 +292,31 @@ void CMultibandDisplay_MainDisplay::takePeak(int band, float reading) noexcept
     bands[band].updateFlags.fetch_or(kUpdateLevels, std::memory_order_relaxed);
 }
 
+bool CMultibandDisplay_MainDisplay::feedsChangePicture()
+{
+    CViewRect levelBars[kBandCount], peakBars[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) {
+        levelBars[i] = bands[i].levelBar;
+        peakBars[i] = bands[i].peakBar;
+    }
+    if (layoutEnabled)
+        updateLayout();
+    bool changed = false;
+    for (int i = 0; i < bandCount && i < kBandCount; ++i)
+        changed = changed || !(bands[i].levelBar == levelBars[i]) || !(bands[i].peakBar == peakBars[i]);
+    const bool input = showInputSpectrum.load(std::memory_order_relaxed);
+    if (isVisibleInHierarchy()) {
+        // A waiting frame is analysed now rather than at the next paint, which would take the same (the newest)
+        // frame: a frame of silence after silence then leaves the spectrum settled.
+        if (input)
+            inputAnalyser.processPending();
+        outputAnalyser.processPending();
+    }
+    if (input)
+        changed = changed || !inputAnalyser.isSettled();
+    return changed || !outputAnalyser.isSettled();
+}
+
 // ---- Mappings ----
 
 float CMultibandDisplay_MainDisplay::frequencyToX(float hz) const

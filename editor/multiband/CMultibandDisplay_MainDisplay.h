@@ -93,6 +93,11 @@ public:
     void takeLevel(int band, float reading) noexcept;
     void takePeak(int band, float reading) noexcept;
     bool isInputSpectrumShown() const { return showInputSpectrum.load(std::memory_order_relaxed); }
+    // [UI thread] After the feeds' records of an idle pass: whether the next draw shows something other than the last
+    // one did for what the feeds brought. The level bars are laid out now (as draw would) and compared with the last
+    // ones; while the display is shown, a waiting frame is analysed now (as the next paint would analyse it), and a
+    // shown spectrum counts unless its next paint changes nothing (SpectrumView::isSettled).
+    bool feedsChangePicture();
     SpectrumView& getInputAnalyser() { return inputAnalyser; }
     SpectrumView& getOutputAnalyser() { return outputAnalyser; }
 

@@ -31,6 +31,23 @@ const std::vector<float>& table()
     return t;
 }
 
+// One paint's step of a drawn value d toward the spectrum's v: up at once, down by a tenth of the gap.
+inline float curveStep(float d, float v)
+{
+    return v > d ? v : d + 1e-24f + (v - d) * 0.1f;
+}
+
+// One paint's fall of a peak p toward the drawn value d once its hold is over.
+inline float peakFall(float p, float d)
+{
+    return p + ((d - p) * 0.05f + 1e-24f);
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
 CanvasColor toCanvas(const CRgba& c)
 {
     return CanvasColor{c.red, c.green, c.blue, c.alpha};
@@ -165,10 +182,7 @@ void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
     for (int k = 0; k < N; ++k) {
         const float v = std::max(latestSpectrum[static_cast<size_t>(k)], kFloorDb);
         float& d = displayCurve[static_cast<size_t>(k)];
-        if (v > d)
-            d = v;
-        else
-            d = d + 1e-24f + (v - d) * 0.1f;
+        d = curveStep(d, v);
     }
     if (context != nullptr) {
         context->setLineWidth(1.0);
@@ -191,7 +205,7 @@ void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
             if (holdCounters[i] > 0)
                 --holdCounters[i];
             else
-                peakValues[i] += (displayCurve[i] - peakValues[i]) * 0.05f + 1e-24f;
+                peakValues[i] = peakFall(peakValues[i], displayCurve[i]);
         }
         if (context != nullptr) {
             context->setLineWidth(0.5);
@@ -199,6 +213,27 @@ void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
         }
     }
     newFrame.store(false, std::memory_order_relaxed);
+}
+
+bool SpectrumView::isSettled() const
+{
+    if (pending.load(std::memory_order_acquire))
+        return false;
+    for (int k = 0; k < N; ++k) {
+        const size_t i = static_cast<size_t>(k);
+        const float d = displayCurve[i];
+        if (!sameBits(curveStep(d, std::max(latestSpectrum[i], kFloorDb)), d))
+            return false;
+    }
+    if (peakCurveEnabled) {
+        for (int k = 0; k < peakBinCount; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            if (displayCurve[i] > peakValues[i] || holdCounters[i] > 0 ||
+                !sameBits(peakFall(peakValues[i], displayCurve[i]), peakValues[i]))
+                return false;
+        }
+    }
+    return true;
 }
 
 float SpectrumView::frequencyAtPixel(int pixel, int width) const

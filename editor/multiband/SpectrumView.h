@@ -73,6 +73,10 @@ public:
     // [UI thread] Takes a pending frame, moves the drawn curve toward the latest spectrum and draws it (and the peak
     // curve when enabled) inside rect.
     void paint(CPaintContext* context, const CViewRect& rect);
+    // [UI thread] True when a paint would leave every curve as it is: no frame pending, the drawn curve's step toward
+    // the latest spectrum a fixed point (each value bitwise unchanged), and likewise the peak curve's when it is
+    // enabled (no hold counting down). A paint then draws the same picture as the last one, so it may be skipped.
+    bool isSettled() const;
     // [UI thread] Drawn curve and peaks back to -200, hold counters 0, latest spectrum -90.
     void reset();
     // [UI thread] Every peak := the drawn curve's value, every hold counter 100.

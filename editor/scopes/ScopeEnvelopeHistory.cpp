@@ -64,6 +64,7 @@ void ScopeEnvelopeHistory::reset()
     collected_ = 0;
     newData_ = true;
     scrolled_ = -1;
+    flatRun_ = points_;
 }
 
 void ScopeEnvelopeHistory::setGlowOff(bool off)
@@ -87,6 +88,7 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     applyWindow();
     newData_ = true;
     scrolled_ = -1;
+    flatRun_ = width; // all zero
 
     polygonA_.assign(static_cast<size_t>(4 * width), 0.0);
     polygonB_.assign(static_cast<size_t>(4 * width), 0.0);
@@ -134,19 +136,17 @@ bool ScopeEnvelopeHistory::push(const float* a, const float* b, int count) noexc
         return false;
     float* accA = accumulators_[0].data();
     float* accB = accumulators_[1].data();
-    bool completed = false;
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         accA[collected_] = a[i];
         accB[collected_] = b[i];
-        if (++collected_ >= samplesPerPoint_) {
-            completePoint();
-            completed = true;
-        }
+        if (++collected_ >= samplesPerPoint_)
+            changed = completePoint() || changed;
     }
-    return completed;
+    return changed;
 }
 
-void ScopeEnvelopeHistory::completePoint() noexcept
+bool ScopeEnvelopeHistory::completePoint() noexcept
 {
     const int n = collected_;
     collected_ = 0;
@@ -162,15 +162,23 @@ void ScopeEnvelopeHistory::completePoint() noexcept
     const size_t kept = sizeof(float) * static_cast<size_t>(points_ - 1);
     float* arrays[4] = {lowA_.data(), highA_.data(), lowB_.data(), highB_.data()};
     const float values[4] = {lowA, highA, lowB, highB};
+    bool sameAsNewest = true;
     for (int k = 0; k < 4; ++k) {
+        const float shaped = ScopeCommon::shape(clampUnit(values[k]));
+        sameAsNewest = sameAsNewest && shaped == arrays[k][points_ - 1];
         memmove(arrays[k], arrays[k] + 1, kept);
-        arrays[k][points_ - 1] = ScopeCommon::shape(clampUnit(values[k]));
+        arrays[k][points_ - 1] = shaped;
     }
+    // A flat history that takes one more equal point stays what it was.
+    const bool moved = !(sameAsNewest && flatRun_ >= points_);
+    flatRun_ = sameAsNewest ? std::min(flatRun_ + 1, points_) : 1;
+    const bool owed = scrolled_ < 0;
     newData_ = true;
     if (scrolled_ >= 0 && scrolled_ < points_)
         ++scrolled_;
     if (windowChanged_)
         applyWindow();
+    return moved || owed;
 }
 
 // ---- Drawing (UI) ----

@@ -13,11 +13,11 @@
 // image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
 // cover most of the width, the images are redrawn whole.
 //
-// Threads: everything runs on the UI thread; push is called by the editor's idle pass with the blocks its display
-// frame kept. Push shares the value arrays, the accumulators and the counters with the rest under the history's
-// lock, which it only tries, so a push from another thread never waits: one that finds the lock held is skipped.
-// Only the drawing side sizes or replaces the arrays, and it sizes the accumulators for the widest window at the
-// view's width and the effect's rate, so a push never allocates or frees.
+// Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
+// one other thread), everything else on the UI thread. The two share the value arrays, the
+// accumulators and the counters under the history's lock, which push only tries: a push that finds it
+// held is skipped. Only the UI thread sizes or replaces the arrays, and it sizes the accumulators for the widest
+// window at the view's width and the effect's rate, so a push never allocates or frees.
 #pragma once
 
 #include "canvas/VectorCanvas.h"
@@ -53,9 +53,10 @@ public:
     void setGlowOff(bool off);
     bool isGlowOff() const { return glowOff_; }
 
-    // [any thread] Collects count samples of both signals; nothing before the first draw has sized the history,
-    // nothing while the drawing side holds the lock, nothing for null blocks. Allocates nothing. True when at least
-    // one point completed (the picture changes).
+    // [any thread, one feeder at a time] Collects count samples of both signals; nothing before the first draw has
+    // sized the history, nothing while the UI thread holds the lock, nothing for null blocks. Allocates nothing. True
+    // when the picture changes: a point completed and either the history moved (it was not all one point equal to the
+    // new one) or the image is still to be drawn whole.
     bool push(const float* a, const float* b, int count) noexcept;
 
     // [UI thread] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only
@@ -76,8 +77,9 @@ public:
 private:
     // [UI thread, lock held] Sizes everything for width points and an image of width x height.
     void sizeFor(int width, int height);
-    // [lock held] Completes a point from the n collected samples.
-    void completePoint() noexcept;
+    // [any thread, lock held] Completes a point from the n collected samples; true when the history changed or
+    // the image is still to be drawn whole.
+    bool completePoint() noexcept;
     // [UI thread, lock held] The three polygons from the value arrays.
     void buildPolygons(double halfHeight);
     // [UI thread] Redraws the cached images from the polygons: whole, or scrolled by the points completed since the
@@ -97,6 +99,8 @@ private:
     // Shared with push, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
     bool newData_ = true;
+    // How many of the newest points are equal to the newest (at most the points): all of them, a flat history.
+    int flatRun_ = 0;
     // Points completed since the images were last drawn (at most the points), or -1: the images are to be
     // redrawn whole (never drawn, emptied, sized, glow switched).
     int scrolled_ = -1;

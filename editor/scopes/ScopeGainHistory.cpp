@@ -23,6 +23,7 @@ void ScopeGainHistory::reset()
 {
     std::lock_guard<std::mutex> guard(lock_);
     gains_.clear();
+    flatRun_ = points_;
 }
 
 void ScopeGainHistory::setBitmap(CPngBitmap* bitmap)
@@ -38,6 +39,7 @@ void ScopeGainHistory::sizeFor(int points)
     if (points <= 0 || !gains_.resize(points) || !sizeAccumulators(points))
         return;
     applyWindow();
+    flatRun_ = points; // all zero
     drawn_.assign(static_cast<size_t>(points), 0.0f);
 }
 
@@ -51,20 +53,18 @@ bool ScopeGainHistory::push(const float* gain, int count) noexcept
     if (!guard.owns_lock() || points_ == 0 || capacity_ == 0)
         return false;
     float* acc = accumulators_[0].data();
-    bool completed = false;
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         acc[collected_] = gain[i];
-        if (collected_ + 1 >= samplesPerPoint_) {
-            completePoint();
-            completed = true;
-        } else {
+        if (collected_ + 1 >= samplesPerPoint_)
+            changed = completePoint() || changed;
+        else
             ++collected_;
-        }
     }
-    return completed;
+    return changed;
 }
 
-void ScopeGainHistory::completePoint() noexcept
+bool ScopeGainHistory::completePoint() noexcept
 {
     const int n = collected_ + 1;
     collected_ = 0;
@@ -73,10 +73,14 @@ void ScopeGainHistory::completePoint() noexcept
     for (int i = 0; i < n; ++i)
         g = std::min(g, acc[i]);
     float* gains = gains_.data();
+    const bool sameAsNewest = g == gains[points_ - 1];
+    const bool moved = !(sameAsNewest && flatRun_ >= points_);
+    flatRun_ = sameAsNewest ? std::min(flatRun_ + 1, points_) : 1;
     memmove(gains, gains + 1, sizeof(float) * static_cast<size_t>(points_ - 1));
     gains[points_ - 1] = g;
     if (windowChanged_)
         applyWindow();
+    return moved;
 }
 
 // ---- Drawing (UI) ----

@@ -3,11 +3,11 @@
 // the display's shaping curve). One point per pixel of the view's width, oldest first; a point completes every n
 // samples and scrolls the history left by one.
 //
-// Threads: everything runs on the UI thread; push is called by the editor's idle pass with the blocks its display
-// frame kept. Push shares the points, the accumulator and the counters with the rest under the history's lock,
-// which it only tries (a push from another thread never waits; one that finds the lock held is skipped). Only the
-// drawing side sizes the arrays, and the accumulator has room for the widest window at the current width and
-// rate, so a push never allocates or frees.
+// Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
+// one other thread), everything else on the UI thread. They share the points, the accumulator
+// and the counters under the history's lock, which push only tries (a push that finds it held is
+// skipped). Only the UI thread sizes the arrays, and the accumulator has room for the widest window at the
+// current width and rate, so a push never allocates or frees.
 #pragma once
 
 #include "editor/scopes/ScopeHistoryBase.h"
@@ -39,8 +39,9 @@ public:
     void setBitmap(CPngBitmap* bitmap);
     CPngBitmap* getBitmap() const { return bitmap_.get(); }
 
-    // [any thread] Collects count gain factors; nothing while the drawing side holds the lock or for a null block.
-    // True when at least one point completed (the picture changes).
+    // [any thread, one feeder at a time] Collects count gain factors; nothing while the UI thread holds the lock or for
+    // a null block. True when the picture may change: a point completed and the history moved (it was not all one point
+    // equal to the new one).
     bool push(const float* gain, int count) noexcept;
 
     // [UI thread] Draws the columns, the scale and the time marks into rect; a width other than the history's first
@@ -57,11 +58,12 @@ public:
 private:
     // [UI thread, lock held]
     void sizeFor(int points);
-    // [lock held]
-    void completePoint() noexcept;
+    // [any thread, lock held] True when the history moved.
+    bool completePoint() noexcept;
 
     // Shared with push, under the lock (with the base's fields).
     ScopeCommon::SampleBuffer gains_; // points entries, oldest first
+    int flatRun_ = 0; // how many of the newest points equal the newest (at most the points)
 
     // The UI thread's own.
     std::vector<float> drawn_; // the points as the last draw read them

@@ -7,11 +7,10 @@
 // Sample rate: the histories count samples per column at the effect's rate: the rate given with setSampleRate,
 // else the rate of the effect behind the frame's editor, taken at every draw.
 //
-// Threads: pushSignals and pushGain are called by the editor's idle pass on the UI thread with the blocks its
-// display frame kept; they only try each history's lock, so a push from another thread never waits (a block that
-// finds the lock held is not shown). Drawing, the parameters (applied on the UI thread by
-// the control base), visibility, sizing and copies belong to the UI thread. setSampleRate may come from any
-// thread; the next draw applies it.
+// Threads: pushSignals and pushGain run where the editor's idle pass hands the blocks to the views (the UI thread;
+// a test may feed from one other thread) and only try each history's lock; a block that finds it held is not
+// shown. Drawing, the parameters (applied on the UI thread by the control base), visibility, sizing and copies
+// belong to the UI thread. setSampleRate may come from any thread; the next draw applies it.
 #pragma once
 
 #include "editor/scopes/ScopeEnvelopeHistory.h"
@@ -47,12 +46,18 @@ public:
     // Leaves the three properties.
     ~Vesto_MultiScope() override;
 
-    // [any thread] The band's two display signals; ignored when either is null. True when the envelope history
-    // gained a point (its picture changes).
+    // [any thread, one feeder at a time] The band's two display signals; ignored when either is null. True when the
+    // envelope history's picture changes (ScopeEnvelopeHistory::push).
     bool pushSignals(const float* a, const float* b, int count) noexcept;
-    // [any thread] The band's gain factor per sample; ignored when null. True when the gain history gained a
-    // point.
+    // [any thread, one feeder at a time] The band's gain factor per sample; ignored when null. True when the gain
+    // history's picture may change (ScopeGainHistory::push).
     bool pushGain(const float* gain, int count) noexcept;
+    // Whether the scope's picture changes when the envelope history's (envelopes) or the gain history's (gains)
+    // does: only the shown history's counts.
+    bool showsChange(bool envelopes, bool gains) const
+    {
+        return mode == kEnvelopes ? envelopes : mode == kGainReduction && gains;
+    }
     // [any thread] The effect's sample rate for the histories (a rate that is not positive lets the effect's rate count
     // again); applied at the next draw.
     void setSampleRate(float rate) noexcept { requestedRate.store(rate, std::memory_order_relaxed); }

@@ -3,6 +3,7 @@
 #include "editor/system/CSysPageFolderItem.h"
 #include "editor/system/CSysPageSupportItem.h"
 #include "editor/window/GuiColours.h"
+#include "editor/window/ViewMarks.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyManager.h"
@@ -166,14 +167,14 @@ void CSysPageDisplay::setLimiterGain(float gain) noexcept
 {
     if (limiterRow != nullptr)
         limiterRow->feedMeter(gain);
-    markDirty();
+    ViewMarks::markShown(this);
 }
 
 void CSysPageDisplay::setOutputPeak(float peak) noexcept
 {
     if (levelRow != nullptr)
         levelRow->feedMeter(peak);
-    markDirty();
+    ViewMarks::markShown(this);
 }
 
 // ---- Mouse ----

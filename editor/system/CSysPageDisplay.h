@@ -9,8 +9,9 @@
 // The dials belong to their rows, not to any container: the page draws them and passes the mouse to them, and
 // takes the marks other threads leave on them at the idle pass (takeMarks).
 //
-// Threads: [UI thread]. setLimiterGain and setOutputPeak are called by the editor's idle pass with the meter
-// readings its display frame kept; they store one float each and leave a mark that the idle pass redraws.
+// Threads: [UI thread], except setLimiterGain and setOutputPeak, which the editor's idle pass calls with the meter
+// readings (a test may call them from one other thread). They store one float each and mark the page while it is
+// shown (on another thread they leave a mark for the UI thread's idle pass).
 #pragma once
 
 #include "editor/system/CSysPageItem.h"
@@ -71,8 +72,8 @@ public:
     const char* getClassName() const override { return "CSysPageDisplay"; }
     bool takeMarks() override;
 
-    // [UI thread] The master limiter's linear gain and the linear output peak since
-    // the previous feed, smoothed into the rows' meters.
+    // [any thread, one feeder at a time] The master limiter's linear gain and the linear output peak since the previous
+    // feed, smoothed into the rows' meters.
     void setLimiterGain(float gain) noexcept;
     void setOutputPeak(float peak) noexcept;
 

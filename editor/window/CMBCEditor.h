@@ -11,9 +11,9 @@
 // Threads: construction, destruction, open, close and the preset work run on the UI thread (the constructor on the
 // thread that creates the effect). The audio thread calls feedDisplays and updateMeters; both only try the meter
 // lock, return at once when it is held, and touch no view: they copy into the display frame (CDisplayFrame, wait-free
-// for them), which the idle pass hands to the views on the UI thread. A build holds the lock while it sets the view
-// pointers and empties the frame. parameterChanged runs on whatever thread changes one
-// of the eighteen effect parameters the editor listens to.
+// for them), which the idle pass hands to the views on the UI thread, where each view queues what changed. A build
+// holds the lock while it sets the view pointers and empties the frame. parameterChanged runs on whatever thread
+// changes one of the eighteen effect parameters the editor listens to.
 //
 // Shared bitmaps: one table for all editors of the process, loaded by the first editor constructed and freed by
 // the last one destroyed. Hosts may create and destroy instances on several threads, so the table and its count
@@ -120,6 +120,10 @@ public:
     // [UI thread] A "RatioSTEPS" change made on another thread reaches the ratio dials first, then what waits in the
     // display frame reaches the views (in the order the feeds wrote it); then the base's pass, which draws.
     void idle() override;
+    // [UI thread] The idle pass's first step alone: what waits in the display frame to the views, which queue what
+    // changed with the frame (nothing is drawn). The idle pass then finds the frame empty; a benchmark or test calls
+    // it first to see what the tick will draw.
+    void showDisplayFrame();
     // [UI thread] Empties the open window: the kept view pointers cleared under the meter lock, then every view removed
     // and released (the frame and its background stay). For tests that build scenes of their own on the frame.
     void clearWindow();
@@ -241,8 +245,7 @@ private:
     void updateDpcStrengthSwitches() noexcept;
     // [UI thread] The ratio dials take the stepping "RatioSTEPS" asked for last.
     void applyRatioStepping();
-    // [UI thread] The display frame's waiting records to the views, and one block or meter reading to them.
-    void showDisplayFrame();
+    // [UI thread] One block or meter reading to the views.
     void showBlock(const CDisplayFrame::Block& block);
     void showMeters(const CDisplayFrame::Meters& reading);
     // The ratio stepping's hand-over: the dials take "RatioSTEPS" on the UI thread (the idle pass polls it).
@@ -292,6 +295,7 @@ private:
     CDualLEDVU* inputMeter = nullptr;
     CDualLEDVU* outputMeter = nullptr;
     CMultibandDisplay* multibandDisplay = nullptr;
+    bool mainDisplayFed = false; // [UI thread] a meter reading reached the main display in this idle pass
     CSysPageDisplay* systemPage = nullptr;
     int meterCounter = kMeterCounterStart; // audio thread, under the meter lock
     int systemPageShown = 0;  // UI thread

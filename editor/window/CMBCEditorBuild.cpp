@@ -233,6 +233,9 @@ void CMBCEditor::buildGUI(CFrame* frame)
     if (mbcEffect != nullptr)
         sampleRate = static_cast<Norix::NorixOS*>(mbcEffect)->getSampleRate();
     frame->setDirty(true);
+    // The frame is drawn whole: a mark its making left (before it counted as the UI thread's) would draw it whole
+    // again at the first pass that looks for marks.
+    frame->takeDirtyMark();
 }
 
 void CMBCEditor::buildMainWindow(CFrame* frame)

@@ -2,15 +2,21 @@
 // and the two feeds the effect's process makes on the audio thread after each block.
 //
 // The feeds only copy into the editor's display frame (never a wait, no view touched); the UI thread's idle pass
-// hands what waits there to the views, in the order it came, before the frame draws. Both feeds try the meter lock
-// and return at once when it is held; a build holds it while it sets the view pointers and empties the frame.
+// hands what waits there to the views, in the order it came, before the frame draws. There each view is marked only
+// when its picture changes, and its area is queued with the frame at once (ViewMarks): the meters mark the stretch
+// of segments that changed, a scope a history that moved, the main display (not the whole multiband panel) bars
+// that moved or a spectrum still moving. Nothing moving, nothing is queued and the frame has nothing to draw. Both
+// feeds try the meter lock and return at once when it is held; a build holds it while it sets the view pointers and
+// empties the frame.
 #include "editor/window/CMBCEditor.h"
 
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/meters/CDualLEDVU.h"
 #include "editor/multiband/CMultibandDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/system/CSysPageDisplay.h"
 #include "editor/window/EditorIds.h"
+#include "editor/window/ViewMarks.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"
@@ -210,18 +216,20 @@ void CMBCEditor::showBlock(const CDisplayFrame::Block& block)
         if (scope == nullptr)
             continue;
         const int length = block.length[b];
+        bool envelopes = false, gains = false;
         if (block.off[b]) {
             // A switched-off band: flat signals and no gain reduction.
             for (int done = 0; done < length; done += kFlatBlock) {
                 const int n = std::min(kFlatBlock, length - done);
-                scope->pushSignals(g_zeros, g_zeros, n);
-                scope->pushGain(g_zeros, n);
+                envelopes = scope->pushSignals(g_zeros, g_zeros, n) || envelopes;
+                gains = scope->pushGain(g_zeros, n) || gains;
             }
         } else {
-            scope->pushSignals(block.a[b], block.b[b], length);
-            scope->pushGain(block.gain[b], length);
+            envelopes = scope->pushSignals(block.a[b], block.b[b], length);
+            gains = scope->pushGain(block.gain[b], length);
         }
-        scope->markDirty();
+        if (scope->showsChange(envelopes, gains))
+            ViewMarks::markShown(scope);
     }
     if (inputMeter != nullptr)
         inputMeter->pushSamples(block.input, block.frames);
@@ -254,17 +262,19 @@ void CMBCEditor::showMeters(const CDisplayFrame::Meters& reading)
         systemPage->setLimiterGain(meters.masterLimiterGain);
     }
 
+    // A shown pattern editor follows the play position and moves its handles a step at each draw: it is drawn at
+    // every reading.
     for (int b = 0; b < kBandCount; ++b) {
         if (dpcEditors[b] == nullptr)
             continue;
         dpcEditors[b]->setPlayPosition(reading.dpcPlaying[b] ? meters.dpcPosition[b] : 0.0f);
-        dpcEditors[b]->markDirty();
+        ViewMarks::markShown(dpcEditors[b]);
     }
 
     if (multibandDisplay != nullptr) {
         multibandDisplay->setBandLevels(levels);
         multibandDisplay->setBandPeaks(meters.peak);
-        multibandDisplay->markDirty();
+        mainDisplayFed = true;
     }
 }
 
@@ -272,4 +282,12 @@ void CMBCEditor::showDisplayFrame()
 {
     displayFrame.take([this](const CDisplayFrame::Block& block) { showBlock(block); },
                       [this](const CDisplayFrame::Meters& reading) { showMeters(reading); });
+    // The main display (not the whole multiband panel) is drawn after a meter reading, as long as that changes it: its
+    // spectra move one step per paint, and only what they and the level bars show is compared.
+    if (mainDisplayFed && multibandDisplay != nullptr) {
+        CMultibandDisplay_MainDisplay* main = multibandDisplay->getMainDisplay();
+        if (main != nullptr && main->feedsChangePicture())
+            ViewMarks::markShown(main);
+    }
+    mainDisplayFed = false;
 }

@@ -1,8 +1,10 @@
 // The envelope scope's scrolled redraw: after each feed, the picture of a history that moved its images and drew
 // only the strips equals, byte for byte, the picture of a history fed the same and redrawn whole, over windows
 // that complete from none to many points per draw, widths, rates, glow on and off, loud, clipped and silent
-// stretches.
+// stretches. And the push's answer, whether the picture changes: a point completed and the history moved, or the
+// image is still to be drawn whole.
 #include "editor/scopes/ScopeEnvelopeHistory.h"
+#include "editor/scopes/ScopeGainHistory.h"
 #include "support/MeterViewsSupport.h"
 
 #include <gtest/gtest.h>
@@ -134,4 +136,40 @@ TEST(ScopeScrollTest, PushAnswersWhetherAPointCompleted)
     EXPECT_FALSE(envelopes.push(block.data(), block.data(), 0));
     EXPECT_FALSE(envelopes.push(nullptr, block.data(), 600));
     EXPECT_TRUE(envelopes.push(block.data(), block.data(), 600));
+}
+
+// A flat history that takes a point equal to it does not move: the scope need not be drawn.
+TEST(ScopeScrollTest, PushAnswersWhetherThePictureChanges)
+{
+    Surface surface;
+    ScopeEnvelopeHistory envelopes;
+    envelopes.setWindow(2300.0f); // 566 samples per point at 44.1 kHz and 179 columns
+    envelopes.draw(surface.context(), CViewRect(0, 0, 179, 88));
+    const std::vector<float> zeros(566, 0.0f), quarter(566, 0.25f);
+    EXPECT_TRUE(envelopes.push(zeros.data(), zeros.data(), 566)) << "the image is still to be drawn";
+    envelopes.draw(surface.context(), CViewRect(0, 0, 179, 88));
+    EXPECT_FALSE(envelopes.push(zeros.data(), zeros.data(), 566));
+    EXPECT_TRUE(envelopes.push(quarter.data(), quarter.data(), 566));
+    // Zeros move the history until the quarter point has left it: 179 points.
+    for (int point = 1; point <= 179; ++point)
+        ASSERT_TRUE(envelopes.push(zeros.data(), zeros.data(), 566)) << point;
+    EXPECT_FALSE(envelopes.push(zeros.data(), zeros.data(), 566));
+    // Emptied, the image is to be drawn whole again.
+    envelopes.reset();
+    EXPECT_TRUE(envelopes.push(zeros.data(), zeros.data(), 566));
+
+    // The gain history (200 points of 0 at first) fed no reduction: each point moves it until 200 of them fill it.
+    ScopeGainHistory gains;
+    const float unity = 1.0f;
+    int completed = 0, moved = 0;
+    while (completed < 260) {
+        const bool changes = gains.push(&unity, 1);
+        if (gains.getCollected() == 0) {
+            ++completed;
+            moved += changes ? 1 : 0;
+        } else {
+            ASSERT_FALSE(changes);
+        }
+    }
+    EXPECT_EQ(moved, 200);
 }

@@ -1,6 +1,6 @@
 // The spectrum analyser on its own: how pushed samples become frames, the levels a frame reads, the curve's fall per
-// paint, the axis and where a tone lands on it at every sample rate, finished frames waiting for the paint, the deep
-// copy, and the drawn curve by pixels.
+// paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames when either
+// side holds the pending block, the deep copy, the drawn curve by pixels, and when a paint would change nothing.
 #include "editor/multiband/SpectrumView.h"
 #include "toolkit/drawing/CPaintContext.h"
 
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -363,4 +364,56 @@ TEST(SpectrumViewTest, TheCurveByPixels)
         for (int x = 95; x < 110; ++x)
             drawn += context.getPixel(x, y).alpha > 0 ? 1 : 0;
     EXPECT_LE(drawn, 2 * 95); // at most the closing segments' hairline
+}
+
+// Settled means a paint changes nothing: while not settled every paint moves a curve or a hold; once settled, paints
+// leave every curve bit for bit. Silence after a tone settles, with and without the peak curve.
+TEST(SpectrumViewTest, SettledWhenAPaintWouldChangeNothing)
+{
+    for (const bool peaks : {false, true}) {
+        SCOPED_TRACE(peaks ? "peak curve" : "no peak curve");
+        SpectrumView v(22, 22050);
+        v.setPeakCurveEnabled(peaks);
+        v.setPeakBinCount(peaks ? N / 2 : 0);
+        const std::vector<float> tone = binSine(64);
+        v.pushSamples(tone.data(), nullptr, N, 0, nullptr);
+        EXPECT_FALSE(v.isSettled()) << "a frame waits";
+        v.paint(nullptr, CViewRect());
+        const std::vector<float> silence(N, 0.0f);
+        v.pushSamples(silence.data(), nullptr, N, 0, nullptr);
+
+        struct State {
+            std::vector<float> curve, peaks;
+            std::vector<uint8_t> holds;
+            bool operator==(const State& o) const
+            {
+                return std::memcmp(curve.data(), o.curve.data(), sizeof(float) * N) == 0 &&
+                       std::memcmp(peaks.data(), o.peaks.data(), sizeof(float) * N) == 0 && holds == o.holds;
+            }
+        };
+        auto state = [&v] {
+            return State{std::vector<float>(v.getDisplayCurve(), v.getDisplayCurve() + N),
+                         std::vector<float>(v.getPeakValues(), v.getPeakValues() + N),
+                         std::vector<uint8_t>(v.getHoldCounters(), v.getHoldCounters() + N)};
+        };
+        int paints = 0;
+        for (; !v.isSettled() && paints < 5000; ++paints) {
+            const State before = state();
+            v.paint(nullptr, CViewRect());
+            ASSERT_FALSE(state() == before) << "paint " << paints << " changed nothing";
+        }
+        EXPECT_GT(paints, 10);
+        ASSERT_LT(paints, 5000);
+        const State settled = state();
+        for (int paint = 0; paint < 3; ++paint) {
+            v.paint(nullptr, CViewRect());
+            EXPECT_TRUE(v.isSettled());
+        }
+        EXPECT_TRUE(state() == settled);
+        // A new frame, even of silence, is not settled until painted.
+        v.pushSamples(silence.data(), nullptr, N, 0, nullptr);
+        EXPECT_FALSE(v.isSettled());
+        v.paint(nullptr, CViewRect());
+        EXPECT_TRUE(v.isSettled());
+    }
 }

@@ -216,7 +216,10 @@ void VectorCanvas::Impl::blendImageRect(const CanvasImage& image, int ix1, int i
     ix1 = clampCoordinate(ix1);
     iy1 = clampCoordinate(iy1);
     agg::rect_i r(ix1, iy1, clampCoordinate(ix2), clampCoordinate(iy2));
-    if (blendMode == kBlendAlpha) {
+    if (blendMode == kBlendAlpha && cover == 255 && image.opaque) {
+        // Source-over of an opaque premultiplied pixel at full cover writes the pixel unchanged: copy the rows.
+        baseRenderer.copy_from(rows, &r, dx - ix1, dy - iy1);
+    } else if (blendMode == kBlendAlpha) {
         preBaseRenderer.blend_from(source, &r, dx - ix1, dy - iy1, (agg::cover_type)cover);
     } else {
         compPreBaseRenderer.blend_from(source, &r, dx - ix1, dy - iy1, (agg::cover_type)cover);

@@ -97,6 +97,22 @@ void CanvasImage::demultiply()
     }
 }
 
+bool CanvasImage::isEveryPixelOpaque() const
+{
+    if (firstRow == nullptr || width == 0 || height <= 0) {
+        return false;
+    }
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* p = row(y);
+        for (uint32_t x = 0; x < width; ++x, p += 4) {
+            if (p[3] != 255) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 CanvasTransform CanvasTransform::translation(double dx, double dy)
 {
     CanvasTransform t;

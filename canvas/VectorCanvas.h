@@ -42,6 +42,9 @@ struct CanvasImage {
     uint32_t width = 0;                 // pixels per row
     int32_t height = 0;                 // rows
     int32_t stride = 0;                 // bytes from one row to the next; negative = rows stored bottom-up
+    // Every alpha byte is 255, as its owner has checked (isEveryPixelOpaque) and keeps true: blending such an image
+    // at full cover is a copy, and blendImageRect copies its rows. False unless set.
+    bool opaque = false;
 
     // A record over buffer with firstRow computed from the stride.
     static CanvasImage make(unsigned char* buffer, unsigned width, int height, int stride);
@@ -54,6 +57,8 @@ struct CanvasImage {
     // Premultiplied to straight alpha in place: alpha 255 unchanged, alpha 0 clears the colour, otherwise each
     // colour channel c becomes min(255, c * 255 / a). Alpha is unchanged.
     void demultiply();
+    // True when every pixel's alpha byte is 255 (false for an image without pixels).
+    bool isEveryPixelOpaque() const;
 };
 
 // An affine transform from user space to device space, in AGG's order: x' = sx*x + shx*y + tx,
@@ -311,7 +316,9 @@ public:
 
     // Blends the inclusive source rectangle (image pixels) so that (ix1, iy1) lands on the device point of
     // (dstX, dstY) (through the transform, truncated); alpha 0..255 (clamped) times the master alpha is the
-    // cover. Premultiplied source-over in blend mode 28, else the comp-op of the blend mode. Clipped.
+    // cover. Premultiplied source-over in blend mode 28, else the comp-op of the blend mode. Clipped. An image
+    // marked opaque at full cover in blend mode 28 has its rows copied (source-over of an opaque pixel at full
+    // cover is the pixel itself: the same bytes, without the per-pixel blend).
     void blendImageRect(const CanvasImage& image, int ix1, int iy1, int ix2, int iy2, double dstX, double dstY,
                         unsigned alpha);
     void blendImage(const CanvasImage& image, double dstX, double dstY, unsigned alpha);

@@ -503,8 +503,17 @@ void CMultibandDisplay_MainDisplay::draw(CPaintContext* context)
 {
     if (layoutEnabled)
         updateLayout();
-    drawGrid(context);
     const float rate = effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
+    // What lies under the view with the grid and its labels over it: kept after a whole draw, copied afterwards.
+    StaticLayer::Key key;
+    key.add(plotRect).add(static_cast<double>(rate));
+    if (!gridLayer.copyTo(context, size, key)) {
+        {
+            StaticLayer::Clip clip(context, size);
+            drawGrid(context);
+        }
+        gridLayer.keep(context, size, key);
+    }
     inputAnalyser.setSampleRate(rate);
     outputAnalyser.setSampleRate(rate);
     if (showInputSpectrum.load(std::memory_order_relaxed))

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "editor/multiband/SpectrumView.h"
+#include "editor/window/StaticLayer.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>
@@ -119,6 +120,11 @@ public:
     int getHoverBand() const { return hoverBand; }
     bool isDragging() const { return dragging; }
     const char* getHint() const { return hint; }
+    // The pixels under the view with the grid and labels, kept after the first whole draw and copied into later
+    // ones (again after a change of the view's place, the plot or the rate); dropLayers makes the next draw draw
+    // them again.
+    bool hasGridLayer() const { return gridLayer.isKept(); }
+    void dropLayers() { gridLayer.drop(); }
     void setOwner(CMultibandDisplay* display) { owner = display; }
     CMultibandDisplay* getOwner() const { return owner; }
     float getLastValue() const { return lastValue; }
@@ -166,4 +172,5 @@ private:
     char hint[256] = {};
     static constexpr int kWatchedCount = 9;
     Norix::CProperty* watched[kWatchedCount] = {}; // registered with (not in a copy), in the order of registration
+    StaticLayer gridLayer; // not copied: a copy draws its own
 };

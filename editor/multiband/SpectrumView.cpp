@@ -246,17 +246,43 @@ float SpectrumView::frequencyAtPixel(int pixel, int width) const
     return std::pow(1.02f, static_cast<float>(pixel) * stepsPerPixel) * minimumFrequency;
 }
 
-float SpectrumView::valueAtPixel(const float* values, int binCount, int fftSize, int pixel, int width) const
+SpectrumView::PixelBin SpectrumView::pixelBin(int pixel, int width, int fftSize) const
 {
     const float f = frequencyAtPixel(pixel, width);
     const float p = std::min(f / (sampleRate / static_cast<float>(fftSize)), 1e9f);
-    if (values == nullptr || !(p >= 0.0f))
-        return kFloorDb;
+    if (!(p >= 0.0f))
+        return PixelBin{0, -1};
     const int k = static_cast<int>(p);
+    return PixelBin{k, static_cast<int>((p - static_cast<float>(k)) * 65535.0f) % kTableSize};
+}
+
+float SpectrumView::interpolate(const float* values, int binCount, PixelBin at)
+{
+    if (values == nullptr || at.tableIndex < 0)
+        return kFloorDb;
+    const int k = at.bin;
     const float a = k < binCount ? values[k] : kFloorDb;
     const float b = k + 1 < binCount ? values[k + 1] : a;
-    const float t = table()[static_cast<size_t>(static_cast<int>((p - static_cast<float>(k)) * 65535.0f) % kTableSize)];
+    const float t = table()[static_cast<size_t>(at.tableIndex)];
     return a + (b - a) * t;
+}
+
+float SpectrumView::valueAtPixel(const float* values, int binCount, int fftSize, int pixel, int width) const
+{
+    return interpolate(values, binCount, pixelBin(pixel, width, fftSize));
+}
+
+const SpectrumView::PixelBin* SpectrumView::pixelBinsFor(int width, int fftSize)
+{
+    if (width != binsWidth || fftSize != binsFftSize || !(sampleRate == binsRate)) {
+        pixelBins.resize(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i)
+            pixelBins[static_cast<size_t>(i)] = pixelBin(i, width, fftSize);
+        binsWidth = width;
+        binsFftSize = fftSize;
+        binsRate = sampleRate;
+    }
+    return pixelBins.data();
 }
 
 float SpectrumView::interpolationTable(int j)
@@ -276,8 +302,9 @@ void SpectrumView::draw(CPaintContext* context, const float* values, int binCoun
     const double height = rect.bottom - rect.top;
     canvas->resetPath();
     canvas->moveTo(rect.left + ox, rect.bottom + oy);
+    const PixelBin* bins = pixelBinsFor(width, fftSize);
     for (int i = 0; i < width; ++i) {
-        const float v = valueAtPixel(values, binCount, fftSize, i, width);
+        const float v = interpolate(values, binCount, bins[i]);
         const double y = std::floor(rect.bottom + oy - ((v + 90.0f) / 90.0f) * height) + 0.5;
         const double x = std::floor(i + rect.left + ox) + 0.5;
         canvas->lineTo(x, y);

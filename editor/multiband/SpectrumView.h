@@ -124,6 +124,16 @@ public:
     bool hasPendingFrame() const { return pending; }
 
 private:
+    // Where pixel i of an axis width pixels wide reads a curve of an fftSize-point transform: the bin below its
+    // frequency and the interpolation table's index toward the next bin (-1: the pixel reads the floor).
+    struct PixelBin {
+        int bin;
+        int tableIndex;
+    };
+    PixelBin pixelBin(int pixel, int width, int fftSize) const;
+    static float interpolate(const float* values, int binCount, PixelBin at);
+    // [UI thread] pixelBin of every pixel, computed again only when the width, the FFT size or the rate changed.
+    const PixelBin* pixelBinsFor(int width, int fftSize);
     void allocateBuffers();
     // The finished frame becomes the pending frame; the next one starts.
     void finishFrame(Vesto::CView* viewToDirty) noexcept;
@@ -152,6 +162,10 @@ private:
     uint8_t* fftWork = nullptr;
     Norix::CChannelBufferSet complexBuffer; // N (re, im) pairs
     Norix::CChannelBufferSet powerBuffer;   // N values |X|^2
+    std::vector<PixelBin> pixelBins;        // per pixel of the last drawn width (pixelBinsFor)
+    int binsWidth = -1;
+    int binsFftSize = 0;
+    float binsRate = 0.0f;
 
     // ---- The pushed samples ----
     Norix::CChannelBufferSet frameBuffer;   // the frame being filled

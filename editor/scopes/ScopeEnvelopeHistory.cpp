@@ -2,6 +2,7 @@
 
 #include "editor/window/GuiColours.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/drawing/CPngBitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,7 @@ bool ScopeEnvelopeHistory::completePoint() noexcept
 
 // ---- Drawing (UI) ----
 
-void ScopeEnvelopeHistory::draw(CPaintContext* context, const CViewRect& rect)
+void ScopeEnvelopeHistory::draw(CPaintContext* context, const CViewRect& rect, CPngBitmap* background)
 {
     const double width = rect.right - rect.left;
     const double height = rect.bottom - rect.top;
@@ -194,9 +195,11 @@ void ScopeEnvelopeHistory::draw(CPaintContext* context, const CViewRect& rect)
     bool redraw = false;
     int scrolled = -1;
     float window;
+    float rate;
     {
         std::lock_guard<std::mutex> guard(lock_);
         window = window_;
+        rate = sampleRate_;
         if (points_ == 0 || points_ != w || image_.height != h) {
             sizeFor(w, h);
             sized = true;
@@ -209,10 +212,34 @@ void ScopeEnvelopeHistory::draw(CPaintContext* context, const CViewRect& rect)
         }
     }
 
-    context->setLineWidth(0.5);
-    context->setLineColor(kGuiPaleBlue120);
-    ScopeCommon::selectLabelFont(context);
-    ScopeCommon::drawTimeMarks(context, rect, window, 8.0);
+    // Under the envelopes: the background and the time marks. Over an opaque background that covers the view they
+    // depend on nothing else, so they are kept and copied until the window, the rate, the view or the background
+    // changes.
+    const bool keepable = background != nullptr && background->isOpaque() && background->getWidth() >= width &&
+                          background->getHeight() >= height;
+    StaticLayer::Key key;
+    key.add(static_cast<double>(window)).add(static_cast<double>(rate)).add(background);
+    if (keepable && marksLayer_.copyTo(context, rect, key)) {
+        // The context's state as the marks leave it.
+        context->setLineWidth(0.5);
+        context->setLineColor(kGuiPaleBlue120);
+        ScopeCommon::selectLabelFont(context);
+    } else {
+        // The bitmap keeps to rect's pixels by itself (it pulls the clip in).
+        if (background != nullptr)
+            background->draw(context, rect, CViewPoint());
+        {
+            StaticLayer::Clip clip(context, rect);
+            context->setLineWidth(0.5);
+            context->setLineColor(kGuiPaleBlue120);
+            ScopeCommon::selectLabelFont(context);
+            ScopeCommon::drawTimeMarks(context, rect, window, 8.0);
+        }
+        if (keepable)
+            marksLayer_.keep(context, rect, key);
+        else
+            marksLayer_.drop();
+    }
     // A draw that sized the history shows the marks only.
     if (sized)
         return;

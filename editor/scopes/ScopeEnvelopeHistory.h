@@ -22,12 +22,14 @@
 
 #include "canvas/VectorCanvas.h"
 #include "editor/scopes/ScopeHistoryBase.h"
+#include "editor/window/StaticLayer.h"
 #include "toolkit/views/VestoGeometry.h"
 
 #include <memory>
 #include <vector>
 
 class CPaintContext;
+class CPngBitmap;
 
 class ScopeEnvelopeHistory : public ScopeHistoryBase {
 public:
@@ -59,9 +61,14 @@ public:
     // new one) or the image is still to be drawn whole.
     bool push(const float* a, const float* b, int count) noexcept;
 
-    // [UI thread] Draws the time marks and the envelopes into rect. The first draw (and a draw at a new size) only
-    // sizes the history to rect's width and draws the marks; the envelopes appear from the next draw on.
-    void draw(CPaintContext* context, const CViewRect& rect);
+    // [UI thread] Draws background (when not null, from its top-left), the time marks and the envelopes into rect.
+    // The first draw (and a draw at a new size) only sizes the history to rect's width and draws the background
+    // and marks; the envelopes appear from the next draw on. An opaque background that covers rect is kept with the
+    // marks over it as a static layer (see StaticLayer) and copied at later draws, until the window, the rate, rect
+    // or the background changes.
+    void draw(CPaintContext* context, const CViewRect& rect, CPngBitmap* background = nullptr);
+    bool hasMarksLayer() const { return marksLayer_.isKept(); }
+    void dropMarksLayer() { marksLayer_.drop(); }
 
     // ---- What tests read [UI thread] ----
     bool hasNewData() const;
@@ -115,4 +122,5 @@ private:
     bool lastRenderWhole_ = true;
     std::unique_ptr<VectorCanvas> canvas_;
     bool glowOff_ = false;
+    StaticLayer marksLayer_; // the background and the time marks
 };

@@ -103,12 +103,15 @@ void Vesto_MultiScope::draw(CPaintContext* context)
 {
     followSampleRate();
     ScopedViewClip clip(context, size);
-    if (background != nullptr)
-        background->draw(context, size, CViewPoint());
-    if (mode == kEnvelopes)
-        envelopeHistory.draw(context, size);
-    else if (mode == kGainReduction)
-        gainHistory.draw(context, size);
+    if (mode == kEnvelopes) {
+        // The envelope history draws the background under its marks (and keeps both).
+        envelopeHistory.draw(context, size, background);
+    } else {
+        if (background != nullptr)
+            background->draw(context, size, CViewPoint());
+        if (mode == kGainReduction)
+            gainHistory.draw(context, size);
+    }
     setDirty(false);
 }
 

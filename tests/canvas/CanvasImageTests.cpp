@@ -1,5 +1,6 @@
-// Images: premultiply and demultiply, blending and copying at a device point, the stack blur, drawing through a
-// mapping with every filter kind, the image blend settings, and the comp-op table.
+// Images: premultiply and demultiply, the opaque check, blending (opaque images as their copy) and copying at a
+// device point, the stack blur, drawing through a mapping with every filter kind, the image blend settings, and the
+// comp-op table.
 #include "tests/canvas/CanvasFixture.h"
 
 namespace {
@@ -103,6 +104,62 @@ TEST(CanvasImage, BlendThroughTheBlendModeAndCopyIgnoresAlpha)
     }
     own.canvas.copyImageRect(own.pixels.image(), 0, 0, 5, 0, 2, 0);
     EXPECT_EQ(own.pixels.words, (std::vector<uint32_t>{1, 2, 1, 2, 3, 4, 5, 6}));
+}
+
+// An image marked opaque is copied where blending it would copy: whatever the place, clip, cover, master alpha and
+// blend mode, the result equals, byte for byte, the blend of the same pixels unmarked (over a background that
+// varies per pixel and is partly transparent). The mark is whether every alpha byte is 255.
+TEST(CanvasImage, OpaqueImagesBlendAsTheirCopy)
+{
+    PixelBuffer src = gradientImage(7, 5);
+    struct Case {
+        double dstX, dstY;
+        int ix1, iy1, ix2, iy2;
+        unsigned alpha;
+        double masterAlpha;
+        int blendMode;
+        int clip[4];  // inclusive device box
+    };
+    const Case cases[] = {
+        {3, 2, 0, 0, 6, 4, 255, 1.0, kBlendAlpha, {0, 0, 19, 11}},
+        {3.7, 2.2, 1, 1, 5, 3, 255, 1.0, kBlendAlpha, {0, 0, 19, 11}},   // truncated place, inner rectangle
+        {-2, -1, 0, 0, 6, 4, 255, 1.0, kBlendAlpha, {0, 0, 19, 11}},     // off the top-left
+        {16, 9, -2, -2, 9, 9, 300, 1.0, kBlendAlpha, {0, 0, 19, 11}},    // off the bottom-right, source beyond
+        {3, 2, 0, 0, 6, 4, 255, 1.0, kBlendAlpha, {5, 3, 7, 4}},         // clipped
+        {3, 2, 0, 0, 6, 4, 200, 1.0, kBlendAlpha, {0, 0, 19, 11}},       // partial cover: blended
+        {3, 2, 0, 0, 6, 4, 255, 0.6, kBlendAlpha, {0, 0, 19, 11}},       // master alpha: blended
+        {3, 2, 0, 0, 6, 4, 255, 1.0, kCompPlus, {0, 0, 19, 11}},         // a comp-op: blended
+    };
+    for (const Case& k : cases) {
+        CanvasOn marked(20, 12), plain(20, 12);
+        for (CanvasOn* c : {&marked, &plain}) {
+            for (unsigned y = 0; y < 12; ++y)
+                for (unsigned x = 0; x < 20; ++x)
+                    c->pixels.set(x, y, Bgra{int(x * 12), int(y * 20), 90, (x + y) % 3 == 0 ? 128 : 255});
+            // Premultiplied background: colour at most alpha.
+            for (uint32_t& w : c->pixels.words)
+                if ((w >> 24) == 128)
+                    w = 0x80402010u;
+            c->canvas.setMasterAlpha(k.masterAlpha);
+            c->canvas.setBlendMode(k.blendMode);
+            c->canvas.setClipBox(k.clip[0], k.clip[1], k.clip[2], k.clip[3]);
+        }
+        CanvasImage opaque = src.image();
+        ASSERT_TRUE(opaque.isEveryPixelOpaque());
+        opaque.opaque = true;
+        marked.canvas.blendImageRect(opaque, k.ix1, k.iy1, k.ix2, k.iy2, k.dstX, k.dstY, k.alpha);
+        plain.canvas.blendImageRect(src.image(), k.ix1, k.iy1, k.ix2, k.iy2, k.dstX, k.dstY, k.alpha);
+        EXPECT_EQ(marked.pixels.words, plain.pixels.words) << k.dstX << " " << k.dstY << " " << k.alpha;
+    }
+
+    // The check itself: one pixel below 255 is enough; no pixels is not opaque.
+    PixelBuffer almost = gradientImage(4, 3);
+    almost.set(3, 2, Bgra{0, 0, 0, 254});
+    EXPECT_FALSE(almost.image().isEveryPixelOpaque());
+    EXPECT_FALSE(CanvasImage().isEveryPixelOpaque());
+    PixelBuffer bottomUp = gradientImage(4, 3);
+    EXPECT_TRUE(CanvasImage::make(bottomUp.bytes(), 4, 3, -16).isEveryPixelOpaque());
+    EXPECT_FALSE(CanvasImage::make(bottomUp.bytes(), 4, 3, 16).opaque);
 }
 
 TEST(CanvasImage, StackBlur)

@@ -1,6 +1,8 @@
 // The spectrum analyser on its own: how pushed samples become frames, the levels a frame reads, the curve's fall per
 // paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames when either
-// side holds the pending block, the deep copy, the drawn curve by pixels, and when a paint would change nothing.
+// side holds the pending block, the deep copy, the drawn curve by pixels, when a paint would change nothing, and the
+// per-pixel bins kept between draws.
+#include "canvas/VectorCanvas.h"
 #include "editor/multiband/SpectrumView.h"
 #include "toolkit/drawing/CPaintContext.h"
 
@@ -415,5 +417,39 @@ TEST(SpectrumViewTest, SettledWhenAPaintWouldChangeNothing)
         EXPECT_FALSE(v.isSettled());
         v.paint(nullptr, CViewRect());
         EXPECT_TRUE(v.isSettled());
+    }
+}
+
+// The per-pixel bins and interpolation indices are kept between draws: a view drawn at one width and rate after
+// another draws, byte for byte, what a view drawing for the first time draws, through changes of the width, the
+// rate and both, and back.
+TEST(SpectrumViewTest, KeptPixelBinsFollowWidthAndRate)
+{
+    std::vector<float> values(N);
+    for (int k = 0; k < N; ++k)
+        values[static_cast<size_t>(k)] = -85.0f + 80.0f * std::fabs(std::sin(0.013f * k)) * std::exp(-0.0015f * k);
+    struct Step {
+        double width;
+        float rate;
+    };
+    const Step steps[] = {{570, 44100.0f}, {570, 48000.0f}, {300, 48000.0f}, {300, 48000.0f}, {571, 96000.0f},
+                          {570, 44100.0f}};
+    SpectrumView kept(22, 22050);
+    for (const Step& step : steps) {
+        SpectrumView fresh(22, 22050);
+        kept.setSampleRate(step.rate);
+        fresh.setSampleRate(step.rate);
+        const CViewRect r(20, 10, 20 + step.width, 200);
+        CPaintContext a(nullptr, nullptr, nullptr), b(nullptr, nullptr, nullptr);
+        a.clear();
+        b.clear();
+        kept.draw(&a, values.data(), N / 2, N, r, true, CRgba(255, 0, 0, 255), CRgba(0, 0, 255, 120));
+        fresh.draw(&b, values.data(), N / 2, N, r, true, CRgba(255, 0, 0, 255), CRgba(0, 0, 255, 120));
+        CanvasImage pixelsA, pixelsB;
+        a.getCanvas()->getTargetImage(&pixelsA);
+        b.getCanvas()->getTargetImage(&pixelsB);
+        for (int y = 0; y < pixelsA.height; ++y)
+            ASSERT_EQ(std::memcmp(pixelsA.row(y), pixelsB.row(y), 4 * pixelsA.width), 0)
+                << step.width << " px at " << step.rate << " Hz, row " << y;
     }
 }

@@ -92,6 +92,42 @@ TEST(PngBitmapTest, DecodesRgbaPremultipliedKeepingOpaqueColours)
     EXPECT_EQ(bitmap.getImage().stride, 12);
 }
 
+// Decoding marks an image whose every pixel is opaque (drawn then by copying its rows); one translucent pixel, a
+// transparent colour key, a bitmap made empty or drawn into through its own context are not marked. The marked
+// strip draws exactly what the unmarked one blends.
+TEST(PngBitmapTest, DecodingMarksOpaqueImages)
+{
+    CPngBitmap strip;
+    ASSERT_TRUE(decode(strip, filmStrip()));
+    EXPECT_TRUE(strip.isOpaque());
+    CPngBitmap translucent;
+    ASSERT_TRUE(decode(translucent, encodeRgba(2, 1, {255, 0, 0, 255, 0, 0, 255, 254})));
+    EXPECT_FALSE(translucent.isOpaque());
+    CPngBitmap layer;
+    ASSERT_TRUE(layer.create(4, 2));
+    EXPECT_FALSE(layer.isOpaque());
+
+    CPngBitmap unmarked;
+    ASSERT_TRUE(unmarked.create(4, 2));
+    unmarked.copyFrom(strip.getDrawContext(), rect(0, 0, 3, 1), CViewPoint(0, 0));
+    EXPECT_FALSE(strip.isOpaque()) << "its context may have drawn into it";
+    ASSERT_TRUE(decode(strip, filmStrip()));
+    ASSERT_TRUE(strip.isOpaque());
+    CPaintContext a(nullptr, nullptr, nullptr), b(nullptr, nullptr, nullptr);
+    for (CPaintContext* c : {&a, &b}) {
+        c->getCanvas()->clearAll(10, 20, 30, 128);
+        c->setClipRect(rect(0, 0, 20, 20));
+    }
+    strip.draw(&a, rect(3, 4, 7, 6), CViewPoint(0, 0));
+    unmarked.draw(&b, rect(3, 4, 7, 6), CViewPoint(0, 0));
+    CanvasImage pixelsA, pixelsB;
+    a.getCanvas()->getTargetImage(&pixelsA);
+    b.getCanvas()->getTargetImage(&pixelsB);
+    for (int y = 0; y < 20; ++y)
+        ASSERT_EQ(std::memcmp(pixelsA.row(y), pixelsB.row(y), 4 * 20), 0) << "row " << y;
+    EXPECT_EQ(a.getPixel(3, 4), CRgba(255, 0, 0, 255));
+}
+
 TEST(PngBitmapTest, DecodesEveryColourTypeToEightBitBgra)
 {
     struct Case {

@@ -238,6 +238,7 @@ bool CPngBitmap::decodePng(void* pngPointer, void* infoPointer)
     png_read_end(png, nullptr);
     image = CanvasImage::make(pixels, w, static_cast<int>(h), static_cast<int>(stride));
     image.premultiply();
+    image.opaque = image.isEveryPixelOpaque();
     canvas->attachImage(image);
     return true;
 }
@@ -274,6 +275,7 @@ void CPngBitmap::copyFrom(CPaintContext* source, const CViewRect& srcRect, const
         return;
     CanvasImage from;
     source->getCanvas()->getTargetImage(&from);
+    image.opaque = false;
     canvas->copyImageRect(from, static_cast<int>(srcRect.left), static_cast<int>(srcRect.top),
                           static_cast<int>(srcRect.right), static_cast<int>(srcRect.bottom), dest.x, dest.y);
 }

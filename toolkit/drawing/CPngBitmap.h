@@ -4,7 +4,10 @@
 // through its own draw context (an offscreen layer). Its pixels live in an offscreen of its own with a canvas
 // attached.
 //
-// Premultiplication is the canvas's (CanvasImage::premultiply): opaque pixels keep their colour exactly.
+// Premultiplication is the canvas's (CanvasImage::premultiply): opaque pixels keep their colour exactly. A decoded
+// image whose every pixel is opaque is marked so (checked once, at decoding): drawing it at full opacity copies its
+// rows instead of blending each pixel (the same bytes). Whoever takes the draw context of a bitmap, or copies into it,
+// may change that: the mark goes.
 //
 // [UI thread] Bitmaps are used on the UI thread; references may be dropped anywhere.
 #pragma once
@@ -68,7 +71,14 @@ public:
     // Describes the offscreen's pixels as image (all zero for null) and attaches the canvas.
     void attachOffscreen(Vesto::CWin32Bitmap* bitmap);
 
-    CPaintContext* getDrawContext() { return &drawContext; }
+    // The bitmap's own context, to draw into it: the image is no longer known opaque.
+    CPaintContext* getDrawContext()
+    {
+        image.opaque = false;
+        return &drawContext;
+    }
+    // True when the image is known opaque (every pixel's alpha 255, checked at decoding).
+    bool isOpaque() const { return image.opaque; }
     bool isLoaded() const { return loaded; }
     double getWidth() const { return width; }
     double getHeight() const { return height; }

@@ -1,7 +1,7 @@
 // The spectrum analyser on its own: how pushed samples become frames, the levels a frame reads, the curve's fall per
-// paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames when either
-// side holds the pending block, the deep copy, the drawn curve by pixels, when a paint would change nothing, and the
-// per-pixel bins kept between draws.
+// paint, the axis and where a tone lands on it at every sample rate, the hand-off of finished frames to the paint,
+// the deep copy, the drawn curve by pixels, when a paint would change nothing, and the per-pixel bins kept between
+// draws.
 #include "canvas/VectorCanvas.h"
 #include "editor/multiband/SpectrumView.h"
 #include "toolkit/drawing/CPaintContext.h"

@@ -511,7 +511,8 @@ public:
     PlatWindow* window() const { return window_; }
     void lost() { alive_ = false; }
     bool markedAlive() const { return alive_; }
-    void shmDone();
+    // The server has finished the puts from segment seg; a completion of a segment given up on a resize is ignored.
+    void shmDone(xcb_shm_seg_t seg);
     void rememberKey(const xcb_key_press_event_t& event) { lastKey_ = event; }
 
 private:
@@ -778,8 +779,10 @@ void X11Window::putShared(const PlatSurface& surface, const PlatRectList& areas)
     inFlight_ = true;
 }
 
-void X11Window::shmDone()
+void X11Window::shmDone(xcb_shm_seg_t seg)
 {
+    if (seg != seg_)
+        return; // a late completion of the segment a resize replaced: the new one may still be in flight
     inFlight_ = false;
     if (pending_.isEmpty())
         return;
@@ -968,7 +971,7 @@ void handle(Display& d, xcb_generic_event_t* ev)
     if (d.shm && type == d.shmCompletion) {
         auto* e = reinterpret_cast<xcb_shm_completion_event_t*>(ev);
         if (X11Window* w = findWindow(d, e->drawable))
-            w->shmDone();
+            w->shmDone(e->shmseg);
         return;
     }
     switch (type) {

@@ -143,26 +143,14 @@ void CDualLEDVU::setLevels(float leftPeak, float rightPeak) noexcept
     const float fall = elapsedAnimationSteps(lastTick) * kFallPerStep;
     const float peaks[2] = {leftPeak, rightPeak};
     CViewRect changed;
-    bool any = false;
     for (int c = 0; c < 2; ++c) {
         int first = 0, last = -1;
         updateChannel(channels[c], peaks[c], now, fall, first, last);
         if (first > last)
             continue;
-        const CViewRect rows = segmentRows(channels[c], first, last);
-        if (rows.getWidth() <= 0.0 || rows.getHeight() <= 0.0)
-            continue;
-        if (!any) {
-            changed = rows;
-            any = true;
-        } else {
-            changed.left = std::min(changed.left, rows.left);
-            changed.top = std::min(changed.top, rows.top);
-            changed.right = std::max(changed.right, rows.right);
-            changed.bottom = std::max(changed.bottom, rows.bottom);
-        }
+        changed.unite(segmentRows(channels[c], first, last));
     }
-    if (!any)
+    if (changed.isEmpty())
         return;
     dirty.store(true, std::memory_order_release);
     ViewMarks::markShownArea(this, changed);

@@ -134,7 +134,6 @@ void Vesto_SimpleLED_VU::markChanges() noexcept
         }
     };
     CViewRect changed;
-    bool any = false;
     for (int i = 0; i < channelCount; ++i) {
         const DrawnSpans now = drawnSpans(channels[i]);
         from = to = 0;
@@ -159,19 +158,9 @@ void Vesto_SimpleLED_VU::markChanges() noexcept
         CViewRect part = mode == kReductionFromTop ? CViewRect(r.left, r.top + from, r.right, r.top + to)
                                                    : CViewRect(r.left + from, r.top, r.left + to, r.bottom);
         part.intersect(size);
-        if (part.getWidth() <= 0.0 || part.getHeight() <= 0.0)
-            continue;
-        if (!any) {
-            changed = part;
-            any = true;
-        } else {
-            changed.left = std::min(changed.left, part.left);
-            changed.top = std::min(changed.top, part.top);
-            changed.right = std::max(changed.right, part.right);
-            changed.bottom = std::max(changed.bottom, part.bottom);
-        }
+        changed.unite(part);
     }
-    if (!any)
+    if (changed.isEmpty())
         return;
     dirty.store(true, std::memory_order_release);
     ViewMarks::markShownArea(this, changed);

@@ -217,7 +217,7 @@ void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
 
 bool SpectrumView::isSettled() const
 {
-    if (pending.load(std::memory_order_acquire))
+    if (pending)
         return false;
     for (int k = 0; k < N; ++k) {
         const size_t i = static_cast<size_t>(k);

@@ -69,7 +69,7 @@ TEST(GeometryTest, PointInsideIsHalfOpenAndEmptinessNeverReorders)
     EXPECT_EQ(CViewRect(2, 4, 6, 10).getCenter(), CViewPoint(4, 7));
 }
 
-TEST(GeometryTest, IntersectMoveInsideAndCornerSetters)
+TEST(GeometryTest, IntersectUniteMoveInsideAndCornerSetters)
 {
     CViewRect a(0, 0, 10, 10);
     a.intersect(CViewRect(20, 20, 30, 30));
@@ -79,6 +79,22 @@ TEST(GeometryTest, IntersectMoveInsideAndCornerSetters)
     CViewRect b(2, 3, 12, 13);
     b.intersect(CViewRect(0, 5, 8, 20));
     EXPECT_EQ(b, CViewRect(2, 5, 8, 13));
+
+    // unite: the bounding rectangle; an empty side (even one placed far away) neither adds nor stretches.
+    struct Union {
+        CViewRect into, other, united;
+    };
+    const Union unions[] = {
+        {CViewRect(0, 0, 10, 10), CViewRect(20, 5, 30, 8), CViewRect(0, 0, 30, 10)},
+        {CViewRect(), CViewRect(4, 5, 6, 7), CViewRect(4, 5, 6, 7)},
+        {CViewRect(4, 5, 6, 7), CViewRect(50, 50, 50, 60), CViewRect(4, 5, 6, 7)},
+        {CViewRect(90, 90, 90, 90), CViewRect(1, 2, 3, 4), CViewRect(1, 2, 3, 4)},
+    };
+    for (const Union& u : unions) {
+        CViewRect r = u.into;
+        r.unite(u.other);
+        EXPECT_EQ(r, u.united);
+    }
 
     struct Case {
         CViewRect r;

@@ -12,6 +12,20 @@ void CViewRect::intersect(const CViewRect& other)
     bottom = std::max(bottom, top);
 }
 
+void CViewRect::unite(const CViewRect& other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty()) {
+        *this = other;
+        return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
 CViewPoint CViewRect::moveInside(const CViewRect& bounds)
 {
     double dx = 0.0;

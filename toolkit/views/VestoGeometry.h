@@ -60,6 +60,9 @@ struct CViewRect {
     // In place. Rectangles that do not overlap give an empty rectangle of width or height 0 at the larger left and
     // the larger top, never a negative one.
     void intersect(const CViewRect& other);
+    // In place: the smallest rectangle holding both. An empty rectangle adds nothing; into an empty one the other is
+    // taken as it is.
+    void unite(const CViewRect& other);
     // Shifts this rectangle (keeping its size) into bounds and returns the shift. One wider (taller) than bounds is
     // aligned with their left (top) edge and sticks out on the other side.
     CViewPoint moveInside(const CViewRect& bounds);

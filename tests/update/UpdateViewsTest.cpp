@@ -6,6 +6,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/platform/CWin32Bitmap.h"
 #include "toolkit/views/TimerService.h"
 #include "update/views/CProgressMeter.h"
 #include "update/views/CUpdateInfoIcon.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace UpdateTest;
 using Orvel::CProgressMeter;
@@ -199,6 +201,16 @@ TEST_F(UpdateViewsTest, OfferQuestionDownloadAndResult)
     EXPECT_EQ(session->getState(), SessionState::Busy) << "the views hold the offer";
     pumpUi(25);
     ToolkitTest::saveSurface(window()->getSurface(), "update-badge.png");
+    {
+        // The window shows everything drawn, the shadow the badge casts past its edges too (it is queued with the
+        // badge, so what lay under the last pulse's shadow is drawn again and delivered as well).
+        const PlatSurface& surface = window()->getSurface();
+        int differing = 0;
+        for (int y = 0; y < surface.height; ++y)
+            differing += std::memcmp(frame()->getOffscreen()->imageRow(y), surface.pixels + y * surface.stride,
+                                     4 * static_cast<size_t>(surface.width)) != 0;
+        EXPECT_EQ(differing, 0) << "rows of the window that differ from the offscreen";
+    }
 
     // Hover: the badge stands still.
     ToolkitTest::move(window(), 600, 700);

@@ -1,6 +1,7 @@
 #include "update/views/CUpdateInfoIcon.h"
 
 #include "toolkit/text/CFontDesc.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/views/VestoEvents.h"
 #include "update/views/CUpdateNotification.h"
@@ -47,7 +48,23 @@ void CUpdateInfoIcon::draw(CPaintContext* context)
 
     if (pulse.isFinished())
         pulse.start();
-    setDirty(true);
+    markDrawnArea();
+}
+
+void CUpdateInfoIcon::markDrawnArea()
+{
+    // The shadow reaches past the view's right and bottom edges (inner moved by up to 7 + 2, and a pixel of
+    // anti-aliasing): the window takes that area as drawn now, and the next draw is of the whole area, so the frame
+    // repaints what lies under the old shadow first. Without a frame, the plain mark.
+    CFrame* frame = getFrame();
+    if (frame == nullptr || !isUIThread()) {
+        setDirty(true);
+        return;
+    }
+    CViewRect area(size.left, size.top, size.right + kShadowReach, size.bottom + kShadowReach);
+    Vesto::offsetRectToAncestor(frame, this, area);
+    frame->invalidDrawnArea(area);
+    frame->addDirtyRect(area);
 }
 
 int CUpdateInfoIcon::onMouseDown(const CViewPoint&, const int32_t&)

@@ -113,14 +113,18 @@ TEST_F(ConcurrentMultibandDisplay, FedFromAnAudioThreadWhileTheUiDraws)
         EXPECT_EQ(fed, blocks); // the UI thread never holds the meter lock here
         EXPECT_GE(passes.load(), kMinPasses);
 
-        // One more frame of the tone, then an idle pass and a draw: both curves peak at the axis's 1 kHz.
-        for (int block = 0; block < N / kBlock; ++block) {
-            nextBlock();
-            feedBlock();
+        // A few more frames of the tone, each handed over and drawn by an idle pass of its own: however few passes
+        // drew while the audio thread ran, the curves have fallen from the previous rate's tone (a draw moves a curve
+        // a tenth of the way down) and both peak at the axis's 1 kHz.
+        for (int frame = 0; frame < 8; ++frame) {
+            for (int block = 0; block < N / kBlock; ++block) {
+                nextBlock();
+                feedBlock();
+            }
+            feedLevels();
+            shown->setDirty(true);
+            ToolkitTest::pumpUi();
         }
-        feedLevels();
-        shown->setDirty(true);
-        ToolkitTest::pumpUi();
         SpectrumView& input = shown->getMainDisplay()->getInputAnalyser();
         SpectrumView& output = shown->getMainDisplay()->getOutputAnalyser();
         EXPECT_EQ(output.getSampleRate(), rate);

@@ -127,6 +127,60 @@ struct SavedState {
     bool patternEnabled;
 };
 
+// The table index a linear gradient gives the device point (x, y): the arithmetic of AGG's span interpolator (the
+// point through the paint's matrix, rounded to its subpixels) and of its gradient span (down to the gradient's
+// subpixels, scaled between d1 and d2, clamped to the table).
+inline int linearGradientIndex(const Paint& paint, double x, double y)
+{
+    constexpr int kSubpixelShift = (int)Interpolator::subpixel_shift;
+    constexpr int kDownscale = kSubpixelShift - (int)agg::gradient_subpixel_shift;
+    constexpr double kGradientScale = (double)(int)agg::gradient_subpixel_scale;
+    paint.matrix.transform(&x, &y);
+    const int d1 = agg::iround(paint.d1 * kGradientScale);
+    const int d2 = agg::iround(paint.d2 * kGradientScale);
+    const int dd = d2 - d1 < 1 ? 1 : d2 - d1;
+    const int position = agg::iround(x * (double)(1 << kSubpixelShift)) >> kDownscale;
+    const int d = (position - d1) * (int)GradientTable::size() / dd;
+    return d < 0 ? 0 : d >= (int)GradientTable::size() ? (int)GradientTable::size() - 1 : d;
+}
+
+// AGG's render_scanlines_aa with a linear gradient span, except that a span along which the gradient gives one
+// table entry is blended as a solid span of that colour. The span's interpolated positions run monotonically from
+// its first pixel's to the one past its last, so equal indices at both ends mean one colour for every pixel, and
+// the base's blend_solid_hspan then writes the bytes blend_color_hspan writes with that colour repeated (a vertical
+// gradient, the common case, costs no per-pixel gradient arithmetic).
+template <class Source, class Scanline, class Base, class Span>
+void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocator& spans, Span& span,
+                          const Paint& paint)
+{
+    if (!source.rewind_scanlines()) {
+        return;
+    }
+    sl.reset(source.min_x(), source.max_x());
+    span.prepare();
+    while (source.sweep_scanline(sl)) {
+        const int y = sl.y();
+        unsigned count = sl.num_spans();
+        typename Scanline::const_iterator s = sl.begin();
+        for (;;) {
+            const int x = s->x;
+            const int len = s->len < 0 ? -s->len : s->len;
+            const int first = linearGradientIndex(paint, x + 0.5, y + 0.5);
+            if (s->len > 0 && first == linearGradientIndex(paint, x + 0.5 + len, y + 0.5)) {
+                base.blend_solid_hspan(x, y, len, paint.table[(unsigned)first], s->covers);
+            } else {
+                agg::rgba8* colors = spans.allocate((unsigned)len);
+                span.generate(colors, x, y, (unsigned)len);
+                base.blend_color_hspan(x, y, len, colors, s->len < 0 ? nullptr : s->covers, *s->covers);
+            }
+            if (--count == 0) {
+                break;
+            }
+            ++s;
+        }
+    }
+}
+
 // Renders the coverage of a scanline source (the rasteriser, or a cached glyph's scanlines) with a paint: gradient
 // spans through base, or the paint's colour through the solid renderer over base.
 template <class Source, class Scanline, class Base, class Solid>
@@ -137,7 +191,7 @@ void renderWithPaint(Source& source, Scanline& sl, Base& base, Solid& solid, Pai
         agg::gradient_x function;
         agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, GradientTable> span(
             interpolator, function, paint.table, paint.d1, paint.d2);
-        agg::render_scanlines_aa(source, sl, base, spans, span);
+        renderLinearGradient(source, sl, base, spans, span, paint);
     } else if (paint.gradientKind == 2) {
         agg::gradient_circle function;
         agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_circle, GradientTable> span(

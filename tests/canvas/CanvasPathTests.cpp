@@ -1,7 +1,9 @@
 // Path building (commands read back from the path), shapes, drawPath's modes and the render step: solid, comp-op,
 // gradients and the pattern fill.
 #include <cmath>
+#include <random>
 
+#include "canvas/CanvasImpl.h"
 #include "tests/canvas/CanvasFixture.h"
 
 namespace {
@@ -306,6 +308,87 @@ TEST(CanvasPath, LinearGradientIsConstantBeyondItsEnds)
     c.canvas.setFillColor(CanvasColor{0, 255, 0, 255});
     c.canvas.drawRectangle(-50, 0, 150, 4);
     EXPECT_EQ(c.at(10, 2), (Bgra{0, 255, 0, 255}));
+}
+
+// A linear gradient's fill blends what AGG's own gradient span blends, byte for byte, whether a span is taken as
+// one colour (the gradient runs across it) or per pixel: random polygons over a random background, gradients at
+// every kind of angle (exactly vertical and horizontal, nearly so, diagonal, scaled), translucent and opaque
+// tables, the plain and the comp-op pixel formats, clip boxes cutting the spans.
+TEST(CanvasPath, LinearGradientSpansBlendWhatTheGradientSpanBlends)
+{
+    using namespace CanvasDetail;
+    std::mt19937 random(7);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const double angles[] = {0.0, M_PI / 2, -M_PI / 2, M_PI, 1e-9, M_PI / 2 + 1e-7, 0.3, 2.2};
+    constexpr unsigned kW = 97, kH = 61;
+    for (int round = 0; round < 160; ++round) {
+        Paint paint;
+        paint.gradientKind = 1;
+        const bool opaque = round % 4 == 0;
+        for (unsigned i = 0; i < GradientTable::size(); ++i) {
+            paint.table.entries[i] = agg::rgba8(random() & 255, random() & 255, random() & 255,
+                                                opaque ? 255 : (round % 4 == 1 ? 0 : random() & 255));
+        }
+        agg::trans_affine m;
+        m *= agg::trans_affine_rotation(angles[round % 8]);
+        m *= agg::trans_affine_translation(uniform(-20, 120), uniform(-20, 80));
+        m *= agg::trans_affine_scaling(uniform(0.5, 2.0));
+        m.invert();
+        paint.matrix = m;
+        paint.d1 = round % 3 == 0 ? uniform(-10, 10) : 0.0;
+        paint.d2 = uniform(0.5, 90);
+
+        PixelBuffer background(kW, kH);
+        for (uint32_t& w : background.words) {
+            w = (uint32_t)random();
+        }
+        PixelBuffer ours = background, theirs = background;
+        agg::rasterizer_scanline_aa<> rasterizer;
+        agg::path_storage path;
+        path.move_to(uniform(-10, kW + 10), uniform(-10, kH + 10));
+        for (int v = 0; v < 6; ++v) {
+            path.line_to(uniform(-10, kW + 10), uniform(-10, kH + 10));
+        }
+        path.close_polygon();
+        const int x1 = round % 5 == 0 ? (int)uniform(0, 40) : 0, y1 = round % 5 == 0 ? (int)uniform(0, 30) : 0;
+        auto draw = [&](PixelBuffer& target, bool reference) {
+            agg::rendering_buffer rows(target.bytes(), kW, kH, (int)kW * 4);
+            PixFmt plain(rows);
+            PixFmtComp comp(rows, round % 2 == 0 ? kCompSrcOver : kCompPlus);
+            RenBase plainBase(plain);
+            RenBaseComp compBase(comp);
+            plainBase.clip_box(x1, y1, kW - 1 - x1 / 2, kH - 1 - y1 / 2);
+            compBase.clip_box(x1, y1, kW - 1 - x1 / 2, kH - 1 - y1 / 2);
+            rasterizer.reset();
+            rasterizer.add_path(path);
+            agg::scanline_u8 scanline;
+            SpanAllocator spans;
+            const bool useComp = round % 3 == 1;
+            if (reference) {
+                Interpolator interpolator(paint.matrix);
+                agg::gradient_x function;
+                agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, GradientTable> span(
+                    interpolator, function, paint.table, paint.d1, paint.d2);
+                if (useComp) {
+                    agg::render_scanlines_aa(rasterizer, scanline, compBase, spans, span);
+                } else {
+                    agg::render_scanlines_aa(rasterizer, scanline, plainBase, spans, span);
+                }
+            } else if (useComp) {
+                CompSolidRen solid(compBase);
+                renderWithPaint(rasterizer, scanline, compBase, solid, paint, spans);
+            } else {
+                SolidRen solid(plainBase);
+                renderWithPaint(rasterizer, scanline, plainBase, solid, paint, spans);
+            }
+        };
+        draw(ours, false);
+        draw(theirs, true);
+        ASSERT_EQ(ours.words, theirs.words) << "round " << round;
+        if (round % 4 != 1) {
+            ASSERT_NE(ours.words, background.words) << "round " << round;
+        }
+    }
 }
 
 TEST(CanvasPath, RadialGradientByDistanceFromTheCentre)

@@ -15,6 +15,14 @@ constexpr CanvasColor kEnvelopeB{59, 204, 51, 255};
 constexpr CanvasColor kOverlapFill{161, 163, 193, 255};
 constexpr CanvasColor kOverlapLine{0, 0, 0, 255};
 
+// The sharp layer: the three polygons (A, B, their common area), each filled then stroked.
+struct SharpPolygon {
+    CanvasColor fill, line;
+    double lineWidth;
+};
+constexpr SharpPolygon kSharpPolygons[3] = {
+    {kEnvelopeA, kEnvelopeA, 1.0}, {kEnvelopeB, kEnvelopeB, 1.0}, {kOverlapFill, kOverlapLine, 0.5}};
+
 // Columns beside a polygon's closing edge (at a point's column) that its fill, its 1 px stroke with round joins
 // and their anti-aliasing reach.
 constexpr int kEdgeColumns = 3;
@@ -39,6 +47,14 @@ void scrollLeft(const CanvasImage& image, int k)
     const size_t bytes = 4u * static_cast<size_t>(static_cast<int>(image.width) - k);
     for (int y = 0; y < image.height; ++y)
         std::memmove(image.row(y), image.row(y) + 4 * k, bytes);
+}
+
+// The same for a cover mask.
+void scrollLeft(const CanvasCoverMask& mask, int k)
+{
+    const size_t bytes = static_cast<size_t>(static_cast<int>(mask.width) - k);
+    for (int y = 0; y < mask.height; ++y)
+        std::memmove(mask.row(y), mask.row(y) + k, bytes);
 }
 
 float clampUnit(float v) noexcept
@@ -104,6 +120,14 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     glowSource_ = CanvasImage::make(glowSourcePixels_.data(), static_cast<unsigned>(width), height, width * 4);
     glow_ = CanvasImage::make(glowPixels_.data(), static_cast<unsigned>(width), height, width * 4);
     scratch_ = CanvasImage::make(scratchPixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    const size_t maskBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    coverBytes_.assign(kSharpPasses * maskBytes, 0);
+    for (int pass = 0; pass < kSharpPasses; ++pass) {
+        covers_[pass].firstRow = coverBytes_.data() + static_cast<size_t>(pass) * maskBytes;
+        covers_[pass].width = static_cast<uint32_t>(width);
+        covers_[pass].height = height;
+        covers_[pass].stride = width;
+    }
     if (!canvas_)
         canvas_ = std::make_unique<VectorCanvas>();
 
@@ -301,6 +325,20 @@ void ScopeEnvelopeHistory::drawSubPolygon(const std::vector<double>& xy, int fir
     canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * (last - first)));
 }
 
+void ScopeEnvelopeHistory::setSubPolygonPath(const std::vector<double>& xy, int first, int last)
+{
+    // As drawSubPolygon's outline: the front from first on, the back from last-1 down, closed.
+    const int p = points_;
+    VectorCanvas& canvas = *canvas_;
+    canvas.resetPath();
+    canvas.moveTo(xy[static_cast<size_t>(2 * first)], xy[static_cast<size_t>(2 * first + 1)]);
+    for (int i = first + 1; i < last; ++i)
+        canvas.lineTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+    for (int i = 2 * p - last; i < 2 * p - first; ++i)
+        canvas.lineTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+    canvas.closePolygon();
+}
+
 void ScopeEnvelopeHistory::drawGlowSource(int first, int last)
 {
     canvas_->setLineWidth(1.0);
@@ -308,13 +346,27 @@ void ScopeEnvelopeHistory::drawGlowSource(int first, int last)
     drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
 }
 
-void ScopeEnvelopeHistory::drawSharp(int first, int last)
+void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
 {
-    canvas_->setLineWidth(1.0);
-    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
-    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
-    canvas_->setLineWidth(0.5);
-    drawSubPolygon(overlap_, first, last, kOverlapFill, kOverlapLine);
+    const std::vector<double>* polygons[3] = {&polygonA_, &polygonB_, &overlap_};
+    const int y2 = image_.height - 1;
+    for (int i = 0; i < 3; ++i) {
+        setSubPolygonPath(*polygons[i], first, last);
+        canvas_->setLineWidth(kSharpPolygons[i].lineWidth);
+        canvas_->captureCoverage(0, covers_[2 * i], x1, 0, x2, y2);
+        canvas_->captureCoverage(1, covers_[2 * i + 1], x1, 0, x2, y2);
+    }
+}
+
+void ScopeEnvelopeHistory::blendSharp(int x1, int x2)
+{
+    const int y2 = image_.height - 1;
+    for (int i = 0; i < 3; ++i) {
+        canvas_->setFillColor(kSharpPolygons[i].fill);
+        canvas_->setLineColor(kSharpPolygons[i].line);
+        canvas_->blendCoverage(covers_[2 * i], true, x1, 0, x2, y2);
+        canvas_->blendCoverage(covers_[2 * i + 1], false, x1, 0, x2, y2);
+    }
 }
 
 void ScopeEnvelopeHistory::renderImage(int scrolled)
@@ -351,7 +403,9 @@ void ScopeEnvelopeHistory::renderWhole()
         canvas.attachImage(image_);
         canvas.clearAll(0, 0, 0, 0);
     }
-    drawSharp(0, p);
+    const int w = static_cast<int>(image_.width);
+    captureSharp(0, p, 0, w - 1);
+    blendSharp(0, w - 1);
 }
 
 void ScopeEnvelopeHistory::renderScrolled(int k)
@@ -388,18 +442,30 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         rightStart -= r;
         copyColumns(scratch_, glow_, 0, leftEnd);
         copyColumns(scratch_, glow_, rightStart, w);
-
-        // The picture's strips: the glow's with the sharp layer over them.
-        std::memcpy(scratchPixels_.data(), glowPixels_.data(), bytes);
-    } else {
-        std::fill(scratchPixels_.begin(), scratchPixels_.end(), static_cast<unsigned char>(0));
     }
+
+    // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
+    // are captured again, from the strips' sub-polygons.
+    for (const CanvasCoverMask& mask : covers_)
+        scrollLeft(mask, k);
+    const int sharpRight = w - k - kEdgeColumns;
+    captureSharp(0, std::min(p, kEdgeColumns + kStripMargin), 0, kEdgeColumns - 1);
+    captureSharp(std::max(0, sharpRight - kStripMargin), p, sharpRight, w - 1);
+
+    // The picture's strips: the glow's (or clear) with the sharp layer blended over them.
     scrollLeft(image_, k);
-    canvas.attachImage(scratch_);
-    drawSharp(0, std::min(p, leftEnd + kStripMargin));
-    drawSharp(std::max(0, rightStart - kStripMargin), p);
-    copyColumns(scratch_, image_, 0, leftEnd);
-    copyColumns(scratch_, image_, rightStart, w);
+    if (!glowOff_) {
+        copyColumns(glow_, image_, 0, leftEnd);
+        copyColumns(glow_, image_, rightStart, w);
+    } else {
+        for (int y = 0; y < h; ++y) {
+            std::memset(image_.row(y), 0, 4u * static_cast<size_t>(leftEnd));
+            std::memset(image_.row(y) + 4 * rightStart, 0, 4u * static_cast<size_t>(w - rightStart));
+        }
+    }
+    canvas.attachImage(image_);
+    blendSharp(0, leftEnd - 1);
+    blendSharp(rightStart, w - 1);
 }
 
 // ---- Reading ----

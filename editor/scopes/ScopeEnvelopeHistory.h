@@ -9,9 +9,12 @@
 // their common area drawn sharp over it). When k points completed, each image moves left by k columns and only
 // the strips the move leaves wrong are drawn again: the k new columns and the few columns beside them that the
 // polygons' closing edges touch, and for the glow also the columns within the blur radius of either edge (the
-// blur clamps at the image's edges). The strips come from polygons of the points around them drawn into a scratch
-// image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
-// cover most of the width, the images are redrawn whole.
+// blur clamps at the image's edges). The glow's strips come from polygons of the points around them drawn into a
+// scratch image at the same coordinates. The sharp layer is kept as the covers of its six passes (fill and stroke
+// of A, B and the common area, in drawing order), which move with the picture: only their new and closing-edge
+// columns are rasterised, from the same strip polygons, and the picture's strips are the glow's with the passes'
+// covers blended over them, as the canvas's renderer blends them. The pixels equal those of a whole redraw, byte
+// for byte. When the strips would cover most of the width, the images are redrawn whole (the covers too).
 //
 // Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
 // one other thread), everything else on the UI thread. The two share the value arrays, the
@@ -97,11 +100,16 @@ private:
     // Draws the glow's source (both envelopes) into the canvas's target; the sharp layer likewise. Without
     // columns, the whole polygons; with them, polygons of the points first..last-1 only.
     void drawGlowSource(int first, int last);
-    void drawSharp(int first, int last);
+    // Captures the covers of the sharp layer's passes from polygons of the points first..last-1, into the columns
+    // x1..x2 (inclusive) of the pass masks; blends the passes' covers in the columns x1..x2 over the target.
+    void captureSharp(int first, int last, int x1, int x2);
+    void blendSharp(int x1, int x2);
     void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
-    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons), drawn alone.
+    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons), drawn alone; or made the
+    // canvas's path.
     void drawSubPolygon(const std::vector<double>& xy, int first, int last, const CanvasColor& fill,
                         const CanvasColor& line);
+    void setSubPolygonPath(const std::vector<double>& xy, int first, int last);
 
     // Shared with push, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
@@ -118,6 +126,9 @@ private:
     CanvasImage image_;                           // the picture
     std::vector<unsigned char> glowSourcePixels_, glowPixels_, scratchPixels_;
     CanvasImage glowSource_, glow_, scratch_;     // the glow's source, the glow, the strips' scratch
+    static constexpr int kSharpPasses = 6;
+    std::vector<unsigned char> coverBytes_;
+    CanvasCoverMask covers_[kSharpPasses];         // the sharp layer's covers per pass, as the picture shows them
     std::vector<double> subPolygon_;
     bool lastRenderWhole_ = true;
     std::unique_ptr<VectorCanvas> canvas_;

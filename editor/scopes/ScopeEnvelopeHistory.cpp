@@ -41,6 +41,15 @@ void copyColumns(const CanvasImage& from, const CanvasImage& to, int x1, int x2)
         std::memcpy(to.row(y) + 4 * x1, from.row(y) + 4 * x1, bytes);
 }
 
+// Clears the columns x1..x2-1 of every row (transparent black).
+void clearColumns(const CanvasImage& image, int x1, int x2)
+{
+    if (x2 <= x1)
+        return;
+    for (int y = 0; y < image.height; ++y)
+        std::memset(image.row(y) + 4 * x1, 0, 4u * static_cast<size_t>(x2 - x1));
+}
+
 // Moves every row of the image left by k columns (the k rightmost columns keep their old pixels).
 void scrollLeft(const CanvasImage& image, int k)
 {
@@ -415,31 +424,34 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     const int w = static_cast<int>(image_.width);
     const int h = image_.height;
     const int p = points_;
-    const size_t bytes = pixels_.size();
     // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
     int leftEnd = kEdgeColumns;
     int rightStart = w - k - kEdgeColumns;
     if (!glowOff_) {
-        // The glow's source: its edge strips from the strips' sub-polygons.
+        // The glow's source: its edge strips from the strips' sub-polygons, drawn where the scratch is cleared
+        // (what they draw beside the strips is not taken).
         scrollLeft(glowSource_, k);
         canvas.attachImage(scratch_);
-        canvas.clearAll(0, 0, 0, 0);
+        clearColumns(scratch_, 0, leftEnd);
+        clearColumns(scratch_, rightStart, w);
         drawGlowSource(0, std::min(p, leftEnd + kStripMargin));
         drawGlowSource(std::max(0, rightStart - kStripMargin), p);
         copyColumns(scratch_, glowSource_, 0, leftEnd);
         copyColumns(scratch_, glowSource_, rightStart, w);
 
         // The glow: a column depends on the source's columns within the radius, clamped at the image's edges, so
-        // the strips widen by the radius; each is blurred from a region a radius wider still, which clamps only
-        // where the image does.
+        // the strips widen by the radius; each is blurred across from a region a radius wider still, which clamps
+        // only where the image does. The pass down keeps to its column, so it runs over the strips alone.
         const int r = kBlurRadius;
         scrollLeft(glow_, k);
-        std::memcpy(scratchPixels_.data(), glowSourcePixels_.data(), bytes);
-        canvas.attachImage(scratch_);
-        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, kGlowRadius);
-        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, kGlowRadius);
+        copyColumns(glowSource_, scratch_, 0, leftEnd + 2 * r);
+        copyColumns(glowSource_, scratch_, rightStart - 2 * r, w);
+        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, 0.0);
+        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, 0.0);
         leftEnd += r;
         rightStart -= r;
+        canvas.stackBlur(0, 0, leftEnd - 1, h - 1, 0.0, kGlowRadius);
+        canvas.stackBlur(rightStart, 0, w - 1, h - 1, 0.0, kGlowRadius);
         copyColumns(scratch_, glow_, 0, leftEnd);
         copyColumns(scratch_, glow_, rightStart, w);
     }
@@ -458,10 +470,8 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         copyColumns(glow_, image_, 0, leftEnd);
         copyColumns(glow_, image_, rightStart, w);
     } else {
-        for (int y = 0; y < h; ++y) {
-            std::memset(image_.row(y), 0, 4u * static_cast<size_t>(leftEnd));
-            std::memset(image_.row(y) + 4 * rightStart, 0, 4u * static_cast<size_t>(w - rightStart));
-        }
+        clearColumns(image_, 0, leftEnd);
+        clearColumns(image_, rightStart, w);
     }
     canvas.attachImage(image_);
     blendSharp(0, leftEnd - 1);

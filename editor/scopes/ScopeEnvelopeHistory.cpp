@@ -20,7 +20,10 @@ struct SharpPolygon {
     CanvasColor fill, line;
     double lineWidth;
 };
-constexpr SharpPolygon kSharpPolygons[3] = {
+// The first two, the envelopes, are the glow's source too.
+constexpr int kSharpPolygonCount = 3;
+constexpr int kEnvelopePolygons = 2;
+constexpr SharpPolygon kSharpPolygons[kSharpPolygonCount] = {
     {kEnvelopeA, kEnvelopeA, 1.0}, {kEnvelopeB, kEnvelopeB, 1.0}, {kOverlapFill, kOverlapLine, 0.5}};
 
 // Columns beside a polygon's closing edge (at a point's column) that its fill, its 1 px stroke with round joins
@@ -312,31 +315,9 @@ void ScopeEnvelopeHistory::buildPolygons(double halfHeight)
     }
 }
 
-void ScopeEnvelopeHistory::drawPolygon(const std::vector<double>& xy, const CanvasColor& fill,
-                                       const CanvasColor& line)
-{
-    canvas_->setFillColor(fill);
-    canvas_->setLineColor(line);
-    canvas_->drawPolygon(xy.data(), static_cast<unsigned>(xy.size() / 2));
-}
-
-void ScopeEnvelopeHistory::drawSubPolygon(const std::vector<double>& xy, int first, int last,
-                                          const CanvasColor& fill, const CanvasColor& line)
-{
-    // The front (lower edge) of the points first..last-1, then their back (upper edge) from last-1 down.
-    const int p = points_;
-    const size_t front = 2u * static_cast<size_t>(last - first);
-    std::copy(xy.begin() + 2 * first, xy.begin() + 2 * last, subPolygon_.begin());
-    std::copy(xy.begin() + 2 * (2 * p - last), xy.begin() + 2 * (2 * p - first),
-              subPolygon_.begin() + static_cast<std::ptrdiff_t>(front));
-    canvas_->setFillColor(fill);
-    canvas_->setLineColor(line);
-    canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * (last - first)));
-}
-
 void ScopeEnvelopeHistory::setSubPolygonPath(const std::vector<double>& xy, int first, int last)
 {
-    // As drawSubPolygon's outline: the front from first on, the back from last-1 down, closed.
+    // The front (lower edge) of the points first..last-1, then their back (upper edge) from last-1 down, closed.
     const int p = points_;
     VectorCanvas& canvas = *canvas_;
     canvas.resetPath();
@@ -348,18 +329,11 @@ void ScopeEnvelopeHistory::setSubPolygonPath(const std::vector<double>& xy, int 
     canvas.closePolygon();
 }
 
-void ScopeEnvelopeHistory::drawGlowSource(int first, int last)
-{
-    canvas_->setLineWidth(1.0);
-    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
-    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
-}
-
 void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
 {
     const std::vector<double>* polygons[3] = {&polygonA_, &polygonB_, &overlap_};
     const int y2 = image_.height - 1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kSharpPolygonCount; ++i) {
         setSubPolygonPath(*polygons[i], first, last);
         canvas_->setLineWidth(kSharpPolygons[i].lineWidth);
         canvas_->captureCoverage(0, covers_[2 * i], x1, 0, x2, y2);
@@ -367,10 +341,10 @@ void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
     }
 }
 
-void ScopeEnvelopeHistory::blendSharp(int x1, int x2)
+void ScopeEnvelopeHistory::blendSharp(int polygons, int x1, int x2)
 {
     const int y2 = image_.height - 1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < polygons; ++i) {
         canvas_->setFillColor(kSharpPolygons[i].fill);
         canvas_->setLineColor(kSharpPolygons[i].line);
         canvas_->blendCoverage(covers_[2 * i], true, x1, 0, x2, y2);
@@ -397,12 +371,15 @@ void ScopeEnvelopeHistory::renderWhole()
 {
     lastRenderWhole_ = true;
     VectorCanvas& canvas = *canvas_;
-    const int p = points_;
+    const int w = static_cast<int>(image_.width);
     const size_t bytes = pixels_.size();
+    canvas.attachImage(image_);
+    captureSharp(0, points_, 0, w - 1);
     if (!glowOff_) {
+        // The glow's source is the envelopes' passes of the sharp layer on transparent.
         canvas.attachImage(glowSource_);
         canvas.clearAll(0, 0, 0, 0);
-        drawGlowSource(0, p);
+        blendSharp(kEnvelopePolygons, 0, w - 1);
         std::memcpy(glowPixels_.data(), glowSourcePixels_.data(), bytes);
         canvas.attachImage(glow_);
         canvas.stackBlur(0, 0, static_cast<int>(glow_.width) - 1, glow_.height - 1, kGlowRadius, kGlowRadius);
@@ -412,9 +389,7 @@ void ScopeEnvelopeHistory::renderWhole()
         canvas.attachImage(image_);
         canvas.clearAll(0, 0, 0, 0);
     }
-    const int w = static_cast<int>(image_.width);
-    captureSharp(0, p, 0, w - 1);
-    blendSharp(0, w - 1);
+    blendSharp(kSharpPolygonCount, 0, w - 1);
 }
 
 void ScopeEnvelopeHistory::renderScrolled(int k)
@@ -424,20 +399,26 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     const int w = static_cast<int>(image_.width);
     const int h = image_.height;
     const int p = points_;
-    // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
+
+    // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
+    // are captured again, from polygons of the points around them (which close outside those columns).
+    for (const CanvasCoverMask& mask : covers_)
+        scrollLeft(mask, k);
     int leftEnd = kEdgeColumns;
     int rightStart = w - k - kEdgeColumns;
+    canvas.attachImage(image_);
+    captureSharp(0, std::min(p, leftEnd + kStripMargin), 0, leftEnd - 1);
+    captureSharp(std::max(0, rightStart - kStripMargin), p, rightStart, w - 1);
+
+    // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
     if (!glowOff_) {
-        // The glow's source: its edge strips from the strips' sub-polygons, drawn where the scratch is cleared
-        // (what they draw beside the strips is not taken).
+        // The glow's source: its edge strips, the envelopes' covers blended on transparent.
         scrollLeft(glowSource_, k);
-        canvas.attachImage(scratch_);
-        clearColumns(scratch_, 0, leftEnd);
-        clearColumns(scratch_, rightStart, w);
-        drawGlowSource(0, std::min(p, leftEnd + kStripMargin));
-        drawGlowSource(std::max(0, rightStart - kStripMargin), p);
-        copyColumns(scratch_, glowSource_, 0, leftEnd);
-        copyColumns(scratch_, glowSource_, rightStart, w);
+        clearColumns(glowSource_, 0, leftEnd);
+        clearColumns(glowSource_, rightStart, w);
+        canvas.attachImage(glowSource_);
+        blendSharp(kEnvelopePolygons, 0, leftEnd - 1);
+        blendSharp(kEnvelopePolygons, rightStart, w - 1);
 
         // The glow: a column depends on the source's columns within the radius, clamped at the image's edges, so
         // the strips widen by the radius; each is blurred across from a region a radius wider still, which clamps
@@ -446,6 +427,7 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         scrollLeft(glow_, k);
         copyColumns(glowSource_, scratch_, 0, leftEnd + 2 * r);
         copyColumns(glowSource_, scratch_, rightStart - 2 * r, w);
+        canvas.attachImage(scratch_);
         canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, 0.0);
         canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, 0.0);
         leftEnd += r;
@@ -455,14 +437,6 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         copyColumns(scratch_, glow_, 0, leftEnd);
         copyColumns(scratch_, glow_, rightStart, w);
     }
-
-    // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
-    // are captured again, from the strips' sub-polygons.
-    for (const CanvasCoverMask& mask : covers_)
-        scrollLeft(mask, k);
-    const int sharpRight = w - k - kEdgeColumns;
-    captureSharp(0, std::min(p, kEdgeColumns + kStripMargin), 0, kEdgeColumns - 1);
-    captureSharp(std::max(0, sharpRight - kStripMargin), p, sharpRight, w - 1);
 
     // The picture's strips: the glow's (or clear) with the sharp layer blended over them.
     scrollLeft(image_, k);
@@ -474,8 +448,8 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         clearColumns(image_, rightStart, w);
     }
     canvas.attachImage(image_);
-    blendSharp(0, leftEnd - 1);
-    blendSharp(rightStart, w - 1);
+    blendSharp(kSharpPolygonCount, 0, leftEnd - 1);
+    blendSharp(kSharpPolygonCount, rightStart, w - 1);
 }
 
 // ---- Reading ----

@@ -1,7 +1,9 @@
 // Path rendering (drawPath and the render step: plain, comp-op, gradient and pattern), path building and shapes.
 #include "canvas/CanvasImpl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <agg_bezier_arc.h>
 #include <agg_image_accessors.h>
@@ -76,6 +78,134 @@ void VectorCanvas::Impl::drawPath(int mode)
 }
 
 void VectorCanvas::drawPath(int mode) { impl->drawPath(mode); }
+
+// ---- Coverage kept for later blending --------------------------------------------------------------------------
+
+namespace {
+
+// A rectangle cut to a mask; empty when x2 < x1 or y2 < y1.
+agg::rect_i cutToMask(const CanvasCoverMask& mask, int x1, int y1, int x2, int y2)
+{
+    if (mask.firstRow == nullptr) {
+        return agg::rect_i(0, 0, -1, -1);
+    }
+    return agg::rect_i(std::max(x1, 0), std::max(y1, 0), std::min(x2, (int)mask.width - 1),
+                       std::min(y2, (int)mask.height - 1));
+}
+
+bool isEmpty(const agg::rect_i& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
+
+agg::rect_i intersection(const agg::rect_i& a, const agg::rect_i& b)
+{
+    return agg::rect_i(std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2));
+}
+
+// A scanline renderer that stores the spans' covers into a cover mask, within a box (inclusive, inside the mask),
+// where the solid renderer would blend them.
+class CoverCapture {
+public:
+    CoverCapture(const CanvasCoverMask& mask, const agg::rect_i& box) : mask_(mask), box_(box) {}
+    void prepare() {}
+    template <class Scanline> void render(const Scanline& sl)
+    {
+        const int y = sl.y();
+        if (y < box_.y1 || y > box_.y2) {
+            return;
+        }
+        unsigned char* row = mask_.row(y);
+        typename Scanline::const_iterator span = sl.begin();
+        for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
+            const int x = span->x;
+            const bool solid = span->len < 0;  // one cover for the whole span
+            const int end = x + (solid ? -span->len : span->len);
+            const int from = std::max(x, box_.x1);
+            const int to = std::min(end, box_.x2 + 1);
+            if (from >= to) {
+                continue;
+            }
+            if (solid) {
+                std::memset(row + from, *span->covers, (size_t)(to - from));
+            } else {
+                std::memcpy(row + from, span->covers + (from - x), (size_t)(to - from));
+            }
+        }
+    }
+
+private:
+    const CanvasCoverMask& mask_;
+    agg::rect_i box_;
+};
+
+// Each row's runs of nonzero covers in the box, blended with the colour through the renderer base.
+template <class Base>
+void blendCoverRuns(Base& base, const CanvasCoverMask& mask, const agg::rect_i& box, const agg::rgba8& colour)
+{
+    for (int y = box.y1; y <= box.y2; ++y) {
+        const unsigned char* row = mask.row(y);
+        int x = box.x1;
+        while (x <= box.x2) {
+            while (x <= box.x2 && row[x] == 0) {
+                ++x;
+            }
+            const int start = x;
+            while (x <= box.x2 && row[x] != 0) {
+                ++x;
+            }
+            if (x > start) {
+                base.blend_solid_hspan(start, y, x - start, colour, row + start);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void VectorCanvas::captureCoverage(int mode, const CanvasCoverMask& mask, int x1, int y1, int x2, int y2)
+{
+    Impl& s = *impl;
+    if (mode != 0 && mode != 1) {
+        return;
+    }
+    const agg::rect_i rect = cutToMask(mask, x1, y1, x2, y2);
+    if (isEmpty(rect)) {
+        return;
+    }
+    for (int y = rect.y1; y <= rect.y2; ++y) {
+        std::memset(mask.row(y) + rect.x1, 0, (size_t)(rect.x2 - rect.x1 + 1));
+    }
+    const agg::rect_i box = intersection(rect, s.baseRenderer.clip_box());
+    if (isEmpty(box) || (mode == 1 && !(s.lineWidth > 0.0))) {
+        return;
+    }
+    s.rasterizer.reset();
+    if (mode == 0) {
+        s.rasterizer.add_path(s.pathTransformer);
+    } else {
+        s.rasterizer.add_path(s.strokeTransformer);
+    }
+    CoverCapture capture(mask, box);
+    agg::render_scanlines(s.rasterizer, s.scanline, capture);
+    s.rasterizer.reset();
+}
+
+bool VectorCanvas::blendCoverage(const CanvasCoverMask& mask, bool useFill, int x1, int y1, int x2, int y2)
+{
+    Impl& s = *impl;
+    const Paint& paint = useFill ? s.fill : s.line;
+    if (s.patternEnabled || paint.gradientKind != 0) {
+        return false;
+    }
+    const agg::rect_i box = intersection(cutToMask(mask, x1, y1, x2, y2), s.baseRenderer.clip_box());
+    if (paint.color.a == 0 || isEmpty(box)) {
+        return true;
+    }
+    if (s.blendMode == kBlendAlpha) {
+        blendCoverRuns(s.baseRenderer, mask, box, paint.color);
+    } else {
+        blendCoverRuns(s.compBaseRenderer, mask, box, paint.color);
+    }
+    return true;
+}
 
 void VectorCanvas::render(bool fill) { impl->render(fill); }
 

@@ -95,6 +95,16 @@ enum CanvasCompOp {
     kBlendAlpha = kCompOpCount  // blend mode 28: plain alpha blending
 };
 
+// A mask of 8-bit covers, one byte per pixel, addressed like the target's pixels: byte x of row y (at
+// firstRow + y * stride) belongs to device pixel (x, y). The canvas never owns the bytes.
+struct CanvasCoverMask {
+    unsigned char* firstRow = nullptr;
+    uint32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    unsigned char* row(int y) const { return firstRow + (intptr_t)y * stride; }
+};
+
 // Path commands as stored in the current path (read back with VectorCanvas::getPathVertex).
 enum CanvasPathCommand : unsigned {
     kPathStop = 0, kPathMoveTo = 1, kPathLineTo = 2, kPathCurve3 = 3, kPathCurve4 = 4, kPathEndPoly = 0x0F,
@@ -225,6 +235,22 @@ public:
     // Renders whatever the rasteriser holds with the fill (true) or line (false) paint: the pattern when
     // enabled, else through the plain or comp-op renderers by the blend mode.
     void render(bool fill);
+
+    // ---- Coverage kept for later blending --------------------------------------------------------------------
+    // Rasterises the current path as drawPath does, mode 0 its area (the fill's pass), 1 its stroke (the line's
+    // pass, nothing while the line width is 0 or below), with the transform, line width, gamma and clip box in
+    // force, and stores the covers the solid renderer would blend with into the mask's inclusive rectangle (device
+    // pixels, cut to the mask) instead of blending: every pixel there gets its cover, 0 where drawing would leave
+    // it alone (outside the path or the clip box). Bytes outside the rectangle stay; the paints are not consulted;
+    // the target's pixels are not touched. Other modes capture nothing. The path is left unchanged.
+    void captureCoverage(int mode, const CanvasCoverMask& mask, int x1, int y1, int x2, int y2);
+    // Blends the fill's (true) or the line's (false) solid colour with the mask's covers over its inclusive
+    // rectangle (device pixels, cut to the mask and the clip box): the runs of nonzero covers of each row go to
+    // the pixel format's solid span blend as the solid renderer sends a scanline's spans, plain in blend mode 28,
+    // else through the blend mode's comp-op; a transparent colour draws nothing, as in drawPath. So the covers
+    // captureCoverage stored, blended in the same order with the same state, give drawPath's bytes. False
+    // (nothing drawn) when that paint is a gradient or the pattern fill is enabled.
+    bool blendCoverage(const CanvasCoverMask& mask, bool fill, int x1, int y1, int x2, int y2);
 
     // ---- Path building (user units) -------------------------------------------------------------------------
     void resetPath();

@@ -15,6 +15,17 @@ constexpr CanvasColor kEnvelopeB{59, 204, 51, 255};
 constexpr CanvasColor kOverlapFill{161, 163, 193, 255};
 constexpr CanvasColor kOverlapLine{0, 0, 0, 255};
 
+// The sharp layer: the three polygons (A, B, their common area), each filled then stroked.
+struct SharpPolygon {
+    CanvasColor fill, line;
+    double lineWidth;
+};
+// The first two, the envelopes, are the glow's source too.
+constexpr int kSharpPolygonCount = 3;
+constexpr int kEnvelopePolygons = 2;
+constexpr SharpPolygon kSharpPolygons[kSharpPolygonCount] = {
+    {kEnvelopeA, kEnvelopeA, 1.0}, {kEnvelopeB, kEnvelopeB, 1.0}, {kOverlapFill, kOverlapLine, 0.5}};
+
 // Columns beside a polygon's closing edge (at a point's column) that its fill, its 1 px stroke with round joins
 // and their anti-aliasing reach.
 constexpr int kEdgeColumns = 3;
@@ -33,12 +44,29 @@ void copyColumns(const CanvasImage& from, const CanvasImage& to, int x1, int x2)
         std::memcpy(to.row(y) + 4 * x1, from.row(y) + 4 * x1, bytes);
 }
 
+// Clears the columns x1..x2-1 of every row (transparent black).
+void clearColumns(const CanvasImage& image, int x1, int x2)
+{
+    if (x2 <= x1)
+        return;
+    for (int y = 0; y < image.height; ++y)
+        std::memset(image.row(y) + 4 * x1, 0, 4u * static_cast<size_t>(x2 - x1));
+}
+
 // Moves every row of the image left by k columns (the k rightmost columns keep their old pixels).
 void scrollLeft(const CanvasImage& image, int k)
 {
     const size_t bytes = 4u * static_cast<size_t>(static_cast<int>(image.width) - k);
     for (int y = 0; y < image.height; ++y)
         std::memmove(image.row(y), image.row(y) + 4 * k, bytes);
+}
+
+// The same for a cover mask.
+void scrollLeft(const CanvasCoverMask& mask, int k)
+{
+    const size_t bytes = static_cast<size_t>(static_cast<int>(mask.width) - k);
+    for (int y = 0; y < mask.height; ++y)
+        std::memmove(mask.row(y), mask.row(y) + k, bytes);
 }
 
 float clampUnit(float v) noexcept
@@ -104,6 +132,14 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     glowSource_ = CanvasImage::make(glowSourcePixels_.data(), static_cast<unsigned>(width), height, width * 4);
     glow_ = CanvasImage::make(glowPixels_.data(), static_cast<unsigned>(width), height, width * 4);
     scratch_ = CanvasImage::make(scratchPixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    const size_t maskBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    coverBytes_.assign(kSharpPasses * maskBytes, 0);
+    for (int pass = 0; pass < kSharpPasses; ++pass) {
+        covers_[pass].firstRow = coverBytes_.data() + static_cast<size_t>(pass) * maskBytes;
+        covers_[pass].width = static_cast<uint32_t>(width);
+        covers_[pass].height = height;
+        covers_[pass].stride = width;
+    }
     if (!canvas_)
         canvas_ = std::make_unique<VectorCanvas>();
 
@@ -279,42 +315,41 @@ void ScopeEnvelopeHistory::buildPolygons(double halfHeight)
     }
 }
 
-void ScopeEnvelopeHistory::drawPolygon(const std::vector<double>& xy, const CanvasColor& fill,
-                                       const CanvasColor& line)
+void ScopeEnvelopeHistory::setSubPolygonPath(const std::vector<double>& xy, int first, int last)
 {
-    canvas_->setFillColor(fill);
-    canvas_->setLineColor(line);
-    canvas_->drawPolygon(xy.data(), static_cast<unsigned>(xy.size() / 2));
-}
-
-void ScopeEnvelopeHistory::drawSubPolygon(const std::vector<double>& xy, int first, int last,
-                                          const CanvasColor& fill, const CanvasColor& line)
-{
-    // The front (lower edge) of the points first..last-1, then their back (upper edge) from last-1 down.
+    // The front (lower edge) of the points first..last-1, then their back (upper edge) from last-1 down, closed.
     const int p = points_;
-    const size_t front = 2u * static_cast<size_t>(last - first);
-    std::copy(xy.begin() + 2 * first, xy.begin() + 2 * last, subPolygon_.begin());
-    std::copy(xy.begin() + 2 * (2 * p - last), xy.begin() + 2 * (2 * p - first),
-              subPolygon_.begin() + static_cast<std::ptrdiff_t>(front));
-    canvas_->setFillColor(fill);
-    canvas_->setLineColor(line);
-    canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * (last - first)));
+    VectorCanvas& canvas = *canvas_;
+    canvas.resetPath();
+    canvas.moveTo(xy[static_cast<size_t>(2 * first)], xy[static_cast<size_t>(2 * first + 1)]);
+    for (int i = first + 1; i < last; ++i)
+        canvas.lineTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+    for (int i = 2 * p - last; i < 2 * p - first; ++i)
+        canvas.lineTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+    canvas.closePolygon();
 }
 
-void ScopeEnvelopeHistory::drawGlowSource(int first, int last)
+void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
 {
-    canvas_->setLineWidth(1.0);
-    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
-    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
+    const std::vector<double>* polygons[3] = {&polygonA_, &polygonB_, &overlap_};
+    const int y2 = image_.height - 1;
+    for (int i = 0; i < kSharpPolygonCount; ++i) {
+        setSubPolygonPath(*polygons[i], first, last);
+        canvas_->setLineWidth(kSharpPolygons[i].lineWidth);
+        canvas_->captureCoverage(0, covers_[2 * i], x1, 0, x2, y2);
+        canvas_->captureCoverage(1, covers_[2 * i + 1], x1, 0, x2, y2);
+    }
 }
 
-void ScopeEnvelopeHistory::drawSharp(int first, int last)
+void ScopeEnvelopeHistory::blendSharp(int polygons, int x1, int x2)
 {
-    canvas_->setLineWidth(1.0);
-    drawSubPolygon(polygonA_, first, last, kEnvelopeA, kEnvelopeA);
-    drawSubPolygon(polygonB_, first, last, kEnvelopeB, kEnvelopeB);
-    canvas_->setLineWidth(0.5);
-    drawSubPolygon(overlap_, first, last, kOverlapFill, kOverlapLine);
+    const int y2 = image_.height - 1;
+    for (int i = 0; i < polygons; ++i) {
+        canvas_->setFillColor(kSharpPolygons[i].fill);
+        canvas_->setLineColor(kSharpPolygons[i].line);
+        canvas_->blendCoverage(covers_[2 * i], true, x1, 0, x2, y2);
+        canvas_->blendCoverage(covers_[2 * i + 1], false, x1, 0, x2, y2);
+    }
 }
 
 void ScopeEnvelopeHistory::renderImage(int scrolled)
@@ -336,12 +371,15 @@ void ScopeEnvelopeHistory::renderWhole()
 {
     lastRenderWhole_ = true;
     VectorCanvas& canvas = *canvas_;
-    const int p = points_;
+    const int w = static_cast<int>(image_.width);
     const size_t bytes = pixels_.size();
+    canvas.attachImage(image_);
+    captureSharp(0, points_, 0, w - 1);
     if (!glowOff_) {
+        // The glow's source is the envelopes' passes of the sharp layer on transparent.
         canvas.attachImage(glowSource_);
         canvas.clearAll(0, 0, 0, 0);
-        drawGlowSource(0, p);
+        blendSharp(kEnvelopePolygons, 0, w - 1);
         std::memcpy(glowPixels_.data(), glowSourcePixels_.data(), bytes);
         canvas.attachImage(glow_);
         canvas.stackBlur(0, 0, static_cast<int>(glow_.width) - 1, glow_.height - 1, kGlowRadius, kGlowRadius);
@@ -351,7 +389,7 @@ void ScopeEnvelopeHistory::renderWhole()
         canvas.attachImage(image_);
         canvas.clearAll(0, 0, 0, 0);
     }
-    drawSharp(0, p);
+    blendSharp(kSharpPolygonCount, 0, w - 1);
 }
 
 void ScopeEnvelopeHistory::renderScrolled(int k)
@@ -361,45 +399,57 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     const int w = static_cast<int>(image_.width);
     const int h = image_.height;
     const int p = points_;
-    const size_t bytes = pixels_.size();
-    // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
+
+    // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
+    // are captured again, from polygons of the points around them (which close outside those columns).
+    for (const CanvasCoverMask& mask : covers_)
+        scrollLeft(mask, k);
     int leftEnd = kEdgeColumns;
     int rightStart = w - k - kEdgeColumns;
+    canvas.attachImage(image_);
+    captureSharp(0, std::min(p, leftEnd + kStripMargin), 0, leftEnd - 1);
+    captureSharp(std::max(0, rightStart - kStripMargin), p, rightStart, w - 1);
+
+    // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
     if (!glowOff_) {
-        // The glow's source: its edge strips from the strips' sub-polygons.
+        // The glow's source: its edge strips, the envelopes' covers blended on transparent.
         scrollLeft(glowSource_, k);
-        canvas.attachImage(scratch_);
-        canvas.clearAll(0, 0, 0, 0);
-        drawGlowSource(0, std::min(p, leftEnd + kStripMargin));
-        drawGlowSource(std::max(0, rightStart - kStripMargin), p);
-        copyColumns(scratch_, glowSource_, 0, leftEnd);
-        copyColumns(scratch_, glowSource_, rightStart, w);
+        clearColumns(glowSource_, 0, leftEnd);
+        clearColumns(glowSource_, rightStart, w);
+        canvas.attachImage(glowSource_);
+        blendSharp(kEnvelopePolygons, 0, leftEnd - 1);
+        blendSharp(kEnvelopePolygons, rightStart, w - 1);
 
         // The glow: a column depends on the source's columns within the radius, clamped at the image's edges, so
-        // the strips widen by the radius; each is blurred from a region a radius wider still, which clamps only
-        // where the image does.
+        // the strips widen by the radius; each is blurred across from a region a radius wider still, which clamps
+        // only where the image does. The pass down keeps to its column, so it runs over the strips alone.
         const int r = kBlurRadius;
         scrollLeft(glow_, k);
-        std::memcpy(scratchPixels_.data(), glowSourcePixels_.data(), bytes);
+        copyColumns(glowSource_, scratch_, 0, leftEnd + 2 * r);
+        copyColumns(glowSource_, scratch_, rightStart - 2 * r, w);
         canvas.attachImage(scratch_);
-        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, kGlowRadius);
-        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, kGlowRadius);
+        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, 0.0);
+        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, 0.0);
         leftEnd += r;
         rightStart -= r;
+        canvas.stackBlur(0, 0, leftEnd - 1, h - 1, 0.0, kGlowRadius);
+        canvas.stackBlur(rightStart, 0, w - 1, h - 1, 0.0, kGlowRadius);
         copyColumns(scratch_, glow_, 0, leftEnd);
         copyColumns(scratch_, glow_, rightStart, w);
-
-        // The picture's strips: the glow's with the sharp layer over them.
-        std::memcpy(scratchPixels_.data(), glowPixels_.data(), bytes);
-    } else {
-        std::fill(scratchPixels_.begin(), scratchPixels_.end(), static_cast<unsigned char>(0));
     }
+
+    // The picture's strips: the glow's (or clear) with the sharp layer blended over them.
     scrollLeft(image_, k);
-    canvas.attachImage(scratch_);
-    drawSharp(0, std::min(p, leftEnd + kStripMargin));
-    drawSharp(std::max(0, rightStart - kStripMargin), p);
-    copyColumns(scratch_, image_, 0, leftEnd);
-    copyColumns(scratch_, image_, rightStart, w);
+    if (!glowOff_) {
+        copyColumns(glow_, image_, 0, leftEnd);
+        copyColumns(glow_, image_, rightStart, w);
+    } else {
+        clearColumns(image_, 0, leftEnd);
+        clearColumns(image_, rightStart, w);
+    }
+    canvas.attachImage(image_);
+    blendSharp(kSharpPolygonCount, 0, leftEnd - 1);
+    blendSharp(kSharpPolygonCount, rightStart, w - 1);
 }
 
 // ---- Reading ----

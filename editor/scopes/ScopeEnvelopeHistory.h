@@ -4,14 +4,16 @@
 // point completes every n samples (n = the window's samples over the width) and scrolls the history left by one.
 //
 // The drawing is cached in an image of the view's size, redrawn only when a point has completed or the glow was
-// switched; otherwise a draw only blends the image. The redraw scrolls: three images are kept, the glow's source
-// (both envelopes on transparent), the glow (the source blurred) and the picture (the glow with the envelopes and
-// their common area drawn sharp over it). When k points completed, each image moves left by k columns and only
-// the strips the move leaves wrong are drawn again: the k new columns and the few columns beside them that the
-// polygons' closing edges touch, and for the glow also the columns within the blur radius of either edge (the
-// blur clamps at the image's edges). The strips come from polygons of the points around them drawn into a scratch
-// image at the same coordinates; the pixels equal those of a whole redraw, byte for byte. When the strips would
-// cover most of the width, the images are redrawn whole.
+// switched; otherwise a draw only blends the image. The sharp layer is kept as the covers of its six passes (fill
+// and stroke of A, B and the common area, in drawing order; those of A and B are also the glow's source), and
+// three images: the glow's source (the envelopes' covers blended on transparent), the glow (the source blurred)
+// and the picture (the glow with all six passes blended over it, as the canvas's renderer blends them). The redraw
+// scrolls: when k points completed, the covers and each image move left by k columns and only the strips the move
+// leaves wrong are made again. The covers' strips are the k new columns and the few columns beside either end that
+// the polygons' closing edges touch, rasterised from polygons of the points around them; the glow's strips reach
+// the blur radius further (the blur clamps at the image's edges), blurred from the source's strips; the picture's
+// are the glow's. The pixels equal those of a whole redraw, byte for byte. When the strips would cover most of the
+// width, everything is made whole again.
 //
 // Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
 // one other thread), everything else on the UI thread. The two share the value arrays, the
@@ -94,14 +96,13 @@ private:
     void renderImage(int scrolled);
     void renderWhole();
     void renderScrolled(int scrolled);
-    // Draws the glow's source (both envelopes) into the canvas's target; the sharp layer likewise. Without
-    // columns, the whole polygons; with them, polygons of the points first..last-1 only.
-    void drawGlowSource(int first, int last);
-    void drawSharp(int first, int last);
-    void drawPolygon(const std::vector<double>& xy, const CanvasColor& fill, const CanvasColor& line);
-    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons), drawn alone.
-    void drawSubPolygon(const std::vector<double>& xy, int first, int last, const CanvasColor& fill,
-                        const CanvasColor& line);
+    // Captures the covers of the sharp layer's passes from polygons of the points first..last-1, into the columns
+    // x1..x2 (inclusive) of the pass masks. Blends the passes of the first polygons (1 A, 2 A and B: the glow's
+    // source, 3 all) in the columns x1..x2 over the canvas's target, in drawing order.
+    void captureSharp(int first, int last, int x1, int x2);
+    void blendSharp(int polygons, int x1, int x2);
+    // The polygon of the points first..last-1 of xy (a polygon of buildPolygons) made the canvas's path.
+    void setSubPolygonPath(const std::vector<double>& xy, int first, int last);
 
     // Shared with push, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first
@@ -118,6 +119,9 @@ private:
     CanvasImage image_;                           // the picture
     std::vector<unsigned char> glowSourcePixels_, glowPixels_, scratchPixels_;
     CanvasImage glowSource_, glow_, scratch_;     // the glow's source, the glow, the strips' scratch
+    static constexpr int kSharpPasses = 6;
+    std::vector<unsigned char> coverBytes_;
+    CanvasCoverMask covers_[kSharpPasses];         // the sharp layer's covers per pass, as the picture shows them
     std::vector<double> subPolygon_;
     bool lastRenderWhole_ = true;
     std::unique_ptr<VectorCanvas> canvas_;

@@ -1,7 +1,7 @@
 // The envelope scope's scrolled redraw: after each feed, the picture of a history that moved its images and drew
 // only the strips equals, byte for byte, the picture of a history fed the same and redrawn whole, over windows
-// that complete from none to many points per draw, widths, rates, glow on and off, loud, clipped and silent
-// stretches. And the push's answer, whether the picture changes: a point completed and the history moved, or the
+// that complete from none to many points per draw, widths, rates, glow on and off (and switched between scrolls:
+// the whole redraw renews everything the scrolls keep), loud, clipped and silent stretches. And the push's answer, whether the picture changes: a point completed and the history moved, or the
 // image is still to be drawn whole.
 #include "editor/scopes/ScopeEnvelopeHistory.h"
 #include "editor/scopes/ScopeGainHistory.h"
@@ -76,6 +76,7 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         float rate, window;
         bool glowOff;
         int steps;
+        int switchGlowEvery = 0; // steps between switches of the glow, 0 none
     } cases[] = {
         {179, 88, 44100.0f, 2300.0f, false, 60}, // the editor's default: about two points per draw
         {179, 88, 44100.0f, 2300.0f, true, 60},
@@ -85,6 +86,8 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         {179, 88, 44100.0f, 50000.0f, false, 40}, // a point only every few draws
         {120, 64, 44100.0f, 1500.0f, false, 40},
         {300, 50, 44100.0f, 3000.0f, true, 40},
+        {179, 88, 44100.0f, 2300.0f, false, 80, 13},
+        {120, 64, 48000.0f, 700.0f, true, 50, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz, " << c.window
@@ -99,7 +102,12 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         }
         TestSignal signalA(17u + static_cast<uint32_t>(c.width), 91.0), signalB(5u, 57.0);
         int scrolls = 0;
+        bool glowOff = c.glowOff;
         for (int step = 0; step < c.steps; ++step) {
+            if (c.switchGlowEvery > 0 && step > 0 && step % c.switchGlowEvery == 0) {
+                glowOff = !glowOff;
+                scrolled.setGlowOff(glowOff);
+            }
             // Blocks of a host's tick at the case's rate, of varying length.
             std::vector<float> a(static_cast<size_t>(c.rate / 40.0f) + static_cast<size_t>((step * 397) % 900));
             std::vector<float> b(a.size());
@@ -107,7 +115,7 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
             signalB.fill(b);
             for (ScopeEnvelopeHistory* h : {&scrolled, &whole})
                 h->push(a.data(), b.data(), static_cast<int>(a.size()));
-            whole.setGlowOff(c.glowOff); // a whole redraw at the next draw
+            whole.setGlowOff(glowOff); // a whole redraw at the next draw
             scrolled.draw(surface.context(), CViewRect(0, 0, c.width, c.height));
             whole.draw(surface.context(), CViewRect(0, 0, c.width, c.height));
             ASSERT_TRUE(whole.wasLastRenderWhole());

@@ -3,6 +3,7 @@
 // the canvas's .cpp files only.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,73 @@ struct SavedState {
     bool patternEnabled;
 };
 
+// A per-column row range of device pixels: column x0 + i admits the rows top[i] .. bottom[i] (inclusive; none when
+// top[i] > bottom[i]), the columns outside x0 .. x0 + count - 1 none. Off while top is null.
+struct ColumnMask {
+    const int* top = nullptr;
+    const int* bottom = nullptr;
+    int x0 = 0;
+    int count = 0;
+
+    bool active() const { return top != nullptr; }
+    bool admits(int x, int y) const
+    {
+        const unsigned i = (unsigned)(x - x0);
+        return i < (unsigned)count && top[i] <= y && y <= bottom[i];
+    }
+};
+
+// A renderer base that hands its base only the pieces of each span the column mask admits, with the colours and
+// covers of those pixels: the blends run pixel by pixel, so every admitted pixel gets the bytes the whole span
+// would give it and every other pixel keeps its own.
+template <class Base> class MaskedRenderer {
+public:
+    typedef typename Base::color_type color_type;
+
+    MaskedRenderer(Base& base, const ColumnMask& mask) : base_(base), mask_(mask) {}
+
+    void blend_hline(int x1, int y, int x2, const color_type& c, agg::cover_type cover)
+    {
+        if (x1 > x2)
+            std::swap(x1, x2);
+        forRuns(x1, y, x2 - x1 + 1, [&](int from, int len) { base_.blend_hline(from, y, from + len - 1, c, cover); });
+    }
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const agg::cover_type* covers)
+    {
+        forRuns(x, y, len, [&](int from, int n) { base_.blend_solid_hspan(from, y, n, c, covers + (from - x)); });
+    }
+    void blend_color_hspan(int x, int y, int len, const color_type* colors, const agg::cover_type* covers,
+                           agg::cover_type cover = agg::cover_full)
+    {
+        forRuns(x, y, len, [&](int from, int n) {
+            base_.blend_color_hspan(from, y, n, colors + (from - x), covers != nullptr ? covers + (from - x) : nullptr,
+                                    cover);
+        });
+    }
+
+private:
+    // Calls f(from, n) for each run of admitted pixels of the span x .. x + len - 1 of row y.
+    template <class F> void forRuns(int x, int y, int len, F f) const
+    {
+        int i = std::max(x, mask_.x0);
+        const int end = std::min(x + len, mask_.x0 + mask_.count);
+        while (i < end) {
+            while (i < end && !mask_.admits(i, y))
+                ++i;
+            const int from = i;
+            while (i < end && mask_.admits(i, y))
+                ++i;
+            if (i > from)
+                f(from, i - from);
+        }
+    }
+
+    Base& base_;
+    const ColumnMask& mask_;
+};
+typedef MaskedRenderer<RenBase> MaskedRen;
+typedef MaskedRenderer<RenBaseComp> MaskedRenComp;
+
 // Renders the coverage of a scanline source (the rasteriser, or a cached glyph's scanlines) with a paint: gradient
 // spans through base, or the paint's colour through the solid renderer over base.
 template <class Source, class Scanline, class Base, class Solid>
@@ -196,6 +264,12 @@ struct VectorCanvas::Impl {
     CanvasDetail::LcdClip lcdClip;
     CanvasDetail::SolidRen solidRenderer{baseRenderer};
     CanvasDetail::CompSolidRen compSolidRenderer{compBaseRenderer};
+    // The column mask and the renderers that apply it (setColumnMask).
+    CanvasDetail::ColumnMask columnMask;
+    CanvasDetail::MaskedRen maskedRenderer{baseRenderer, columnMask};
+    CanvasDetail::MaskedRenComp maskedCompRenderer{compBaseRenderer, columnMask};
+    agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRen> maskedSolidRenderer{maskedRenderer};
+    agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRenComp> maskedCompSolidRenderer{maskedCompRenderer};
     CanvasDetail::SpanAllocator spanAllocator;
     // The stack blur's row and stack buffers, kept: they grow to the widest blur once, not at every blur.
     agg::stack_blur<agg::rgba8, agg::stack_blur_calc_rgba<>> stackBlur;

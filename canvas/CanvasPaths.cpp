@@ -48,6 +48,12 @@ void VectorCanvas::Impl::render(bool useFill)
 {
     if (patternEnabled) {
         renderPattern();
+    } else if (columnMask.active() && blendMode == kBlendAlpha) {
+        renderWithPaint(rasterizer, scanline, maskedRenderer, maskedSolidRenderer, useFill ? fill : line,
+                        spanAllocator);
+    } else if (columnMask.active()) {
+        renderWithPaint(rasterizer, scanline, maskedCompRenderer, maskedCompSolidRenderer, useFill ? fill : line,
+                        spanAllocator);
     } else if (blendMode == kBlendAlpha) {
         renderWithPaint(rasterizer, scanline, baseRenderer, solidRenderer, useFill ? fill : line, spanAllocator);
     } else {
@@ -78,6 +84,17 @@ void VectorCanvas::Impl::drawPath(int mode)
 void VectorCanvas::drawPath(int mode) { impl->drawPath(mode); }
 
 void VectorCanvas::render(bool fill) { impl->render(fill); }
+
+void VectorCanvas::setColumnMask(int x0, int count, const int* top, const int* bottom)
+{
+    if (top == nullptr || bottom == nullptr || count <= 0) {
+        impl->columnMask = CanvasDetail::ColumnMask{};
+        return;
+    }
+    impl->columnMask = CanvasDetail::ColumnMask{top, bottom, x0, count};
+}
+
+bool VectorCanvas::hasColumnMask() const { return impl->columnMask.active(); }
 
 // ---- Path building ---------------------------------------------------------------------------------------------
 

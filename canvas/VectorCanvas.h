@@ -226,6 +226,15 @@ public:
     // enabled, else through the plain or comp-op renderers by the blend mode.
     void render(bool fill);
 
+    // Restricts the blending of path and text rendering to a per-column row range of device pixels: column x0 + i
+    // admits the rows top[i] .. bottom[i] (inclusive; none when top[i] > bottom[i]), columns outside x0 ..
+    // x0 + count - 1 none, on top of the clip box. Rasterisation stays whole (the same cells, covers and span
+    // colours), so an admitted pixel gets exactly the bytes an unmasked draw gives it and every other pixel keeps its
+    // bytes. The arrays stay the caller's and are read at every render until the mask is lifted with a null top or
+    // a count of 0. Pattern fills, images, clearing and single pixels ignore it.
+    void setColumnMask(int x0, int count, const int* top, const int* bottom);
+    bool hasColumnMask() const;
+
     // ---- Path building (user units) -------------------------------------------------------------------------
     void resetPath();
     void moveTo(double x, double y);

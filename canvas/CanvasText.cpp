@@ -168,11 +168,11 @@ void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, dou
             ren.color(fill.color);
             agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
         } else if (blendMode == kBlendAlpha) {
-            renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedRenderer,
-                            maskedSolidRenderer, fill, spanAllocator);
+            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedRenderer,
+                                  maskedSolidRenderer, fill, spanAllocator);
         } else {
-            renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedCompRenderer,
-                            maskedCompSolidRenderer, fill, spanAllocator);
+            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedCompRenderer,
+                                  maskedCompSolidRenderer, fill, spanAllocator);
         }
     } else if (g->data_type == agg::glyph_data_mono) {
         if (blendMode == kBlendAlpha) {
@@ -335,9 +335,15 @@ void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff,
         switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
         case agg::glyph_data_mono: {
             s.fontCache.init_embedded_adaptors(g, px, py);
-            agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
-            ren.color(s.fill.color);
-            agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            if (s.columnMask.active()) {
+                agg::renderer_scanline_bin_solid<MaskedRen> ren(s.maskedRenderer);
+                ren.color(s.fill.color);
+                agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            } else {
+                agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
+                ren.color(s.fill.color);
+                agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            }
             break;
         }
         case agg::glyph_data_gray8:

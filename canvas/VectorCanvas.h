@@ -234,6 +234,9 @@ public:
     // a count of 0. Pattern fills, images, clearing and single pixels ignore it.
     void setColumnMask(int x0, int count, const int* top, const int* bottom);
     bool hasColumnMask() const;
+    // Copies the image's pixels unchanged onto the admitted pixels inside the clip box, its top left pixel at the
+    // device pixel (dstX, dstY) (no transform); nothing without a mask.
+    void copyImageInMask(const CanvasImage& image, int dstX, int dstY);
 
     // ---- Path building (user units) -------------------------------------------------------------------------
     void resetPath();

@@ -808,37 +808,34 @@ bool CMultibandDisplay_MainDisplay::compose(CPaintContext* context, double rate)
         maskBottom.assign(static_cast<size_t>(w), h - 1);
     }
 
-    // The base where the picture changes, and what was changed.
+    // The base where the picture changes, then every layer over it there.
+    composeContext->setOffset(offset);
+    composeContext->setClipRect(CViewRect(size.left, size.top, size.right - 1.0, size.bottom - 1.0));
     long pixels = 0;
-    bool any = false;
-    for (int c = 0; c < w; ++c) {
-        const int top = maskTop[static_cast<size_t>(c)];
-        const int bottom = maskBottom[static_cast<size_t>(c)];
-        if (top > bottom)
-            continue;
-        any = true;
-        pixels += bottom - top + 1;
-        for (int r = top; r <= bottom; ++r)
-            memcpy(composedImage.row(y + r) + 4 * static_cast<size_t>(x + c), base.row(r) + 4 * static_cast<size_t>(c),
-                   4);
+    if (partial) {
+        deviceTop.resize(static_cast<size_t>(w));
+        deviceBottom.resize(static_cast<size_t>(w));
+        for (int c = 0; c < w; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const bool in = maskTop[i] <= maskBottom[i];
+            deviceTop[i] = in ? maskTop[i] + y : 1;
+            deviceBottom[i] = in ? maskBottom[i] + y : 0;
+            pixels += in ? maskBottom[i] - maskTop[i] + 1 : 0;
+        }
+        if (pixels > 0) {
+            composeCanvas->setColumnMask(x, w, deviceTop.data(), deviceBottom.data());
+            composeCanvas->copyImageInMask(base, x, y);
+            drawLayers(composeContext);
+            composeCanvas->setColumnMask(0, 0, nullptr, nullptr);
+        }
+    } else {
+        for (int r = 0; r < h; ++r)
+            memcpy(composedImage.row(y + r) + 4 * static_cast<size_t>(x), base.row(r), 4 * static_cast<size_t>(w));
+        pixels = static_cast<long>(w) * h;
+        drawLayers(composeContext);
     }
     composedPixels = pixels;
-    if (any) {
-        composeContext->setOffset(offset);
-        composeContext->setClipRect(CViewRect(size.left, size.top, size.right - 1.0, size.bottom - 1.0));
-        if (partial) {
-            deviceTop.resize(static_cast<size_t>(w));
-            deviceBottom.resize(static_cast<size_t>(w));
-            for (int c = 0; c < w; ++c) {
-                const size_t i = static_cast<size_t>(c);
-                deviceTop[i] = maskTop[i] <= maskBottom[i] ? maskTop[i] + y : 1;
-                deviceBottom[i] = maskTop[i] <= maskBottom[i] ? maskBottom[i] + y : 0;
-            }
-            composeCanvas->setColumnMask(x, w, deviceTop.data(), deviceBottom.data());
-        }
-        drawLayers(composeContext);
-        composeCanvas->setColumnMask(0, 0, nullptr, nullptr);
-    }
+    const bool any = pixels > 0;
     shownScene = nowScene;
     std::swap(shownMotion, nowMotion);
     composedValid = true;

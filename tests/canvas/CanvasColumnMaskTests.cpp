@@ -49,6 +49,15 @@ const MaskCase kCases[] = {
          c.setLineWidth(0.5);
          c.drawPath(2);
      }},
+    {"diagonal and radial gradients",
+     [](VectorCanvas& c) {
+         curve(c);
+         c.setLineColor(CanvasColor{0, 0, 0, 0});
+         c.setFillLinearGradient(0, 0, 120, 80, CanvasColor{20, 200, 90, 200}, CanvasColor{220, 30, 60, 40}, 1.0);
+         c.drawPath(0);
+         c.setFillRadialGradient(60, 40, 35, CanvasColor{250, 250, 20, 180}, CanvasColor{20, 20, 250, 30}, 0.8);
+         c.drawEllipse(60, 40, 40, 28);
+     }},
     {"grey text", [](VectorCanvas& c) {
          ASSERT_TRUE(useFont(c, 1));
          c.setFillColor(CanvasColor{255, 190, 60, 255});
@@ -123,4 +132,34 @@ TEST(CanvasColumnMask, AdmittedPixelsAsUnmaskedOthersUntouched)
             EXPECT_GT(changed, 0) << "the draw reaches admitted pixels";
         }
     }
+}
+
+// copyImageInMask puts the image's bytes on the admitted pixels inside the clip box and nowhere else.
+TEST(CanvasColumnMask, ImageCopiedOntoAdmittedPixels)
+{
+    CanvasOn target(kWidth, kHeight);
+    paintBackground(target.pixels);
+    const PixelBuffer before = target.pixels;
+    PixelBuffer image(50, 40, 0xFF2040C0u);
+    for (unsigned y = 0; y < image.height; ++y)
+        image.set(y % image.width, y, Bgra{(int)y, 255 - (int)y, 7, 255});
+    const int x0 = 20, count = 40;
+    std::vector<int> top(count), bottom(count);
+    for (int i = 0; i < count; ++i) {
+        top[i] = 15 + (i * 7) % 30;
+        bottom[i] = i % 5 == 0 ? top[i] - 1 : top[i] + (i * 13) % 25;
+    }
+    target.canvas.setClipBox(0, 0, 58, kHeight - 1);
+    // Nothing without a mask.
+    target.canvas.copyImageInMask(image.image(), 15, 10);
+    ASSERT_EQ(target.pixels.words, before.words);
+    target.canvas.setColumnMask(x0, count, top.data(), bottom.data());
+    target.canvas.copyImageInMask(image.image(), 15, 10);
+    for (unsigned y = 0; y < kHeight; ++y)
+        for (unsigned x = 0; x < kWidth; ++x) {
+            const int i = (int)x - x0;
+            const bool inImage = x >= 15 && x < 65 && y >= 10 && y < 50;
+            const bool in = inImage && x <= 58 && i >= 0 && i < count && top[i] <= (int)y && (int)y <= bottom[i];
+            ASSERT_EQ(target.at(x, y), in ? image.at(x - 15, y - 10) : before.at(x, y)) << x << ", " << y;
+        }
 }

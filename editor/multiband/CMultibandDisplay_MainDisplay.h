@@ -14,6 +14,11 @@
 //   y(g) = B - H 4s / (3s + 1), s = g / 3                   gain 0 at B, 0 dB at B - 2H/3, gain 3 at T
 // and their inverses while dragging.
 //
+// Drawing: the view keeps its own picture (the grid layer under the spectra, the bands, bars and texts) and a draw
+// composes it anew only where it changed since the last one, then copies it into the frame; the editor's idle pass
+// steps the spectra once per tick and queues only the changed areas (feedsChangePicture, markChangedAreas). See
+// "The composed picture" in the .cpp for why the result is byte for byte that of a whole draw.
+//
 // Threads. Everything runs on the UI thread, the analysers' pushSamples included (the editor's idle pass feeds them
 // through CMultibandDisplay::feedSpectra with the blocks its display frame kept), except:
 //   - the level and peak readings, which the editor's idle pass also gives on the UI thread through
@@ -99,8 +104,10 @@ public:
     bool isInputSpectrumShown() const { return showInputSpectrum.load(std::memory_order_relaxed); }
     // [UI thread] After the feeds' records of an idle pass: whether the next draw shows something other than the last
     // one did for what the feeds brought. The level bars are laid out now (as draw would) and compared with the last
-    // ones; while the display is shown, a waiting frame is analysed now (as the next paint would analyse it), and a
-    // shown spectrum counts unless its next paint changes nothing (SpectrumView::isSettled).
+    // ones; while the display is shown, a waiting frame is analysed now, and a shown spectrum counts unless its step
+    // changes nothing (SpectrumView::isSettled); while shown, a spectrum that is not settled takes its step now, the
+    // tick's one (from the first call on, draws no longer step the spectra; before it, each draw steps them as a
+    // paint does, for a display that no idle pass drives).
     bool feedsChangePicture();
     // [UI thread] After feedsChangePicture answered true: queues with the frame the areas of the picture that the next
     // draw changes (the bounding rectangles of its changed columns, a few), or the whole view when it draws all of it.

@@ -597,12 +597,13 @@ void CMultibandDisplay_MainDisplay::draw(CPaintContext* context)
 // so these pixels get exactly the bytes of a whole draw). Elsewhere the buffer keeps its bytes, which equal a whole
 // draw's as long as nothing that reaches there changed:
 //   - the curves are polylines with one vertex per plot column (its centre), closed to the plot's bottom corners
-//     for the fill. A moved vertex changes the two segments at it and the stroke's joins at it and its neighbours
-//     (round joins reach half the line width; an inner join's miter point stays within the shorter of its two
-//     segments). All of that lies within the columns three either side and the rows of the vertices two either
-//     side (old and new, the bottom corners beyond the ends), plus three rows for the stroke's reach and
-//     anti-aliasing. A pixel's coverage depends only on the geometry crossing its own cell and the line at its
-//     left edge, so the fill's and stroke's coverage elsewhere is as before;
+//     for the fill. A pixel's coverage depends only on the geometry crossing its own cell and the line at its left
+//     edge (the cover accumulated from the left is the winding there). What crosses column c: the segments at
+//     vertex c and the stroke's joins at c - 1 .. c + 1 (round joins reach half the line width; an inner join's
+//     miter point stays within the wedge of its two segments, up to the shorter one's length, so between the
+//     vertices c - 2 .. c + 2). So a column changes only when a vertex within two of it moved, and then only in
+//     the rows of those vertices, old and new (the bottom corners beyond the ends), and half a row more. The
+//     change taken is one vertex wider and three rows taller than that;
 //   - a level or peak bar whose top moved changes the rows between its old and new top (its fill, its "over" part
 //     above 0 dB, its outline), within its columns, two more either side and three rows more;
 //   - everything else (band areas and texts, crossover lines, hover, mute colours, band count, the plot, the rate,
@@ -695,10 +696,9 @@ bool CMultibandDisplay_MainDisplay::findChange(const Scene& now, const Motion& m
         return false;
     maskTop.assign(static_cast<size_t>(composedW), INT_MAX);
     maskBottom.assign(static_cast<size_t>(composedW), INT_MIN);
-    // Stroke reach and anti-aliasing, in rows, and the columns either side of a moved vertex.
+    // Stroke reach and anti-aliasing, in rows, and the vertices either side of a column that reach into it.
     constexpr double kRowMargin = 3.0;
-    constexpr int kColumnReach = 3;
-    constexpr int kVertexReach = 2;
+    constexpr int kReach = 3;
     const int plotColumn = static_cast<int>(plotRect.left - size.left);
     const double bottom = plotRect.bottom - size.top;
     const double height = plotRect.bottom - plotRect.top;
@@ -709,21 +709,32 @@ bool CMultibandDisplay_MainDisplay::findChange(const Scene& now, const Motion& m
         if (was.size() != is.size())
             return false;
         const int n = static_cast<int>(is.size());
-        for (int i = 0; i < n; ++i) {
-            if (memcmp(&was[static_cast<size_t>(i)], &is[static_cast<size_t>(i)], sizeof(float)) == 0)
+        if (n == 0)
+            continue;
+        const auto moved = [&](int j) {
+            return memcmp(&was[static_cast<size_t>(j)], &is[static_cast<size_t>(j)], sizeof(float)) != 0;
+        };
+        // Vertex i lies in view column plotColumn + i; column c takes the vertices i - kReach .. i + kReach.
+        for (int i = -kReach; i < n + kReach; ++i) {
+            const int first = std::max(i - kReach, 0), last = std::min(i + kReach, n - 1);
+            bool any = false;
+            for (int j = first; j <= last && !any; ++j)
+                any = moved(j);
+            if (!any)
                 continue;
+            // The bottom corners close the curve beyond its ends.
             double lo = bottom, hi = bottom;
-            if (i - kVertexReach >= 0 && i + kVertexReach < n) {
+            if (i - kReach >= 0 && i + kReach < n) {
                 lo = std::numeric_limits<double>::max();
                 hi = -lo;
             }
-            for (int j = std::max(i - kVertexReach, 0); j <= std::min(i + kVertexReach, n - 1); ++j) {
+            for (int j = first; j <= last; ++j) {
                 const double a = row(was[static_cast<size_t>(j)]);
                 const double b = row(is[static_cast<size_t>(j)]);
                 lo = std::min(lo, std::min(a, b));
                 hi = std::max(hi, std::max(a, b));
             }
-            addChange(plotColumn + i - kColumnReach, plotColumn + i + kColumnReach, lo - kRowMargin, hi + kRowMargin);
+            addChange(plotColumn + i, plotColumn + i, lo - kRowMargin, hi + kRowMargin);
         }
     }
     for (int m = 0; m < bandCount; ++m) {

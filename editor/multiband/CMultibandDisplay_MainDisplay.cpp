@@ -812,6 +812,25 @@ bool CMultibandDisplay_MainDisplay::compose(CPaintContext* context, double rate)
     composedOffset = offset;
 
     describeScene(nowScene, rate);
+    // A later draw of the same tick (one per queued area) finds the curves as the last one left them: nothing to do.
+    const bool input = showInputSpectrum.load(std::memory_order_relaxed);
+    bool unchanged = composedValid && nowScene == shownScene &&
+                     shownCurves[0].size() == (input ? static_cast<size_t>(SpectrumView::kFftSize) : 0u) &&
+                     (!input || memcmp(shownCurves[0].data(), inputAnalyser.getDisplayCurve(),
+                                       sizeof(float) * SpectrumView::kFftSize) == 0) &&
+                     shownCurves[1].size() == static_cast<size_t>(SpectrumView::kFftSize) &&
+                     memcmp(shownCurves[1].data(), outputAnalyser.getDisplayCurve(),
+                            sizeof(float) * SpectrumView::kFftSize) == 0;
+    for (int i = 0; i < kBandCount && unchanged; ++i)
+        unchanged = static_cast<float>(bands[i].levelBar.top) == shownMotion.barTops[i][0] &&
+                    static_cast<float>(bands[i].peakBar.top) == shownMotion.barTops[i][1];
+    if (unchanged) {
+        composedPixels = 0;
+        const CanvasImage view = CanvasImage::make(composedImage.row(y) + 4 * static_cast<size_t>(x),
+                                                   static_cast<unsigned>(w), h, composedImage.stride);
+        target->copyImage(view, x, y);
+        return true;
+    }
     describeMotion(nowMotion);
     const bool partial = findChange(nowScene, nowMotion);
     if (!partial) {
@@ -849,6 +868,11 @@ bool CMultibandDisplay_MainDisplay::compose(CPaintContext* context, double rate)
     const bool any = pixels > 0;
     shownScene = nowScene;
     std::swap(shownMotion, nowMotion);
+    if (input)
+        shownCurves[0].assign(inputAnalyser.getDisplayCurve(), inputAnalyser.getDisplayCurve() + SpectrumView::kFftSize);
+    else
+        shownCurves[0].clear();
+    shownCurves[1].assign(outputAnalyser.getDisplayCurve(), outputAnalyser.getDisplayCurve() + SpectrumView::kFftSize);
     composedValid = true;
 
     // A change beyond the areas queued for this pass and beyond this draw's clip: the frame draws it next.

@@ -252,6 +252,7 @@ private:
     CViewPoint composedOffset;
     Scene shownScene;
     Motion shownMotion;
+    std::vector<float> shownCurves[2]; // the analysers' drawn curves the picture shows (input empty when not shown)
     Motion nowMotion;
     Scene nowScene;
     std::vector<int> maskTop, maskBottom;         // view-local rows per view-local column

@@ -3,6 +3,7 @@
 // the canvas's .cpp files only.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,86 @@ void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocato
         }
     }
 }
+// A per-column row range of device pixels: column x0 + i admits the rows top[i] .. bottom[i] (inclusive; none when
+// top[i] > bottom[i]), the columns outside x0 .. x0 + count - 1 none. Off while top is null. The same pixels row by
+// row: row y (y0 .. y0 + rows - 1) has its admitted columns in the runs bounds[offsets[y - y0] ..
+// offsets[y - y0 + 1]), pairs of a first column and the column past the run, left to right.
+struct ColumnMask {
+    const int* top = nullptr;
+    const int* bottom = nullptr;
+    int x0 = 0;
+    int count = 0;
+    const int* offsets = nullptr;
+    const int* bounds = nullptr;
+    int y0 = 0;
+    int rows = 0;
+
+    bool active() const { return top != nullptr; }
+    bool admits(int x, int y) const
+    {
+        const unsigned i = (unsigned)(x - x0);
+        return i < (unsigned)count && top[i] <= y && y <= bottom[i];
+    }
+    // Calls f(from, n) for each run of admitted pixels of the span x .. x + len - 1 of row y.
+    template <class F> void forRuns(int x, int y, int len, F f) const
+    {
+        const unsigned r = (unsigned)(y - y0);
+        if (r >= (unsigned)rows)
+            return;
+        const int end = x + len;
+        for (int k = offsets[r]; k < offsets[r + 1]; k += 2) {
+            const int from = std::max(bounds[k], x);
+            const int to = std::min(bounds[k + 1], end);
+            if (bounds[k] >= end)
+                break;
+            if (to > from)
+                f(from, to - from);
+        }
+    }
+};
+
+// A renderer base that hands its base only the pieces of each span the column mask admits, with the colours and
+// covers of those pixels: the blends run pixel by pixel, so every admitted pixel gets the bytes the whole span
+// would give it and every other pixel keeps its own.
+template <class Base> class MaskedRenderer {
+public:
+    typedef typename Base::color_type color_type;
+
+    MaskedRenderer(Base& base, const ColumnMask& mask) : base_(base), mask_(mask) {}
+
+    void blend_hline(int x1, int y, int x2, const color_type& c, agg::cover_type cover)
+    {
+        if (x1 > x2)
+            std::swap(x1, x2);
+        mask_.forRuns(x1, y, x2 - x1 + 1,
+                      [&](int from, int len) { base_.blend_hline(from, y, from + len - 1, c, cover); });
+    }
+    void blend_solid_hspan(int x, int y, int len, const color_type& c, const agg::cover_type* covers)
+    {
+        mask_.forRuns(x, y, len,
+                      [&](int from, int n) { base_.blend_solid_hspan(from, y, n, c, covers + (from - x)); });
+    }
+    void blend_color_hspan(int x, int y, int len, const color_type* colors, const agg::cover_type* covers,
+                           agg::cover_type cover = agg::cover_full)
+    {
+        mask_.forRuns(x, y, len, [&](int from, int n) {
+            base_.blend_color_hspan(from, y, n, colors + (from - x), covers != nullptr ? covers + (from - x) : nullptr,
+                                    cover);
+        });
+    }
+    bool admitsAny(int x, int y, int len) const
+    {
+        bool any = false;
+        mask_.forRuns(x, y, len, [&](int, int) { any = true; });
+        return any;
+    }
+
+private:
+    Base& base_;
+    const ColumnMask& mask_;
+};
+typedef MaskedRenderer<RenBase> MaskedRen;
+typedef MaskedRenderer<RenBaseComp> MaskedRenComp;
 
 // Renders the coverage of a scanline source (the rasteriser, or a cached glyph's scanlines) with a paint: gradient
 // spans through base, or the paint's colour through the solid renderer over base.
@@ -200,6 +281,63 @@ void renderWithPaint(Source& source, Scanline& sl, Base& base, Solid& solid, Pai
     } else {
         solid.color(paint.color);
         agg::render_scanlines(source, sl, solid);
+    }
+}
+
+// renderWithPaint through a masked renderer. Linear gradients go as render_scanlines_aa takes them (each span's
+// colours generated whole, then blended with its covers), except that a span with no admitted pixel is passed over
+// before its colours are generated, and a span along which the interpolator's gradient coordinate is the same at
+// both ends (it then holds it for every pixel: a gradient across the rows) gets the colour of its first pixel for
+// all of them without generating each: the bytes of the unmasked draw either way.
+template <class Source, class Scanline, class Masked, class Solid>
+void renderMaskedWithPaint(Source& source, Scanline& sl, Masked& masked, Solid& solid, Paint& paint,
+                           SpanAllocator& spans)
+{
+    if (paint.gradientKind != 1) {
+        renderWithPaint(source, sl, masked, solid, paint, spans);
+        return;
+    }
+    Interpolator interpolator(paint.matrix);
+    agg::gradient_x function;
+    agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, GradientTable> span(interpolator, function,
+                                                                                     paint.table, paint.d1, paint.d2);
+    if (!source.rewind_scanlines())
+        return;
+    sl.reset(source.min_x(), source.max_x());
+    span.prepare();
+    // The interpolator's gradient coordinate at a span's two ends, as its begin computes them.
+    const double kSubpixelScale = static_cast<int>(Interpolator::subpixel_scale);
+    const auto sameAtBothEnds = [&](int x, int y, unsigned len) {
+        const double sx = x + 0.5;
+        double tx = sx, ty = y + 0.5;
+        paint.matrix.transform(&tx, &ty);
+        const int x1 = agg::iround(tx * kSubpixelScale);
+        tx = sx + len;
+        ty = y + 0.5;
+        paint.matrix.transform(&tx, &ty);
+        return agg::iround(tx * kSubpixelScale) == x1;
+    };
+    while (source.sweep_scanline(sl)) {
+        const int y = sl.y();
+        unsigned n = sl.num_spans();
+        typename Scanline::const_iterator s = sl.begin();
+        for (;;) {
+            const int x = s->x;
+            const int len = s->len < 0 ? -s->len : s->len;
+            if (masked.admitsAny(x, y, len)) {
+                agg::rgba8* colors = spans.allocate((unsigned)len);
+                if (sameAtBothEnds(x, y, (unsigned)len)) {
+                    span.generate(colors, x, y, 1);
+                    std::fill(colors + 1, colors + len, colors[0]);
+                } else {
+                    span.generate(colors, x, y, (unsigned)len);
+                }
+                masked.blend_color_hspan(x, y, len, colors, s->len < 0 ? nullptr : s->covers, *s->covers);
+            }
+            if (--n == 0)
+                break;
+            ++s;
+        }
     }
 }
 
@@ -250,6 +388,14 @@ struct VectorCanvas::Impl {
     CanvasDetail::LcdClip lcdClip;
     CanvasDetail::SolidRen solidRenderer{baseRenderer};
     CanvasDetail::CompSolidRen compSolidRenderer{compBaseRenderer};
+    // The column mask and the renderers that apply it (setColumnMask).
+    CanvasDetail::ColumnMask columnMask;
+    std::vector<int> columnMaskOffsets;  // the mask's rows of runs
+    std::vector<int> columnMaskBounds;
+    CanvasDetail::MaskedRen maskedRenderer{baseRenderer, columnMask};
+    CanvasDetail::MaskedRenComp maskedCompRenderer{compBaseRenderer, columnMask};
+    agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRen> maskedSolidRenderer{maskedRenderer};
+    agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRenComp> maskedCompSolidRenderer{maskedCompRenderer};
     CanvasDetail::SpanAllocator spanAllocator;
     // The stack blur's row and stack buffers, kept: they grow to the widest blur once, not at every blur.
     agg::stack_blur<agg::rgba8, agg::stack_blur_calc_rgba<>> stackBlur;

@@ -2,6 +2,7 @@
 #include "canvas/CanvasImpl.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,12 @@ void VectorCanvas::Impl::render(bool useFill)
 {
     if (patternEnabled) {
         renderPattern();
+    } else if (columnMask.active() && blendMode == kBlendAlpha) {
+        renderMaskedWithPaint(rasterizer, scanline, maskedRenderer, maskedSolidRenderer, useFill ? fill : line,
+                              spanAllocator);
+    } else if (columnMask.active()) {
+        renderMaskedWithPaint(rasterizer, scanline, maskedCompRenderer, maskedCompSolidRenderer,
+                              useFill ? fill : line, spanAllocator);
     } else if (blendMode == kBlendAlpha) {
         renderWithPaint(rasterizer, scanline, baseRenderer, solidRenderer, useFill ? fill : line, spanAllocator);
     } else {
@@ -208,6 +215,82 @@ bool VectorCanvas::blendCoverage(const CanvasCoverMask& mask, bool useFill, int 
 }
 
 void VectorCanvas::render(bool fill) { impl->render(fill); }
+
+void VectorCanvas::setColumnMask(int x0, int count, const int* top, const int* bottom)
+{
+    if (top == nullptr || bottom == nullptr || count <= 0) {
+        impl->columnMask = CanvasDetail::ColumnMask{};
+        return;
+    }
+    // The rows of runs: a run of row y starts at column c where c admits y and c - 1 does not, and ends where c - 1
+    // admits it and c does not. Column by column those rows are the symmetric difference of the two ranges (two
+    // stretches at most), so the rows fill in the time of the mask's outline, not its area, each row's bounds left
+    // to right.
+    int y0 = INT_MAX, y1 = INT_MIN;
+    for (int i = 0; i < count; ++i)
+        if (top[i] <= bottom[i]) {
+            y0 = std::min(y0, top[i]);
+            y1 = std::max(y1, bottom[i]);
+        }
+    const int rows = y0 <= y1 ? y1 - y0 + 1 : 0;
+    std::vector<int>& offsets = impl->columnMaskOffsets;
+    std::vector<int>& bounds = impl->columnMaskBounds;
+    offsets.assign((size_t)rows + 1, 0);
+    const auto eachChange = [&](auto f) {
+        for (int c = 0; c <= count; ++c) {
+            const bool p = c > 0 && top[c - 1] <= bottom[c - 1];
+            const bool q = c < count && top[c] <= bottom[c];
+            const int pa = p ? top[c - 1] : 0, pb = p ? bottom[c - 1] : -1;
+            const int qa = q ? top[c] : 0, qb = q ? bottom[c] : -1;
+            const auto rowsOf = [&](int a, int b) {
+                for (int y = a; y <= b; ++y)
+                    f(y - y0, x0 + c);
+            };
+            if (!p && !q) {
+                continue;
+            } else if (!p || !q || pb < qa || qb < pa) {
+                if (p)
+                    rowsOf(pa, pb);
+                if (q)
+                    rowsOf(qa, qb);
+            } else {
+                rowsOf(std::min(pa, qa), std::max(pa, qa) - 1);
+                rowsOf(std::min(pb, qb) + 1, std::max(pb, qb));
+            }
+        }
+    };
+    eachChange([&](int row, int) { ++offsets[(size_t)row + 1]; });
+    for (int r = 0; r < rows; ++r)
+        offsets[(size_t)r + 1] += offsets[(size_t)r];
+    if (bounds.size() < (size_t)offsets[(size_t)rows])
+        bounds.resize((size_t)offsets[(size_t)rows]);
+    // Filled through a cursor per row (the next row's offset, moved back after).
+    eachChange([&](int row, int column) { bounds[(size_t)offsets[(size_t)row]++] = column; });
+    for (int r = rows; r > 0; --r)
+        offsets[(size_t)r] = offsets[(size_t)r - 1];
+    offsets[0] = 0;
+    impl->columnMask = CanvasDetail::ColumnMask{top, bottom, x0, count, offsets.data(), bounds.data(), y0, rows};
+}
+
+void VectorCanvas::copyImageInMask(const CanvasImage& image, int dstX, int dstY)
+{
+    const CanvasDetail::ColumnMask& mask = impl->columnMask;
+    const agg::rect_i& clip = impl->baseRenderer.clip_box();
+    if (!mask.active() || image.firstRow == nullptr || impl->renderingBuffer.buf() == nullptr)
+        return;
+    const int x1 = std::max(dstX, clip.x1), x2 = std::min(dstX + (int)image.width - 1, clip.x2);
+    for (int y = std::max(dstY, clip.y1); y <= std::min(dstY + image.height - 1, clip.y2); ++y) {
+        if (x1 > x2)
+            break;
+        unsigned char* to = impl->renderingBuffer.row_ptr(y);
+        const unsigned char* from = image.row(y - dstY);
+        mask.forRuns(x1, y, x2 - x1 + 1, [&](int x, int n) {
+            std::memcpy(to + 4 * (size_t)x, from + 4 * (size_t)(x - dstX), 4 * (size_t)n);
+        });
+    }
+}
+
+bool VectorCanvas::hasColumnMask() const { return impl->columnMask.active(); }
 
 // ---- Path building ---------------------------------------------------------------------------------------------
 

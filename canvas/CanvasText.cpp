@@ -158,7 +158,23 @@ double VectorCanvas::getTextWidth(const char* utf8) { return impl->textWidth(utf
 void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, double x, double y)
 {
     fontCache.init_embedded_adaptors(g, x, y);
-    if (g->data_type == agg::glyph_data_mono) {
+    if (columnMask.active()) {
+        if (g->data_type == agg::glyph_data_mono && blendMode == kBlendAlpha) {
+            agg::renderer_scanline_bin_solid<MaskedRen> ren(maskedRenderer);
+            ren.color(fill.color);
+            agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
+        } else if (g->data_type == agg::glyph_data_mono) {
+            agg::renderer_scanline_bin_solid<MaskedRenComp> ren(maskedCompRenderer);
+            ren.color(fill.color);
+            agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
+        } else if (blendMode == kBlendAlpha) {
+            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedRenderer,
+                                  maskedSolidRenderer, fill, spanAllocator);
+        } else {
+            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedCompRenderer,
+                                  maskedCompSolidRenderer, fill, spanAllocator);
+        }
+    } else if (g->data_type == agg::glyph_data_mono) {
         if (blendMode == kBlendAlpha) {
             agg::renderer_scanline_bin_solid<RenBase> ren(baseRenderer);
             ren.color(fill.color);
@@ -250,7 +266,8 @@ void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, dou
             for (int d = from; d <= to; ++d, ++c) {
                 const unsigned filtered = primary[c[0]] + secondary[c[-1]] + secondary[c[1]] + tertiary[c[-2]] +
                                           tertiary[c[2]];
-                if (filtered != 0) {  // no cover leaves the byte as it is
+                if (filtered != 0 && (!columnMask.active() || columnMask.admits(d / 3, line))) {
+                    // no cover (or a pixel the column mask leaves out) leaves the byte as it is
                     const unsigned cover = std::min(filtered, 255u);
                     const int v = (int)((alpha * (cover + 1)) >> 8);
                     unsigned char* const byte = pixel + (2 - channel);
@@ -318,9 +335,15 @@ void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff,
         switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
         case agg::glyph_data_mono: {
             s.fontCache.init_embedded_adaptors(g, px, py);
-            agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
-            ren.color(s.fill.color);
-            agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            if (s.columnMask.active()) {
+                agg::renderer_scanline_bin_solid<MaskedRen> ren(s.maskedRenderer);
+                ren.color(s.fill.color);
+                agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            } else {
+                agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
+                ren.color(s.fill.color);
+                agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
+            }
             break;
         }
         case agg::glyph_data_gray8:

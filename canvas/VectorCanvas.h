@@ -251,6 +251,17 @@ public:
     // captureCoverage stored, blended in the same order with the same state, give drawPath's bytes. False
     // (nothing drawn) when that paint is a gradient or the pattern fill is enabled.
     bool blendCoverage(const CanvasCoverMask& mask, bool fill, int x1, int y1, int x2, int y2);
+    // Restricts the blending of path and text rendering to a per-column row range of device pixels: column x0 + i
+    // admits the rows top[i] .. bottom[i] (inclusive; none when top[i] > bottom[i]), columns outside x0 ..
+    // x0 + count - 1 none, on top of the clip box. Rasterisation stays whole (the same cells, covers and span
+    // colours), so an admitted pixel gets exactly the bytes an unmasked draw gives it and every other pixel keeps its
+    // bytes. The arrays stay the caller's and are read at every render until the mask is lifted with a null top or
+    // a count of 0. Pattern fills, images, clearing and single pixels ignore it.
+    void setColumnMask(int x0, int count, const int* top, const int* bottom);
+    bool hasColumnMask() const;
+    // Copies the image's pixels unchanged onto the admitted pixels inside the clip box, its top left pixel at the
+    // device pixel (dstX, dstY) (no transform); nothing without a mask.
+    void copyImageInMask(const CanvasImage& image, int dstX, int dstY);
 
     // ---- Path building (user units) -------------------------------------------------------------------------
     void resetPath();

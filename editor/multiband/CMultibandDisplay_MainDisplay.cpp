@@ -1,6 +1,7 @@
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 
 #include "editor/multiband/CMultibandDisplay.h"
+#include "editor/window/ViewMarks.h"
 #include "editor/window/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
@@ -10,9 +11,11 @@
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -157,6 +160,8 @@ CMultibandDisplay_MainDisplay::CMultibandDisplay_MainDisplay(const CMultibandDis
 
 CMultibandDisplay_MainDisplay::~CMultibandDisplay_MainDisplay()
 {
+    if (composeContext != nullptr)
+        composeContext->forget();
     for (Norix::CProperty* p : watched)
         if (p != nullptr)
             p->removeListener(this);
@@ -294,6 +299,7 @@ void CMultibandDisplay_MainDisplay::takePeak(int band, float reading) noexcept
 
 bool CMultibandDisplay_MainDisplay::feedsChangePicture()
 {
+    stepsAtIdle = true;
     CViewRect levelBars[kBandCount], peakBars[kBandCount];
     for (int i = 0; i < kBandCount; ++i) {
         levelBars[i] = bands[i].levelBar;
@@ -312,9 +318,37 @@ bool CMultibandDisplay_MainDisplay::feedsChangePicture()
             inputAnalyser.processPending();
         outputAnalyser.processPending();
     }
-    if (input)
-        changed = changed || !inputAnalyser.isSettled();
-    return changed || !outputAnalyser.isSettled();
+    // The spectra move one step per pass (a draw only draws them): a settled spectrum's step changes nothing.
+    if (input && !inputAnalyser.isSettled()) {
+        changed = true;
+        if (isVisibleInHierarchy())
+            inputAnalyser.advance();
+    }
+    if (!outputAnalyser.isSettled()) {
+        changed = true;
+        if (isVisibleInHierarchy())
+            outputAnalyser.advance();
+    }
+    return changed;
+}
+
+void CMultibandDisplay_MainDisplay::markChangedAreas()
+{
+    queuedAreaCount = 0;
+    if (!composing || !isVisibleInHierarchy()) {
+        ViewMarks::markShown(this);
+        return;
+    }
+    const float rate = effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
+    describeScene(nowScene, rate);
+    describeMotion(nowMotion);
+    if (!findChange(nowScene, nowMotion)) {
+        ViewMarks::markShown(this);
+        return;
+    }
+    queuedAreaCount = changedAreas(queuedAreas);
+    for (int i = 0; i < queuedAreaCount; ++i)
+        ViewMarks::markShownArea(this, queuedAreas[i]);
 }
 
 // ---- Mappings ----
@@ -499,30 +533,377 @@ void CMultibandDisplay_MainDisplay::drawBand(CPaintContext* context, int m)
     }
 }
 
+void CMultibandDisplay_MainDisplay::drawLayers(CPaintContext* context)
+{
+    if (showInputSpectrum.load(std::memory_order_relaxed))
+        inputAnalyser.drawCurves(context, plotRect);
+    outputAnalyser.drawCurves(context, plotRect);
+    for (int m = 0; m < bandCount; ++m)
+        drawBand(context, m);
+    context->setLineWidth(1.0);
+}
+
+void CMultibandDisplay_MainDisplay::stepSpectra()
+{
+    if (stepsAtIdle)
+        return;
+    if (showInputSpectrum.load(std::memory_order_relaxed))
+        inputAnalyser.advance();
+    outputAnalyser.advance();
+}
+
 void CMultibandDisplay_MainDisplay::draw(CPaintContext* context)
 {
     if (layoutEnabled)
         updateLayout();
     const float rate = effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
-    // What lies under the view with the grid and its labels over it: kept after a whole draw, copied afterwards.
+    // What lies under the view with the grid and its labels over it: kept after a whole draw, the base of every
+    // later one.
     StaticLayer::Key key;
     key.add(plotRect).add(static_cast<double>(rate));
-    if (!gridLayer.copyTo(context, size, key)) {
+    const bool gridKept = gridLayer.matches(context, size, key);
+    if (!gridKept) {
         {
             StaticLayer::Clip clip(context, size);
             drawGrid(context);
         }
         gridLayer.keep(context, size, key);
+        composedValid = false;
     }
     inputAnalyser.setSampleRate(rate);
     outputAnalyser.setSampleRate(rate);
-    if (showInputSpectrum.load(std::memory_order_relaxed))
-        inputAnalyser.paint(context, plotRect);
-    outputAnalyser.paint(context, plotRect);
-    for (int m = 0; m < bandCount; ++m)
-        drawBand(context, m);
-    context->setLineWidth(1.0);
+    stepSpectra();
+    if (!composing || !gridLayer.isKept() || !compose(context, rate)) {
+        if (composing)
+            composedValid = false;
+        if (gridKept)
+            gridLayer.copyTo(context, size, key);
+        drawLayers(context);
+    }
+    queuedAreaCount = 0;
     setDirty(false);
+}
+
+// ---- The composed picture ----
+//
+// The view keeps its picture in a buffer as large as the target canvas, its pixels at their place there, drawn by
+// a canvas and context of its own with the frame context's offset: every layer lands on the same device pixels
+// through the same arithmetic as in the frame. A draw first brings the buffer up to date, then copies the view's
+// rectangle into the frame (inside the frame's clip).
+//
+// Bringing it up to date: the change from the picture the buffer shows to the one now is found per view column as
+// one range of rows. Where it is, the grid layer's pixels go back into the buffer and every layer is drawn again
+// in the usual order, its blending restricted to those rows (the canvas's column mask; the rasterisation is whole,
+// so these pixels get exactly the bytes of a whole draw). Elsewhere the buffer keeps its bytes, which equal a whole
+// draw's as long as nothing that reaches there changed:
+//   - the curves are polylines with one vertex per plot column (its centre), closed to the plot's bottom corners
+//     for the fill. A pixel's coverage depends only on the geometry crossing its own cell and the line at its left
+//     edge (the cover accumulated from the left is the winding there). What crosses column c: the segments at
+//     vertex c and the stroke's joins at c - 1 .. c + 1 (round joins reach half the line width; an inner join's
+//     miter point stays within the wedge of its two segments, up to the shorter one's length, so between the
+//     vertices c - 2 .. c + 2). So a column changes only when a vertex within two of it moved, and then only in
+//     the rows of those vertices, old and new (the bottom corners beyond the ends), and half a row more. The
+//     change taken is one vertex wider and three rows taller than that;
+//   - a level or peak bar whose top moved changes the rows between its old and new top (its fill, its "over" part
+//     above 0 dB, its outline), within its columns, two more either side and three rows more;
+//   - everything else (band areas and texts, crossover lines, hover, mute colours, band count, the plot, the rate,
+//     which curves show, their colours) composes the whole picture when it changes, as does a first draw, a new
+//     grid layer, a new place on the canvas or a new target size. A peak curve (the display shows none) also
+//     composes it whole.
+
+bool CMultibandDisplay_MainDisplay::Scene::operator==(const Scene& other) const
+{
+    if (count != other.count || memcmp(texts, other.texts, sizeof(texts)) != 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!(values[i] == other.values[i]))
+            return false;
+    return true;
+}
+
+void CMultibandDisplay_MainDisplay::describeScene(Scene& scene, double rate) const
+{
+    scene.count = 0;
+    scene.add(size);
+    scene.add(plotRect);
+    scene.add(rate);
+    scene.add(bandCount);
+    scene.add(hoverKind);
+    scene.add(hoverBand);
+    scene.add(showInputSpectrum.load(std::memory_order_relaxed) ? 1.0 : 0.0);
+    for (const SpectrumView* v : {&inputAnalyser, &outputAnalyser}) {
+        const CRgba l = v->getLineColor();
+        const CRgba f = v->getFillColor();
+        scene.add(((l.red * 256.0 + l.green) * 256.0 + l.blue) * 256.0 + l.alpha);
+        scene.add(((f.red * 256.0 + f.green) * 256.0 + f.blue) * 256.0 + f.alpha);
+        scene.add(v->isPeakCurveEnabled() ? 1.0 : 0.0);
+    }
+    for (int i = 0; i < kBandCount; ++i) {
+        const Band& b = bands[i];
+        scene.add(b.bandRect);
+        scene.add(b.gainTextRect);
+        scene.add(b.frequencyLabelRect);
+        scene.add(muteFlags != nullptr && muteFlags[i] ? 1.0 : 0.0);
+        scene.add(b.levelBar.left);
+        scene.add(b.levelBar.right);
+        scene.add(b.levelBar.bottom);
+        scene.add(b.peakBar.left);
+        scene.add(b.peakBar.right);
+        scene.add(b.peakBar.bottom);
+        memcpy(scene.texts[i][0], b.gainText, sizeof(scene.texts[i][0]));
+        memset(scene.texts[i][1], 0, sizeof(scene.texts[i][1]));
+        memcpy(scene.texts[i][1], b.frequencyText, sizeof(b.frequencyText));
+    }
+}
+
+void CMultibandDisplay_MainDisplay::describeMotion(Motion& motion)
+{
+    const int width = std::max(0, static_cast<int>(plotRect.right - plotRect.left));
+    SpectrumView* views[2] = {&inputAnalyser, &outputAnalyser};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<float>& levels = motion.levels[k];
+        if (k == 0 && !showInputSpectrum.load(std::memory_order_relaxed)) {
+            levels.clear();
+            continue;
+        }
+        levels.resize(static_cast<size_t>(width));
+        views[k]->curveLevels(width, levels.data());
+    }
+    for (int i = 0; i < kBandCount; ++i) {
+        motion.barTops[i][0] = static_cast<float>(bands[i].levelBar.top);
+        motion.barTops[i][1] = static_cast<float>(bands[i].peakBar.top);
+    }
+}
+
+void CMultibandDisplay_MainDisplay::addChange(int column1, int column2, double row1, double row2)
+{
+    const int w = static_cast<int>(maskTop.size());
+    const int top = std::max(static_cast<int>(std::floor(row1)), 0);
+    const int bottom = std::min(static_cast<int>(std::ceil(row2)), composedH - 1);
+    if (top > bottom)
+        return;
+    for (int c = std::max(column1, 0); c <= std::min(column2, w - 1); ++c) {
+        maskTop[static_cast<size_t>(c)] = std::min(maskTop[static_cast<size_t>(c)], top);
+        maskBottom[static_cast<size_t>(c)] = std::max(maskBottom[static_cast<size_t>(c)], bottom);
+    }
+}
+
+bool CMultibandDisplay_MainDisplay::findChange(const Scene& now, const Motion& motion)
+{
+    if (!composedValid || !(now == shownScene))
+        return false;
+    if (inputAnalyser.isPeakCurveEnabled() || outputAnalyser.isPeakCurveEnabled())
+        return false;
+    maskTop.assign(static_cast<size_t>(composedW), INT_MAX);
+    maskBottom.assign(static_cast<size_t>(composedW), INT_MIN);
+    // Stroke reach and anti-aliasing, in rows, and the vertices either side of a column that reach into it.
+    constexpr double kRowMargin = 3.0;
+    constexpr int kReach = 3;
+    const int plotColumn = static_cast<int>(plotRect.left - size.left);
+    const double bottom = plotRect.bottom - size.top;
+    const double height = plotRect.bottom - plotRect.top;
+    auto row = [&](float v) { return bottom - ((v + 90.0f) / 90.0f) * height; };
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<float>& was = shownMotion.levels[k];
+        const std::vector<float>& is = motion.levels[k];
+        if (was.size() != is.size())
+            return false;
+        const int n = static_cast<int>(is.size());
+        if (n == 0)
+            continue;
+        const auto moved = [&](int j) {
+            return memcmp(&was[static_cast<size_t>(j)], &is[static_cast<size_t>(j)], sizeof(float)) != 0;
+        };
+        // Vertex i lies in view column plotColumn + i; column c takes the vertices i - kReach .. i + kReach.
+        for (int i = -kReach; i < n + kReach; ++i) {
+            const int first = std::max(i - kReach, 0), last = std::min(i + kReach, n - 1);
+            bool any = false;
+            for (int j = first; j <= last && !any; ++j)
+                any = moved(j);
+            if (!any)
+                continue;
+            // The bottom corners close the curve beyond its ends.
+            double lo = bottom, hi = bottom;
+            if (i - kReach >= 0 && i + kReach < n) {
+                lo = std::numeric_limits<double>::max();
+                hi = -lo;
+            }
+            for (int j = first; j <= last; ++j) {
+                const double a = row(was[static_cast<size_t>(j)]);
+                const double b = row(is[static_cast<size_t>(j)]);
+                lo = std::min(lo, std::min(a, b));
+                hi = std::max(hi, std::max(a, b));
+            }
+            addChange(plotColumn + i, plotColumn + i, lo - kRowMargin, hi + kRowMargin);
+        }
+    }
+    for (int m = 0; m < bandCount; ++m) {
+        const CViewRect* bars[2] = {&bands[m].levelBar, &bands[m].peakBar};
+        for (int k = 0; k < 2; ++k) {
+            const float was = shownMotion.barTops[m][k];
+            const float is = motion.barTops[m][k];
+            if (memcmp(&was, &is, sizeof(float)) == 0)
+                continue;
+            addChange(static_cast<int>(std::floor(bars[k]->left - size.left)) - 2,
+                      static_cast<int>(std::ceil(bars[k]->right - size.left)) + 2,
+                      std::min(was, is) - size.top - kRowMargin, std::max(was, is) - size.top + kRowMargin);
+        }
+    }
+    return true;
+}
+
+int CMultibandDisplay_MainDisplay::changedAreas(CViewRect* areas) const
+{
+    const int w = static_cast<int>(maskTop.size());
+    const int group = std::max((w + kMaxAreas - 1) / kMaxAreas, 1);
+    int count = 0;
+    for (int g = 0; g < w; g += group) {
+        int first = -1, last = -1, top = INT_MAX, bottom = INT_MIN;
+        for (int c = g; c < std::min(g + group, w); ++c) {
+            if (maskTop[static_cast<size_t>(c)] > maskBottom[static_cast<size_t>(c)])
+                continue;
+            if (first < 0)
+                first = c;
+            last = c;
+            top = std::min(top, maskTop[static_cast<size_t>(c)]);
+            bottom = std::max(bottom, maskBottom[static_cast<size_t>(c)]);
+        }
+        if (first >= 0 && count < kMaxAreas)
+            areas[count++] = CViewRect(size.left + first, size.top + top, size.left + last + 1, size.top + bottom + 1);
+    }
+    return count;
+}
+
+bool CMultibandDisplay_MainDisplay::compose(CPaintContext* context, double rate)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!StaticLayer::devicePlace(context, size, x, y, w, h))
+        return false;
+    VectorCanvas* target = context->getCanvas();
+    CanvasImage frameImage;
+    target->getTargetImage(&frameImage);
+    const CanvasImage& base = gridLayer.getImage();
+    if (frameImage.firstRow == nullptr || x < 0 || y < 0 || x + w > static_cast<int>(frameImage.width) ||
+        y + h > frameImage.height || gridLayer.getX() != x || gridLayer.getY() != y ||
+        static_cast<int>(base.width) != w || base.height != h)
+        return false;
+
+    if (composeCanvas == nullptr || composedImage.width != frameImage.width ||
+        composedImage.height != frameImage.height) {
+        const int stride = 4 * static_cast<int>(frameImage.width);
+        composedBuffer.assign(static_cast<size_t>(stride) * static_cast<size_t>(frameImage.height), 0);
+        composedImage = CanvasImage::make(composedBuffer.data(), frameImage.width, frameImage.height, stride);
+        if (composeCanvas == nullptr)
+            composeCanvas = std::make_unique<VectorCanvas>();
+        composeCanvas->attachImage(composedImage);
+        if (composeContext == nullptr) {
+            composeContext = new CPaintContext(nullptr, nullptr, nullptr);
+            composeContext->setCanvas(composeCanvas.get());
+        }
+        composedValid = false;
+    }
+    const CViewPoint offset = context->getOffset();
+    if (x != composedX || y != composedY || w != composedW || h != composedH || !(offset == composedOffset))
+        composedValid = false;
+    composedX = x;
+    composedY = y;
+    composedW = w;
+    composedH = h;
+    composedOffset = offset;
+
+    describeScene(nowScene, rate);
+    // A later draw of the same tick (one per queued area) finds the curves as the last one left them: nothing to do.
+    const bool input = showInputSpectrum.load(std::memory_order_relaxed);
+    bool unchanged = composedValid && nowScene == shownScene &&
+                     shownCurves[0].size() == (input ? static_cast<size_t>(SpectrumView::kFftSize) : 0u) &&
+                     (!input || memcmp(shownCurves[0].data(), inputAnalyser.getDisplayCurve(),
+                                       sizeof(float) * SpectrumView::kFftSize) == 0) &&
+                     shownCurves[1].size() == static_cast<size_t>(SpectrumView::kFftSize) &&
+                     memcmp(shownCurves[1].data(), outputAnalyser.getDisplayCurve(),
+                            sizeof(float) * SpectrumView::kFftSize) == 0;
+    for (int i = 0; i < kBandCount && unchanged; ++i)
+        unchanged = static_cast<float>(bands[i].levelBar.top) == shownMotion.barTops[i][0] &&
+                    static_cast<float>(bands[i].peakBar.top) == shownMotion.barTops[i][1];
+    if (unchanged) {
+        composedPixels = 0;
+        const CanvasImage view = CanvasImage::make(composedImage.row(y) + 4 * static_cast<size_t>(x),
+                                                   static_cast<unsigned>(w), h, composedImage.stride);
+        target->copyImage(view, x, y);
+        return true;
+    }
+    describeMotion(nowMotion);
+    const bool partial = findChange(nowScene, nowMotion);
+    if (!partial) {
+        maskTop.assign(static_cast<size_t>(w), 0);
+        maskBottom.assign(static_cast<size_t>(w), h - 1);
+    }
+
+    // The base where the picture changes, then every layer over it there.
+    composeContext->setOffset(offset);
+    composeContext->setClipRect(CViewRect(size.left, size.top, size.right - 1.0, size.bottom - 1.0));
+    long pixels = 0;
+    if (partial) {
+        deviceTop.resize(static_cast<size_t>(w));
+        deviceBottom.resize(static_cast<size_t>(w));
+        for (int c = 0; c < w; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const bool in = maskTop[i] <= maskBottom[i];
+            deviceTop[i] = in ? maskTop[i] + y : 1;
+            deviceBottom[i] = in ? maskBottom[i] + y : 0;
+            pixels += in ? maskBottom[i] - maskTop[i] + 1 : 0;
+        }
+        if (pixels > 0) {
+            composeCanvas->setColumnMask(x, w, deviceTop.data(), deviceBottom.data());
+            composeCanvas->copyImageInMask(base, x, y);
+            drawLayers(composeContext);
+            composeCanvas->setColumnMask(0, 0, nullptr, nullptr);
+        }
+    } else {
+        for (int r = 0; r < h; ++r)
+            memcpy(composedImage.row(y + r) + 4 * static_cast<size_t>(x), base.row(r), 4 * static_cast<size_t>(w));
+        pixels = static_cast<long>(w) * h;
+        drawLayers(composeContext);
+    }
+    composedPixels = pixels;
+    const bool any = pixels > 0;
+    shownScene = nowScene;
+    std::swap(shownMotion, nowMotion);
+    if (input)
+        shownCurves[0].assign(inputAnalyser.getDisplayCurve(), inputAnalyser.getDisplayCurve() + SpectrumView::kFftSize);
+    else
+        shownCurves[0].clear();
+    shownCurves[1].assign(outputAnalyser.getDisplayCurve(), outputAnalyser.getDisplayCurve() + SpectrumView::kFftSize);
+    composedValid = true;
+
+    // A change beyond the areas queued for this pass and beyond this draw's clip: the frame draws it next.
+    if (partial && any) {
+        CViewRect clip;
+        context->getClipRect(clip);
+        CViewRect areas[kMaxAreas];
+        const int n = changedAreas(areas);
+        for (int i = 0; i < n; ++i) {
+            bool covered = areas[i].left >= clip.left && areas[i].top >= clip.top &&
+                           areas[i].right <= clip.right + 1.0 && areas[i].bottom <= clip.bottom + 1.0;
+            for (int q = 0; q < queuedAreaCount && !covered; ++q) {
+                const CViewRect& a = queuedAreas[q];
+                covered = areas[i].left >= a.left && areas[i].top >= a.top && areas[i].right <= a.right &&
+                          areas[i].bottom <= a.bottom;
+            }
+            if (!covered)
+                ViewMarks::markShownArea(this, areas[i]);
+        }
+    } else if (!partial) {
+        CViewRect clip;
+        context->getClipRect(clip);
+        if (!(clip.left <= size.left && clip.top <= size.top && clip.right + 1.0 >= size.right &&
+              clip.bottom + 1.0 >= size.bottom))
+            ViewMarks::markShownArea(this, size);
+    }
+
+    const CanvasImage view = CanvasImage::make(composedImage.row(y) + 4 * static_cast<size_t>(x),
+                                               static_cast<unsigned>(w), h, composedImage.stride);
+    target->copyImage(view, x, y);
+    return true;
 }
 
 // ---- Mouse ----

@@ -14,6 +14,11 @@
 //   y(g) = B - H 4s / (3s + 1), s = g / 3                   gain 0 at B, 0 dB at B - 2H/3, gain 3 at T
 // and their inverses while dragging.
 //
+// Drawing: the view keeps its own picture (the grid layer under the spectra, the bands, bars and texts) and a draw
+// composes it anew only where it changed since the last one, then copies it into the frame; the editor's idle pass
+// steps the spectra once per tick and queues only the changed areas (feedsChangePicture, markChangedAreas). See
+// "The composed picture" in the .cpp for why the result is byte for byte that of a whole draw.
+//
 // Threads. Everything runs on the UI thread, the analysers' pushSamples included (the editor's idle pass feeds them
 // through CMultibandDisplay::feedSpectra with the blocks its display frame kept), except:
 //   - the level and peak readings, which the editor's idle pass also gives on the UI thread through
@@ -29,8 +34,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CMBCPlugin;
+class VectorCanvas;
 class CMultibandDisplay;
 
 class CMultibandDisplay_MainDisplay : public Vesto::CControl {
@@ -96,9 +104,14 @@ public:
     bool isInputSpectrumShown() const { return showInputSpectrum.load(std::memory_order_relaxed); }
     // [UI thread] After the feeds' records of an idle pass: whether the next draw shows something other than the last
     // one did for what the feeds brought. The level bars are laid out now (as draw would) and compared with the last
-    // ones; while the display is shown, a waiting frame is analysed now (as the next paint would analyse it), and a
-    // shown spectrum counts unless its next paint changes nothing (SpectrumView::isSettled).
+    // ones; while the display is shown, a waiting frame is analysed now, and a shown spectrum counts unless its step
+    // changes nothing (SpectrumView::isSettled); while shown, a spectrum that is not settled takes its step now, the
+    // tick's one (from the first call on, draws no longer step the spectra; before it, each draw steps them as a
+    // paint does, for a display that no idle pass drives).
     bool feedsChangePicture();
+    // [UI thread] After feedsChangePicture answered true: queues with the frame the areas of the picture that the next
+    // draw changes (the bounding rectangles of its changed columns, a few), or the whole view when it draws all of it.
+    void markChangedAreas();
     SpectrumView& getInputAnalyser() { return inputAnalyser; }
     SpectrumView& getOutputAnalyser() { return outputAnalyser; }
 
@@ -124,7 +137,19 @@ public:
     // ones (again after a change of the view's place, the plot or the rate); dropLayers makes the next draw draw
     // them again.
     bool hasGridLayer() const { return gridLayer.isKept(); }
-    void dropLayers() { gridLayer.drop(); }
+    void dropLayers()
+    {
+        gridLayer.drop();
+        composedValid = false;
+    }
+    // The view's own picture (see draw): whether it holds the last draw's pixels, and how many pixels the last draw
+    // composed anew (every pixel of the view when it composed all of it).
+    bool hasComposedPicture() const { return composedValid; }
+    long getComposedPixels() const { return composedPixels; }
+    // When set (the default), draw keeps its own picture and composes anew only where it changed; when not, every
+    // draw draws every layer into the frame's canvas as a whole draw does (the reference of the tests), and the own
+    // picture stays as it was for the next composing draw.
+    void setComposing(bool on) { composing = on; }
     void setOwner(CMultibandDisplay* display) { owner = display; }
     CMultibandDisplay* getOwner() const { return owner; }
     float getLastValue() const { return lastValue; }
@@ -147,6 +172,46 @@ private:
     void drawGrid(CPaintContext* context);
     void drawBand(CPaintContext* context, int band);
     void drawLevelBar(CPaintContext* context, CViewRect bar, const CRgba& colour);
+    // The layers above the grid: the spectra as they stand and the bands.
+    void drawLayers(CPaintContext* context);
+    // The spectra's step of a draw: taken at each draw until the editor's idle pass takes it (once per tick).
+    void stepSpectra();
+
+    // ---- The composed picture ----
+    // What the picture depends on beside the curves and the level bars' tops; any change of it composes it whole.
+    struct Scene {
+        static constexpr int kMaxValues = 112;
+        double values[kMaxValues] = {};
+        int count = 0;
+        char texts[kBandCount][2][52] = {};
+        void add(double v)
+        {
+            if (count < kMaxValues)
+                values[count++] = v;
+        }
+        void add(const CViewRect& r)
+        {
+            add(r.left);
+            add(r.top);
+            add(r.right);
+            add(r.bottom);
+        }
+        bool operator==(const Scene& other) const;
+    };
+    // The moving state: the levels each shown curve draws at the plot's pixels, and the bars' tops.
+    struct Motion {
+        std::vector<float> levels[2]; // input, output; empty when not shown
+        float barTops[kBandCount][2] = {};
+    };
+    void describeScene(Scene& scene, double rate) const;
+    void describeMotion(Motion& motion);
+    // The columns (view-local) and their rows that differ between the picture of shown and of now, in maskTop and
+    // maskBottom; false when the whole picture is to be composed.
+    bool findChange(const Scene& now, const Motion& motion);
+    // Brings the own picture up to date for the context's canvas and copies it into it; false when it cannot (no
+    // plain device place, or the grid layer is not kept): the caller then draws the layers into the context.
+    bool compose(CPaintContext* context, double rate);
+    void addChange(int column1, int column2, double row1, double row2);
 
     CMBCPlugin* effect;
     CMultibandDisplay* owner;
@@ -173,4 +238,30 @@ private:
     static constexpr int kWatchedCount = 9;
     Norix::CProperty* watched[kWatchedCount] = {}; // registered with (not in a copy), in the order of registration
     StaticLayer gridLayer; // not copied: a copy draws its own
+
+    // Not copied: a copy composes its own.
+    bool stepsAtIdle = false; // the idle pass steps the spectra (feedsChangePicture), draws do not
+    bool composing = true;
+    bool composedValid = false;
+    long composedPixels = 0;
+    std::vector<unsigned char> composedBuffer; // as large as the target canvas, the view's pixels at their place
+    CanvasImage composedImage;
+    std::unique_ptr<VectorCanvas> composeCanvas;
+    CPaintContext* composeContext = nullptr;
+    int composedX = 0, composedY = 0, composedW = 0, composedH = 0;
+    CViewPoint composedOffset;
+    Scene shownScene;
+    Motion shownMotion;
+    std::vector<float> shownCurves[2]; // the analysers' drawn curves the picture shows (input empty when not shown)
+    Motion nowMotion;
+    Scene nowScene;
+    std::vector<int> maskTop, maskBottom;         // view-local rows per view-local column
+    std::vector<int> deviceTop, deviceBottom;     // the same in device rows, for the canvas
+    // The areas markChangedAreas queued for the next draw (parent coordinates); a draw whose change reaches beyond
+    // them and its clip queues the rest itself.
+    static constexpr int kMaxAreas = 8;
+    CViewRect queuedAreas[kMaxAreas];
+    int queuedAreaCount = 0;
+    // The bounding rectangles (parent coordinates) of the changed columns in at most kMaxAreas groups.
+    int changedAreas(CViewRect* areas) const;
 };

@@ -178,15 +178,17 @@ bool SpectrumView::processPending()
 
 void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
 {
+    advance();
+    drawCurves(context, rect);
+}
+
+void SpectrumView::advance()
+{
     processPending();
     for (int k = 0; k < N; ++k) {
         const float v = std::max(latestSpectrum[static_cast<size_t>(k)], kFloorDb);
         float& d = displayCurve[static_cast<size_t>(k)];
         d = curveStep(d, v);
-    }
-    if (context != nullptr) {
-        context->setLineWidth(1.0);
-        draw(context, displayCurve.data(), N / 2, N, rect, true, lineColor, fillColor);
     }
     if (peakCurveEnabled) {
         bool rose = false;
@@ -207,12 +209,29 @@ void SpectrumView::paint(CPaintContext* context, const CViewRect& rect)
             else
                 peakValues[i] = peakFall(peakValues[i], displayCurve[i]);
         }
-        if (context != nullptr) {
-            context->setLineWidth(0.5);
-            draw(context, peakValues.data(), peakBinCount, N, rect, false, lineColor, fillColor);
-        }
     }
     newFrame.store(false, std::memory_order_relaxed);
+}
+
+void SpectrumView::drawCurves(CPaintContext* context, const CViewRect& rect)
+{
+    if (context == nullptr)
+        return;
+    context->setLineWidth(1.0);
+    draw(context, displayCurve.data(), N / 2, N, rect, true, lineColor, fillColor);
+    if (peakCurveEnabled) {
+        context->setLineWidth(0.5);
+        draw(context, peakValues.data(), peakBinCount, N, rect, false, lineColor, fillColor);
+    }
+}
+
+void SpectrumView::curveLevels(int width, float* levels)
+{
+    if (width <= 0 || levels == nullptr)
+        return;
+    const PixelBin* bins = pixelBinsFor(width, N);
+    for (int i = 0; i < width; ++i)
+        levels[i] = interpolate(displayCurve.data(), N / 2, bins[i]);
 }
 
 bool SpectrumView::isSettled() const

@@ -71,8 +71,17 @@ public:
     void pushSamples(const float* left, const float* right, int count, int reserved,
                      Vesto::CView* viewToDirty) noexcept;
     // [UI thread] Takes a pending frame, moves the drawn curve toward the latest spectrum and draws it (and the peak
-    // curve when enabled) inside rect.
+    // curve when enabled) inside rect: advance, then drawCurves.
     void paint(CPaintContext* context, const CViewRect& rect);
+    // [UI thread] The step of a paint without the drawing: takes a pending frame and moves the drawn curve (and the
+    // peaks) one step.
+    void advance();
+    // [UI thread] The drawing of a paint without the step: the drawn curve (and the peak curve when enabled) as they
+    // stand, inside rect.
+    void drawCurves(CPaintContext* context, const CViewRect& rect);
+    // [UI thread] The level (dB) the drawn curve shows at each of the width pixels of an axis that wide, as draw
+    // reads it from the curve.
+    void curveLevels(int width, float* levels);
     // [UI thread] True when a paint would leave every curve as it is: no frame pending, the drawn curve's step toward
     // the latest spectrum a fixed point (each value bitwise unchanged), and likewise the peak curve's when it is
     // enabled (no hold counting down). A paint then draws the same picture as the last one, so it may be skipped.

@@ -283,11 +283,12 @@ void CMBCEditor::showDisplayFrame()
     displayFrame.take([this](const CDisplayFrame::Block& block) { showBlock(block); },
                       [this](const CDisplayFrame::Meters& reading) { showMeters(reading); });
     // The main display (not the whole multiband panel) is drawn after a meter reading, as long as that changes it: its
-    // spectra move one step per paint, and only what they and the level bars show is compared.
+    // spectra move one step per pass, and only what they and the level bars show is compared; it queues the areas
+    // that change.
     if (mainDisplayFed && multibandDisplay != nullptr) {
         CMultibandDisplay_MainDisplay* main = multibandDisplay->getMainDisplay();
         if (main != nullptr && main->feedsChangePicture())
-            ViewMarks::markShown(main);
+            main->markChangedAreas();
     }
     mainDisplayFed = false;
 }

@@ -50,13 +50,18 @@ bool StaticLayer::devicePlace(CPaintContext* context, const CViewRect& rect, int
     return true;
 }
 
-bool StaticLayer::copyTo(CPaintContext* context, const CViewRect& rect, const Key& key) const
+bool StaticLayer::matches(CPaintContext* context, const CViewRect& rect, const Key& key) const
 {
     int x = 0, y = 0, w = 0, h = 0;
-    if (!kept_ || !(key == key_) || !devicePlace(context, rect, x, y, w, h) || x != x_ || y != y_ ||
-        w != static_cast<int>(image_.width) || h != image_.height)
+    return kept_ && key == key_ && devicePlace(context, rect, x, y, w, h) && x == x_ && y == y_ &&
+           w == static_cast<int>(image_.width) && h == image_.height;
+}
+
+bool StaticLayer::copyTo(CPaintContext* context, const CViewRect& rect, const Key& key) const
+{
+    if (!matches(context, rect, key))
         return false;
-    context->getCanvas()->copyImage(image_, x, y);
+    context->getCanvas()->copyImage(image_, x_, y_);
     return true;
 }
 

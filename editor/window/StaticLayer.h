@@ -64,11 +64,18 @@ public:
     // Forgets the pixels: the next draw draws the layers again.
     void drop() { kept_ = false; }
     bool isKept() const { return kept_; }
+    // Whether copyTo would copy (the layer is kept for rect's place under key).
+    bool matches(CPaintContext* context, const CViewRect& rect, const Key& key) const;
+    // The kept pixels and the device pixel of their top left corner (valid while isKept).
+    const CanvasImage& getImage() const { return image_; }
+    int getX() const { return x_; }
+    int getY() const { return y_; }
 
-private:
     // rect's device pixels on the context's canvas; false when rect does not lie on whole pixels, the canvas scales
     // or moves, or there is no canvas.
     static bool devicePlace(CPaintContext* context, const CViewRect& rect, int& x, int& y, int& w, int& h);
+
+private:
 
     std::vector<unsigned char> pixels_;
     CanvasImage image_;

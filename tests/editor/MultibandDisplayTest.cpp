@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -767,4 +768,146 @@ TEST_F(MultibandDisplayTest, ARedrawOfTheDisplayAloneEqualsAWholeRedraw)
     ToolkitTest::pumpUi();
     EXPECT_EQ(difference(pixels(false), whole), "");
     EXPECT_EQ(difference(pixels(true), whole), "");
+}
+
+// ---- The composed picture ----
+
+namespace {
+
+// The main display's pixels in the frame's offscreen.
+std::vector<uint32_t> mainDisplayPixels(CFrame* frame, CMultibandDisplay_MainDisplay* view)
+{
+    CViewRect r = view->getViewSize();
+    Vesto::offsetRectToAncestor(frame, view, r);
+    Vesto::CWin32Bitmap* offscreen = frame->getOffscreen();
+    const int left = static_cast<int>(r.left), top = static_cast<int>(r.top);
+    const int width = static_cast<int>(r.getWidth()), height = static_cast<int>(r.getHeight());
+    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        memcpy(out.data() + static_cast<size_t>(y) * width, offscreen->imageRow(top + y) + 4 * left,
+               4 * static_cast<size_t>(width));
+    return out;
+}
+
+// "" when equal, else the count of differing pixels and the first one (view-local).
+std::string pictureDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width)
+{
+    if (a.size() != b.size())
+        return "sizes differ";
+    int count = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && count++ == 0)
+            first = i;
+    return count == 0 ? std::string()
+                      : std::to_string(count) + " pixels, the first at (" + std::to_string(first % width) + ", " +
+                            std::to_string(first / width) + ")";
+}
+
+} // namespace
+
+// Many ticks of seeded spectra and level readings, as the editor's idle pass gives them: the display composes only
+// where its picture changes, the frame draws only the areas the display queued, and after every tick the display's
+// pixels equal those of a whole draw of the same state, byte for byte. Between the runs of ticks the scene changes
+// (band count, a gain, a crossover, the hover, a mute, the input spectrum), which composes the whole picture once.
+TEST_F(MultibandDisplayTest, ComposedPictureEqualsAWholeDrawTickByTick)
+{
+    CMultibandDisplay_MainDisplay* main = mainDisplay();
+    p(MBCParam::kInputFft)->setValue(1.0f);
+    for (int i = 0; i < 10; ++i)
+        ToolkitTest::pumpUi();
+    const int width = static_cast<int>(main->getViewSize().getWidth());
+    const long whole = static_cast<long>(width) * static_cast<long>(main->getViewSize().getHeight());
+
+    std::mt19937 random(4317);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    Norix::CStereoBuffer in, out;
+    in.allocate(3 * N);
+    out.allocate(3 * N);
+    float phase[4] = {};
+    float levels[4] = {}, peaks[4] = {};
+    int partialTicks = 0;
+    const auto scene = [&](int run) {
+        switch (run) {
+        case 1: p(MBCParam::kBandCount)->setValue(4.0f); break;
+        case 2: p(MBCParam::kBand1Volume + 1)->setValue(1.6f); break;
+        case 3: p(MBCParam::kMidSplit)->setValue(2500.0f); break;
+        case 4: moved(gainHandle(0).x, gainHandle(0).y, 0); break;
+        case 5: clickMute(2); break;
+        case 6: p(MBCParam::kInputFft)->setValue(0.0f); break;
+        default: break;
+        }
+    };
+    for (int run = 0; run < 7; ++run) {
+        scene(run);
+        for (int tick = 0; tick < 30; ++tick) {
+            // 0 to 3 frames' worth of tones over noise, at levels that rise and fall by leaps; sometimes silence.
+            const int frames = static_cast<int>(unit(random) * 2.5f * N);
+            const bool silent = unit(random) < 0.15f;
+            const float noise = unit(random) * unit(random);
+            float freq[4], amp[4];
+            for (int t = 0; t < 4; ++t) {
+                freq[t] = 30.0f * std::pow(600.0f, unit(random));
+                amp[t] = unit(random) * unit(random);
+            }
+            for (int i = 0; i < frames; ++i) {
+                float s = noise * (2.0f * unit(random) - 1.0f);
+                for (int t = 0; t < 4; ++t) {
+                    phase[t] += static_cast<float>(2 * M_PI) * freq[t] / 44100.0f;
+                    s += amp[t] * std::sin(phase[t]);
+                }
+                s = silent ? 0.0f : s * 0.3f;
+                out.left()[i] = out.right()[i] = s;
+                in.left()[i] = in.right()[i] = s * (1.0f + unit(random));
+            }
+            display->feedSpectra(in, out, frames);
+            for (int b = 0; b < 4; ++b) {
+                levels[b] = unit(random) < 0.3f ? 2.0f * unit(random) : levels[b];
+                peaks[b] = std::max(levels[b], unit(random) < 0.2f ? 2.2f * unit(random) : peaks[b]);
+            }
+            display->setBandLevels(levels);
+            display->setBandPeaks(peaks);
+            if (main->feedsChangePicture())
+                main->markChangedAreas();
+            ToolkitTest::pumpUi();
+            const std::vector<uint32_t> composed = mainDisplayPixels(frame, main);
+            ASSERT_TRUE(main->hasComposedPicture());
+            if (main->getComposedPixels() < whole / 2)
+                ++partialTicks;
+
+            main->setComposing(false);
+            display->setDirty(true);
+            ToolkitTest::pumpUi();
+            main->setComposing(true);
+            ASSERT_EQ(pictureDifference(composed, mainDisplayPixels(frame, main), width), "")
+                << "run " << run << ", tick " << tick;
+        }
+    }
+    // Most ticks compose a small part of the picture.
+    EXPECT_GT(partialTicks, 150);
+}
+
+// Once the editor's idle pass steps the spectra (one step per pass), a draw only draws them: a tick that draws the
+// display twice moves the curves once.
+TEST_F(MultibandDisplayTest, DrawsDoNotStepTheSpectraTheIdlePassSteps)
+{
+    CMultibandDisplay_MainDisplay* main = mainDisplay();
+    Norix::CStereoBuffer in, out;
+    in.allocate(N);
+    out.allocate(N);
+    for (int i = 0; i < N; ++i)
+        out.left()[i] = out.right()[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+    display->feedSpectra(in, out, N);
+    ASSERT_TRUE(main->feedsChangePicture());
+    const SpectrumView& spectrum = main->getOutputAnalyser();
+    const std::vector<float> stepped(spectrum.getDisplayCurve(), spectrum.getDisplayCurve() + N);
+    main->markChangedAreas();
+    ToolkitTest::pumpUi();
+    display->setDirty(true);
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(memcmp(stepped.data(), spectrum.getDisplayCurve(), sizeof(float) * N), 0);
+    // The next pass takes the next step: the tone's curve falls toward silence.
+    display->feedSpectra(in, in, N);
+    ASSERT_TRUE(main->feedsChangePicture());
+    EXPECT_NE(memcmp(stepped.data(), spectrum.getDisplayCurve(), sizeof(float) * N), 0);
 }

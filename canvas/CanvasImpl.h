@@ -128,59 +128,6 @@ struct SavedState {
     bool patternEnabled;
 };
 
-// The table index a linear gradient gives the device point (x, y): the arithmetic of AGG's span interpolator (the
-// point through the paint's matrix, rounded to its subpixels) and of its gradient span (down to the gradient's
-// subpixels, scaled between d1 and d2, clamped to the table).
-inline int linearGradientIndex(const Paint& paint, double x, double y)
-{
-    constexpr int kSubpixelShift = (int)Interpolator::subpixel_shift;
-    constexpr int kDownscale = kSubpixelShift - (int)agg::gradient_subpixel_shift;
-    constexpr double kGradientScale = (double)(int)agg::gradient_subpixel_scale;
-    paint.matrix.transform(&x, &y);
-    const int d1 = agg::iround(paint.d1 * kGradientScale);
-    const int d2 = agg::iround(paint.d2 * kGradientScale);
-    const int dd = d2 - d1 < 1 ? 1 : d2 - d1;
-    const int position = agg::iround(x * (double)(1 << kSubpixelShift)) >> kDownscale;
-    const int d = (position - d1) * (int)GradientTable::size() / dd;
-    return d < 0 ? 0 : d >= (int)GradientTable::size() ? (int)GradientTable::size() - 1 : d;
-}
-
-// AGG's render_scanlines_aa with a linear gradient span, except that a span along which the gradient gives one
-// table entry is blended as a solid span of that colour. The span's interpolated positions run monotonically from
-// its first pixel's to the one past its last, so equal indices at both ends mean one colour for every pixel, and
-// the base's blend_solid_hspan then writes the bytes blend_color_hspan writes with that colour repeated (a vertical
-// gradient, the common case, costs no per-pixel gradient arithmetic).
-template <class Source, class Scanline, class Base, class Span>
-void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocator& spans, Span& span,
-                          const Paint& paint)
-{
-    if (!source.rewind_scanlines()) {
-        return;
-    }
-    sl.reset(source.min_x(), source.max_x());
-    span.prepare();
-    while (source.sweep_scanline(sl)) {
-        const int y = sl.y();
-        unsigned count = sl.num_spans();
-        typename Scanline::const_iterator s = sl.begin();
-        for (;;) {
-            const int x = s->x;
-            const int len = s->len < 0 ? -s->len : s->len;
-            const int first = linearGradientIndex(paint, x + 0.5, y + 0.5);
-            if (s->len > 0 && first == linearGradientIndex(paint, x + 0.5 + len, y + 0.5)) {
-                base.blend_solid_hspan(x, y, len, paint.table[(unsigned)first], s->covers);
-            } else {
-                agg::rgba8* colors = spans.allocate((unsigned)len);
-                span.generate(colors, x, y, (unsigned)len);
-                base.blend_color_hspan(x, y, len, colors, s->len < 0 ? nullptr : s->covers, *s->covers);
-            }
-            if (--count == 0) {
-                break;
-            }
-            ++s;
-        }
-    }
-}
 // A per-column row range of device pixels: column x0 + i admits the rows top[i] .. bottom[i] (inclusive; none when
 // top[i] > bottom[i]), the columns outside x0 .. x0 + count - 1 none. Off while top is null. The same pixels row by
 // row: row y (y0 .. y0 + rows - 1) has its admitted columns in the runs bounds[offsets[y - y0] ..
@@ -262,6 +209,71 @@ private:
 typedef MaskedRenderer<RenBase> MaskedRen;
 typedef MaskedRenderer<RenBaseComp> MaskedRenComp;
 
+// The table index a linear gradient gives the device point (x, y): the arithmetic of AGG's span interpolator (the
+// point through the paint's matrix, rounded to its subpixels) and of its gradient span (down to the gradient's
+// subpixels, scaled between d1 and d2, clamped to the table).
+inline int linearGradientIndex(const Paint& paint, double x, double y)
+{
+    constexpr int kSubpixelShift = (int)Interpolator::subpixel_shift;
+    constexpr int kDownscale = kSubpixelShift - (int)agg::gradient_subpixel_shift;
+    constexpr double kGradientScale = (double)(int)agg::gradient_subpixel_scale;
+    paint.matrix.transform(&x, &y);
+    const int d1 = agg::iround(paint.d1 * kGradientScale);
+    const int d2 = agg::iround(paint.d2 * kGradientScale);
+    const int dd = d2 - d1 < 1 ? 1 : d2 - d1;
+    const int position = agg::iround(x * (double)(1 << kSubpixelShift)) >> kDownscale;
+    const int d = (position - d1) * (int)GradientTable::size() / dd;
+    return d < 0 ? 0 : d >= (int)GradientTable::size() ? (int)GradientTable::size() - 1 : d;
+}
+
+// Whether a renderer base blends any pixel of a span: all of them, or the column mask's.
+template <class Base> bool admitsSpan(const Base&, int, int, int) { return true; }
+template <class Base> bool admitsSpan(const MaskedRenderer<Base>& masked, int x, int y, int len)
+{
+    return masked.admitsAny(x, y, len);
+}
+
+// AGG's render_scanlines_aa with a linear gradient span, except that a span the base blends nothing of (a column
+// mask's) is passed over before its colours are made, and a span along which the gradient gives one table entry is
+// blended as a solid span of that colour. The span's interpolated positions run monotonically from
+// its first pixel's to the one past its last, so equal indices at both ends mean one colour for every pixel, and
+// the base's blend_solid_hspan then writes the bytes blend_color_hspan writes with that colour repeated (a vertical
+// gradient, the common case, costs no per-pixel gradient arithmetic).
+template <class Source, class Scanline, class Base, class Span>
+void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocator& spans, Span& span,
+                          const Paint& paint)
+{
+    if (!source.rewind_scanlines()) {
+        return;
+    }
+    sl.reset(source.min_x(), source.max_x());
+    span.prepare();
+    while (source.sweep_scanline(sl)) {
+        const int y = sl.y();
+        unsigned count = sl.num_spans();
+        typename Scanline::const_iterator s = sl.begin();
+        for (;;) {
+            const int x = s->x;
+            const int len = s->len < 0 ? -s->len : s->len;
+            int first = -1;
+            if (!admitsSpan(base, x, y, len)) {
+                // nothing of the span is blended: its colours are not made
+            } else if (s->len > 0 && (first = linearGradientIndex(paint, x + 0.5, y + 0.5)) ==
+                                         linearGradientIndex(paint, x + 0.5 + len, y + 0.5)) {
+                base.blend_solid_hspan(x, y, len, paint.table[(unsigned)first], s->covers);
+            } else {
+                agg::rgba8* colors = spans.allocate((unsigned)len);
+                span.generate(colors, x, y, (unsigned)len);
+                base.blend_color_hspan(x, y, len, colors, s->len < 0 ? nullptr : s->covers, *s->covers);
+            }
+            if (--count == 0) {
+                break;
+            }
+            ++s;
+        }
+    }
+}
+
 // Renders the coverage of a scanline source (the rasteriser, or a cached glyph's scanlines) with a paint: gradient
 // spans through base, or the paint's colour through the solid renderer over base.
 template <class Source, class Scanline, class Base, class Solid>
@@ -281,63 +293,6 @@ void renderWithPaint(Source& source, Scanline& sl, Base& base, Solid& solid, Pai
     } else {
         solid.color(paint.color);
         agg::render_scanlines(source, sl, solid);
-    }
-}
-
-// renderWithPaint through a masked renderer. Linear gradients go as render_scanlines_aa takes them (each span's
-// colours generated whole, then blended with its covers), except that a span with no admitted pixel is passed over
-// before its colours are generated, and a span along which the interpolator's gradient coordinate is the same at
-// both ends (it then holds it for every pixel: a gradient across the rows) gets the colour of its first pixel for
-// all of them without generating each: the bytes of the unmasked draw either way.
-template <class Source, class Scanline, class Masked, class Solid>
-void renderMaskedWithPaint(Source& source, Scanline& sl, Masked& masked, Solid& solid, Paint& paint,
-                           SpanAllocator& spans)
-{
-    if (paint.gradientKind != 1) {
-        renderWithPaint(source, sl, masked, solid, paint, spans);
-        return;
-    }
-    Interpolator interpolator(paint.matrix);
-    agg::gradient_x function;
-    agg::span_gradient<agg::rgba8, Interpolator, agg::gradient_x, GradientTable> span(interpolator, function,
-                                                                                     paint.table, paint.d1, paint.d2);
-    if (!source.rewind_scanlines())
-        return;
-    sl.reset(source.min_x(), source.max_x());
-    span.prepare();
-    // The interpolator's gradient coordinate at a span's two ends, as its begin computes them.
-    const double kSubpixelScale = static_cast<int>(Interpolator::subpixel_scale);
-    const auto sameAtBothEnds = [&](int x, int y, unsigned len) {
-        const double sx = x + 0.5;
-        double tx = sx, ty = y + 0.5;
-        paint.matrix.transform(&tx, &ty);
-        const int x1 = agg::iround(tx * kSubpixelScale);
-        tx = sx + len;
-        ty = y + 0.5;
-        paint.matrix.transform(&tx, &ty);
-        return agg::iround(tx * kSubpixelScale) == x1;
-    };
-    while (source.sweep_scanline(sl)) {
-        const int y = sl.y();
-        unsigned n = sl.num_spans();
-        typename Scanline::const_iterator s = sl.begin();
-        for (;;) {
-            const int x = s->x;
-            const int len = s->len < 0 ? -s->len : s->len;
-            if (masked.admitsAny(x, y, len)) {
-                agg::rgba8* colors = spans.allocate((unsigned)len);
-                if (sameAtBothEnds(x, y, (unsigned)len)) {
-                    span.generate(colors, x, y, 1);
-                    std::fill(colors + 1, colors + len, colors[0]);
-                } else {
-                    span.generate(colors, x, y, (unsigned)len);
-                }
-                masked.blend_color_hspan(x, y, len, colors, s->len < 0 ? nullptr : s->covers, *s->covers);
-            }
-            if (--n == 0)
-                break;
-            ++s;
-        }
     }
 }
 

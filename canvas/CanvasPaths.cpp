@@ -52,10 +52,10 @@ void VectorCanvas::Impl::render(bool useFill)
     if (patternEnabled) {
         renderPattern();
     } else if (columnMask.active() && blendMode == kBlendAlpha) {
-        renderMaskedWithPaint(rasterizer, scanline, maskedRenderer, maskedSolidRenderer, useFill ? fill : line,
+        renderWithPaint(rasterizer, scanline, maskedRenderer, maskedSolidRenderer, useFill ? fill : line,
                               spanAllocator);
     } else if (columnMask.active()) {
-        renderMaskedWithPaint(rasterizer, scanline, maskedCompRenderer, maskedCompSolidRenderer,
+        renderWithPaint(rasterizer, scanline, maskedCompRenderer, maskedCompSolidRenderer,
                               useFill ? fill : line, spanAllocator);
     } else if (blendMode == kBlendAlpha) {
         renderWithPaint(rasterizer, scanline, baseRenderer, solidRenderer, useFill ? fill : line, spanAllocator);

@@ -168,10 +168,10 @@ void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, dou
             ren.color(fill.color);
             agg::render_scanlines(fontCache.mono_adaptor(), fontCache.mono_scanline(), ren);
         } else if (blendMode == kBlendAlpha) {
-            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedRenderer,
+            renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedRenderer,
                                   maskedSolidRenderer, fill, spanAllocator);
         } else {
-            renderMaskedWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedCompRenderer,
+            renderWithPaint(fontCache.gray8_adaptor(), fontCache.gray8_scanline(), maskedCompRenderer,
                                   maskedCompSolidRenderer, fill, spanAllocator);
         }
     } else if (g->data_type == agg::glyph_data_mono) {

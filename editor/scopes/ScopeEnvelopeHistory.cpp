@@ -26,11 +26,17 @@ constexpr int kEnvelopePolygons = 2;
 constexpr SharpPolygon kSharpPolygons[kSharpPolygonCount] = {
     {kEnvelopeA, kEnvelopeA, 1.0}, {kEnvelopeB, kEnvelopeB, 1.0}, {kOverlapFill, kOverlapLine, 0.5}};
 
-// Columns beside a polygon's closing edge (at a point's column) that its fill, its 1 px stroke with round joins
-// and their anti-aliasing reach.
-constexpr int kEdgeColumns = 3;
-// Points drawn beyond a strip on each side, so that the strip's sub-polygons close outside it.
-constexpr int kStripMargin = kEdgeColumns + 2;
+// The columns a scroll leaves wrong beside either end. A polygon's 1 px stroke (round joins, reaching half the line
+// width round a point) and its fill touch, of a point's column c, only the columns c - 1 and c: the new closing
+// edge at the left end changes column 0 alone; the old one at the right end, moved to the column c, changes c - 1
+// and c, and the new points the columns from c on.
+constexpr int kLeftEdgeColumns = 2;
+constexpr int kRightEdgeColumns = 3;
+// Points drawn beyond a strip x1..x2, so that the strip's sub-polygon closes outside it and holds every segment
+// that reaches into it: from the point x1 - 1 (its segment to x1 reaches half a pixel into x1, its closing edge
+// stays left of x1) to the point x2 + 2 (the segment from x2 + 1 reaches half a pixel into x2).
+constexpr int kPointsBefore = 2;
+constexpr int kPointsAfter = 3;
 // The glow's blur radius in whole pixels, as the canvas rounds it.
 constexpr int kBlurRadius = static_cast<int>(ScopeEnvelopeHistory::kGlowRadius + 0.5);
 
@@ -359,8 +365,9 @@ void ScopeEnvelopeHistory::renderImage(int scrolled)
     const int w = static_cast<int>(image_.width);
     // The strips of a scroll by k: the k new columns and the closing edges' columns beside them, and with the glow
     // the blur radius more on both sides, of which the blurred regions (a radius beyond) must stay apart.
-    const int reach = glowOff_ ? kEdgeColumns : kEdgeColumns + 2 * kBlurRadius;
-    if (scrolled < 0 || scrolled + 2 * reach + 2 * kStripMargin > w)
+    const int reach = kLeftEdgeColumns + kRightEdgeColumns + (glowOff_ ? 0 : 4 * kBlurRadius) + kPointsBefore +
+                      kPointsAfter;
+    if (scrolled < 0 || scrolled + reach > w)
         renderWhole();
     else
         renderScrolled(scrolled);
@@ -404,11 +411,11 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     // are captured again, from polygons of the points around them (which close outside those columns).
     for (const CanvasCoverMask& mask : covers_)
         scrollLeft(mask, k);
-    int leftEnd = kEdgeColumns;
-    int rightStart = w - k - kEdgeColumns;
+    int leftEnd = kLeftEdgeColumns;
+    int rightStart = w - k - kRightEdgeColumns;
     canvas.attachImage(image_);
-    captureSharp(0, std::min(p, leftEnd + kStripMargin), 0, leftEnd - 1);
-    captureSharp(std::max(0, rightStart - kStripMargin), p, rightStart, w - 1);
+    captureSharp(0, std::min(p, leftEnd - 1 + kPointsAfter + 1), 0, leftEnd - 1);
+    captureSharp(std::max(0, rightStart - kPointsBefore), p, rightStart, w - 1);
 
     // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
     if (!glowOff_) {

@@ -26,15 +26,18 @@ constexpr int kEnvelopePolygons = 2;
 constexpr SharpPolygon kSharpPolygons[kSharpPolygonCount] = {
     {kEnvelopeA, kEnvelopeA, 1.0}, {kEnvelopeB, kEnvelopeB, 1.0}, {kOverlapFill, kOverlapLine, 0.5}};
 
-// The columns a scroll leaves wrong beside either end. A polygon's 1 px stroke (round joins, reaching half the line
-// width round a point) and its fill touch, of a point's column c, only the columns c - 1 and c: the new closing
-// edge at the left end changes column 0 alone; the old one at the right end, moved to the column c, changes c - 1
-// and c, and the new points the columns from c on.
+// The columns a scroll leaves wrong beside either end. The stroke's joins reach furthest: the outer ones, round,
+// half the line width round the point; the inner ones, mitred, along the shorter of their segments, which span
+// one column, and half the line width across it. So a point's joins touch, of its column c, the columns c - 2 to
+// c + 1 (at the polygon's ends, where one segment is the vertical closing edge, only those on the other one's
+// side): the new closing edge at the left end changes columns 0 and 1; the old one at the right end, moved to the
+// column c, changes c - 2 to c, and the new points the columns from c + 1 on.
 constexpr int kLeftEdgeColumns = 2;
 constexpr int kRightEdgeColumns = 3;
-// Points drawn beyond a strip x1..x2, so that the strip's sub-polygon closes outside it and holds every segment
-// that reaches into it: from the point x1 - 1 (its segment to x1 reaches half a pixel into x1, its closing edge
-// stays left of x1) to the point x2 + 2 (the segment from x2 + 1 reaches half a pixel into x2).
+// Points drawn beyond a strip x1..x2, so that every join that reaches into it is drawn as in the whole polygon and
+// the sub-polygon's own end joins stay outside it: from the point x1 - 2 (its joins reach up to x1 - 1 + 1/2; the
+// point x1 - 1's reach into x1) to the point x2 + 3 (its joins reach down to x2 + 1 + 1/2; the point x2 + 2's reach
+// into x2).
 constexpr int kPointsBefore = 2;
 constexpr int kPointsAfter = 3;
 // The glow's blur radius in whole pixels, as the canvas rounds it.

@@ -77,6 +77,7 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         bool glowOff;
         int steps;
         int switchGlowEvery = 0; // steps between switches of the glow, 0 none
+        double frequencyA = 91.0, frequencyB = 57.0;
     } cases[] = {
         {179, 88, 44100.0f, 2300.0f, false, 60}, // the editor's default: about two points per draw
         {179, 88, 44100.0f, 2300.0f, true, 60},
@@ -88,6 +89,10 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         {300, 50, 44100.0f, 3000.0f, true, 40},
         {179, 88, 44100.0f, 2300.0f, false, 80, 13},
         {120, 64, 48000.0f, 700.0f, true, 50, 7},
+        // Slow sines: each point's extremes far from its neighbours', steep segments whose inner joins reach
+        // furthest beside the strips.
+        {179, 88, 44100.0f, 2300.0f, false, 60, 0, 19.0, 7.0},
+        {120, 64, 48000.0f, 900.0f, true, 50, 0, 23.0, 11.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz, " << c.window
@@ -100,7 +105,7 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
             h->setGlowOff(c.glowOff);
             h->draw(surface.context(), CViewRect(0, 0, c.width, c.height)); // sizes
         }
-        TestSignal signalA(17u + static_cast<uint32_t>(c.width), 91.0), signalB(5u, 57.0);
+        TestSignal signalA(17u + static_cast<uint32_t>(c.width), c.frequencyA), signalB(5u, c.frequencyB);
         int scrolls = 0;
         bool glowOff = c.glowOff;
         for (int step = 0; step < c.steps; ++step) {

@@ -29,6 +29,7 @@
 #include <agg_blur.h>
 
 #include "canvas/GlyphEngine.h"
+#include "canvas/PixelFormats.h"
 #include "canvas/VectorCanvas.h"
 
 namespace CanvasDetail {
@@ -62,8 +63,6 @@ template <bool PremultipliedSource> struct CompOpAdaptor {
     }
 };
 
-typedef agg::pixfmt_bgra32 PixFmt;
-typedef agg::pixfmt_bgra32_pre PixFmtPre;
 typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<false>, agg::rendering_buffer> PixFmtComp;
 typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> PixFmtCompPre;
 typedef agg::renderer_base<PixFmt> RenBase;
@@ -235,10 +234,10 @@ template <class Base> bool admitsSpan(const MaskedRenderer<Base>& masked, int x,
 
 // AGG's render_scanlines_aa with a linear gradient span, except that a span the base blends nothing of (a column
 // mask's) is passed over before its colours are made, and a span along which the gradient gives one table entry is
-// blended as a solid span of that colour. The span's interpolated positions run monotonically from
-// its first pixel's to the one past its last, so equal indices at both ends mean one colour for every pixel, and
-// the base's blend_solid_hspan then writes the bytes blend_color_hspan writes with that colour repeated (a vertical
-// gradient, the common case, costs no per-pixel gradient arithmetic).
+// blended as a solid span of that colour. The span's interpolated positions run monotonically from its first
+// pixel's to the one past its last, so equal indices at both ends mean one colour for every pixel, and the base's
+// blend_solid_hspan (blend_hline, for a run of one cover) then writes the bytes blend_color_hspan writes with that
+// colour repeated (a vertical gradient, the common case, costs no per-pixel gradient arithmetic).
 template <class Source, class Scanline, class Base, class Span>
 void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocator& spans, Span& span,
                           const Paint& paint)
@@ -258,9 +257,13 @@ void renderLinearGradient(Source& source, Scanline& sl, Base& base, SpanAllocato
             int first = -1;
             if (!admitsSpan(base, x, y, len)) {
                 // nothing of the span is blended: its colours are not made
-            } else if (s->len > 0 && (first = linearGradientIndex(paint, x + 0.5, y + 0.5)) ==
-                                         linearGradientIndex(paint, x + 0.5 + len, y + 0.5)) {
-                base.blend_solid_hspan(x, y, len, paint.table[(unsigned)first], s->covers);
+            } else if ((first = linearGradientIndex(paint, x + 0.5, y + 0.5)) ==
+                       linearGradientIndex(paint, x + 0.5 + len, y + 0.5)) {
+                if (s->len > 0) {
+                    base.blend_solid_hspan(x, y, len, paint.table[(unsigned)first], s->covers);
+                } else {
+                    base.blend_hline(x, y, x + len - 1, paint.table[(unsigned)first], *s->covers);
+                }
             } else {
                 agg::rgba8* colors = spans.allocate((unsigned)len);
                 span.generate(colors, x, y, (unsigned)len);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <agg_bezier_arc.h>
@@ -143,17 +144,44 @@ private:
     agg::rect_i box_;
 };
 
-// Each row's runs of nonzero covers in the box, blended with the colour through the renderer base.
+// The first column from x to x2 whose cover is not zero (x2 + 1 if none), eight covers at a time where they are all
+// zero.
+int firstCovered(const unsigned char* row, int x, int x2)
+{
+    for (; x + 8 <= x2 + 1; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + x, 8);
+        if (eight != 0) {
+            break;
+        }
+    }
+    while (x <= x2 && row[x] == 0) {
+        ++x;
+    }
+    return x;
+}
+
+// Each row's runs of nonzero covers in the box, blended with the colour through the renderer base. A base whose
+// blend leaves a pixel of cover zero as it is (the plain source-over one) takes each row's covered stretch whole,
+// zero covers inside it included; other compositing operations take the nonzero runs only.
 template <class Base>
-void blendCoverRuns(Base& base, const CanvasCoverMask& mask, const agg::rect_i& box, const agg::rgba8& colour)
+void blendCoverRuns(Base& base, const CanvasCoverMask& mask, const agg::rect_i& box, const agg::rgba8& colour,
+                    bool zeroCoverKeepsPixel)
 {
     for (int y = box.y1; y <= box.y2; ++y) {
         const unsigned char* row = mask.row(y);
-        int x = box.x1;
-        while (x <= box.x2) {
-            while (x <= box.x2 && row[x] == 0) {
-                ++x;
+        int x = firstCovered(row, box.x1, box.x2);
+        if (zeroCoverKeepsPixel) {
+            int last = box.x2;
+            while (last >= x && row[last] == 0) {
+                --last;
             }
+            if (last >= x) {
+                base.blend_solid_hspan(x, y, last - x + 1, colour, row + x);
+            }
+            continue;
+        }
+        while (x <= box.x2) {
             const int start = x;
             while (x <= box.x2 && row[x] != 0) {
                 ++x;
@@ -161,6 +189,7 @@ void blendCoverRuns(Base& base, const CanvasCoverMask& mask, const agg::rect_i& 
             if (x > start) {
                 base.blend_solid_hspan(start, y, x - start, colour, row + start);
             }
+            x = firstCovered(row, x, box.x2);
         }
     }
 }
@@ -207,9 +236,9 @@ bool VectorCanvas::blendCoverage(const CanvasCoverMask& mask, bool useFill, int 
         return true;
     }
     if (s.blendMode == kBlendAlpha) {
-        blendCoverRuns(s.baseRenderer, mask, box, paint.color);
+        blendCoverRuns(s.baseRenderer, mask, box, paint.color, true);
     } else {
-        blendCoverRuns(s.compBaseRenderer, mask, box, paint.color);
+        blendCoverRuns(s.compBaseRenderer, mask, box, paint.color, false);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,50 @@ void scrollLeft(const CanvasCoverMask& mask, int k)
     const size_t bytes = static_cast<size_t>(static_cast<int>(mask.width) - k);
     for (int y = 0; y < mask.height; ++y)
         std::memmove(mask.row(y), mask.row(y) + k, bytes);
+}
+
+// The first and last rows in which some pixel of the columns x1..x2-1 is not transparent black (first > last when
+// none is).
+void occupiedRows(const CanvasImage& image, int x1, int x2, int& first, int& last)
+{
+    first = image.height;
+    last = -1;
+    const size_t bytes = 4u * static_cast<size_t>(std::max(0, x2 - x1));
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = image.row(y) + 4 * x1;
+        size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, row + i, 8);
+            if (eight != 0)
+                break;
+        }
+        bool occupied = i + 8 <= bytes;
+        for (; !occupied && i < bytes; ++i)
+            occupied = row[i] != 0;
+        if (occupied) {
+            first = std::min(first, y);
+            last = y;
+        }
+    }
+}
+
+// Blurs the glow's strip x1..x2 (inclusive) of the canvas's image (a copy of the source, read a radius wider):
+// across in the region and down in the columns down1..down2. The blur of transparent black is transparent black and
+// the pass across keeps to its row, so it runs over the source's occupied rows only; the pass down keeps to its
+// column and clamps at the region's ends, so it runs over the rows within a radius of them, where the clamped rows
+// are transparent as the rows beyond them are.
+void blurStrip(VectorCanvas& canvas, const CanvasImage& image, int x1, int x2, int down1, int down2, int radius)
+{
+    int first, last;
+    occupiedRows(image, x1, x2 + 1, first, last);
+    if (first > last)
+        return; // all transparent: so is its blur
+    const int h = image.height;
+    // The canvas blurs regions of two rows or more.
+    const int across1 = std::max(0, std::min(first, h - 2));
+    canvas.stackBlur(x1, across1, x2, std::max(last, across1 + 1), radius, 0.0);
+    canvas.stackBlur(down1, std::max(0, first - radius), down2, std::min(h - 1, last + radius), 0.0, radius);
 }
 
 float clampUnit(float v) noexcept
@@ -407,7 +452,6 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     lastRenderWhole_ = false;
     VectorCanvas& canvas = *canvas_;
     const int w = static_cast<int>(image_.width);
-    const int h = image_.height;
     const int p = points_;
 
     // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
@@ -438,12 +482,10 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         copyColumns(glowSource_, scratch_, 0, leftEnd + 2 * r);
         copyColumns(glowSource_, scratch_, rightStart - 2 * r, w);
         canvas.attachImage(scratch_);
-        canvas.stackBlur(0, 0, leftEnd + 2 * r - 1, h - 1, kGlowRadius, 0.0);
-        canvas.stackBlur(rightStart - 2 * r, 0, w - 1, h - 1, kGlowRadius, 0.0);
+        blurStrip(canvas, scratch_, 0, leftEnd + 2 * r - 1, 0, leftEnd + r - 1, r);
+        blurStrip(canvas, scratch_, rightStart - 2 * r, w - 1, rightStart - r, w - 1, r);
         leftEnd += r;
         rightStart -= r;
-        canvas.stackBlur(0, 0, leftEnd - 1, h - 1, 0.0, kGlowRadius);
-        canvas.stackBlur(rightStart, 0, w - 1, h - 1, 0.0, kGlowRadius);
         copyColumns(scratch_, glow_, 0, leftEnd);
         copyColumns(scratch_, glow_, rightStart, w);
     }

@@ -354,10 +354,13 @@ TEST(CanvasPath, LinearGradientSpansBlendWhatTheGradientSpanBlends)
         auto draw = [&](PixelBuffer& target, bool reference) {
             agg::rendering_buffer rows(target.bytes(), kW, kH, (int)kW * 4);
             PixFmt plain(rows);
+            agg::pixfmt_bgra32 aggPlain(rows); // the reference blends with AGG's own pixel format
             PixFmtComp comp(rows, round % 2 == 0 ? kCompSrcOver : kCompPlus);
             RenBase plainBase(plain);
+            agg::renderer_base<agg::pixfmt_bgra32> aggPlainBase(aggPlain);
             RenBaseComp compBase(comp);
             plainBase.clip_box(x1, y1, kW - 1 - x1 / 2, kH - 1 - y1 / 2);
+            aggPlainBase.clip_box(x1, y1, kW - 1 - x1 / 2, kH - 1 - y1 / 2);
             compBase.clip_box(x1, y1, kW - 1 - x1 / 2, kH - 1 - y1 / 2);
             rasterizer.reset();
             rasterizer.add_path(path);
@@ -372,7 +375,7 @@ TEST(CanvasPath, LinearGradientSpansBlendWhatTheGradientSpanBlends)
                 if (useComp) {
                     agg::render_scanlines_aa(rasterizer, scanline, compBase, spans, span);
                 } else {
-                    agg::render_scanlines_aa(rasterizer, scanline, plainBase, spans, span);
+                    agg::render_scanlines_aa(rasterizer, scanline, aggPlainBase, spans, span);
                 }
             } else if (useComp) {
                 CompSolidRen solid(compBase);

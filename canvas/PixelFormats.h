@@ -1,0 +1,212 @@
+// The canvas's BGRA pixel formats: AGG's, with the blends its renderers spend their time in done four pixels at a
+// time: a solid colour along a span (one cover for the span, or one per pixel: the solid scanline renderer's calls)
+// and a premultiplied image row over another (image blending). Each writes the bytes AGG's own blend writes, pixel
+// for pixel: the same integer arithmetic (its lerp, prelerp and multiply on 8-bit values), in 16- and 32-bit lanes.
+// Every other call, and every call on a machine without SSE2, is AGG's.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include <agg_pixfmt_rgba.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace CanvasDetail {
+
+#if defined(__SSE2__)
+namespace Lanes {
+
+// AGG's multiply of 8-bit values, a * b / 255 rounded, per 16-bit lane: t = a * b + 128, ((t >> 8) + t) >> 8. No
+// lane leaves 16 bits unsigned (at most 65153 + 254).
+inline __m128i multiply(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8);
+}
+
+// Two pixels in 16-bit lanes p, each pixel's alpha in all four of its lanes of a, blended toward the colour q (its
+// lanes in the pixels' order, 0 in the alpha lane): AGG's non-premultiplied blend, lerp(p, q, a) in the colour
+// lanes and prelerp(p, a, a) in the alpha lane (alphaLanes all ones there). AGG's lerp,
+// p + ((t >> 8) + t) >> 8 with t = (q - p) * a + 128 - (p > q), is p + multiply(q - p, a) when q >= p and
+// p - multiply(p - q, a) when q < p (it is symmetric under 255 - x), so both lane kinds are p plus or minus
+// multiply(|q - p|, a), which stays in 16 bits: with q = 0 the alpha lane's is p - multiply(p, a) (p > 0; both
+// signs give p when p = 0), and a is added there.
+inline __m128i lerpTwo(__m128i p, __m128i a, __m128i q, __m128i alphaLanes)
+{
+    const __m128i distance = _mm_sub_epi16(_mm_max_epi16(p, q), _mm_min_epi16(p, q));
+    const __m128i down = _mm_cmpgt_epi16(p, q); // all ones where the lane falls
+    const __m128i m = multiply(distance, a);
+    const __m128i step = _mm_sub_epi16(_mm_xor_si128(m, down), down);
+    return _mm_add_epi16(_mm_add_epi16(p, step), _mm_and_si128(a, alphaLanes));
+}
+
+// Four pixels at p blended toward q with the alphas aLo (pixels 0 and 1) and aHi (2 and 3).
+inline void lerpFour(unsigned char* p, __m128i aLo, __m128i aHi, __m128i q, __m128i alphaLanes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lo = lerpTwo(_mm_unpacklo_epi8(px, zero), aLo, q, alphaLanes);
+    const __m128i hi = lerpTwo(_mm_unpackhi_epi8(px, zero), aHi, q, alphaLanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+}
+
+// The colour's lanes for two pixels, in the byte order of Order, as lerpTwo takes them.
+template <class Order> inline __m128i colourLanes(const agg::rgba8& c)
+{
+    alignas(16) int16_t lanes[8];
+    for (int i = 0; i < 2; ++i) {
+        lanes[4 * i + Order::R] = c.r;
+        lanes[4 * i + Order::G] = c.g;
+        lanes[4 * i + Order::B] = c.b;
+        lanes[4 * i + Order::A] = 0; // the alpha lane blends toward the alpha itself
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+template <class Order> inline __m128i alphaLaneMask()
+{
+    alignas(16) int16_t lanes[8] = {};
+    lanes[Order::A] = -1;
+    lanes[4 + Order::A] = -1;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+// len pixels at p blended toward c with the one alpha a (AGG's blend_pix of each; the last len % 4 by AGG's).
+template <class Order> inline void blendSolid(unsigned char* p, unsigned len, const agg::rgba8& c, unsigned a)
+{
+    const __m128i q = colourLanes<Order>(c);
+    const __m128i alphaLanes = alphaLaneMask<Order>();
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(a));
+    for (; len >= 4; len -= 4, p += 16)
+        lerpFour(p, alpha, alpha, q, alphaLanes);
+    for (; len > 0; --len, p += 4)
+        agg::blender_rgba<agg::rgba8, Order>::blend_pix(p, c.r, c.g, c.b, static_cast<agg::int8u>(a));
+}
+
+// len pixels at p blended toward c with the alphas multiply(c.a, cover) of their covers (AGG's blend_pix with a
+// cover; a full cover of an opaque colour, which AGG copies, gives the colour's bytes here too).
+template <class Order>
+inline void blendSolidCovers(unsigned char* p, unsigned len, const agg::rgba8& c, const agg::int8u* covers)
+{
+    const __m128i q = colourLanes<Order>(c);
+    const __m128i alphaLanes = alphaLaneMask<Order>();
+    const __m128i colourAlpha = _mm_set1_epi16(static_cast<short>(c.a));
+    const __m128i zero = _mm_setzero_si128();
+    const auto four = [&](unsigned char* pixels, const agg::int8u* fourCovers) {
+        uint32_t packed;
+        std::memcpy(&packed, fourCovers, 4);
+        const __m128i a = multiply(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), colourAlpha);
+        const __m128i pairs = _mm_unpacklo_epi16(a, a);
+        lerpFour(pixels, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs), q, alphaLanes);
+    };
+    for (; len >= 4; len -= 4, p += 16, covers += 4)
+        four(p, covers);
+    for (; len > 0; --len, p += 4, ++covers)
+        agg::blender_rgba<agg::rgba8, Order>::blend_pix(p, c.r, c.g, c.b, c.a, *covers);
+}
+
+// Two premultiplied pixels d (16-bit lanes) under the premultiplied source s: AGG's premultiplied blend,
+// prelerp(d, c, c.a) = d + c - multiply(d, c.a) in every lane with c = s, or s's lanes multiplied by the cover
+// when it is not full; a source of alpha 0 leaves d as it is.
+inline __m128i preBlendTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
+{
+    const __m128i c = fullCover ? s : multiply(s, cover);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+    const __m128i r = _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(d, c), multiply(d, a)), _mm_set1_epi16(0xFF));
+    const __m128i sourceAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i keep = _mm_cmpeq_epi16(sourceAlpha, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+}
+
+inline void preBlendFour(unsigned char* d, const unsigned char* s, __m128i cover, bool fullCover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i lo = preBlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), cover, fullCover);
+    const __m128i hi = preBlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), cover, fullCover);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+
+// len premultiplied pixels s blended over d with the cover (the alpha lane is the fourth byte of each pixel).
+inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigned len, unsigned cover)
+{
+    const __m128i coverLanes = _mm_set1_epi16(static_cast<short>(cover));
+    const bool full = cover == 255;
+    for (; len >= 4; len -= 4, d += 16, s += 16)
+        preBlendFour(d, s, coverLanes, full);
+    if (len > 0) {
+        alignas(16) unsigned char tail[16] = {};
+        alignas(16) unsigned char source[16] = {};
+        std::memcpy(tail, d, 4u * len);
+        std::memcpy(source, s, 4u * len);
+        preBlendFour(tail, source, coverLanes, full);
+        std::memcpy(d, tail, 4u * len);
+    }
+}
+
+} // namespace Lanes
+#endif
+
+// AGG's BGRA pixel format over a rendering buffer, non-premultiplied colours blended into it.
+class PixFmt : public agg::pixfmt_bgra32 {
+public:
+    using agg::pixfmt_bgra32::pixfmt_bgra32;
+
+#if defined(__SSE2__)
+    void blend_hline(int x, int y, unsigned len, const color_type& c, agg::int8u cover)
+    {
+        if (c.is_transparent() || len == 0)
+            return;
+        if (c.is_opaque() && cover == agg::cover_mask) {
+            agg::pixfmt_bgra32::blend_hline(x, y, len, c, cover);
+            return;
+        }
+        const unsigned alpha = cover == agg::cover_mask ? c.a : color_type::mult_cover(c.a, cover);
+        Lanes::blendSolid<order_type>(pix_value_ptr(x, y, len)->c, len, c, alpha);
+    }
+
+    void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
+    {
+        if (c.is_transparent() || len == 0)
+            return;
+        Lanes::blendSolidCovers<order_type>(pix_value_ptr(x, y, len)->c, len, c, covers);
+    }
+#endif
+};
+
+// AGG's BGRA pixel format over a rendering buffer holding premultiplied colours.
+class PixFmtPre : public agg::pixfmt_bgra32_pre {
+public:
+    using agg::pixfmt_bgra32_pre::pixfmt_bgra32_pre;
+
+#if defined(__SSE2__)
+    // A row of another premultiplied BGRA format blended over this one; rows of other formats, and a row that
+    // overlaps its destination in memory (AGG orders that walk by the direction of the move), go to AGG.
+    template <class Source>
+    void blend_from(const Source& from, int xdst, int ydst, int xsrc, int ysrc, unsigned len, agg::int8u cover)
+    {
+        if constexpr (std::is_base_of_v<agg::pixfmt_bgra32_pre, Source>) {
+            const auto* source = from.pix_value_ptr(xsrc, ysrc);
+            if (source == nullptr || len == 0)
+                return;
+            unsigned char* d = pix_value_ptr(xdst, ydst, len)->c;
+            const unsigned char* s = source->c;
+            const size_t bytes = 4u * static_cast<size_t>(len);
+            const auto da = reinterpret_cast<std::uintptr_t>(d);
+            const auto sa = reinterpret_cast<std::uintptr_t>(s);
+            if (da + bytes <= sa || sa + bytes <= da) {
+                Lanes::blendPremultiplied(d, s, len, cover);
+                return;
+            }
+        }
+        agg::pixfmt_bgra32_pre::blend_from(from, xdst, ydst, xsrc, ysrc, len, cover);
+    }
+#endif
+};
+
+} // namespace CanvasDetail

@@ -391,6 +391,7 @@ struct VectorCanvas::Impl {
     int imageFilter = 0;
     int imageResample = 0;
     agg::image_filter_lut imageFilterLut;
+    int imageFilterLutKind = 1;  // the filter imageFilterLut holds (made for bilinear at construction)
 
     // ---- Path ----
     agg::path_storage path;

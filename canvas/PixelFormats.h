@@ -44,14 +44,61 @@ inline __m128i lerpTwo(__m128i p, __m128i a, __m128i q, __m128i alphaLanes)
     return _mm_add_epi16(_mm_add_epi16(p, step), _mm_and_si128(a, alphaLanes));
 }
 
-// Four pixels at p blended toward q with the alphas aLo (pixels 0 and 1) and aHi (2 and 3).
-inline void lerpFour(unsigned char* p, __m128i aLo, __m128i aHi, __m128i q, __m128i alphaLanes)
+// Up to four pixels (n of them, 1 to 4) loaded into, and stored from, the low lanes of a register; the lanes past
+// n are zero and nothing past the n pixels is read or written.
+inline __m128i loadPixels(const unsigned char* p, unsigned n)
+{
+    if (n >= 4)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    uint32_t one;
+    if (n == 2)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (n == 3) {
+        std::memcpy(&one, p + 8, 4);
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                  _mm_cvtsi32_si128(static_cast<int>(one)));
+    }
+    std::memcpy(&one, p, 4);
+    return _mm_cvtsi32_si128(static_cast<int>(one));
+}
+
+inline void storePixels(unsigned char* p, __m128i v, unsigned n)
+{
+    if (n >= 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        return;
+    }
+    uint32_t one;
+    if (n >= 2) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        if (n == 2)
+            return;
+        p += 8;
+        v = _mm_unpackhi_epi64(v, v);
+    }
+    one = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &one, 4);
+}
+
+// Up to four covers, as 16-bit lanes 0 to 3 (zero past n).
+inline __m128i loadCovers(const agg::int8u* covers, unsigned n)
+{
+    uint32_t packed = 0;
+    if (n >= 4)
+        std::memcpy(&packed, covers, 4);
+    else
+        for (unsigned i = 0; i < n; ++i)
+            packed |= static_cast<uint32_t>(covers[i]) << (8 * i);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), _mm_setzero_si128());
+}
+
+// Four pixels blended toward q with the alphas aLo (pixels 0 and 1) and aHi (2 and 3).
+inline __m128i lerpFour(__m128i px, __m128i aLo, __m128i aHi, __m128i q, __m128i alphaLanes)
 {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i lo = lerpTwo(_mm_unpacklo_epi8(px, zero), aLo, q, alphaLanes);
     const __m128i hi = lerpTwo(_mm_unpackhi_epi8(px, zero), aHi, q, alphaLanes);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+    return _mm_packus_epi16(lo, hi);
 }
 
 // The colour's lanes for two pixels, in the byte order of Order, as lerpTwo takes them.
@@ -75,16 +122,17 @@ template <class Order> inline __m128i alphaLaneMask()
     return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
 }
 
-// len pixels at p blended toward c with the one alpha a (AGG's blend_pix of each; the last len % 4 by AGG's).
+// len pixels at p blended toward c with the one alpha a (AGG's blend_pix of each).
 template <class Order> inline void blendSolid(unsigned char* p, unsigned len, const agg::rgba8& c, unsigned a)
 {
     const __m128i q = colourLanes<Order>(c);
     const __m128i alphaLanes = alphaLaneMask<Order>();
     const __m128i alpha = _mm_set1_epi16(static_cast<short>(a));
-    for (; len >= 4; len -= 4, p += 16)
-        lerpFour(p, alpha, alpha, q, alphaLanes);
-    for (; len > 0; --len, p += 4)
-        agg::blender_rgba<agg::rgba8, Order>::blend_pix(p, c.r, c.g, c.b, static_cast<agg::int8u>(a));
+    for (; len > 0; p += 16) {
+        const unsigned n = len < 4 ? len : 4;
+        storePixels(p, lerpFour(loadPixels(p, n), alpha, alpha, q, alphaLanes), n);
+        len -= n;
+    }
 }
 
 // len pixels at p blended toward c with the alphas multiply(c.a, cover) of their covers (AGG's blend_pix with a
@@ -95,18 +143,15 @@ inline void blendSolidCovers(unsigned char* p, unsigned len, const agg::rgba8& c
     const __m128i q = colourLanes<Order>(c);
     const __m128i alphaLanes = alphaLaneMask<Order>();
     const __m128i colourAlpha = _mm_set1_epi16(static_cast<short>(c.a));
-    const __m128i zero = _mm_setzero_si128();
-    const auto four = [&](unsigned char* pixels, const agg::int8u* fourCovers) {
-        uint32_t packed;
-        std::memcpy(&packed, fourCovers, 4);
-        const __m128i a = multiply(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), colourAlpha);
+    for (; len > 0; p += 16, covers += 4) {
+        const unsigned n = len < 4 ? len : 4;
+        const __m128i a = multiply(loadCovers(covers, n), colourAlpha);
         const __m128i pairs = _mm_unpacklo_epi16(a, a);
-        lerpFour(pixels, _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs), q, alphaLanes);
-    };
-    for (; len >= 4; len -= 4, p += 16, covers += 4)
-        four(p, covers);
-    for (; len > 0; --len, p += 4, ++covers)
-        agg::blender_rgba<agg::rgba8, Order>::blend_pix(p, c.r, c.g, c.b, c.a, *covers);
+        const __m128i blended =
+            lerpFour(loadPixels(p, n), _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs), q, alphaLanes);
+        storePixels(p, blended, n);
+        len -= n;
+    }
 }
 
 // Two premultiplied pixels d (16-bit lanes) under the premultiplied source s: AGG's premultiplied blend,
@@ -122,30 +167,20 @@ inline __m128i preBlendTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
     return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
 }
 
-inline void preBlendFour(unsigned char* d, const unsigned char* s, __m128i cover, bool fullCover)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i lo = preBlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), cover, fullCover);
-    const __m128i hi = preBlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), cover, fullCover);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
-}
-
 // len premultiplied pixels s blended over d with the cover (the alpha lane is the fourth byte of each pixel).
 inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigned len, unsigned cover)
 {
     const __m128i coverLanes = _mm_set1_epi16(static_cast<short>(cover));
     const bool full = cover == 255;
-    for (; len >= 4; len -= 4, d += 16, s += 16)
-        preBlendFour(d, s, coverLanes, full);
-    if (len > 0) {
-        alignas(16) unsigned char tail[16] = {};
-        alignas(16) unsigned char source[16] = {};
-        std::memcpy(tail, d, 4u * len);
-        std::memcpy(source, s, 4u * len);
-        preBlendFour(tail, source, coverLanes, full);
-        std::memcpy(d, tail, 4u * len);
+    const __m128i zero = _mm_setzero_si128();
+    for (; len > 0; d += 16, s += 16) {
+        const unsigned n = len < 4 ? len : 4;
+        const __m128i dst = loadPixels(d, n);
+        const __m128i src = loadPixels(s, n);
+        const __m128i lo = preBlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), coverLanes, full);
+        const __m128i hi = preBlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), coverLanes, full);
+        storePixels(d, _mm_packus_epi16(lo, hi), n);
+        len -= n;
     }
 }
 

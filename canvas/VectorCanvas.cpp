@@ -485,6 +485,13 @@ void VectorCanvas::setImageFilter(int kind)
 {
     Impl& s = *impl;
     s.imageFilter = kind;
+    // The table depends on the filter alone: kept while it is the one asked for (every attach asks again).
+    if (kind == s.imageFilterLutKind) {
+        return;
+    }
+    if (kind >= 1 && kind <= 9) {
+        s.imageFilterLutKind = kind;
+    }
     switch (kind) {
     case 1: s.imageFilterLut.calculate(agg::image_filter_bilinear(), true); break;
     case 2: s.imageFilterLut.calculate(agg::image_filter_hanning(), true); break;

@@ -101,25 +101,19 @@ inline __m128i lerpFour(__m128i px, __m128i aLo, __m128i aHi, __m128i q, __m128i
     return _mm_packus_epi16(lo, hi);
 }
 
-// The colour's lanes for two pixels, in the byte order of Order, as lerpTwo takes them.
+// The colour's lanes for two pixels, in the byte order of Order, as lerpTwo takes them (0 in the alpha lane: it
+// blends toward the alpha itself).
 template <class Order> inline __m128i colourLanes(const agg::rgba8& c)
 {
-    alignas(16) int16_t lanes[8];
-    for (int i = 0; i < 2; ++i) {
-        lanes[4 * i + Order::R] = c.r;
-        lanes[4 * i + Order::G] = c.g;
-        lanes[4 * i + Order::B] = c.b;
-        lanes[4 * i + Order::A] = 0; // the alpha lane blends toward the alpha itself
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const uint64_t pixel = static_cast<uint64_t>(c.r) << (16 * Order::R) |
+                           static_cast<uint64_t>(c.g) << (16 * Order::G) |
+                           static_cast<uint64_t>(c.b) << (16 * Order::B);
+    return _mm_set1_epi64x(static_cast<long long>(pixel));
 }
 
 template <class Order> inline __m128i alphaLaneMask()
 {
-    alignas(16) int16_t lanes[8] = {};
-    lanes[Order::A] = -1;
-    lanes[4 + Order::A] = -1;
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    return _mm_set1_epi64x(static_cast<long long>(uint64_t{0xFFFF} << (16 * Order::A)));
 }
 
 // len pixels at p blended toward c with the one alpha a (AGG's blend_pix of each).
@@ -128,11 +122,21 @@ template <class Order> inline void blendSolid(unsigned char* p, unsigned len, co
     const __m128i q = colourLanes<Order>(c);
     const __m128i alphaLanes = alphaLaneMask<Order>();
     const __m128i alpha = _mm_set1_epi16(static_cast<short>(a));
-    for (; len > 0; p += 16) {
-        const unsigned n = len < 4 ? len : 4;
-        storePixels(p, lerpFour(loadPixels(p, n), alpha, alpha, q, alphaLanes), n);
-        len -= n;
+    for (; len >= 4; len -= 4, p += 16) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lerpFour(px, alpha, alpha, q, alphaLanes));
     }
+    if (len > 0)
+        storePixels(p, lerpFour(loadPixels(p, len), alpha, alpha, q, alphaLanes), len);
+}
+
+// Four pixels' alphas multiply(c.a, cover) from their covers (16-bit lanes 0 to 3), each in its pixel's four lanes.
+inline void coverAlphas(__m128i covers, __m128i colourAlpha, __m128i& aLo, __m128i& aHi)
+{
+    const __m128i a = multiply(covers, colourAlpha);
+    const __m128i pairs = _mm_unpacklo_epi16(a, a);
+    aLo = _mm_unpacklo_epi32(pairs, pairs);
+    aHi = _mm_unpackhi_epi32(pairs, pairs);
 }
 
 // len pixels at p blended toward c with the alphas multiply(c.a, cover) of their covers (AGG's blend_pix with a
@@ -143,14 +147,18 @@ inline void blendSolidCovers(unsigned char* p, unsigned len, const agg::rgba8& c
     const __m128i q = colourLanes<Order>(c);
     const __m128i alphaLanes = alphaLaneMask<Order>();
     const __m128i colourAlpha = _mm_set1_epi16(static_cast<short>(c.a));
-    for (; len > 0; p += 16, covers += 4) {
-        const unsigned n = len < 4 ? len : 4;
-        const __m128i a = multiply(loadCovers(covers, n), colourAlpha);
-        const __m128i pairs = _mm_unpacklo_epi16(a, a);
-        const __m128i blended =
-            lerpFour(loadPixels(p, n), _mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs), q, alphaLanes);
-        storePixels(p, blended, n);
-        len -= n;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i aLo, aHi;
+    for (; len >= 4; len -= 4, p += 16, covers += 4) {
+        uint32_t packed;
+        std::memcpy(&packed, covers, 4);
+        coverAlphas(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(packed)), zero), colourAlpha, aLo, aHi);
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lerpFour(px, aLo, aHi, q, alphaLanes));
+    }
+    if (len > 0) {
+        coverAlphas(loadCovers(covers, len), colourAlpha, aLo, aHi);
+        storePixels(p, lerpFour(loadPixels(p, len), aLo, aHi, q, alphaLanes), len);
     }
 }
 
@@ -168,20 +176,25 @@ inline __m128i preBlendTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
 }
 
 // len premultiplied pixels s blended over d with the cover (the alpha lane is the fourth byte of each pixel).
+inline __m128i preBlendFour(__m128i dst, __m128i src, __m128i cover, bool full)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = preBlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), cover, full);
+    const __m128i hi = preBlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), cover, full);
+    return _mm_packus_epi16(lo, hi);
+}
+
 inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigned len, unsigned cover)
 {
     const __m128i coverLanes = _mm_set1_epi16(static_cast<short>(cover));
     const bool full = cover == 255;
-    const __m128i zero = _mm_setzero_si128();
-    for (; len > 0; d += 16, s += 16) {
-        const unsigned n = len < 4 ? len : 4;
-        const __m128i dst = loadPixels(d, n);
-        const __m128i src = loadPixels(s, n);
-        const __m128i lo = preBlendTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), coverLanes, full);
-        const __m128i hi = preBlendTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), coverLanes, full);
-        storePixels(d, _mm_packus_epi16(lo, hi), n);
-        len -= n;
+    for (; len >= 4; len -= 4, d += 16, s += 16) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), preBlendFour(dst, src, coverLanes, full));
     }
+    if (len > 0)
+        storePixels(d, preBlendFour(loadPixels(d, len), loadPixels(s, len), coverLanes, full), len);
 }
 
 } // namespace Lanes

@@ -1,8 +1,9 @@
-// The canvas's BGRA pixel formats: AGG's, with the blends its renderers spend their time in done four pixels at a
+// The canvas's BGRA pixel formats: AGG's, with the blends its renderers spend their time in done several pixels at a
 // time: a solid colour along a span (one cover for the span, or one per pixel: the solid scanline renderer's calls)
 // and a premultiplied image row over another (image blending). Each writes the bytes AGG's own blend writes, pixel
-// for pixel: the same integer arithmetic (its lerp, prelerp and multiply on 8-bit values), in 16- and 32-bit lanes.
-// Every other call, and every call on a machine without SSE2, is AGG's.
+// for pixel: the same integer arithmetic (its lerp, prelerp and multiply on 8-bit values), in 16-bit lanes, four
+// pixels at a time with SSE2 and eight where the machine has AVX2. Every other call, and every call on a machine
+// without SSE2, is AGG's.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 namespace CanvasDetail {
@@ -198,6 +202,111 @@ inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigne
 }
 
 } // namespace Lanes
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CANVAS_WIDE_LANES 1
+#define CANVAS_AVX2 __attribute__((target("avx2")))
+
+// The same blends eight pixels at a time in AVX2's 256-bit registers, on machines that have it (wideLanes); the
+// last pixels of a span, fewer than eight, go to the four-pixel blends. AVX2's unpacks and packs work within each
+// 128-bit half, so a register's pixels 0, 1 and 4, 5 share one unpacked half and 2, 3 and 6, 7 the other.
+namespace WideLanes {
+
+CANVAS_AVX2 inline __m256i multiply(__m256i a, __m256i b)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_srli_epi16(t, 8), t), 8);
+}
+
+CANVAS_AVX2 inline __m256i lerpHalf(__m256i p, __m256i a, __m256i q, __m256i alphaLanes)
+{
+    const __m256i distance = _mm256_sub_epi16(_mm256_max_epi16(p, q), _mm256_min_epi16(p, q));
+    const __m256i down = _mm256_cmpgt_epi16(p, q);
+    const __m256i m = multiply(distance, a);
+    const __m256i step = _mm256_sub_epi16(_mm256_xor_si256(m, down), down);
+    return _mm256_add_epi16(_mm256_add_epi16(p, step), _mm256_and_si256(a, alphaLanes));
+}
+
+CANVAS_AVX2 inline __m256i lerpEight(__m256i px, __m256i aLo, __m256i aHi, __m256i q, __m256i alphaLanes)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = lerpHalf(_mm256_unpacklo_epi8(px, zero), aLo, q, alphaLanes);
+    const __m256i hi = lerpHalf(_mm256_unpackhi_epi8(px, zero), aHi, q, alphaLanes);
+    return _mm256_packus_epi16(lo, hi);
+}
+
+template <class Order>
+CANVAS_AVX2 inline void blendSolid(unsigned char* p, unsigned len, const agg::rgba8& c, unsigned a)
+{
+    const __m256i q = _mm256_broadcastsi128_si256(Lanes::colourLanes<Order>(c));
+    const __m256i alphaLanes = _mm256_broadcastsi128_si256(Lanes::alphaLaneMask<Order>());
+    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(a));
+    for (; len >= 8; len -= 8, p += 32) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), lerpEight(px, alpha, alpha, q, alphaLanes));
+    }
+    Lanes::blendSolid<Order>(p, len, c, a);
+}
+
+template <class Order>
+CANVAS_AVX2 inline void blendSolidCovers(unsigned char* p, unsigned len, const agg::rgba8& c, const agg::int8u* covers)
+{
+    const __m256i q = _mm256_broadcastsi128_si256(Lanes::colourLanes<Order>(c));
+    const __m256i alphaLanes = _mm256_broadcastsi128_si256(Lanes::alphaLaneMask<Order>());
+    const __m128i colourAlpha = _mm_set1_epi16(static_cast<short>(c.a));
+    for (; len >= 8; len -= 8, p += 32, covers += 8) {
+        // The eight alphas, then each in its pixel's four lanes: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+        const __m128i a = Lanes::multiply(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers)), _mm_setzero_si128()),
+            colourAlpha);
+        const __m128i first = _mm_unpacklo_epi16(a, a), second = _mm_unpackhi_epi16(a, a);
+        const __m256i aLo = _mm256_set_m128i(_mm_unpacklo_epi32(second, second), _mm_unpacklo_epi32(first, first));
+        const __m256i aHi = _mm256_set_m128i(_mm_unpackhi_epi32(second, second), _mm_unpackhi_epi32(first, first));
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), lerpEight(px, aLo, aHi, q, alphaLanes));
+    }
+    Lanes::blendSolidCovers<Order>(p, len, c, covers);
+}
+
+CANVAS_AVX2 inline __m256i preBlendHalf(__m256i d, __m256i s, __m256i cover, bool fullCover)
+{
+    const __m256i c = fullCover ? s : multiply(s, cover);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+    const __m256i r =
+        _mm256_and_si256(_mm256_sub_epi16(_mm256_add_epi16(d, c), multiply(d, a)), _mm256_set1_epi16(0xFF));
+    const __m256i sourceAlpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i keep = _mm256_cmpeq_epi16(sourceAlpha, _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_and_si256(keep, d), _mm256_andnot_si256(keep, r));
+}
+
+CANVAS_AVX2 inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigned len, unsigned cover)
+{
+    const __m256i coverLanes = _mm256_set1_epi16(static_cast<short>(cover));
+    const bool full = cover == 255;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; len >= 8; len -= 8, d += 32, s += 32) {
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i lo =
+            preBlendHalf(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(src, zero), coverLanes, full);
+        const __m256i hi =
+            preBlendHalf(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi8(src, zero), coverLanes, full);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    Lanes::blendPremultiplied(d, s, len, cover);
+}
+
+} // namespace WideLanes
+
+// Whether this machine runs AVX2 (asked once).
+inline bool wideLanes()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#else
+inline bool wideLanes() { return false; }
+#endif
 #endif
 
 // AGG's BGRA pixel format over a rendering buffer, non-premultiplied colours blended into it.
@@ -215,14 +324,28 @@ public:
             return;
         }
         const unsigned alpha = cover == agg::cover_mask ? c.a : color_type::mult_cover(c.a, cover);
-        Lanes::blendSolid<order_type>(pix_value_ptr(x, y, len)->c, len, c, alpha);
+        unsigned char* p = pix_value_ptr(x, y, len)->c;
+#if defined(CANVAS_WIDE_LANES)
+        if (wideLanes()) {
+            WideLanes::blendSolid<order_type>(p, len, c, alpha);
+            return;
+        }
+#endif
+        Lanes::blendSolid<order_type>(p, len, c, alpha);
     }
 
     void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
     {
         if (c.is_transparent() || len == 0)
             return;
-        Lanes::blendSolidCovers<order_type>(pix_value_ptr(x, y, len)->c, len, c, covers);
+        unsigned char* p = pix_value_ptr(x, y, len)->c;
+#if defined(CANVAS_WIDE_LANES)
+        if (wideLanes()) {
+            WideLanes::blendSolidCovers<order_type>(p, len, c, covers);
+            return;
+        }
+#endif
+        Lanes::blendSolidCovers<order_type>(p, len, c, covers);
     }
 #endif
 };
@@ -248,6 +371,12 @@ public:
             const auto da = reinterpret_cast<std::uintptr_t>(d);
             const auto sa = reinterpret_cast<std::uintptr_t>(s);
             if (da + bytes <= sa || sa + bytes <= da) {
+#if defined(CANVAS_WIDE_LANES)
+                if (wideLanes()) {
+                    WideLanes::blendPremultiplied(d, s, len, cover);
+                    return;
+                }
+#endif
                 Lanes::blendPremultiplied(d, s, len, cover);
                 return;
             }

@@ -1,6 +1,8 @@
 // The canvas's pixel formats blend as AGG's own: every solid span, span with covers and premultiplied row they blend
 // four pixels at a time leaves the bytes AGG's BGRA formats leave. Exhaustive over the blend's three 8-bit inputs
-// (pixel, colour, alpha) and over colour alpha times cover, random over lengths, offsets, tails and overlaps.
+// (pixel, colour, alpha) and over colour alpha times cover, random over lengths, offsets, tails and overlaps; the
+// four- and eight-pixel blends each on their own, whichever the machine's formats use.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -210,5 +212,64 @@ TEST(CanvasPixelFormats, ImageBlendsEqualAggIncludingOverlappingRows)
         ASSERT_EQ(pair.ours.bytes, pair.theirs.bytes) << "round " << round << (itself ? " (itself)" : "");
     }
 }
+
+#if defined(__SSE2__)
+TEST(CanvasPixelFormats, FourAndEightPixelBlendsEachEqualAgg)
+{
+    // The formats use the eight-pixel blends where the machine has AVX2 (the tests above then cover those): here each
+    // width blends random spans of every length up to 40 itself, against AGG's blends of the same pixels.
+    struct Width {
+        const char* name;
+        void (*solid)(unsigned char*, unsigned, const agg::rgba8&, unsigned);
+        void (*covers)(unsigned char*, unsigned, const agg::rgba8&, const agg::int8u*);
+        void (*premultiplied)(unsigned char*, const unsigned char*, unsigned, unsigned);
+    };
+    std::vector<Width> widths = {{"four", &CanvasDetail::Lanes::blendSolid<agg::order_bgra>,
+                                  &CanvasDetail::Lanes::blendSolidCovers<agg::order_bgra>,
+                                  &CanvasDetail::Lanes::blendPremultiplied}};
+#if defined(CANVAS_WIDE_LANES)
+    if (CanvasDetail::wideLanes())
+        widths.push_back({"eight", &CanvasDetail::WideLanes::blendSolid<agg::order_bgra>,
+                          &CanvasDetail::WideLanes::blendSolidCovers<agg::order_bgra>,
+                          &CanvasDetail::WideLanes::blendPremultiplied});
+#endif
+    for (const Width& width : widths) {
+        Random random(59);
+        Pair pair(48, 1, random);
+        Picture source(48, 1);
+        agg::pixfmt_bgra32 theirs(pair.theirs.rows);
+        agg::pixfmt_bgra32_pre theirsPre(pair.theirs.rows);
+        agg::pixfmt_bgra32_pre from(source.rows);
+        agg::int8u covers[48];
+        for (int round = 0; round < 3000; ++round) {
+            const unsigned len = 1 + random.below(40);
+            const unsigned x = random.below(48 - len + 1);
+            unsigned char* ours = &pair.ours.bytes[4 * x];
+            const unsigned kind = random.below(3);
+            if (kind == 0) {
+                // One alpha for the span, as the formats hand it over: a clear colour never reaches the blend.
+                agg::rgba8 colour = colourOf(random);
+                colour.a = static_cast<uint8_t>(std::max(1, static_cast<int>(colour.a)));
+                const agg::int8u cover = random.below(2) == 0 ? 255 : random.byte();
+                width.solid(ours, len, colour, agg::rgba8::mult_cover(colour.a, cover));
+                theirs.blend_hline(static_cast<int>(x), 0, len, colour, cover);
+            } else if (kind == 1) {
+                agg::rgba8 colour = colourOf(random);
+                colour.a = static_cast<uint8_t>(std::max(1, static_cast<int>(colour.a)));
+                for (unsigned i = 0; i < len; ++i)
+                    covers[i] = random.below(3) == 0 ? (random.below(2) == 0 ? 0 : 255) : random.byte();
+                width.covers(ours, len, colour, covers);
+                theirs.blend_solid_hspan(static_cast<int>(x), 0, len, colour, covers);
+            } else {
+                premultiplied(source.bytes, random);
+                const agg::int8u cover = random.below(2) == 0 ? 255 : random.byte();
+                width.premultiplied(ours, source.bytes.data(), len, cover);
+                theirsPre.blend_from(from, static_cast<int>(x), 0, 0, 0, len, cover);
+            }
+            ASSERT_EQ(pair.ours.bytes, pair.theirs.bytes) << width.name << " round " << round << " kind " << kind;
+        }
+    }
+}
+#endif
 
 } // namespace

@@ -64,7 +64,36 @@ template <bool PremultipliedSource> struct CompOpAdaptor {
 };
 
 typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<false>, agg::rendering_buffer> PixFmtComp;
-typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> PixFmtCompPre;
+// The comp-op format over premultiplied pixels; a premultiplied BGRA row added to it ("plus": additive drawing)
+// takes the blend of several pixels at a time, the same bytes as AGG's.
+class PixFmtCompPre : public agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> {
+public:
+    typedef agg::pixfmt_custom_blend_rgba<CompOpAdaptor<true>, agg::rendering_buffer> Base;
+    using Base::Base;
+
+#if defined(__SSE2__)
+    template <class Source>
+    void blend_from(const Source& from, int xdst, int ydst, int xsrc, int ysrc, unsigned len, agg::int8u cover)
+    {
+        if constexpr (std::is_base_of_v<agg::pixfmt_bgra32_pre, Source>) {
+            if (comp_op() == (unsigned)kCompPlus) {
+                const auto* source = from.pix_value_ptr(xsrc, ysrc);
+                if (source == nullptr || len == 0 || cover == 0) {
+                    return;
+                }
+                unsigned char* d = pix_value_ptr(xdst, ydst, len)->c;
+                const unsigned char* s = source->c;
+                const size_t bytes = 4u * (size_t)len;
+                if ((uintptr_t)d + bytes <= (uintptr_t)s || (uintptr_t)s + bytes <= (uintptr_t)d) {
+                    Lanes::blendPlus(d, s, len, cover);
+                    return;
+                }
+            }
+        }
+        Base::blend_from(from, xdst, ydst, xsrc, ysrc, len, cover);
+    }
+#endif
+};
 typedef agg::renderer_base<PixFmt> RenBase;
 typedef agg::renderer_base<PixFmtPre> RenBasePre;
 typedef agg::renderer_base<PixFmtComp> RenBaseComp;

@@ -201,6 +201,47 @@ inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigne
         storePixels(d, preBlendFour(loadPixels(d, len), loadPixels(s, len), coverLanes, full), len);
 }
 
+// AGG's "plus" of a premultiplied source over a premultiplied pixel (done in doubles there):
+// Da' = min(Da + Sa, 1), Dc' = min(Dc + Sc, Da'), each rounded to the nearest byte, where the source's channels are
+// scaled by cover / 255 when the cover is not full, and a source of alpha 0 leaves the pixel as it is. In bytes
+// that is Sc' = round(Sc * cover / 255) (never a tie: no odd multiple of 1/2 is a multiple of 1/255), then
+// min(D + S', min(Da + Sa', 255)) in every lane, the alpha lane's own included. The cover is not 0.
+inline __m128i plusTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
+{
+    __m128i scaled = s;
+    if (!fullCover) {
+        // round(x / 255) for x = s * cover: (t + 1 + (t >> 8)) >> 8 with t = x + 127 is t / 255 for t < 65536.
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, cover), _mm_set1_epi16(127));
+        scaled = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_set1_epi16(1)), _mm_srli_epi16(t, 8)), 8);
+    }
+    const __m128i sum = _mm_add_epi16(d, scaled);
+    const __m128i alpha = _mm_min_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sum, 0xFF), 0xFF), _mm_set1_epi16(255));
+    const __m128i r = _mm_min_epi16(sum, alpha);
+    const __m128i sourceAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i keep = _mm_cmpeq_epi16(sourceAlpha, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+}
+
+// len premultiplied pixels s added to d with the cover (1 to 255), as AGG's "plus" adds them.
+inline void blendPlus(unsigned char* d, const unsigned char* s, unsigned len, unsigned cover)
+{
+    const __m128i coverLanes = _mm_set1_epi16(static_cast<short>(cover));
+    const bool full = cover == 255;
+    const __m128i zero = _mm_setzero_si128();
+    const auto four = [&](__m128i dst, __m128i src) {
+        const __m128i lo = plusTwo(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero), coverLanes, full);
+        const __m128i hi = plusTwo(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero), coverLanes, full);
+        return _mm_packus_epi16(lo, hi);
+    };
+    for (; len >= 4; len -= 4, d += 16, s += 16) {
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), four(dst, src));
+    }
+    if (len > 0)
+        storePixels(d, four(loadPixels(d, len), loadPixels(s, len)), len);
+}
+
 } // namespace Lanes
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -11,7 +11,7 @@
 
 #include <agg_renderer_base.h>
 
-#include "canvas/PixelFormats.h"
+#include "canvas/CanvasImpl.h"
 
 namespace {
 
@@ -210,6 +210,50 @@ TEST(CanvasPixelFormats, ImageBlendsEqualAggIncludingOverlappingRows)
             theirBase.blend_from(from, &r, dx, dy, cover);
         }
         ASSERT_EQ(pair.ours.bytes, pair.theirs.bytes) << "round " << round << (itself ? " (itself)" : "");
+    }
+}
+
+TEST(CanvasPixelFormats, AdditiveRowsEqualAggForEveryCoverAndSourceValue)
+{
+    // "plus" of every source value (in every channel, alpha included) at every cover over 256 destination pixels,
+    // against AGG's comp-op format, which adds in doubles; random rows too, at any offset and length.
+    using namespace CanvasDetail;
+    typedef agg::pixfmt_custom_blend_rgba<agg::comp_op_adaptor_rgba_pre<agg::rgba8, agg::order_bgra>,
+                                          agg::rendering_buffer>
+        AggComp;
+    Random random(71);
+    Picture source(256, 1);
+    Pair pair(256, 1, random);
+    for (unsigned j = 0; j < 256; ++j) {
+        const uint8_t pixel[4] = {static_cast<uint8_t>(j), static_cast<uint8_t>(j * 3), static_cast<uint8_t>(255 - j),
+                                  static_cast<uint8_t>(j * 5)};
+        std::memcpy(&pair.ours.bytes[4 * j], pixel, 4);
+    }
+    const std::vector<uint8_t> start = pair.ours.bytes;
+    PixFmtCompPre ours(pair.ours.rows, kCompPlus);
+    AggComp theirs(pair.theirs.rows, agg::comp_op_plus);
+    agg::pixfmt_bgra32_pre from(source.rows);
+    for (unsigned cover = 0; cover < 256; ++cover) {
+        for (unsigned v = 0; v < 256; ++v) {
+            const uint8_t pixel[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(255 - v),
+                                      static_cast<uint8_t>(v * 7), static_cast<uint8_t>(v * 13)};
+            for (unsigned i = 0; i < 256; ++i)
+                std::memcpy(&source.bytes[4 * i], pixel, 4);
+            pair.ours.bytes = start;
+            pair.theirs.bytes = start;
+            ours.blend_from(from, 0, 0, 0, 0, 256, static_cast<agg::int8u>(cover));
+            theirs.blend_from(from, 0, 0, 0, 0, 256, static_cast<agg::int8u>(cover));
+            ASSERT_EQ(pair.ours.bytes, pair.theirs.bytes) << "cover " << cover << " value " << v;
+        }
+    }
+    for (int round = 0; round < 3000; ++round) {
+        premultiplied(source.bytes, random);
+        const unsigned len = 1 + random.below(60);
+        const int x = static_cast<int>(random.below(256 - len + 1)), sx = static_cast<int>(random.below(256 - len + 1));
+        const agg::int8u cover = random.below(2) == 0 ? 255 : random.byte();
+        ours.blend_from(from, x, 0, sx, 0, len, cover);
+        theirs.blend_from(from, x, 0, sx, 0, len, cover);
+        ASSERT_EQ(pair.ours.bytes, pair.theirs.bytes) << "round " << round;
     }
 }
 

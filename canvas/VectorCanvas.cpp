@@ -189,6 +189,9 @@ void VectorCanvas::Impl::setGamma(const int* table)
         }
     };
     if (table != gammaTable) {
+        if (std::memcmp(gammaTable, table, sizeof gammaTable) == 0) {
+            return;  // the rasteriser's covers come from this table already (every attach asks for identity)
+        }
         std::memcpy(gammaTable, table, sizeof gammaTable);
     }
     rasterizer.gamma(Lookup{gammaTable});

@@ -174,7 +174,7 @@ void ScopeEnvelopeHistory::scrollLeft(int k)
     if (origin_ + k <= margin_) {
         origin_ += k;
     } else {
-        // The window's columns k..w-1 go back to the rows' start (from origin_ + k, possibly overlapping).
+        // The window's columns k..w-1 go back to the rows' start.
         const int stride = w + margin_;
         const size_t from = static_cast<size_t>(origin_ + k);
         const size_t kept = static_cast<size_t>(w - k);

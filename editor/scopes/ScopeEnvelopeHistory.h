@@ -9,13 +9,13 @@
 // three images: the glow's source (the envelopes' covers blended on transparent), the glow (the source blurred)
 // and the picture (the glow with all six passes blended over it, as the canvas's renderer blends them). The redraw
 // scrolls: when k points completed, the covers and each image move left by k columns and only the strips the move
-// leaves wrong are made again. The covers and images live in rows twice the view's width and their records show a
-// window of the view's width from a column origin: a move by k slides the window k columns right, and only when it
-// would pass the rows' end are the columns it keeps moved back to column 0 (once per width / k moves). The covers' strips are the k new columns and the few columns beside either end that
+// leaves wrong are made again. The covers' strips are the k new columns and the few columns beside either end that
 // the polygons' closing edges touch, rasterised from polygons of the points around them; the glow's strips reach
 // the blur radius further (the blur clamps at the image's edges), blurred from the source's strips; the picture's
-// are the glow's. The pixels equal those of a whole redraw, byte for byte. When the strips would cover most of the
-// width, everything is made whole again.
+// are the glow's. The covers and images live in rows twice the view's width and their records show a window of the
+// view's width from a column origin: a move by k slides the window k columns right, and only when it would pass
+// the rows' end are the columns it keeps moved back to column 0 (once per width / k moves). The pixels equal those
+// of a whole redraw, byte for byte. When the strips would cover most of the width, everything is made whole again.
 //
 // Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
 // one other thread), everything else on the UI thread. The two share the value arrays, the

@@ -63,22 +63,6 @@ void clearColumns(const CanvasImage& image, int x1, int x2)
         std::memset(image.row(y) + 4 * x1, 0, 4u * static_cast<size_t>(x2 - x1));
 }
 
-// Moves every row of the image left by k columns (the k rightmost columns keep their old pixels).
-void scrollLeft(const CanvasImage& image, int k)
-{
-    const size_t bytes = 4u * static_cast<size_t>(static_cast<int>(image.width) - k);
-    for (int y = 0; y < image.height; ++y)
-        std::memmove(image.row(y), image.row(y) + 4 * k, bytes);
-}
-
-// The same for a cover mask.
-void scrollLeft(const CanvasCoverMask& mask, int k)
-{
-    const size_t bytes = static_cast<size_t>(static_cast<int>(mask.width) - k);
-    for (int y = 0; y < mask.height; ++y)
-        std::memmove(mask.row(y), mask.row(y) + k, bytes);
-}
-
 // The first and last rows in which some pixel of the columns x1..x2-1 is not transparent black (first > last when
 // none is).
 void occupiedRows(const CanvasImage& image, int x1, int x2, int& first, int& last)
@@ -177,23 +161,18 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     polygonB_.assign(static_cast<size_t>(4 * width), 0.0);
     overlap_.assign(static_cast<size_t>(4 * width), 0.0);
     subPolygon_.assign(static_cast<size_t>(4 * width), 0.0);
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-    pixels_.assign(bytes, 0);
-    glowSourcePixels_.assign(bytes, 0);
-    glowPixels_.assign(bytes, 0);
-    scratchPixels_.assign(bytes, 0);
-    image_ = CanvasImage::make(pixels_.data(), static_cast<unsigned>(width), height, width * 4);
-    glowSource_ = CanvasImage::make(glowSourcePixels_.data(), static_cast<unsigned>(width), height, width * 4);
-    glow_ = CanvasImage::make(glowPixels_.data(), static_cast<unsigned>(width), height, width * 4);
+    // The scrolled covers and images in rows of twice the width, the window at their start.
+    margin_ = width;
+    origin_ = 0;
+    const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t rowsArea = static_cast<size_t>(width + margin_) * static_cast<size_t>(height);
+    pixels_.assign(4u * rowsArea, 0);
+    glowSourcePixels_.assign(4u * rowsArea, 0);
+    glowPixels_.assign(4u * rowsArea, 0);
+    coverBytes_.assign(kSharpPasses * rowsArea, 0);
+    placeWindow(width, height);
+    scratchPixels_.assign(4u * area, 0);
     scratch_ = CanvasImage::make(scratchPixels_.data(), static_cast<unsigned>(width), height, width * 4);
-    const size_t maskBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-    coverBytes_.assign(kSharpPasses * maskBytes, 0);
-    for (int pass = 0; pass < kSharpPasses; ++pass) {
-        covers_[pass].firstRow = coverBytes_.data() + static_cast<size_t>(pass) * maskBytes;
-        covers_[pass].width = static_cast<uint32_t>(width);
-        covers_[pass].height = height;
-        covers_[pass].stride = width;
-    }
     if (!canvas_)
         canvas_ = std::make_unique<VectorCanvas>();
 
@@ -214,6 +193,53 @@ void ScopeEnvelopeHistory::sizeFor(int width, int height)
     canvas_->setLineColor(kEnvelopeA);
     canvas_->drawPolygon(subPolygon_.data(), static_cast<unsigned>(2 * width));
     canvas_->attachImage(image_);
+}
+
+void ScopeEnvelopeHistory::placeWindow(int width, int height)
+{
+    const int stride = width + margin_;
+    const size_t origin = static_cast<size_t>(origin_);
+    image_ = CanvasImage::make(pixels_.data() + 4u * origin, static_cast<unsigned>(width), height, 4 * stride);
+    glowSource_ =
+        CanvasImage::make(glowSourcePixels_.data() + 4u * origin, static_cast<unsigned>(width), height, 4 * stride);
+    glow_ = CanvasImage::make(glowPixels_.data() + 4u * origin, static_cast<unsigned>(width), height, 4 * stride);
+    const size_t maskBytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    for (int pass = 0; pass < kSharpPasses; ++pass) {
+        covers_[pass].firstRow = coverBytes_.data() + static_cast<size_t>(pass) * maskBytes + origin;
+        covers_[pass].width = static_cast<uint32_t>(width);
+        covers_[pass].height = height;
+        covers_[pass].stride = stride;
+    }
+}
+
+void ScopeEnvelopeHistory::scrollLeft(int k)
+{
+    const int w = static_cast<int>(image_.width);
+    const int h = image_.height;
+    if (origin_ + k <= margin_) {
+        origin_ += k;
+    } else {
+        // The window's columns k..w-1 go back to the rows' start.
+        const int stride = w + margin_;
+        const size_t from = static_cast<size_t>(origin_ + k);
+        const size_t kept = static_cast<size_t>(w - k);
+        const auto moveBack = [&](unsigned char* rows, size_t pixelBytes) {
+            for (int y = 0; y < h; ++y) {
+                unsigned char* row = rows + static_cast<size_t>(y) * static_cast<size_t>(stride) * pixelBytes;
+                std::memmove(row, row + from * pixelBytes, kept * pixelBytes);
+            }
+        };
+        moveBack(pixels_.data(), 4);
+        if (!glowOff_) {
+            moveBack(glowSourcePixels_.data(), 4);
+            moveBack(glowPixels_.data(), 4);
+        }
+        const size_t maskBytes = static_cast<size_t>(stride) * static_cast<size_t>(h);
+        for (int pass = 0; pass < kSharpPasses; ++pass)
+            moveBack(coverBytes_.data() + static_cast<size_t>(pass) * maskBytes, 1);
+        origin_ = 0;
+    }
+    placeWindow(w, h);
 }
 
 // ---- Feeding (audio) ----
@@ -427,7 +453,6 @@ void ScopeEnvelopeHistory::renderWhole()
     lastRenderWhole_ = true;
     VectorCanvas& canvas = *canvas_;
     const int w = static_cast<int>(image_.width);
-    const size_t bytes = pixels_.size();
     canvas.attachImage(image_);
     captureSharp(0, points_, 0, w - 1);
     if (!glowOff_) {
@@ -435,10 +460,10 @@ void ScopeEnvelopeHistory::renderWhole()
         canvas.attachImage(glowSource_);
         canvas.clearAll(0, 0, 0, 0);
         blendSharp(kEnvelopePolygons, 0, w - 1);
-        std::memcpy(glowPixels_.data(), glowSourcePixels_.data(), bytes);
+        copyColumns(glowSource_, glow_, 0, w);
         canvas.attachImage(glow_);
         canvas.stackBlur(0, 0, static_cast<int>(glow_.width) - 1, glow_.height - 1, kGlowRadius, kGlowRadius);
-        std::memcpy(pixels_.data(), glowPixels_.data(), bytes);
+        copyColumns(glow_, image_, 0, w);
         canvas.attachImage(image_);
     } else {
         canvas.attachImage(image_);
@@ -456,8 +481,7 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
 
     // The sharp layer's covers move with the picture; only the columns beside the closing edges and the new ones
     // are captured again, from polygons of the points around them (which close outside those columns).
-    for (const CanvasCoverMask& mask : covers_)
-        scrollLeft(mask, k);
+    scrollLeft(k);
     int leftEnd = kLeftEdgeColumns;
     int rightStart = w - k - kRightEdgeColumns;
     canvas.attachImage(image_);
@@ -467,7 +491,6 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     // Columns left of leftEnd and from rightStart on are drawn again; between them each image is the old one moved.
     if (!glowOff_) {
         // The glow's source: its edge strips, the envelopes' covers blended on transparent.
-        scrollLeft(glowSource_, k);
         clearColumns(glowSource_, 0, leftEnd);
         clearColumns(glowSource_, rightStart, w);
         canvas.attachImage(glowSource_);
@@ -478,7 +501,6 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
         // the strips widen by the radius; each is blurred across from a region a radius wider still, which clamps
         // only where the image does. The pass down keeps to its column, so it runs over the strips alone.
         const int r = kBlurRadius;
-        scrollLeft(glow_, k);
         copyColumns(glowSource_, scratch_, 0, leftEnd + 2 * r);
         copyColumns(glowSource_, scratch_, rightStart - 2 * r, w);
         canvas.attachImage(scratch_);
@@ -491,7 +513,6 @@ void ScopeEnvelopeHistory::renderScrolled(int k)
     }
 
     // The picture's strips: the glow's (or clear) with the sharp layer blended over them.
-    scrollLeft(image_, k);
     if (!glowOff_) {
         copyColumns(glow_, image_, 0, leftEnd);
         copyColumns(glow_, image_, rightStart, w);

@@ -12,8 +12,10 @@
 // leaves wrong are made again. The covers' strips are the k new columns and the few columns beside either end that
 // the polygons' closing edges touch, rasterised from polygons of the points around them; the glow's strips reach
 // the blur radius further (the blur clamps at the image's edges), blurred from the source's strips; the picture's
-// are the glow's. The pixels equal those of a whole redraw, byte for byte. When the strips would cover most of the
-// width, everything is made whole again.
+// are the glow's. The covers and images live in rows twice the view's width and their records show a window of the
+// view's width from a column origin: a move by k slides the window k columns right, and only when it would pass
+// the rows' end are the columns it keeps moved back to column 0 (once per width / k moves). The pixels equal those
+// of a whole redraw, byte for byte. When the strips would cover most of the width, everything is made whole again.
 //
 // Threads: push runs where the editor's idle pass hands the blocks to the views (the UI thread; a test may feed from
 // one other thread), everything else on the UI thread. The two share the value arrays, the
@@ -82,6 +84,10 @@ public:
     const CanvasImage& getImage() const { return image_; }
     // Whether the last image redraw was whole (false: it scrolled and drew strips).
     bool wasLastRenderWhole() const { return lastRenderWhole_; }
+    // The first column of the images' window in their wider rows, and the furthest it goes (the rows' columns less
+    // the width): a move that would take it further moves the window's pixels back to column 0.
+    int getWindowOrigin() const { return origin_; }
+    int getWindowMargin() const { return margin_; }
 
 private:
     // [UI thread, lock held] Sizes everything for width points and an image of width x height.
@@ -96,6 +102,12 @@ private:
     void renderImage(int scrolled);
     void renderWhole();
     void renderScrolled(int scrolled);
+    // Moves the covers and the images left by k columns (k < the width): slides their window, or moves the columns
+    // k.. of the window back to column 0 where sliding would pass the rows' end. The new k columns on the right are
+    // left as they were, to be drawn. Without the glow, its images are not moved (a switch redraws them whole).
+    void scrollLeft(int k);
+    // Points the records of the covers and the images (width x height) at the window's origin.
+    void placeWindow(int width, int height);
     // Captures the covers of the sharp layer's passes from polygons of the points first..last-1, into the columns
     // x1..x2 (inclusive) of the pass masks. Blends the passes of the first polygons (1 A, 2 A and B: the glow's
     // source, 3 all) in the columns x1..x2 over the canvas's target, in drawing order.
@@ -122,6 +134,10 @@ private:
     static constexpr int kSharpPasses = 6;
     std::vector<unsigned char> coverBytes_;
     CanvasCoverMask covers_[kSharpPasses];         // the sharp layer's covers per pass, as the picture shows them
+    // The covers' and the images' rows hold width + margin_ columns (margin_ = the width); their records show the
+    // columns origin_ .. origin_ + width - 1 (the scratch's rows are its own width).
+    int origin_ = 0;
+    int margin_ = 0;
     std::vector<double> subPolygon_;
     bool lastRenderWhole_ = true;
     std::unique_ptr<VectorCanvas> canvas_;

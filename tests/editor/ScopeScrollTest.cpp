@@ -1,8 +1,9 @@
 // The envelope scope's scrolled redraw: after each feed, the picture of a history that moved its images and drew
 // only the strips equals, byte for byte, the picture of a history fed the same and redrawn whole, over windows
 // that complete from none to many points per draw, widths, rates, glow on and off (and switched between scrolls:
-// the whole redraw renews everything the scrolls keep), loud, clipped and silent stretches. And the push's answer, whether the picture changes: a point completed and the history moved, or the
-// image is still to be drawn whole.
+// the whole redraw renews everything the scrolls keep), loud, clipped and silent stretches, and scrolls that slide
+// the images' window to their rows' very end and move it back to their start. And the push's answer, whether the
+// picture changes: a point completed and the history moved, or the image is still to be drawn whole.
 #include "editor/scopes/ScopeEnvelopeHistory.h"
 #include "editor/scopes/ScopeGainHistory.h"
 #include "support/MeterViewsSupport.h"
@@ -78,21 +79,29 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
         int steps;
         int switchGlowEvery = 0; // steps between switches of the glow, 0 none
         double frequencyA = 91.0, frequencyB = 57.0;
+        // Least moves of the window back to its rows' start, and whether a scroll must end the window exactly at
+        // the rows' end (before a move back).
+        int movesBack = 0;
+        bool landsAtEnd = false;
     } cases[] = {
         {179, 88, 44100.0f, 2300.0f, false, 60}, // the editor's default: about two points per draw
         {179, 88, 44100.0f, 2300.0f, true, 60},
         {179, 88, 96000.0f, 700.0f, false, 40},  // several points per draw
-        {179, 88, 48000.0f, 250.0f, true, 40},   // many
+        {179, 88, 48000.0f, 250.0f, true, 40, 0, 91.0, 57.0, 4}, // many
         {179, 88, 44100.0f, 50.0f, false, 30},   // often more than the strips allow: whole redraws between
         {179, 88, 44100.0f, 50000.0f, false, 40}, // a point only every few draws
         {120, 64, 44100.0f, 1500.0f, false, 40},
         {300, 50, 44100.0f, 3000.0f, true, 40},
         {179, 88, 44100.0f, 2300.0f, false, 80, 13},
-        {120, 64, 48000.0f, 700.0f, true, 50, 7},
+        {120, 64, 48000.0f, 700.0f, true, 50, 7, 91.0, 57.0, 2}, // moves back with the glow off and on
         // Slow sines: each point's extremes far from its neighbours', steep segments whose inner joins reach
         // furthest beside the strips.
         {179, 88, 44100.0f, 2300.0f, false, 60, 0, 19.0, 7.0},
         {120, 64, 48000.0f, 900.0f, true, 50, 0, 23.0, 11.0},
+        // At most one point per draw (2002 samples a point, blocks of 1102 to 2001): the window steps to the rows'
+        // very end before each move back.
+        {120, 64, 44100.0f, 5450.0f, false, 400, 0, 91.0, 57.0, 2, true},
+        {120, 64, 44100.0f, 5450.0f, true, 400, 0, 91.0, 57.0, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.rate << " Hz, " << c.window
@@ -106,7 +115,7 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
             h->draw(surface.context(), CViewRect(0, 0, c.width, c.height)); // sizes
         }
         TestSignal signalA(17u + static_cast<uint32_t>(c.width), c.frequencyA), signalB(5u, c.frequencyB);
-        int scrolls = 0;
+        int scrolls = 0, movesBack = 0, landingsAtEnd = 0;
         bool glowOff = c.glowOff;
         for (int step = 0; step < c.steps; ++step) {
             if (c.switchGlowEvery > 0 && step > 0 && step % c.switchGlowEvery == 0) {
@@ -121,7 +130,12 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
             for (ScopeEnvelopeHistory* h : {&scrolled, &whole})
                 h->push(a.data(), b.data(), static_cast<int>(a.size()));
             whole.setGlowOff(glowOff); // a whole redraw at the next draw
+            const int origin = scrolled.getWindowOrigin();
             scrolled.draw(surface.context(), CViewRect(0, 0, c.width, c.height));
+            if (scrolled.getWindowOrigin() < origin)
+                ++movesBack;
+            if (scrolled.getWindowOrigin() == scrolled.getWindowMargin() && origin != scrolled.getWindowMargin())
+                ++landingsAtEnd;
             whole.draw(surface.context(), CViewRect(0, 0, c.width, c.height));
             ASSERT_TRUE(whole.wasLastRenderWhole());
             if (!scrolled.wasLastRenderWhole())
@@ -129,6 +143,10 @@ TEST(ScopeScrollTest, ScrolledPictureEqualsTheWholeRedraw)
             int column = -1;
             ASSERT_TRUE(sameImage(scrolled.getImage(), whole.getImage(), &column))
                 << "step " << step << ": the first difference in column " << column;
+        }
+        EXPECT_GE(movesBack, c.movesBack);
+        if (c.landsAtEnd) {
+            EXPECT_GT(landingsAtEnd, 0);
         }
         // The cases that allow it scroll (the first draw after sizing is whole).
         if (c.window >= 250.0f && c.window < 50000.0f) {

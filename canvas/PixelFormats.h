@@ -342,7 +342,10 @@ CANVAS_AVX2 inline void blendPremultiplied(unsigned char* d, const unsigned char
 // Whether this machine runs AVX2 (asked once).
 inline bool wideLanes()
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = [] {
+        __builtin_cpu_init(); // a library's first draw may come before the CPU model's own initialiser ran
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return avx2;
 }
 #else

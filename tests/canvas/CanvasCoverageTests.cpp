@@ -10,21 +10,6 @@ namespace {
 constexpr unsigned kWidth = 61;
 constexpr unsigned kHeight = 47;
 
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed) {}
-    uint32_t next()
-    {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    double between(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() % 100001) / 100000.0; }
-
-private:
-    uint32_t state_;
-};
-
 // A mask of its own, every byte set to fill.
 struct Mask {
     std::vector<unsigned char> bytes;

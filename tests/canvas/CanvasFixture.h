@@ -19,6 +19,23 @@ inline std::ostream& operator<<(std::ostream& os, const Bgra& p)
     return os << "(b " << p.b << ", g " << p.g << ", r " << p.r << ", a " << p.a << ")";
 }
 
+// A small seeded generator for random scenes (the same sequence on every platform).
+class Random {
+public:
+    explicit Random(uint32_t seed) : state_(seed) {}
+    uint32_t next()
+    {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    double between(double lo, double hi) { return lo + (hi - lo) * static_cast<double>(next() % 100001) / 100000.0; }
+    uint8_t byte() { return static_cast<uint8_t>(next()); }
+
+private:
+    uint32_t state_;
+};
+
 // Pixels in memory, top-down rows.
 struct PixelBuffer {
     unsigned width, height;

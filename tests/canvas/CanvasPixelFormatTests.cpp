@@ -7,28 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <agg_renderer_base.h>
 
 #include "canvas/CanvasImpl.h"
+#include "tests/canvas/CanvasFixture.h"
 
 namespace {
-
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed) {}
-    uint32_t next()
-    {
-        state_ = state_ * 1664525u + 1013904223u;
-        return state_ >> 8;
-    }
-    unsigned below(unsigned n) { return next() % n; }
-    uint8_t byte() { return static_cast<uint8_t>(next()); }
-
-private:
-    uint32_t state_;
-};
 
 // A picture of width x height BGRA pixels with a rendering buffer over it.
 struct Picture {
@@ -51,6 +35,16 @@ struct Pair {
     }
 };
 
+// A row of pixels i = (i, 255 - i, i * k, i): every value in every channel, alpha included.
+void ramp(std::vector<uint8_t>& bytes, unsigned k)
+{
+    for (unsigned i = 0; i < 256; ++i) {
+        const uint8_t v = static_cast<uint8_t>(i);
+        const uint8_t pixel[4] = {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v * k), v};
+        std::memcpy(&bytes[4 * i], pixel, 4);
+    }
+}
+
 agg::rgba8 colourOf(Random& random)
 {
     // Opaque, clear and in between, so AGG's copy and skip paths are met too.
@@ -65,11 +59,7 @@ TEST(CanvasPixelFormats, SolidSpanEqualsAggForEveryPixelColourAndAlpha)
     // colour value at every alpha, once with a full cover and once through the cover that gives that alpha.
     Random random(7);
     Pair pair(256, 1, random);
-    for (unsigned i = 0; i < 256; ++i) {
-        const uint8_t v = static_cast<uint8_t>(i);
-        const uint8_t pixel[4] = {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v * 7), v};
-        std::memcpy(&pair.ours.bytes[4 * i], pixel, 4);
-    }
+    ramp(pair.ours.bytes, 7);
     const std::vector<uint8_t> start = pair.ours.bytes;
     CanvasDetail::PixFmt ours(pair.ours.rows);
     agg::pixfmt_bgra32 theirs(pair.theirs.rows);
@@ -154,11 +144,7 @@ TEST(CanvasPixelFormats, PremultipliedRowsEqualAggForEveryPixelAndSourceAlpha)
     Random random(31);
     Picture source(256, 1);
     Pair pair(256, 1, random);
-    for (unsigned i = 0; i < 256; ++i) {
-        const uint8_t v = static_cast<uint8_t>(i);
-        const uint8_t pixel[4] = {v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(v * 5), v};
-        std::memcpy(&pair.ours.bytes[4 * i], pixel, 4);
-    }
+    ramp(pair.ours.bytes, 5);
     const std::vector<uint8_t> start = pair.ours.bytes;
     CanvasDetail::PixFmtPre ours(pair.ours.rows);
     agg::pixfmt_bgra32_pre theirs(pair.theirs.rows);

@@ -166,6 +166,15 @@ inline void blendSolidCovers(unsigned char* p, unsigned len, const agg::rgba8& c
     }
 }
 
+// r where the source pixel's alpha (of s, 16-bit lanes) is not 0, d where it is: AGG leaves a pixel under a clear
+// source as it is.
+inline __m128i unlessSourceClear(__m128i d, __m128i s, __m128i r)
+{
+    const __m128i sourceAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i keep = _mm_cmpeq_epi16(sourceAlpha, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+}
+
 // Two premultiplied pixels d (16-bit lanes) under the premultiplied source s: AGG's premultiplied blend,
 // prelerp(d, c, c.a) = d + c - multiply(d, c.a) in every lane with c = s, or s's lanes multiplied by the cover
 // when it is not full; a source of alpha 0 leaves d as it is.
@@ -174,9 +183,7 @@ inline __m128i preBlendTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
     const __m128i c = fullCover ? s : multiply(s, cover);
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
     const __m128i r = _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(d, c), multiply(d, a)), _mm_set1_epi16(0xFF));
-    const __m128i sourceAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    const __m128i keep = _mm_cmpeq_epi16(sourceAlpha, _mm_setzero_si128());
-    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+    return unlessSourceClear(d, s, r);
 }
 
 // len premultiplied pixels s blended over d with the cover (the alpha lane is the fourth byte of each pixel).
@@ -217,9 +224,7 @@ inline __m128i plusTwo(__m128i d, __m128i s, __m128i cover, bool fullCover)
     const __m128i sum = _mm_add_epi16(d, scaled);
     const __m128i alpha = _mm_min_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(sum, 0xFF), 0xFF), _mm_set1_epi16(255));
     const __m128i r = _mm_min_epi16(sum, alpha);
-    const __m128i sourceAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
-    const __m128i keep = _mm_cmpeq_epi16(sourceAlpha, _mm_setzero_si128());
-    return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+    return unlessSourceClear(d, s, r);
 }
 
 // len premultiplied pixels s added to d with the cover (1 to 255), as AGG's "plus" adds them.

@@ -112,8 +112,25 @@ bool VectorCanvas::setFont(const char* name, const void* data, int dataSize, dou
     GlyphEngine& engine = s.glyphEngine;
     const int mode = (cacheType >= 1 && cacheType <= 3) ? cacheType : 0;
     const unsigned size = dataSize > 0 ? (unsigned)dataSize : 0u;
+    const int hinting = (s.textHints == 1 || s.textHints == 2) ? s.textHints : 0;
+    // Views set their font at every draw, mostly the one already set. When the engine already has this face in
+    // this mode with this hinting and size, the calls below would leave it as it is, signature and all (only its
+    // change stamp would step, and the font cache would select the font it has): they are skipped.
+    if (s.fontLoaded && engine.getGlyphMode() == mode && engine.getHinting() == hinting &&
+        engine.isCurrentFace(name, 0, size != 0 ? data : nullptr, size)) {
+        double h = height, w = 0.0;
+        if (cacheType != 3) {
+            h = s.deviceLength(height);
+            w = cacheType == 2 ? h * 3.0 * engine.getOversampling() : 0.0;
+        }
+        // The sizes the engine would take (and accept: a size it holds was accepted).
+        if (h > 0.0 && h * 64.0 < 2147483647.0 && w >= 0.0 && w * 64.0 < 2147483647.0 &&
+            (unsigned)(h * 64.0) == engine.getCharHeight() && (unsigned)(w * 64.0) == engine.getCharWidth()) {
+            return true;
+        }
+    }
     bool ok = name != nullptr && engine.loadFont(name, 0, mode, size != 0 ? data : nullptr, size);
-    engine.setHinting((s.textHints == 1 || s.textHints == 2) ? s.textHints : 0);
+    engine.setHinting(hinting);
     if (ok) {
         if (cacheType == 3) {
             ok = engine.setHeight(height) && engine.setWidth(0.0);

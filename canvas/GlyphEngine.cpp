@@ -103,15 +103,22 @@ void GlyphEngine::rebuildSignature()
     snprintf(buffer, sizeof buffer, ",%u,%d,%d,%d:%dx%d,%d,%d", (unsigned)charMap, (int)faceIndex, glyphMode,
              (int)resolution, (int)charHeight, (int)charWidth, hintingMode, flipY ? 1 : 0);
     signature += buffer;
-    const double values[6] = {glyphTransform.sx, glyphTransform.shy, glyphTransform.shx,
-                              glyphTransform.sy, glyphTransform.tx, glyphTransform.ty};
-    signature += ",";
-    for (double v : values) {
-        snprintf(buffer, sizeof buffer, "%08X", (unsigned)(int)(v * 65536.0));
-        signature += buffer;
+    // The tail (the glyph transform and the fixed parameters) hardly ever changes: it is written again only when
+    // one of its values did.
+    const double values[kSignatureTailValues] = {glyphTransform.sx, glyphTransform.shy, glyphTransform.shx,
+                                                 glyphTransform.sy, glyphTransform.tx,  glyphTransform.ty,
+                                                 fauxWeight,        extraAdvance,       xScale};
+    if (signatureTail.empty() || memcmp(values, signatureTailValues, sizeof values) != 0) {
+        char tail[1200];  // room for three doubles printed in full
+        int n = snprintf(tail, sizeof tail, ",");
+        for (int i = 0; i < 6; ++i) {
+            n += snprintf(tail + n, sizeof tail - (size_t)n, "%08X", (unsigned)(int)(values[i] * 65536.0));
+        }
+        snprintf(tail + n, sizeof tail - (size_t)n, ",%f,%f,%f", fauxWeight, extraAdvance, xScale);
+        signatureTail = tail;
+        memcpy(signatureTailValues, values, sizeof values);
     }
-    snprintf(buffer, sizeof buffer, ",%f,%f,%f", fauxWeight, extraAdvance, xScale);
-    signature += buffer;
+    signature += signatureTail;
     ++changeStamp;
 }
 
@@ -205,6 +212,19 @@ bool GlyphEngine::loadFont(const char* name, unsigned faceIndexIn, int mode, con
     }
     rebuildSignature();
     return true;
+}
+
+bool GlyphEngine::isCurrentFace(const char* name, unsigned faceIndexIn, const void* data, unsigned size) const
+{
+    if (currentFace == nullptr || current < 0 || name == nullptr) {
+        return false;
+    }
+    if (data == nullptr || size == 0) {
+        data = nullptr;
+        size = 0;
+    }
+    const Face& f = faces[(size_t)current];
+    return f.name == name && f.faceIndex == faceIndexIn && f.data == data && f.dataSize == size;
 }
 
 int GlyphEngine::findFace(const char* name) const

@@ -18,7 +18,7 @@
 #include <agg_conv_transform.h>
 #include <agg_font_cache_manager.h>
 #include <agg_path_storage_integer.h>
-#include <agg_rasterizer_scanline_aa.h>
+#include "canvas/CellSort.h"
 #include <agg_scanline_bin.h>
 #include <agg_scanline_storage_aa.h>
 #include <agg_scanline_storage_bin.h>
@@ -43,6 +43,8 @@ public:
     bool loadFont(const char* name, unsigned faceIndex, int glyphMode, const void* data, unsigned dataSize);
     // Index of the first face loaded under that name, -1 when absent.
     int findFace(const char* name) const;
+    // Whether the current face is the one loadFont (name, faceIndex, ..., data, size) selects.
+    bool isCurrentFace(const char* name, unsigned faceIndex, const void* data, unsigned size) const;
     // Character size in pixels (26.6 stored). False without a current face, for a size of 0 or below (nothing
     // changes), or when FreeType refuses the size (lastError holds its code; no face is current afterwards).
     bool setHeight(double pixels);
@@ -120,6 +122,9 @@ private:
     int changeStamp = 0;
     int lastError = 0;
     std::string signature;
+    static constexpr int kSignatureTailValues = 9;
+    std::string signatureTail;  // the signature's end, written from these values
+    double signatureTailValues[kSignatureTailValues] = {};
     unsigned charHeight = 0;  // 26.6
     unsigned charWidth = 0;   // 26.6, 0 = as high
     int hintingMode = 2;

@@ -552,15 +552,31 @@ void CMultibandDisplay_MainDisplay::stepSpectra()
     outputAnalyser.advance();
 }
 
+float CMultibandDisplay_MainDisplay::currentRate() const
+{
+    return effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
+}
+
+StaticLayer::Key CMultibandDisplay_MainDisplay::gridKey(float rate) const
+{
+    StaticLayer::Key key;
+    key.add(plotRect).add(static_cast<double>(rate));
+    return key;
+}
+
+bool CMultibandDisplay_MainDisplay::paintsOpaque(CPaintContext* context)
+{
+    return gridLayer.matches(context, size, gridKey(currentRate()));
+}
+
 void CMultibandDisplay_MainDisplay::draw(CPaintContext* context)
 {
     if (layoutEnabled)
         updateLayout();
-    const float rate = effect != nullptr ? static_cast<Norix::NorixOS*>(effect)->getSampleRate() : 44100.0f;
+    const float rate = currentRate();
     // What lies under the view with the grid and its labels over it: kept after a whole draw, the base of every
     // later one.
-    StaticLayer::Key key;
-    key.add(plotRect).add(static_cast<double>(rate));
+    const StaticLayer::Key key = gridKey(rate);
     const bool gridKept = gridLayer.matches(context, size, key);
     if (!gridKept) {
         {
@@ -711,15 +727,24 @@ bool CMultibandDisplay_MainDisplay::findChange(const Scene& now, const Motion& m
         const int n = static_cast<int>(is.size());
         if (n == 0)
             continue;
-        const auto moved = [&](int j) {
-            return memcmp(&was[static_cast<size_t>(j)], &is[static_cast<size_t>(j)], sizeof(float)) != 0;
-        };
+        // Per vertex: whether it moved, and the rows it spans between its place shown and now.
+        vertexMoved.resize(static_cast<size_t>(n));
+        vertexLow.resize(static_cast<size_t>(n));
+        vertexHigh.resize(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) {
+            const size_t u = static_cast<size_t>(j);
+            vertexMoved[u] = memcmp(&was[u], &is[u], sizeof(float)) != 0;
+            const double a = row(was[u]);
+            const double b = row(is[u]);
+            vertexLow[u] = std::min(a, b);
+            vertexHigh[u] = std::max(a, b);
+        }
         // Vertex i lies in view column plotColumn + i; column c takes the vertices i - kReach .. i + kReach.
         for (int i = -kReach; i < n + kReach; ++i) {
             const int first = std::max(i - kReach, 0), last = std::min(i + kReach, n - 1);
             bool any = false;
             for (int j = first; j <= last && !any; ++j)
-                any = moved(j);
+                any = vertexMoved[static_cast<size_t>(j)];
             if (!any)
                 continue;
             // The bottom corners close the curve beyond its ends.
@@ -729,10 +754,8 @@ bool CMultibandDisplay_MainDisplay::findChange(const Scene& now, const Motion& m
                 hi = -lo;
             }
             for (int j = first; j <= last; ++j) {
-                const double a = row(was[static_cast<size_t>(j)]);
-                const double b = row(is[static_cast<size_t>(j)]);
-                lo = std::min(lo, std::min(a, b));
-                hi = std::max(hi, std::max(a, b));
+                lo = std::min(lo, vertexLow[static_cast<size_t>(j)]);
+                hi = std::max(hi, vertexHigh[static_cast<size_t>(j)]);
             }
             addChange(plotColumn + i, plotColumn + i, lo - kRowMargin, hi + kRowMargin);
         }

@@ -87,6 +87,8 @@ public:
     // Handled; the hint is the moves' (the control's entering would send an empty one after the first move).
     int onMouseEntered(const CViewPoint& where, const int32_t& buttons) override;
     bool isTypeOf(const char* name) const override;
+    // Once the grid layer is kept for the view's place, a draw copies it (or the composed picture) over the whole view.
+    bool paintsOpaque(CPaintContext* context) override;
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "CMultibandDisplay_MainDisplay"; }
     void applyMarkedChanges() override;
@@ -170,6 +172,9 @@ private:
     void writeHint();
     void sendHint();
     void drawGrid(CPaintContext* context);
+    // What the grid layer depends on besides the view's place.
+    StaticLayer::Key gridKey(float rate) const;
+    float currentRate() const;
     void drawBand(CPaintContext* context, int band);
     void drawLevelBar(CPaintContext* context, CViewRect bar, const CRgba& colour);
     // The layers above the grid: the spectra as they stand and the bands.
@@ -256,6 +261,8 @@ private:
     Motion nowMotion;
     Scene nowScene;
     std::vector<int> maskTop, maskBottom;         // view-local rows per view-local column
+    std::vector<char> vertexMoved;                // findChange's scratch, per curve vertex
+    std::vector<double> vertexLow, vertexHigh;
     std::vector<int> deviceTop, deviceBottom;     // the same in device rows, for the canvas
     // The areas markChangedAreas queued for the next draw (parent coordinates); a draw whose change reaches beyond
     // them and its clip queues the rest itself.

@@ -125,6 +125,11 @@ void Vesto_MultiScope::setVisible(bool value)
     CControl::setVisible(value);
 }
 
+bool Vesto_MultiScope::paintsOpaque(CPaintContext* context)
+{
+    return background != nullptr && background->drawsOpaque(context, size);
+}
+
 bool Vesto_MultiScope::isTypeOf(const char* name) const
 {
     return name != nullptr && (strcmp(name, "Vesto_MultiScope") == 0 || CControl::isTypeOf(name));

@@ -67,6 +67,8 @@ public:
     // changes nothing does nothing.
     void setVisible(bool value) override;
     bool isTypeOf(const char* name) const override;
+    // Every mode draws the opaque background (or the envelopes' kept copy of it) over the whole view first.
+    bool paintsOpaque(CPaintContext* context) override;
     Vesto::CView* newCopy() const override;
     const char* getClassName() const override { return "Vesto_MultiScope"; }
 

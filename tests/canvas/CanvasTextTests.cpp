@@ -552,6 +552,51 @@ TEST(CanvasText, FacesAreToldApartByData)
     EXPECT_EQ(c.canvas.getTextWidth("Wide words"), regularWidth);
 }
 
+TEST(CanvasText, SettingTheFontItHasLeavesTheEngineAlone)
+{
+    // Views set their font at every draw. The same font again leaves the engine as it is (its change stamp too);
+    // any difference in face, type, height or transform reaches it.
+    const std::vector<unsigned char>& bold = archiveFont("arialbd.ttf");
+    const char* text = "Same font";
+    for (int type : {0, 1, 2, 3}) {
+        CanvasOn c(10, 10);
+        GlyphEngine& engine = c.canvas.getGlyphEngine();
+        ASSERT_TRUE(setRegular(c.canvas, 12, type)) << type;
+        const double width = c.canvas.getTextWidth(text);
+        const std::string signature = engine.getSignature();
+        const int stamp = engine.getChangeStamp();
+        ASSERT_TRUE(setRegular(c.canvas, 12, type)) << type;
+        EXPECT_EQ(engine.getChangeStamp(), stamp) << type;
+        EXPECT_EQ(c.canvas.getTextWidth(text), width) << type;
+
+        struct Change {
+            const char* what;
+            std::function<bool(VectorCanvas&)> set;
+        };
+        const Change changes[] = {
+            {"height", [&](VectorCanvas& v) { return setRegular(v, 13, type); }},
+            {"type", [&](VectorCanvas& v) { return setRegular(v, 12, type == 1 ? 2 : 1); }},
+            {"face", [&](VectorCanvas& v) { return v.setFont("arial.ttf", bold.data(), (int)bold.size(), 12, type, 0); }},
+            {"transform",
+             [&](VectorCanvas& v) {
+                 v.setTransform(CanvasTransform::scaling(2, 2));
+                 const bool ok = setRegular(v, 12, type);
+                 v.setTransform(CanvasTransform());
+                 return ok;
+             }},
+        };
+        for (const Change& k : changes) {
+            if (type == 3 && std::strcmp(k.what, "transform") == 0)
+                continue; // outline text is sized in world units
+            ASSERT_TRUE(k.set(c.canvas)) << type << " " << k.what;
+            EXPECT_NE(engine.getSignature(), signature) << type << " " << k.what;
+            ASSERT_TRUE(setRegular(c.canvas, 12, type)) << type << " " << k.what;
+            EXPECT_EQ(engine.getSignature(), signature) << type << " " << k.what;
+            EXPECT_EQ(c.canvas.getTextWidth(text), width) << type << " " << k.what;
+        }
+    }
+}
+
 TEST(GlyphEngine, SignatureSizesAndFaceTable)
 {
     GlyphEngine engine(32);

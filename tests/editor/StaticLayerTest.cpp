@@ -136,6 +136,7 @@ TEST_F(MainDisplayLayerTest, KeptOnlyFromADrawOfTheWholeView)
     CViewRect part = whole;
     part.right = (whole.left + whole.right) / 2;
     prepare(contextA, CViewPoint(5, 5), part);
+    EXPECT_FALSE(cached->paintsOpaque(&contextA)) << "a first draw draws the grid over what lies under it";
     cached->draw(&contextA);
     EXPECT_FALSE(cached->hasGridLayer()) << "the pixels outside the clip are old ones";
     // The far column and row of the clip belong to the neighbours: a clip without them still draws all.
@@ -145,6 +146,10 @@ TEST_F(MainDisplayLayerTest, KeptOnlyFromADrawOfTheWholeView)
     prepare(contextA, CViewPoint(5, 5), inner);
     cached->draw(&contextA);
     EXPECT_TRUE(cached->hasGridLayer());
+    // From now on a draw at that place copies over the whole view; at another place it draws the grid again.
+    EXPECT_TRUE(cached->paintsOpaque(&contextA));
+    prepare(contextA, CViewPoint(6, 5), inner);
+    EXPECT_FALSE(cached->paintsOpaque(&contextA));
     // A place off the whole pixels keeps nothing.
     prepare(contextA, CViewPoint(5.5, 5), whole);
     cached->draw(&contextA);
@@ -234,6 +239,8 @@ TEST(ScopeLayerTest, KeptOnlyOverAnOpaqueBackgroundThatCoversTheView)
         prepare(context, CViewPoint(), CViewRect(0, 0, 999, 999));
         scope->draw(&context);
         EXPECT_EQ(scope->getEnvelopeHistory().hasMarksLayer(), c.kept) << c.what;
+        // Over an opaque background that covers it, every draw sets all of the view's pixels.
+        EXPECT_EQ(scope->paintsOpaque(&context), c.kept) << c.what;
     }
     // A background narrower than the view leaves what lies under it uncovered.
     MeterTest::BitmapRef narrow = MeterTest::archiveBitmap("GainReductionScope.png");
@@ -248,4 +255,5 @@ TEST(ScopeLayerTest, KeptOnlyOverAnOpaqueBackgroundThatCoversTheView)
     prepare(context, CViewPoint(), CViewRect(0, 0, 999, 999));
     wide->draw(&context);
     EXPECT_FALSE(wide->getEnvelopeHistory().hasMarksLayer());
+    EXPECT_FALSE(wide->paintsOpaque(&context));
 }

@@ -2,11 +2,14 @@
 // wheel, key and drag events, references to removed children, focus order, lookups and messages.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
+#include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/platform/CDragContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace ToolkitTest;
 using Vesto::CViewContainer;
@@ -82,6 +85,90 @@ TEST_F(ContainerTest, DrawingEndsAtTheHalfOpenRectangleForFills)
     EXPECT_EQ(at(40, 35), CRgba(0, 0, 0, 255));
     EXPECT_EQ(at(35, 40), CRgba(0, 0, 0, 255));
     EXPECT_EQ(at(29, 35), CRgba(0, 0, 0, 255));
+}
+
+namespace {
+
+// A view that says it paints all of its pixels over what lies under it, but paints only when told to: where its
+// container leaves the background out, the pixels it did not paint keep what was there.
+class ClaimsOpaque : public Vesto::CView {
+public:
+    using CView::CView;
+    bool paintsOpaque(CPaintContext*) override { return claims; }
+    void draw(CPaintContext* context) override
+    {
+        if (paints) {
+            context->setFillColor(CRgba(200, 60, 60, 255));
+            context->drawRect(size, 1);
+        }
+        setDirty(false);
+    }
+    bool claims = true;
+    bool paints = true;
+};
+
+} // namespace
+
+TEST_F(ContainerTest, BackgroundUnderAChildThatPaintsAllOfItIsLeftOut)
+{
+    // A green background bitmap; a claiming view on the frame and one in a transparent container.
+    ClaimsOpaque* direct = nullptr;
+    ClaimsOpaque* nested = nullptr;
+    open(200, 150, [&](CFrame* f) {
+        auto* green = new CPngBitmap();
+        std::vector<unsigned char> rgba;
+        for (int i = 0; i < 200 * 150; ++i)
+            rgba.insert(rgba.end(), {0, 200, 0, 255});
+        const std::vector<unsigned char> png = encodeRgba(200, 150, rgba);
+        BytesStream stream(png);
+        ASSERT_TRUE(green->loadFromStream(&stream));
+        f->setBackground(green);
+        green->forget();
+        direct = new ClaimsOpaque(rect(40, 40, 100, 100));
+        f->addView(direct);
+        container = new CViewContainer(rect(110, 20, 190, 140), nullptr);
+        container->setTransparency(true);
+        f->addView(container);
+        nested = new ClaimsOpaque(rect(10, 10, 60, 100));
+        container->addView(nested);
+    });
+    const CRgba painted(200, 60, 60, 255), background(0, 200, 0, 255);
+    ASSERT_EQ(at(50, 50), painted);
+    ASSERT_EQ(at(130, 40), painted);
+    ASSERT_EQ(at(105, 50), background);
+
+    struct Case {
+        const char* what;
+        ClaimsOpaque* view;
+        CViewRect area;          // drawn by the frame (its clip admits the far column and row)
+        std::function<void()> change;
+        bool backgroundDrawn;
+    };
+    const Case cases[] = {
+        {"the view's own rectangle", direct, rect(40, 40, 100, 100), nullptr, false},
+        {"a part of it", direct, rect(50, 60, 70, 80), nullptr, false},
+        {"one column more on the left", direct, rect(39, 40, 100, 100), nullptr, true},
+        {"one column more on the right", direct, rect(40, 40, 101, 100), nullptr, true},
+        {"the view does not claim it", direct, rect(40, 40, 100, 100), [&] { direct->claims = false; }, true},
+        {"the view is hidden", direct, rect(40, 40, 100, 100), [&] { direct->setVisible(false); }, true},
+        {"the view off whole pixels", direct, rect(40, 40, 100, 100),
+         [&] { direct->setViewSize(rect(40, 40, 100.5, 100)); }, true},
+        {"a view in a transparent container", nested, rect(120, 30, 170, 120), nullptr, false},
+    };
+    for (const Case& k : cases) {
+        // The view paints once, then stops painting; the frame draws the area again.
+        k.view->claims = true;
+        k.view->paints = true;
+        k.view->setVisible(true);
+        k.view->setViewSize(k.view == direct ? rect(40, 40, 100, 100) : rect(10, 10, 60, 100));
+        frame()->drawRect(nullptr, rect(0, 0, 200, 150));
+        k.view->paints = false;
+        if (k.change)
+            k.change();
+        frame()->drawRect(nullptr, k.area);
+        const int x = static_cast<int>(k.area.left) + 10, y = static_cast<int>(k.area.top) + 10;
+        EXPECT_EQ(at(x, y), k.backgroundDrawn ? background : painted) << k.what;
+    }
 }
 
 TEST_F(ContainerTest, SetVisibleHidesAndShowsEveryChild)

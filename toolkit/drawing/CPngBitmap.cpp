@@ -92,6 +92,14 @@ void CPngBitmap::draw(CPaintContext* context, const CViewRect& dest, const CView
     restoreClip(context, saved);
 }
 
+bool CPngBitmap::drawsOpaque(CPaintContext* context, const CViewRect& dest) const
+{
+    const VectorCanvas* target = context != nullptr ? context->getCanvas() : nullptr;
+    return target != nullptr && image.opaque && width >= dest.getWidth() && height >= dest.getHeight() &&
+           target->getBlendMode() == kBlendAlpha && target->getMasterAlpha() == 1.0 &&
+           target->getTransform() == CanvasTransform();
+}
+
 void CPngBitmap::drawTransparent(CPaintContext* context, const CViewRect& dest, const CViewPoint& srcOffset)
 {
     draw(context, dest, srcOffset);

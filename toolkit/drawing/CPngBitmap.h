@@ -77,6 +77,10 @@ public:
         image.opaque = false;
         return &drawContext;
     }
+    // Whether draw (context, dest, no source offset) sets every pixel it reaches to the bitmap's own bytes, whatever
+    // lay there: the image is known opaque and reaches over dest, and the context's canvas copies such an image
+    // (plain alpha blending at full master alpha, no transform).
+    bool drawsOpaque(CPaintContext* context, const CViewRect& dest) const;
     // True when the image is known opaque (every pixel's alpha 255, checked at decoding).
     bool isOpaque() const { return image.opaque; }
     bool isLoaded() const { return loaded; }

@@ -7,6 +7,8 @@
 #include "toolkit/views/CVestopiaEditor.h"
 #include "toolkit/views/CViewContainer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,6 +107,20 @@ void CView::drawRect(CPaintContext* context, const CViewRect&)
 bool CView::checkUpdate(const CViewRect& r)
 {
     return size.left <= r.right && r.left <= size.right && size.top <= r.bottom && r.top <= size.bottom;
+}
+
+bool CView::paintsOpaque(CPaintContext*)
+{
+    return false;
+}
+
+bool CView::coversOpaque(CPaintContext* context, const CViewRect& region)
+{
+    // The view's pixels run from left to right - 1 and from top to bottom - 1.
+    return size.left <= region.left && size.top <= region.top && size.right - 1.0 >= region.right &&
+           size.bottom - 1.0 >= region.bottom && std::floor(size.left) == size.left &&
+           std::floor(size.top) == size.top && std::floor(size.right) == size.right &&
+           std::floor(size.bottom) == size.bottom && paintsOpaque(context);
 }
 
 bool CView::isDirty()

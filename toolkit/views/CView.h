@@ -49,6 +49,12 @@ public:
     virtual void drawRect(CPaintContext* context, const CViewRect& updateRect);
     // True when size and r overlap, touching edges included.
     virtual bool checkUpdate(const CViewRect& r);
+    // Whether a draw of the view now sets every pixel of its rectangle (inside the clip) to bytes that do not depend
+    // on what lies under it, so that its container may leave its background out there. False unless a view knows.
+    virtual bool paintsOpaque(CPaintContext* context);
+    // Whether a draw of the view now paints every pixel of region (inclusive pixels, caller coordinates) so: region
+    // lies within the view's pixels, its rectangle lies on whole pixels and paintsOpaque.
+    virtual bool coversOpaque(CPaintContext* context, const CViewRect& region);
     virtual bool isDirty();
     // [UI thread, true also from any thread] Stores the flag. True on the UI thread queues the visible rectangle (frame
     // coordinates) with the frame; on any other thread it only marks the view (see above). False only clears.

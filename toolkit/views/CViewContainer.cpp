@@ -94,7 +94,14 @@ void CViewContainer::drawArea(CPaintContext* context, const CViewRect& local)
     CViewRect clip = local;
     clip.intersect(oldClip);
     context->setClipRect(clip);
-    drawBackgroundRect(context, local);
+    // The background bitmap sets the clip's pixels less its far column and row, each on its own. Where a child
+    // paints all of those over whatever lies under them, drawing it first would change nothing.
+    const bool hidden = background != nullptr && std::floor(clip.left) == clip.left &&
+                        std::floor(clip.top) == clip.top && std::floor(clip.right) == clip.right &&
+                        std::floor(clip.bottom) == clip.bottom && clip.right > clip.left && clip.bottom > clip.top &&
+                        childCoversOpaque(context, CViewRect(clip.left, clip.top, clip.right - 1.0, clip.bottom - 1.0));
+    if (!hidden)
+        drawBackgroundRect(context, local);
     for (CView* child : children) {
         if (!checkUpdateRect(child, local))
             continue;
@@ -106,6 +113,33 @@ void CViewContainer::drawArea(CPaintContext* context, const CViewRect& local)
         child->drawRect(context, clip);
     }
     context->setClipRect(oldClip);
+}
+
+bool CViewContainer::childCoversOpaque(CPaintContext* context, const CViewRect& region)
+{
+    for (CView* child : children) {
+        const CViewRect& r = child->getViewSize();
+        // Only a child whose rectangle holds the region can cover it.
+        if (r.left <= region.left && r.top <= region.top && r.right > region.right && r.bottom > region.bottom &&
+            checkUpdateRect(child, region) && child->coversOpaque(context, region))
+            return true;
+    }
+    return false;
+}
+
+bool CViewContainer::coversOpaque(CPaintContext* context, const CViewRect& region)
+{
+    // In the container's own coordinates, as drawRect draws there.
+    if (!(size.left <= region.left && size.top <= region.top && size.right > region.right &&
+          size.bottom > region.bottom && std::floor(size.left) == size.left && std::floor(size.top) == size.top))
+        return false;
+    SavedOffsets saved;
+    moveContextIn(context, saved);
+    CViewRect local = region;
+    local.offset(-size.left, -size.top);
+    const bool covered = childCoversOpaque(context, local);
+    restoreContext(context, saved);
+    return covered;
 }
 
 void CViewContainer::draw(CPaintContext* context)

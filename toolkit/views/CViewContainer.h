@@ -104,6 +104,9 @@ public:
     virtual CViewRect& getVisibleSizeOfChild(CViewRect& out, const CViewRect& childRect);
     // checkUpdate(rect) and isVisibleInHierarchy of view.
     virtual bool checkUpdateRect(CView* view, const CViewRect& rect);
+    // Whether one of the children drawn there paints every pixel of region (inclusive, parent coordinates) over
+    // whatever lies under it (CView::coversOpaque), looking into child containers.
+    bool coversOpaque(CPaintContext* context, const CViewRect& region) override;
     virtual bool hitTestSubViews(const CViewPoint& where, const int32_t& buttons);
 
     // Moves child to the end of the list (drawn last, first to get the mouse); no redraw.
@@ -124,6 +127,8 @@ protected:
     static void restoreContext(CPaintContext* context, const SavedOffsets& saved);
     // draw and drawRect: local is the area to draw in container coordinates (the context already moved in).
     void drawArea(CPaintContext* context, const CViewRect& local);
+    // coversOpaque over the children, region in container coordinates (the context already moved in).
+    bool childCoversOpaque(CPaintContext* context, const CViewRect& region);
     // A child takes the mouse: visible in the hierarchy, mouse-enabled, hit and active.
     bool takesMouse(CView* child, const CViewPoint& local, const int32_t& buttons);
     CViewPoint toLocal(const CViewPoint& where) const;

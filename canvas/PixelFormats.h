@@ -199,9 +199,13 @@ inline void blendPremultiplied(unsigned char* d, const unsigned char* s, unsigne
 {
     const __m128i coverLanes = _mm_set1_epi16(static_cast<short>(cover));
     const bool full = cover == 255;
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; len >= 4; len -= 4, d += 16, s += 16) {
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        // Four clear sources leave their pixels as they are.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaBytes), _mm_setzero_si128())) == 0xFFFF)
+            continue;
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), preBlendFour(dst, src, coverLanes, full));
     }
     if (len > 0)
@@ -330,9 +334,13 @@ CANVAS_AVX2 inline void blendPremultiplied(unsigned char* d, const unsigned char
     const __m256i coverLanes = _mm256_set1_epi16(static_cast<short>(cover));
     const bool full = cover == 255;
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     for (; len >= 8; len -= 8, d += 32, s += 32) {
-        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        // Eight clear sources leave their pixels as they are.
+        if (_mm256_testz_si256(src, alphaBytes))
+            continue;
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         const __m256i lo =
             preBlendHalf(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(src, zero), coverLanes, full);
         const __m256i hi =

@@ -292,6 +292,14 @@ TEST(CanvasPixelFormats, FourAndEightPixelBlendsEachEqualAgg)
                 theirs.blend_solid_hspan(static_cast<int>(x), 0, len, colour, covers);
             } else {
                 premultiplied(source.bytes, random);
+                if (random.below(2) == 0) {
+                    // A stretch of clear sources (colour bytes kept or not), which leave their pixels alone.
+                    const unsigned first = random.below(48), end = first + random.below(48 - first + 1);
+                    const bool keepColour = random.below(2) == 0;
+                    for (unsigned i = first; i < end; ++i)
+                        for (unsigned c = keepColour ? 3 : 0; c < 4; ++c)
+                            source.bytes[4 * i + c] = 0;
+                }
                 const agg::int8u cover = random.below(2) == 0 ? 255 : random.byte();
                 width.premultiplied(ours, source.bytes.data(), len, cover);
                 theirsPre.blend_from(from, static_cast<int>(x), 0, 0, 0, len, cover);

@@ -204,17 +204,37 @@ CANVAS_AVX2 void stepRow(uint32_t* sums, unsigned w, uint8_t* row, const uint32_
 } // namespace Wide
 #endif
 
-// The pixels -r .. w - 1 + r of a row, the ends repeated, every `step`th word of pad from its first.
-inline void padRow(uint32_t* pad, size_t step, const uint8_t* row, unsigned w, unsigned r)
+// The pixels -r .. w - 1 + r of a row, the ends repeated.
+inline void padRow(uint32_t* pad, const uint8_t* row, unsigned w, unsigned r)
 {
-    const uint32_t first = loadPixel(row), last = loadPixel(row + 4 * (w - 1));
-    for (unsigned i = 0; i < r; ++i, pad += step)
-        *pad = first;
-    for (unsigned x = 0; x < w; ++x, pad += step)
-        *pad = loadPixel(row + 4 * x);
-    for (unsigned i = 0; i < r; ++i, pad += step)
-        *pad = last;
+    std::fill(pad, pad + r, loadPixel(row));
+    std::memcpy(pad + r, row, 4 * static_cast<size_t>(w));
+    std::fill(pad + r + w, pad + 2 * r + w, loadPixel(row + 4 * (w - 1)));
 }
+
+#if defined(__SSE2__)
+// The same of two rows side by side: a's pixel, then b's, for each of the w + 2r.
+inline void padRows(uint32_t* pad, const uint8_t* a, const uint8_t* b, unsigned w, unsigned r)
+{
+    const uint32_t ends[4] = {loadPixel(a), loadPixel(b), loadPixel(a + 4 * (w - 1)), loadPixel(b + 4 * (w - 1))};
+    uint32_t* p = pad;
+    for (unsigned i = 0; i < r; ++i, p += 2)
+        std::memcpy(p, ends, 8);
+    unsigned x = 0;
+    for (; x + 4 <= w; x += 4, p += 8) {
+        const __m128i fromA = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * x));
+        const __m128i fromB = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi32(fromA, fromB));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), _mm_unpackhi_epi32(fromA, fromB));
+    }
+    for (; x < w; ++x, p += 2) {
+        p[0] = loadPixel(a + 4 * x);
+        p[1] = loadPixel(b + 4 * x);
+    }
+    for (unsigned i = 0; i < r; ++i, p += 2)
+        std::memcpy(p, ends + 2, 8);
+}
+#endif
 
 template <class T>
 void grow(std::vector<T>& v, size_t n)
@@ -273,8 +293,7 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
             grow(rows_, 2 * padded);
             for (; y + 1 < h; y += 2) {
                 uint8_t* a = top + static_cast<ptrdiff_t>(y) * stride;
-                padRow(rows_.data(), 2, a, w, r);
-                padRow(rows_.data() + 1, 2, a + stride, w, r);
+                padRows(rows_.data(), a, a + stride, w, r);
                 Wide::blurRows(a, a + stride, rows_.data(), w, r, mul, shr);
             }
         }
@@ -283,7 +302,7 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
         const __m128i mul4 = _mm_set1_epi32(mul);
         for (; y < h; ++y) {
             uint8_t* row = top + static_cast<ptrdiff_t>(y) * stride;
-            padRow(rows_.data(), 1, row, w, r);
+            padRow(rows_.data(), row, w, r);
             Narrow::blurRow(row, rows_.data(), w, r, mul4, shr);
         }
     }

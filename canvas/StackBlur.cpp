@@ -273,8 +273,7 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
 {
     if (width == 0 || height == 0)
         return;
-    if (lanes == Lanes::Wide && machineLanes() != Lanes::Wide)
-        lanes = machineLanes();
+    lanes = std::min(lanes, machineLanes());
     // Radii past AGG's tables take its division instead: AGG's code does those.
     if (lanes == Lanes::Agg || rx > 254 || ry > 254) {
         blurAgg(top, width, height, stride, rx, ry);
@@ -323,7 +322,7 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
             _mm_storeu_si128(s + w, in);
             _mm_storeu_si128(s + 2 * w, out);
         }
-        const bool wide = lanes == Lanes::Wide;
+        [[maybe_unused]] const bool wide = lanes == Lanes::Wide;
         for (unsigned y = 0; y < h; ++y) {
             uint8_t* row = top + static_cast<ptrdiff_t>(y) * stride;
             if (y + 1 == h) {
@@ -345,7 +344,6 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
             for (unsigned c = 0; c < w; ++c)
                 Narrow::stepColumn(sums, w, c, row, leaving[c], crossing, entering, mul4, shr);
         }
-        (void)wide;
     }
 #endif
 }

@@ -20,7 +20,7 @@ namespace CanvasDetail {
 
 class StackBlur {
 public:
-    // Which code blurs: AGG's, SSE2's one pixel per register or AVX2's two.
+    // Which code blurs: AGG's, SSE2's one pixel per register or AVX2's two (in that order: wider lanes later).
     enum class Lanes { Agg, Narrow, Wide };
 
     // The widest this machine runs.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <agg_blur.h>
 #include <agg_image_accessors.h>
 #include <agg_span_converter.h>
 #include <agg_span_image_filter_rgba.h>
@@ -291,10 +290,6 @@ void VectorCanvas::stackBlur(int x1, int y1, int x2, int y2, double radiusX, dou
         return;
     }
     // The rectangle as an image of its own: nothing outside it is read or written.
-    const int stride = target.stride();
-    unsigned char* lowest = target.row_ptr(stride >= 0 ? y1 : y2) + 4 * x1;
-    agg::rendering_buffer region(lowest, (unsigned)(x2 - x1 + 1), (unsigned)(y2 - y1 + 1), stride);
-    PixFmtPre pixels(region);
-    impl->stackBlur.blur_x(pixels, rx);
-    impl->stackBlur.blur_y(pixels, ry);
+    impl->stackBlur.blur(target.row_ptr(y1) + 4 * x1, (unsigned)(x2 - x1 + 1), (unsigned)(y2 - y1 + 1),
+                         target.stride(), rx, ry);
 }

@@ -25,11 +25,10 @@
 #include <agg_span_gradient.h>
 #include <agg_span_interpolator_linear.h>
 #include <agg_trans_affine.h>
-// After the renderer base, which it uses without including it.
-#include <agg_blur.h>
 
 #include "canvas/GlyphEngine.h"
 #include "canvas/PixelFormats.h"
+#include "canvas/StackBlur.h"
 #include "canvas/VectorCanvas.h"
 
 namespace CanvasDetail {
@@ -384,8 +383,8 @@ struct VectorCanvas::Impl {
     agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRen> maskedSolidRenderer{maskedRenderer};
     agg::renderer_scanline_aa_solid<CanvasDetail::MaskedRenComp> maskedCompSolidRenderer{maskedCompRenderer};
     CanvasDetail::SpanAllocator spanAllocator;
-    // The stack blur's row and stack buffers, kept: they grow to the widest blur once, not at every blur.
-    agg::stack_blur<agg::rgba8, agg::stack_blur_calc_rgba<>> stackBlur;
+    // The stack blur with its buffers, kept: they grow to the largest blur once, not at every blur.
+    CanvasDetail::StackBlur stackBlur;
     double clipBox[4] = {0, 0, 0, 0};
     int blendMode = kBlendAlpha;
     int imageBlendMode = kCompDst;

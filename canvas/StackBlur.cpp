@@ -204,6 +204,192 @@ CANVAS_AVX2 void stepRow(uint32_t* sums, unsigned w, uint8_t* row, const uint32_
 } // namespace Wide
 #endif
 
+#if defined(__SSE2__)
+// Where every sum fits in 16 bits, the same sums in 16-bit lanes, twice the pixels to a register. The largest sum is
+// 255 (r + 1)^2 (a window of 255s), at most 65535 for r <= 15; sum_out and sum_in are at most 255 (r + 1) and 255 r.
+// The steps' additions and subtractions wrap modulo 2^16, but their results are the exact sums, which fit.
+constexpr unsigned kLargest16BitRadius = 15;
+
+// (sum * mul) >> shr for 16-bit sums with _mm_mulhi_epu16, which keeps the product's upper 16 bits: for shr >= 16
+// it is ((sum * mul) >> 16) >> (shr - 16); below, mul << (16 - shr) (under 2^16 for AGG's radii 1 .. 15) in its place.
+struct Scale16 {
+    int mul;
+    int shift;
+};
+
+inline Scale16 scale16(unsigned r)
+{
+    const int mul = agg::stack_blur_tables<int>::g_stack_blur8_mul[r];
+    const int shr = agg::stack_blur_tables<int>::g_stack_blur8_shr[r];
+    return shr >= 16 ? Scale16{mul, shr - 16} : Scale16{mul << (16 - shr), 0};
+}
+
+namespace Narrow16 {
+
+// N pixels (one or two) in the 16-bit lanes of a register's low 4N.
+template <unsigned N>
+inline __m128i widen(const void* p)
+{
+    const __m128i v = N == 2 ? _mm_loadl_epi64(static_cast<const __m128i*>(p))
+                             : _mm_cvtsi32_si128(static_cast<int>(loadPixel(static_cast<const uint8_t*>(p))));
+    return _mm_unpacklo_epi8(v, _mm_setzero_si128());
+}
+
+template <unsigned N>
+inline __m128i load(const uint16_t* s)
+{
+    return N == 2 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(s))
+                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+}
+
+template <unsigned N>
+inline void store(uint16_t* s, __m128i v)
+{
+    if constexpr (N == 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(s), v);
+}
+
+inline __m128i product(__m128i sum, __m128i mul, __m128i shift)
+{
+    return _mm_srl_epi16(_mm_mulhi_epu16(sum, mul), shift);
+}
+
+// The N pixels' bytes of (sum * mul) >> shr.
+template <unsigned N>
+inline void storeProduct(uint8_t* p, __m128i sum, __m128i mul, __m128i shift)
+{
+    const __m128i bytes = _mm_packus_epi16(product(sum, mul, shift), product(sum, mul, shift));
+    if constexpr (N == 2)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), bytes);
+    else
+        storePixel(p, static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)));
+}
+
+// Down, columns c .. c + N - 1: the sums' planes (sum, in, out) `plane` values apart.
+template <unsigned N>
+inline void addBelow(uint16_t* sums, size_t plane, unsigned c, const uint8_t* below)
+{
+    uint16_t* s = sums + 4 * static_cast<size_t>(c);
+    const __m128i in = _mm_add_epi16(load<N>(s + plane), widen<N>(below + 4 * c));
+    store<N>(s + plane, in);
+    store<N>(s, _mm_add_epi16(load<N>(s), in));
+}
+
+template <unsigned N>
+inline void stepColumns(uint16_t* sums, size_t plane, unsigned c, uint8_t* row, const uint32_t* leaving,
+                        const uint8_t* crossing, const uint8_t* entering, __m128i mul, __m128i shift)
+{
+    uint16_t* s = sums + 4 * static_cast<size_t>(c);
+    __m128i sum = load<N>(s), in = load<N>(s + plane), out = load<N>(s + 2 * plane);
+    storeProduct<N>(row + 4 * c, sum, mul, shift);
+    const __m128i l = widen<N>(leaving + c), x = widen<N>(crossing + 4 * c), e = widen<N>(entering + 4 * c);
+    sum = _mm_add_epi16(_mm_sub_epi16(sum, out), _mm_add_epi16(in, e));
+    out = _mm_add_epi16(out, _mm_sub_epi16(x, l));
+    in = _mm_add_epi16(in, _mm_sub_epi16(e, x));
+    store<N>(s, sum);
+    store<N>(s + plane, in);
+    store<N>(s + 2 * plane, out);
+}
+
+// A row of columns from c on, two at a time, an odd last one alone.
+inline void addBelowRow(uint16_t* sums, size_t plane, unsigned c, unsigned w, const uint8_t* below)
+{
+    for (; c + 1 < w; c += 2)
+        addBelow<2>(sums, plane, c, below);
+    if (c < w)
+        addBelow<1>(sums, plane, c, below);
+}
+
+inline void stepRow(uint16_t* sums, size_t plane, unsigned c, unsigned w, uint8_t* row, const uint32_t* leaving,
+                    const uint8_t* crossing, const uint8_t* entering, __m128i mul, __m128i shift)
+{
+    for (; c + 1 < w; c += 2)
+        stepColumns<2>(sums, plane, c, row, leaving, crossing, entering, mul, shift);
+    if (c < w)
+        stepColumns<1>(sums, plane, c, row, leaving, crossing, entering, mul, shift);
+}
+
+inline void storeRow(const uint16_t* sums, unsigned c, unsigned w, uint8_t* row, __m128i mul, __m128i shift)
+{
+    for (; c + 1 < w; c += 2)
+        storeProduct<2>(row + 4 * c, load<2>(sums + 4 * static_cast<size_t>(c)), mul, shift);
+    if (c < w)
+        storeProduct<1>(row + 4 * c, load<1>(sums + 4 * static_cast<size_t>(c)), mul, shift);
+}
+
+} // namespace Narrow16
+#endif
+
+#if defined(CANVAS_WIDE_LANES)
+namespace Wide16 {
+
+// Four pixels in the 16-bit lanes of a 256-bit register, in order.
+CANVAS_AVX2 inline __m256i widen(const void* p)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+}
+
+CANVAS_AVX2 inline __m256i load(const uint16_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
+
+CANVAS_AVX2 inline void store(uint16_t* s, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(s), v); }
+
+CANVAS_AVX2 inline void storeProduct(uint8_t* p, __m256i sum, __m256i mul, __m128i shift)
+{
+    const __m256i v = _mm256_srl_epi16(_mm256_mulhi_epu16(sum, mul), shift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+}
+
+// Four columns at a time, the last ones (up to three) in SSE2's lanes.
+CANVAS_AVX2 void addBelowRow(uint16_t* sums, size_t plane, unsigned w, const uint8_t* below)
+{
+    unsigned c = 0;
+    for (; c + 3 < w; c += 4) {
+        uint16_t* s = sums + 4 * static_cast<size_t>(c);
+        const __m256i in = _mm256_add_epi16(load(s + plane), widen(below + 4 * c));
+        store(s + plane, in);
+        store(s, _mm256_add_epi16(load(s), in));
+    }
+    Narrow16::addBelowRow(sums, plane, c, w, below);
+}
+
+CANVAS_AVX2 void stepRow(uint16_t* sums, size_t plane, unsigned w, uint8_t* row, const uint32_t* leaving,
+                         const uint8_t* crossing, const uint8_t* entering, int factor, int shiftBy)
+{
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m128i shift = _mm_cvtsi32_si128(shiftBy);
+    unsigned c = 0;
+    for (; c + 3 < w; c += 4) {
+        uint16_t* s = sums + 4 * static_cast<size_t>(c);
+        __m256i sum = load(s), in = load(s + plane), out = load(s + 2 * plane);
+        storeProduct(row + 4 * c, sum, mul, shift);
+        const __m256i l = widen(leaving + c), x = widen(crossing + 4 * c), e = widen(entering + 4 * c);
+        sum = _mm256_add_epi16(_mm256_sub_epi16(sum, out), _mm256_add_epi16(in, e));
+        out = _mm256_add_epi16(out, _mm256_sub_epi16(x, l));
+        in = _mm256_add_epi16(in, _mm256_sub_epi16(e, x));
+        store(s, sum);
+        store(s + plane, in);
+        store(s + 2 * plane, out);
+    }
+    Narrow16::stepRow(sums, plane, c, w, row, leaving, crossing, entering, _mm_set1_epi16(static_cast<short>(factor)),
+                      shift);
+}
+
+CANVAS_AVX2 void storeRow(const uint16_t* sums, unsigned w, uint8_t* row, int factor, int shiftBy)
+{
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m128i shift = _mm_cvtsi32_si128(shiftBy);
+    unsigned c = 0;
+    for (; c + 3 < w; c += 4)
+        storeProduct(row + 4 * c, load(sums + 4 * static_cast<size_t>(c)), mul, shift);
+    Narrow16::storeRow(sums, c, w, row, _mm_set1_epi16(static_cast<short>(factor)), shift);
+}
+
+} // namespace Wide16
+#endif
+
 // The pixels -r .. w - 1 + r of a row, the ends repeated.
 inline void padRow(uint32_t* pad, const uint8_t* row, unsigned w, unsigned r)
 {
@@ -268,8 +454,79 @@ void StackBlur::blurAgg(uint8_t* top, unsigned width, unsigned height, ptrdiff_t
     agg_.blur_y(pixels, ry);
 }
 
+unsigned StackBlur::product16(unsigned sum, unsigned r)
+{
+#if defined(__SSE2__)
+    const Scale16 scale = scale16(r);
+    const __m128i v = Narrow16::product(_mm_set1_epi16(static_cast<short>(sum)),
+                                        _mm_set1_epi16(static_cast<short>(scale.mul)), _mm_cvtsi32_si128(scale.shift));
+    return static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+#else
+    return (sum * agg::stack_blur_tables<int>::g_stack_blur8_mul[r]) >>
+           agg::stack_blur_tables<int>::g_stack_blur8_shr[r];
+#endif
+}
+
+#if defined(__SSE2__)
+// The pass down with 16-bit sums (see Narrow16): the same sweep as the 32-bit one in blur, with the sums' start
+// also swept down the rows, every column at once.
+void StackBlur::blurDown16(uint8_t* top, unsigned w, unsigned h, ptrdiff_t stride, unsigned r,
+                           [[maybe_unused]] bool wide)
+{
+    const Scale16 scale = scale16(r);
+    const __m128i mul8 = _mm_set1_epi16(static_cast<short>(scale.mul));
+    const __m128i shift = _mm_cvtsi32_si128(scale.shift);
+    const size_t plane = 4 * static_cast<size_t>(w);
+    const unsigned kept = std::min(r + 1, h); // rows y - r .. y as they were
+    grow(sums16_, 3 * plane);
+    grow(kept_, static_cast<size_t>(kept) * w);
+    uint16_t* sums = sums16_.data();
+    // The first pixel r + 1 times in sum_out, and weighted 1 + .. + (r + 1) in sum; then the pixels 1 .. r below.
+    const unsigned firstWeight = (r + 1) * (r + 2) / 2;
+    for (size_t i = 0; i < plane; ++i) {
+        sums[i] = static_cast<uint16_t>(firstWeight * top[i]);
+        sums[plane + i] = 0;
+        sums[2 * plane + i] = static_cast<uint16_t>((r + 1) * top[i]);
+    }
+    for (unsigned i = 1; i <= r; ++i) {
+        const uint8_t* below = top + static_cast<ptrdiff_t>(std::min(i, h - 1)) * stride;
+#if defined(CANVAS_WIDE_LANES)
+        if (wide) {
+            Wide16::addBelowRow(sums, plane, w, below);
+            continue;
+        }
+#endif
+        Narrow16::addBelowRow(sums, plane, 0, w, below);
+    }
+    for (unsigned y = 0; y < h; ++y) {
+        uint8_t* row = top + static_cast<ptrdiff_t>(y) * stride;
+        if (y + 1 == h) {
+#if defined(CANVAS_WIDE_LANES)
+            if (wide) {
+                Wide16::storeRow(sums, w, row, scale.mul, scale.shift);
+                break;
+            }
+#endif
+            Narrow16::storeRow(sums, 0, w, row, mul8, shift);
+            break;
+        }
+        std::memcpy(kept_.data() + static_cast<size_t>(y % kept) * w, row, plane);
+        const uint32_t* leaving = kept_.data() + static_cast<size_t>((y < r ? 0 : y - r) % kept) * w;
+        const uint8_t* crossing = row + stride;
+        const uint8_t* entering = top + static_cast<ptrdiff_t>(std::min(y + r + 1, h - 1)) * stride;
+#if defined(CANVAS_WIDE_LANES)
+        if (wide) {
+            Wide16::stepRow(sums, plane, w, row, leaving, crossing, entering, scale.mul, scale.shift);
+            continue;
+        }
+#endif
+        Narrow16::stepRow(sums, plane, 0, w, row, leaving, crossing, entering, mul8, shift);
+    }
+}
+#endif
+
 void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t stride, unsigned rx, unsigned ry,
-                     Lanes lanes)
+                     Lanes lanes, bool sums16)
 {
     if (width == 0 || height == 0)
         return;
@@ -305,7 +562,9 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
             Narrow::blurRow(row, rows_.data(), w, r, mul4, shr);
         }
     }
-    if (ry > 0) {
+    if (ry > 0 && ry <= kLargest16BitRadius && sums16) {
+        blurDown16(top, w, h, stride, ry, lanes == Lanes::Wide);
+    } else if (ry > 0) {
         const unsigned r = ry;
         const __m128i shr = _mm_cvtsi32_si128(agg::stack_blur_tables<int>::g_stack_blur8_shr[r]);
         const int mul = agg::stack_blur_tables<int>::g_stack_blur8_mul[r];

@@ -29,15 +29,21 @@ public:
     // Blurs, in place, the width x height pixels whose first row starts at `top`, rows `stride` bytes apart
     // (either sign): across with radius rx, then down with radius ry (0 skips a pass). Nothing outside the region
     // is read or written. Lanes wider than the machine runs, or than this build has, fall back to narrower ones.
+    // Radii up to 15 keep their sums in 16-bit lanes, twice the pixels to a register, unless sums16 is false.
     void blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t stride, unsigned rx, unsigned ry,
-              Lanes lanes = machineLanes());
+              Lanes lanes = machineLanes(), bool sums16 = true);
+
+    // (sum * mul) >> shr with AGG's table entries for radius r (1 .. 15), as the 16-bit lanes compute it.
+    static unsigned product16(unsigned sum, unsigned r);
 
 private:
     void blurAgg(uint8_t* top, unsigned width, unsigned height, ptrdiff_t stride, unsigned rx, unsigned ry);
+    void blurDown16(uint8_t* top, unsigned w, unsigned h, ptrdiff_t stride, unsigned r, bool wide);
 
     // Kept between blurs: they grow to the largest blur once.
     std::vector<uint32_t> rows_;  // the rows across, each with its ends repeated radius times
     std::vector<uint32_t> sums_;  // every column's sum, sum_in and sum_out, down
+    std::vector<uint16_t> sums16_;  // the same in 16 bits, for the radii whose sums fit
     std::vector<uint32_t> kept_;  // the last rows down as they were before their blur
     agg::stack_blur<agg::rgba8, agg::stack_blur_calc_rgba<>> agg_;
 };

@@ -55,7 +55,8 @@ struct Radii {
 const Size kSizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 1}, {1, 7}, {2, 17}, {17, 2},
                        {5, 7}, {16, 16}, {17, 100}, {70, 40}, {33, 31}, {31, 33}, {100, 3}, {3, 100}};
 const Radii kRadii[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 2}, {15, 15}, {15, 0},
-                        {0, 15}, {40, 2}, {3, 40}, {254, 254}, {254, 1}, {7, 13}, {300, 5}};
+                        {0, 15}, {40, 2}, {3, 40}, {254, 254}, {254, 1}, {7, 13}, {300, 5},
+                        {16, 16}, {15, 16}, {16, 7}};
 
 std::vector<CanvasDetail::StackBlur::Lanes> lanesToTest()
 {
@@ -71,37 +72,88 @@ TEST(CanvasStackBlur, EqualsAggForEverySizeRadiusAndRowOrder)
     Random random(11);
     CanvasDetail::StackBlur ours;  // one object throughout, as the canvas keeps it: buffers left from larger blurs
     for (const auto lanes : lanesToTest()) {
-        for (const Size size : kSizes) {
-            // The region at an offset inside a picture with a margin on every side.
-            const unsigned left = 1 + random.below(3), top = 1 + random.below(3);
-            const unsigned pw = size.width + left + 2, ph = size.height + top + 3;
-            for (const Radii radii : kRadii) {
-                for (const bool bottomUp : {false, true}) {
-                    const std::vector<uint8_t> start = premultipliedPicture(pw, ph, random);
-                    std::vector<uint8_t> mine = start, theirs = start;
-                    const int stride = bottomUp ? -static_cast<int>(4 * pw) : static_cast<int>(4 * pw);
-                    aggBlur(theirs.data(), pw, ph, stride, left, top, size.width, size.height, radii.x, radii.y);
-                    agg::rendering_buffer picture(mine.data(), pw, ph, stride);
-                    ours.blur(picture.row_ptr(top) + 4 * left, size.width, size.height, stride, radii.x, radii.y,
-                              lanes);
-                    ASSERT_EQ(mine, theirs) << "lanes " << static_cast<int>(lanes) << " size " << size.width << "x"
-                                            << size.height << " radii " << radii.x << "," << radii.y
-                                            << (bottomUp ? " bottom-up" : " top-down");
-                    // AGG's blur kept to the region: so did ours.
-                    for (unsigned y = 0; y < ph; ++y) {
-                        const unsigned row = bottomUp ? ph - 1 - y : y;  // in memory
-                        for (unsigned x = 0; x < pw; ++x) {
-                            const bool inside =
-                                x >= left && x < left + size.width && y >= top && y < top + size.height;
-                            const size_t at = 4 * (static_cast<size_t>(row) * pw + x);
-                            if (!inside) {
-                                ASSERT_EQ(std::memcmp(&theirs[at], &start[at], 4), 0) << x << "," << y;
+        for (const bool sums16 : {true, false}) {
+            for (const Size size : kSizes) {
+                // The region at an offset inside a picture with a margin on every side.
+                const unsigned left = 1 + random.below(3), top = 1 + random.below(3);
+                const unsigned pw = size.width + left + 2, ph = size.height + top + 3;
+                for (const Radii radii : kRadii) {
+                    for (const bool bottomUp : {false, true}) {
+                        const std::vector<uint8_t> start = premultipliedPicture(pw, ph, random);
+                        std::vector<uint8_t> mine = start, theirs = start;
+                        const int stride = bottomUp ? -static_cast<int>(4 * pw) : static_cast<int>(4 * pw);
+                        aggBlur(theirs.data(), pw, ph, stride, left, top, size.width, size.height, radii.x, radii.y);
+                        agg::rendering_buffer picture(mine.data(), pw, ph, stride);
+                        ours.blur(picture.row_ptr(top) + 4 * left, size.width, size.height, stride, radii.x, radii.y,
+                                  lanes, sums16);
+                        ASSERT_EQ(mine, theirs)
+                            << "lanes " << static_cast<int>(lanes) << (sums16 ? " 16-bit" : " 32-bit") << " size "
+                            << size.width << "x" << size.height << " radii " << radii.x << "," << radii.y
+                            << (bottomUp ? " bottom-up" : " top-down");
+                        // AGG's blur kept to the region: so did ours.
+                        for (unsigned y = 0; y < ph; ++y) {
+                            const unsigned row = bottomUp ? ph - 1 - y : y;  // in memory
+                            for (unsigned x = 0; x < pw; ++x) {
+                                const bool inside =
+                                    x >= left && x < left + size.width && y >= top && y < top + size.height;
+                                const size_t at = 4 * (static_cast<size_t>(row) * pw + x);
+                                if (!inside) {
+                                    ASSERT_EQ(std::memcmp(&theirs[at], &start[at], 4), 0) << x << "," << y;
+                                }
                             }
                         }
                     }
                 }
             }
         }
+    }
+}
+
+TEST(CanvasStackBlur, LargestSumsEqualAgg)
+{
+    // Opaque white everywhere gives every sum its largest value, 255 (r + 1)^2 (65280 at radius 15); a few clear
+    // pixels in it give sums just below, and a grid of clear pixels (every third row and column) none that large.
+    const Size sizes[] = {{33, 31}, {17, 40}, {6, 35}, {35, 3}};
+    const Radii radii[] = {{15, 15}, {1, 1}, {7, 2}, {2, 15}, {16, 15}, {15, 16}};
+    Random random(3);
+    CanvasDetail::StackBlur ours;
+    for (const auto lanes : lanesToTest()) {
+        for (const bool sums16 : {true, false}) {
+            for (const Size size : sizes) {
+                for (const Radii r : radii) {
+                    for (int holes = 0; holes < 3; ++holes) {
+                        std::vector<uint8_t> start(4u * size.width * size.height, 255);
+                        for (int i = 0; i < holes * 3; ++i)
+                            std::memset(&start[4 * random.below(static_cast<int>(size.width * size.height))], 0, 4);
+                        if (holes == 2)
+                            for (unsigned y = 0; y < size.height; ++y)
+                                for (unsigned x = 0; x < size.width; ++x)
+                                    if (x % 3 == 0 && y % 3 == 0)
+                                        std::memset(&start[4 * (y * size.width + x)], 0, 4);
+                        std::vector<uint8_t> mine = start, theirs = start;
+                        const int stride = static_cast<int>(4 * size.width);
+                        aggBlur(theirs.data(), size.width, size.height, stride, 0, 0, size.width, size.height, r.x,
+                                r.y);
+                        ours.blur(mine.data(), size.width, size.height, stride, r.x, r.y, lanes, sums16);
+                        ASSERT_EQ(mine, theirs) << "lanes " << static_cast<int>(lanes) << " " << sums16 << " size "
+                                                << size.width << "x" << size.height << " radii " << r.x << "," << r.y
+                                                << " holes " << holes;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(CanvasStackBlur, SixteenBitProductEqualsAggsForEverySum)
+{
+    // The 16-bit lanes' (sum * mul) >> shr, for every sum a radius up to 15 can reach.
+    for (unsigned r = 1; r <= 15; ++r) {
+        const unsigned mul = agg::stack_blur_tables<int>::g_stack_blur8_mul[r];
+        const unsigned shr = agg::stack_blur_tables<int>::g_stack_blur8_shr[r];
+        for (unsigned sum = 0; sum <= 255 * (r + 1) * (r + 1); ++sum)
+            ASSERT_EQ(CanvasDetail::StackBlur::product16(sum, r), (sum * mul) >> shr)
+                << "radius " << r << " sum " << sum;
     }
 }
 

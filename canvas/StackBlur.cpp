@@ -319,6 +319,37 @@ inline void storeRow(const uint16_t* sums, unsigned c, unsigned w, uint8_t* row,
         storeProduct<1>(row + 4 * c, load<1>(sums + 4 * static_cast<size_t>(c)), mul, shift);
 }
 
+// Two rows across at once, each pixel's lanes next to the other row's; pad holds the two rows' pixels -r .. w - 1 + r
+// side by side (padRows).
+inline void blurRows(uint8_t* rowA, uint8_t* rowB, const uint32_t* pad, unsigned w, unsigned r, __m128i mul,
+                     __m128i shift)
+{
+    __m128i sum = _mm_setzero_si128(), in = _mm_setzero_si128(), out = _mm_setzero_si128();
+    const __m128i first = widen<2>(pad + 2 * r);
+    for (unsigned i = 0; i <= r; ++i) {
+        out = _mm_add_epi16(out, first);
+        sum = _mm_add_epi16(sum, out);
+    }
+    for (unsigned i = 1; i <= r; ++i) {
+        in = _mm_add_epi16(in, widen<2>(pad + 2 * (r + i)));
+        sum = _mm_add_epi16(sum, in);
+    }
+    for (unsigned x = 0;; ++x) {
+        const __m128i v = product(sum, mul, shift);
+        const __m128i bytes = _mm_packus_epi16(v, v);
+        storePixel(rowA + 4 * x, static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)));
+        storePixel(rowB + 4 * x, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4))));
+        if (x + 1 == w)
+            break;
+        const __m128i leaving = widen<2>(pad + 2 * x);
+        const __m128i crossing = widen<2>(pad + 2 * (x + r + 1));
+        const __m128i entering = widen<2>(pad + 2 * (x + 2 * r + 1));
+        sum = _mm_add_epi16(_mm_sub_epi16(sum, out), _mm_add_epi16(in, entering));
+        out = _mm_add_epi16(out, _mm_sub_epi16(crossing, leaving));
+        in = _mm_add_epi16(in, _mm_sub_epi16(entering, crossing));
+    }
+}
+
 } // namespace Narrow16
 #endif
 
@@ -387,6 +418,39 @@ CANVAS_AVX2 void storeRow(const uint16_t* sums, unsigned w, uint8_t* row, int fa
     Narrow16::storeRow(sums, c, w, row, _mm_set1_epi16(static_cast<short>(factor)), shift);
 }
 
+// Four rows across at once; pad holds the four rows' pixels -r .. w - 1 + r side by side (padRows4).
+CANVAS_AVX2 void blurRows(uint8_t* const rows[4], const uint32_t* pad, unsigned w, unsigned r, int factor, int shiftBy)
+{
+    const __m256i mul = _mm256_set1_epi16(static_cast<short>(factor));
+    const __m128i shift = _mm_cvtsi32_si128(shiftBy);
+    __m256i sum = _mm256_setzero_si256(), in = _mm256_setzero_si256(), out = _mm256_setzero_si256();
+    const __m256i first = widen(pad + 4 * r);
+    for (unsigned i = 0; i <= r; ++i) {
+        out = _mm256_add_epi16(out, first);
+        sum = _mm256_add_epi16(sum, out);
+    }
+    for (unsigned i = 1; i <= r; ++i) {
+        in = _mm256_add_epi16(in, widen(pad + 4 * (r + i)));
+        sum = _mm256_add_epi16(sum, in);
+    }
+    for (unsigned x = 0;; ++x) {
+        const __m256i v = _mm256_srl_epi16(_mm256_mulhi_epu16(sum, mul), shift);
+        const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        storePixel(rows[0] + 4 * x, static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)));
+        storePixel(rows[1] + 4 * x, static_cast<uint32_t>(_mm_extract_epi32(bytes, 1)));
+        storePixel(rows[2] + 4 * x, static_cast<uint32_t>(_mm_extract_epi32(bytes, 2)));
+        storePixel(rows[3] + 4 * x, static_cast<uint32_t>(_mm_extract_epi32(bytes, 3)));
+        if (x + 1 == w)
+            break;
+        const __m256i leaving = widen(pad + 4 * x);
+        const __m256i crossing = widen(pad + 4 * (x + r + 1));
+        const __m256i entering = widen(pad + 4 * (x + 2 * r + 1));
+        sum = _mm256_add_epi16(_mm256_sub_epi16(sum, out), _mm256_add_epi16(in, entering));
+        out = _mm256_add_epi16(out, _mm256_sub_epi16(crossing, leaving));
+        in = _mm256_add_epi16(in, _mm256_sub_epi16(entering, crossing));
+    }
+}
+
 } // namespace Wide16
 #endif
 
@@ -419,6 +483,35 @@ inline void padRows(uint32_t* pad, const uint8_t* a, const uint8_t* b, unsigned 
     }
     for (unsigned i = 0; i < r; ++i, p += 2)
         std::memcpy(p, ends + 2, 8);
+}
+
+// The same of four rows: a 4 x 4 transpose of each four pixels of the rows.
+inline void padRows4(uint32_t* pad, uint8_t* const rows[4], unsigned w, unsigned r)
+{
+    uint32_t ends[8];
+    for (unsigned k = 0; k < 4; ++k) {
+        ends[k] = loadPixel(rows[k]);
+        ends[4 + k] = loadPixel(rows[k] + 4 * (w - 1));
+    }
+    uint32_t* p = pad;
+    for (unsigned i = 0; i < r; ++i, p += 4)
+        std::memcpy(p, ends, 16);
+    unsigned x = 0;
+    for (; x + 4 <= w; x += 4, p += 16) {
+        const auto at = [&](unsigned k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * x)); };
+        const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
+        const __m128i abLow = _mm_unpacklo_epi32(a, b), abHigh = _mm_unpackhi_epi32(a, b);
+        const __m128i cdLow = _mm_unpacklo_epi32(c, d), cdHigh = _mm_unpackhi_epi32(c, d);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi64(abLow, cdLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), _mm_unpackhi_epi64(abLow, cdLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), _mm_unpacklo_epi64(abHigh, cdHigh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), _mm_unpackhi_epi64(abHigh, cdHigh));
+    }
+    for (; x < w; ++x, p += 4)
+        for (unsigned k = 0; k < 4; ++k)
+            p[k] = loadPixel(rows[k] + 4 * x);
+    for (unsigned i = 0; i < r; ++i, p += 4)
+        std::memcpy(p, ends + 4, 16);
 }
 #endif
 
@@ -544,6 +637,30 @@ void StackBlur::blur(uint8_t* top, unsigned width, unsigned height, ptrdiff_t st
         const int mul = agg::stack_blur_tables<int>::g_stack_blur8_mul[r];
         const size_t padded = w + 2 * static_cast<size_t>(r);
         unsigned y = 0;
+        if (r <= kLargest16BitRadius && sums16) {
+            const Scale16 scale = scale16(r);
+#if defined(CANVAS_WIDE_LANES)
+            if (lanes == Lanes::Wide) {
+                grow(rows_, 4 * padded);
+                for (; y + 3 < h; y += 4) {
+                    uint8_t* const rows[4] = {top + static_cast<ptrdiff_t>(y) * stride,
+                                              top + static_cast<ptrdiff_t>(y + 1) * stride,
+                                              top + static_cast<ptrdiff_t>(y + 2) * stride,
+                                              top + static_cast<ptrdiff_t>(y + 3) * stride};
+                    padRows4(rows_.data(), rows, w, r);
+                    Wide16::blurRows(rows, rows_.data(), w, r, scale.mul, scale.shift);
+                }
+            }
+#endif
+            grow(rows_, 2 * padded);
+            const __m128i mul8 = _mm_set1_epi16(static_cast<short>(scale.mul));
+            const __m128i shift = _mm_cvtsi32_si128(scale.shift);
+            for (; y + 1 < h; y += 2) {
+                uint8_t* a = top + static_cast<ptrdiff_t>(y) * stride;
+                padRows(rows_.data(), a, a + stride, w, r);
+                Narrow16::blurRows(a, a + stride, rows_.data(), w, r, mul8, shift);
+            }
+        }
 #if defined(CANVAS_WIDE_LANES)
         if (lanes == Lanes::Wide) {
             grow(rows_, 2 * padded);

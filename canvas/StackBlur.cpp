@@ -13,6 +13,9 @@
 // sums in memory: the rows entering and crossing are still unblurred, the rows leaving are kept as they were in a
 // ring of the last r + 1 rows. The last step's update, which AGG makes but never uses, is left out (it would read
 // the last row after its blur).
+//
+// Radii up to 15 run the same steps in 16-bit lanes (Narrow16, Wide16): across, two or four rows side by side, down,
+// two or four columns to a register, the sums' start swept down the rows like the steps.
 #include "canvas/StackBlur.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 // same integer arithmetic (unsigned 32-bit sums, sum_in and sum_out, the ends of the region repeated, AGG's
 // multiply-and-shift tables), but with each pixel's four channels in the 32-bit lanes of one SIMD register and the
 // pass down the columns sweeping the rows in memory order with every column's sums at once. Two pixels at a time
-// (two rows across, two columns down) on machines with AVX2; one with SSE2; AGG's own code elsewhere.
+// (two rows across, two columns down) on machines with AVX2; one with SSE2; AGG's own code elsewhere. For radii up to
+// 15, whose sums fit in 16 bits, the same sums in 16-bit lanes: four pixels at a time with AVX2, two with SSE2.
 #pragma once
 
 #include <cstddef>

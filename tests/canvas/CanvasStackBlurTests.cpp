@@ -1,8 +1,8 @@
 // The canvas's stack blur writes AGG's stack blur's bytes: random premultiplied pictures over a table of region sizes
 // (one pixel, one row or column, narrower and wider than the radius) and radii (none, the smallest, the editor's,
 // past the region, AGG's largest, different across and down), each region inside a larger picture whose other
-// pixels must stay as they were, with rows top-down and bottom-up; the one- and two-pixel lanes each on their own,
-// whichever the machine's canvas uses, and the canvas's own call.
+// pixels must stay as they were, with rows top-down and bottom-up; the SSE2 and AVX2 lanes each on their own,
+// whichever the machine's canvas uses, with 16-bit sums where they fit and 32-bit ones, and the canvas's own call.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

@@ -409,6 +409,39 @@ void ScopeEnvelopeHistory::setSubPolygonPath(const std::vector<double>& xy, int 
     canvas.closePolygon();
 }
 
+void ScopeEnvelopeHistory::setSubPolygonOutline(const std::vector<double>& xy, int first, int last)
+{
+    // The sub-polygon's edges less its closing edges where the whole polygon has none (not at its ends), as open
+    // lines: their strokes there, and the caps that end the lines instead, stay beside the strip.
+    const int p = points_;
+    const bool leftEnd = first == 0, rightEnd = last == p;
+    if (leftEnd && rightEnd) {
+        setSubPolygonPath(xy, first, last);
+        return;
+    }
+    VectorCanvas& canvas = *canvas_;
+    const auto point = [&](int i, bool move) {
+        if (move)
+            canvas.moveTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+        else
+            canvas.lineTo(xy[static_cast<size_t>(2 * i)], xy[static_cast<size_t>(2 * i + 1)]);
+    };
+    canvas.resetPath();
+    if (leftEnd) {
+        // The back from last-1 down, the closing edge at the left end, the front.
+        for (int i = 2 * p - last; i < 2 * p - first; ++i)
+            point(i, i == 2 * p - last);
+        for (int i = first; i < last; ++i)
+            point(i, false);
+    } else {
+        // The front, then (at the right end) the closing edge and the back from last-1 down, else the back alone.
+        for (int i = first; i < last; ++i)
+            point(i, i == first);
+        for (int i = 2 * p - last; i < 2 * p - first; ++i)
+            point(i, !rightEnd && i == 2 * p - last);
+    }
+}
+
 void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
 {
     const std::vector<double>* polygons[3] = {&polygonA_, &polygonB_, &overlap_};
@@ -417,6 +450,7 @@ void ScopeEnvelopeHistory::captureSharp(int first, int last, int x1, int x2)
         setSubPolygonPath(*polygons[i], first, last);
         canvas_->setLineWidth(kSharpPolygons[i].lineWidth);
         canvas_->captureCoverage(0, covers_[2 * i], x1, 0, x2, y2);
+        setSubPolygonOutline(*polygons[i], first, last);
         canvas_->captureCoverage(1, covers_[2 * i + 1], x1, 0, x2, y2);
     }
 }

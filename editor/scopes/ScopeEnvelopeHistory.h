@@ -115,6 +115,9 @@ private:
     void blendSharp(int polygons, int x1, int x2);
     // The polygon of the points first..last-1 of xy (a polygon of buildPolygons) made the canvas's path.
     void setSubPolygonPath(const std::vector<double>& xy, int first, int last);
+    // The same for its stroke: the closing edges only at the whole polygon's ends (a cut end's closing edge, a
+    // long vertical stroke outside the strip, is left out; the lines end there instead).
+    void setSubPolygonOutline(const std::vector<double>& xy, int first, int last);
 
     // Shared with push, under the lock (with the base's fields; no point until the first draw).
     ScopeCommon::SampleBuffer lowA_, highA_, lowB_, highB_; // points entries each, oldest first

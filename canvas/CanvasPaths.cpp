@@ -329,6 +329,45 @@ void VectorCanvas::moveTo(double x, double y) { impl->path.move_to(x, y); }
 
 void VectorCanvas::lineTo(double x, double y) { impl->path.line_to(x, y); }
 
+// Why the vertices left out change no pixel (the transform keeping y apart from x, so the stretch's vertices stay
+// at one device y, in the rasteriser's subpixels too):
+//   - the fill: the rasteriser's cells come from the change in y along each segment; a segment within one y adds
+//     none (it only moves the current cell along the row, and cells are summed by their place). The stretch's
+//     segments add none, however many;
+//   - the stroke: at a vertex between two segments at one y the stroker's join is an outer join of collinear
+//     segments (their cross product is 0): it adds the one point beside the vertex, (x, y - w) on one side and
+//     (x, y + w) on the other for the half width w, whatever the segments' lengths, since a segment of length n
+//     along x offsets by w * n / n = w, exact when n is a power of two. So the outline runs along y - w and
+//     y + w through points that add no cells, fewer of them here. The joins at the stretch's ends see the
+//     segments their neighbours gave them (length 1, the second and last but one vertices being kept): the same
+//     points, the inner join's limit (which depends on the segments' lengths) included.
+void VectorCanvas::lineToColumns(double x0, const double* y, int count)
+{
+    agg::path_storage& path = impl->path;
+    const bool keepAll = impl->transform.shy != 0.0;
+    for (int i = 0; i < count;) {
+        int last = i;
+        while (last + 1 < count && y[last + 1] == y[i])
+            ++last;
+        if (keepAll || last - i < 4) {
+            for (; i <= last; ++i)
+                path.line_to(x0 + i, y[i]);
+            continue;
+        }
+        path.line_to(x0 + i, y[i]);
+        path.line_to(x0 + i + 1, y[i]);
+        for (int k = i + 1; k < last - 1;) {
+            int step = 1;
+            while (2 * step <= last - 1 - k)
+                step *= 2;
+            k += step;
+            path.line_to(x0 + k, y[k]);
+        }
+        path.line_to(x0 + last, y[last]);
+        i = last + 1;
+    }
+}
+
 void VectorCanvas::closePolygon() { impl->path.close_polygon(); }
 
 void VectorCanvas::smoothCubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo)

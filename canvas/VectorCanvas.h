@@ -268,6 +268,11 @@ public:
     void moveTo(double x, double y);
     void lineTo(double x, double y);
     void closePolygon();  // end-poly with close, only after a vertex
+    // Line-to vertices at (x0 + i, y[i]) for i = 0 .. count - 1 (after a vertex), one per column, except those
+    // inside a level stretch that no fill or stroke of the path would show: under the transform in force now (y
+    // apart from x), of five or more vertices at one y, the first two and the last two are kept and the ones
+    // between at steps of powers of two; under a rotation or shear every vertex is added.
+    void lineToColumns(double x0, const double* y, int count);
     // Cubic Bezier whose first control point mirrors the previous curve's last control point about the current
     // point (or is the current point when the previous segment is not a curve). Nothing without a current point.
     void smoothCubicCurveTo(double xCtrl2, double yCtrl2, double xTo, double yTo);

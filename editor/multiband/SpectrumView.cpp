@@ -322,12 +322,13 @@ void SpectrumView::draw(CPaintContext* context, const float* values, int binCoun
     canvas->resetPath();
     canvas->moveTo(rect.left + ox, rect.bottom + oy);
     const PixelBin* bins = pixelBinsFor(width, fftSize);
+    curveRows.resize(static_cast<size_t>(width));
     for (int i = 0; i < width; ++i) {
         const float v = interpolate(values, binCount, bins[i]);
-        const double y = std::floor(rect.bottom + oy - ((v + 90.0f) / 90.0f) * height) + 0.5;
-        const double x = std::floor(i + rect.left + ox) + 0.5;
-        canvas->lineTo(x, y);
+        curveRows[static_cast<size_t>(i)] = std::floor(rect.bottom + oy - ((v + 90.0f) / 90.0f) * height) + 0.5;
     }
+    // A vertex at the centre of each column (floor(i + left) + 0.5 is floor(left) + 0.5 + i).
+    canvas->lineToColumns(std::floor(rect.left + ox) + 0.5, curveRows.data(), width);
     if (filled) {
         canvas->lineTo(rect.right + ox, rect.bottom + oy);
         canvas->lineTo(rect.left + ox, rect.bottom + oy);

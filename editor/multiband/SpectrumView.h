@@ -172,6 +172,7 @@ private:
     Norix::CChannelBufferSet complexBuffer; // N (re, im) pairs
     Norix::CChannelBufferSet powerBuffer;   // N values |X|^2
     std::vector<PixelBin> pixelBins;        // per pixel of the last drawn width (pixelBinsFor)
+    std::vector<double> curveRows;          // draw's scratch: the curve's row per column
     int binsWidth = -1;
     int binsFftSize = 0;
     float binsRate = 0.0f;

@@ -1,5 +1,6 @@
 // Path building (commands read back from the path), shapes, drawPath's modes and the render step: solid, comp-op,
 // gradients and the pattern fill.
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -448,3 +449,70 @@ TEST(CanvasPath, PatternFillRepeatsReflectsAndRefusesEmptyPatterns)
 }
 
 }  // namespace
+
+// A curve of one vertex per column with level stretches (as the spectra draw them) gives the same pixels whether
+// the stretches' inner vertices are left out (lineToColumns) or not, filled with a gradient and stroked or only
+// stroked, for several line widths, transforms that keep y apart from x, and rows at pixel centres or anywhere;
+// under a rotation every vertex is kept.
+TEST(CanvasPath, LevelStretchesLeftOutChangeNoPixel)
+{
+    constexpr unsigned kW = 180, kH = 90;
+    Random random(2024);
+    const CanvasTransform transforms[] = {
+        CanvasTransform{},
+        CanvasTransform::translation(0.3, -0.6),
+        CanvasTransform::scaling(0.7, 1.3).then(CanvasTransform::translation(4.0, 2.5)),
+        CanvasTransform::rotation(0.2),
+    };
+    const double widths[] = {1.0, 0.75, 2.5, 7.0};
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        // Stretches of 1 to 40 columns, at rows that jump or stay near.
+        const bool centred = round % 2 == 0;
+        std::vector<double> rows;
+        while (rows.size() < 160) {
+            double row = rows.empty() ? 40.0 : rows.back() + random.between(-12.0, 12.0);
+            row = std::clamp(row, 3.0, 80.0);
+            row = centred ? std::floor(row) + 0.5 : row;
+            for (int n = 1 + random.below(40); n > 0 && rows.size() < 160; --n)
+                rows.push_back(row);
+        }
+        const int count = (int)rows.size();
+        const double x0 = centred ? 8.5 : 8.0 + random.between(0.0, 1.0);
+        const CanvasTransform& transform = transforms[round % 4];
+        const double width = widths[(round / 4) % 4];
+        const bool filled = round % 3 != 2;
+        PixelBuffer pictures[2] = {PixelBuffer(kW, kH, 0xFF203040u), PixelBuffer(kW, kH, 0xFF203040u)};
+        unsigned vertices[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            VectorCanvas canvas;
+            canvas.attach(pictures[k].bytes(), kW, kH, (int)kW * 4);
+            canvas.setTransform(transform);
+            canvas.resetPath();
+            canvas.moveTo(x0 - 3.0, 84.0);
+            if (k == 0) {
+                canvas.lineToColumns(x0, rows.data(), count);
+            } else {
+                for (int i = 0; i < count; ++i)
+                    canvas.lineTo(x0 + i, rows[(size_t)i]);
+            }
+            if (filled) {
+                canvas.lineTo(x0 + count + 2.0, 84.0);
+                canvas.closePolygon();
+            }
+            vertices[k] = canvas.getPathVertexCount();
+            canvas.setLineWidth(width);
+            canvas.setLineColor(CanvasColor{161, 163, 193, 200});
+            canvas.setFillLinearGradient(0, 2, 0, 84, CanvasColor{193, 161, 163, 160}, CanvasColor{193, 161, 163, 30},
+                                         0.7);
+            canvas.drawPath(filled ? 2 : 1);
+        }
+        if (transform.shy != 0.0)
+            EXPECT_EQ(vertices[0], vertices[1]);
+        else
+            EXPECT_LT(vertices[0], vertices[1]) << "level stretches left out";
+        for (unsigned y = 0; y < kH; ++y)
+            for (unsigned x = 0; x < kW; ++x)
+                ASSERT_EQ(pictures[0].at(x, y), pictures[1].at(x, y)) << "pixel " << x << ", " << y;
+    }
+}

@@ -175,6 +175,14 @@ struct ColumnMask {
         const unsigned i = (unsigned)(x - x0);
         return i < (unsigned)count && top[i] <= y && y <= bottom[i];
     }
+    // Whether a pixel of the box x1 .. x2, y1 .. y2 (inclusive) is admitted.
+    bool admitsAnyIn(int x1, int y1, int x2, int y2) const
+    {
+        bool any = false;
+        for (int y = std::max(y1, y0); y <= std::min(y2, y0 + rows - 1) && !any; ++y)
+            forRuns(x1, y, x2 - x1 + 1, [&](int, int) { any = true; });
+        return any;
+    }
     // Calls f(from, n) for each run of admitted pixels of the span x .. x + len - 1 of row y.
     template <class F> void forRuns(int x, int y, int len, F f) const
     {

@@ -172,10 +172,21 @@ double VectorCanvas::Impl::textWidth(const char* utf8)
 
 double VectorCanvas::getTextWidth(const char* utf8) { return impl->textWidth(utf8); }
 
+// Whether a glyph's scanlines (its adaptor at its place) reach a pixel the column mask admits: a glyph that
+// reaches none is not swept at all, as it would blend nothing.
+template <class Adaptor> static bool reachesMask(const ColumnMask& mask, Adaptor& glyph)
+{
+    return glyph.rewind_scanlines() && mask.admitsAnyIn(glyph.min_x(), glyph.min_y(), glyph.max_x(), glyph.max_y());
+}
+
 void VectorCanvas::Impl::renderGlyphWithFillPaint(const agg::glyph_cache* g, double x, double y)
 {
     fontCache.init_embedded_adaptors(g, x, y);
     if (columnMask.active()) {
+        if (g->data_type == agg::glyph_data_mono ? !reachesMask(columnMask, fontCache.mono_adaptor())
+                                                 : !reachesMask(columnMask, fontCache.gray8_adaptor())) {
+            return;
+        }
         if (g->data_type == agg::glyph_data_mono && blendMode == kBlendAlpha) {
             agg::renderer_scanline_bin_solid<MaskedRen> ren(maskedRenderer);
             ren.color(fill.color);
@@ -227,6 +238,12 @@ void VectorCanvas::Impl::renderLcdGlyph(const agg::glyph_cache* g, double x, dou
     GlyphEngine::gray8_adaptor_type& source = fontCache.gray8_adaptor();
     FontCache::gray8_scanline_type& sl = fontCache.gray8_scanline();
     if (!source.rewind_scanlines()) {
+        return;
+    }
+    // The filtered columns reach two past the coverage on each side (column d in pixel d / 3, rounded down).
+    const auto pixelOf = [](int d) { return d >= 0 ? d / 3 : -((2 - d) / 3); };
+    if (columnMask.active() && !columnMask.admitsAnyIn(pixelOf(source.min_x() - 2), source.min_y(),
+                                                       pixelOf(source.max_x() + 2), source.max_y())) {
         return;
     }
     sl.reset(source.min_x(), source.max_x());
@@ -352,7 +369,9 @@ void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff,
         switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
         case agg::glyph_data_mono: {
             s.fontCache.init_embedded_adaptors(g, px, py);
-            if (s.columnMask.active()) {
+            if (s.columnMask.active() && !reachesMask(s.columnMask, s.fontCache.mono_adaptor())) {
+                // blends nothing
+            } else if (s.columnMask.active()) {
                 agg::renderer_scanline_bin_solid<MaskedRen> ren(s.maskedRenderer);
                 ren.color(s.fill.color);
                 agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);

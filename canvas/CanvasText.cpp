@@ -369,14 +369,12 @@ void VectorCanvas::drawText(double x, double y, const char* utf8, bool roundOff,
         switch (hasInk(g) && placeable ? g->data_type : agg::glyph_data_invalid) {
         case agg::glyph_data_mono: {
             s.fontCache.init_embedded_adaptors(g, px, py);
-            if (s.columnMask.active() && !reachesMask(s.columnMask, s.fontCache.mono_adaptor())) {
-                // blends nothing
-            } else if (s.columnMask.active()) {
-                agg::renderer_scanline_bin_solid<MaskedRen> ren(s.maskedRenderer);
+            if (!s.columnMask.active()) {
+                agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
                 ren.color(s.fill.color);
                 agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
-            } else {
-                agg::renderer_scanline_bin_solid<RenBase> ren(s.baseRenderer);
+            } else if (reachesMask(s.columnMask, s.fontCache.mono_adaptor())) {
+                agg::renderer_scanline_bin_solid<MaskedRen> ren(s.maskedRenderer);
                 ren.color(s.fill.color);
                 agg::render_scanlines(s.fontCache.mono_adaptor(), s.fontCache.mono_scanline(), ren);
             }

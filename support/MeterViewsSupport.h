@@ -5,10 +5,10 @@
 
 #include "editor/window/EditorLayout.h"
 #include "framework/CProperty.h"
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/views/CView.h"
-#include "toolkit/platform/PNGStreams.h"
+#include "toolkit/drawing/PNGStreams.h"
 
 #include <atomic>
 #include <string>

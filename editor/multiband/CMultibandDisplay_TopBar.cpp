@@ -8,7 +8,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/ResourceStore.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPaintContext.h"

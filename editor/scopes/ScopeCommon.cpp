@@ -2,7 +2,7 @@
 
 #include "dspvector/DspVector.h"
 #include "editor/window/GuiColours.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>

@@ -27,7 +27,7 @@
 #include "canvas/VectorCanvas.h"
 #include "editor/scopes/ScopeHistoryBase.h"
 #include "editor/window/StaticLayer.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <memory>
 #include <vector>

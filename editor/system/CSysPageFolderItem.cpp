@@ -8,7 +8,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 #include "toolkit/menus/CFileSelector.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "editor/window/GuiColours.h"
 #include "editor/system/Vesto_MiniDial.h"
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 

@@ -3,7 +3,7 @@
 #include "editor/window/GuiColours.h"
 #include "toolkit/views/VestoEvents.h"
 #include "engine/effect/CMBCPlugin.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "framework/ProductIdentity.h"
 

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/VestoInfoRecords.h"
 
 namespace Vesto {

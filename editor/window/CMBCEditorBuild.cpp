@@ -21,7 +21,7 @@
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/controls/Vesto_ActionButton.h"

@@ -3,7 +3,7 @@
 // beneath. They are compile-time constants: set before any code runs, the same on every thread.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 
 // Texts and highlights: the readout line, value readouts, the displays' texts and hover lines, the system page.
 inline constexpr CRgba kGuiAmber(250, 200, 60, 225);

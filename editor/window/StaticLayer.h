@@ -14,7 +14,7 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "toolkit/controls/CControl.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CViewContainer.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "editor/window/EditorLayout.h"
 #include "toolkit/views/CFrame.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "tests/editor/MultibandTestSupport.h"
 #include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "editor/window/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <vector>
 

@@ -19,7 +19,7 @@
 #include "toolkit/menus/CFileSelector.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/text/Vesto_TextEdit.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <atomic>

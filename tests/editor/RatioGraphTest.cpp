@@ -8,7 +8,7 @@
 #include "framework/CProperty.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <gtest/gtest.h>
 

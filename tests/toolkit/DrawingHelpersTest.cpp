@@ -3,7 +3,7 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/text/CTextLabel.h"
 #include "toolkit/drawing/VestoDrawing.h"

@@ -4,7 +4,7 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/text/CTextLabel.h"
 #include "toolkit/views/VestoInfoRecords.h"

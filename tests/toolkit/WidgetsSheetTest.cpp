@@ -4,7 +4,7 @@
 // computes the pixels and by the extent of the text.
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/text/CTextEdit.h"

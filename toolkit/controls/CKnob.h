@@ -8,7 +8,7 @@
 #pragma once
 
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 
 namespace Vesto {
 

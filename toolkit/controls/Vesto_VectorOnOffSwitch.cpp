@@ -1,7 +1,7 @@
 #include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"

@@ -4,7 +4,7 @@
 #include "toolkit/views/CFrame.h"
 #include "toolkit/menus/CMenuItem.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/platform/IOSOptionMenu.h"
+#include "toolkit/menus/IOSOptionMenu.h"
 
 #include <algorithm>
 #include <cmath>

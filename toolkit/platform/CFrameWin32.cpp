@@ -8,7 +8,7 @@
 #include "toolkit/platform/CMessageBoxWindow.h"
 #include "toolkit/platform/COptionMenu_WIN32.h"
 #include "toolkit/platform/CTextFieldWindow.h"
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/platform/Vesto_TextEditWin32.h"
 
 #include <cmath>

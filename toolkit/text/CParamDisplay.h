@@ -15,7 +15,7 @@
 #pragma once
 
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 
 #include <cstddef>
 

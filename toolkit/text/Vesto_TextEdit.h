@@ -15,7 +15,7 @@
 
 #include "toolkit/text/CTextEdit.h"
 #include "toolkit/views/VestoInfoRecords.h"
-#include "toolkit/platform/IOSTextEdit.h"
+#include "toolkit/text/IOSTextEdit.h"
 
 namespace Vesto {
 

@@ -5,9 +5,9 @@
 #include "platform/plat_ui.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/views/CVestopiaEditor.h"
-#include "toolkit/platform/CDirtyRectHelper.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/drawing/CDirtyRectHelper.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/views/IFrame.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "platform/plat_timer.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <cstdio>

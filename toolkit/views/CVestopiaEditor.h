@@ -11,7 +11,7 @@
 #include "core/CoreThreads.h"
 #include "framework/IPluginEditor.h"
 #include "toolkit/views/VestoEvents.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 
 namespace Vesto {
 

@@ -1,4 +1,4 @@
-#include "toolkit/platform/CDirtyRectHelper.h"
+#include "toolkit/drawing/CDirtyRectHelper.h"
 
 namespace Vesto {
 

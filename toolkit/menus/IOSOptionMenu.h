@@ -2,7 +2,7 @@
 // (IFrame::createOptionMenu) to show its entries and submenus and learn what the user chose.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "toolkit/platform/PNGStreams.h"
+#include "toolkit/drawing/PNGStreams.h"
 
 #include "core/CoreUnicode.h"
 #include "framework/ResourceStore.h"

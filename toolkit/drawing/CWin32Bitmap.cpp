@@ -1,4 +1,4 @@
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 
 #include "canvas/VectorCanvas.h"
 #include "platform/plat_window.h"

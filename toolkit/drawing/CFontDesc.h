@@ -10,7 +10,7 @@
 // [UI thread] Used on the UI thread; the first use loads the faces once, whichever thread comes first.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "toolkit/platform/ImagePixelOps.h"
+#include "toolkit/drawing/ImagePixelOps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 
 #include <algorithm>
 #include <cmath>

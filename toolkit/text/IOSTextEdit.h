@@ -3,9 +3,9 @@
 // show and tells it when editing ends. The platform frame makes the field (IFrame::createTextEdit).
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/VestoEvents.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 namespace Vesto {
 

@@ -1,4 +1,4 @@
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 namespace Vesto {
 

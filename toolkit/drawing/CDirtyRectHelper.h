@@ -2,7 +2,7 @@
 // the frame's policy.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 

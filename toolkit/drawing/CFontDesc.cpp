@@ -1,4 +1,4 @@
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 
 #include "framework/CResourceArchive2.h"
 #include "framework/EmbeddedResourceData.h"

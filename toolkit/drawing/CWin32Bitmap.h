@@ -5,7 +5,7 @@
 // match and stretched otherwise.
 #pragma once
 
-#include "toolkit/platform/IOSBitmap.h"
+#include "toolkit/drawing/IOSBitmap.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // its raw input into the frame's events.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 

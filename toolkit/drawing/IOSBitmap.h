@@ -2,7 +2,7 @@
 // copied to the window afterwards.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 

@@ -320,6 +320,65 @@ std::string removeForbiddenFileNameChars(const char* text)
     return result;
 }
 
+bool staysInsideFolder(const char* relative)
+{
+    if (relative == nullptr || relative[0] == '\0' || isSeparator(relative[0])) {
+        return false;
+    }
+    const char* component = relative;
+    for (const char* c = relative;; ++c) {
+        if (isSeparator(*c) || *c == '\0') {
+            if (c - component == 2 && component[0] == '.' && component[1] == '.') {
+                return false;
+            }
+            if (*c == '\0') {
+                return true;
+            }
+            component = c + 1;
+        }
+    }
+}
+
+void cleanOutsideName(char* name)
+{
+    if (name == nullptr) {
+        return;
+    }
+    size_t length = 0;
+    for (const char* c = name; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (u >= 0x20 && u != 0x7F) {
+            name[length++] = *c;
+        }
+    }
+    // The parts joined with '-'. What is written never overtakes what is still to be read: a '-' goes in only
+    // after a part already written, and at least one separator of the text lies between the two parts.
+    size_t written = 0;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i < length && !isSeparator(name[i])) {
+            continue;
+        }
+        const size_t part = i - start;
+        const bool dots = (part == 1 && name[start] == '.') ||
+                          (part == 2 && name[start] == '.' && name[start + 1] == '.');
+        if (part > 0 && !dots) {
+            if (written > 0) {
+                name[written++] = '-';
+            }
+            memmove(name + written, name + start, part);
+            written += part;
+        }
+        start = i + 1;
+    }
+    size_t leadingDots = 0;
+    while (leadingDots < written && name[leadingDots] == '.') {
+        ++leadingDots;
+    }
+    memmove(name, name + leadingDots, written - leadingDots);
+    name[written - leadingDots] = '\0';
+}
+
 const char* stripBasePath(const char* base, const char* path)
 {
     if (base == nullptr || path == nullptr) {

@@ -66,6 +66,18 @@ void ensureTrailingSlashString(std::string& path);
 bool isFileNameCharAllowed(char c);
 std::string removeForbiddenFileNameChars(const char* text);
 
+// True when relative, a path below some folder, stays inside that folder: it is not empty, does not begin with a
+// separator and has no ".." component ('\\' counts as a separator, as the file layer reads it so).
+bool staysInsideFolder(const char* relative);
+
+// Cleans, in place, a name from outside (one stored in a preset or a state, or typed by the user) that may become
+// a file name, so that it can only ever name one file inside the folder it is put in. Control characters (below
+// ' ', and DEL) are dropped; the parts between separators ('/' and '\\') are joined with '-', leaving out empty,
+// "." and ".." parts; leading dots are dropped ("../../x" becomes "x", "AC/DC" "AC-DC", ".hidden" "hidden"). The
+// text never grows, so it stays within its buffer; a name without separators, control characters or leading dots
+// stays byte for byte as it is. A null name is ignored.
+void cleanOutsideName(char* name);
+
 // path without its leading base folder (separators compared as '/'), pointing into path; path itself when it does
 // not begin with base.
 const char* stripBasePath(const char* base, const char* path);

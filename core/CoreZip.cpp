@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/CoreDirectory.h"
+#include "core/CorePath.h"
 #include "core/CoreRegex.h"
 #include "core/CoreSafeFileWriter.h"
 #include "core/CoreZipEntry.h"
@@ -49,27 +50,6 @@ CRegex* compileOrThrow(const char* pattern)
         throw CRegexParseException(error);
     }
     return regex;
-}
-
-// An entry name that may be written under a target folder: not empty, not absolute, no ".." component ('\\'
-// counts as a separator too, as the file layer reads it so).
-bool staysInsideFolder(const char* name)
-{
-    if (name[0] == '\0' || name[0] == '/' || name[0] == '\\') {
-        return false;
-    }
-    const char* component = name;
-    for (const char* c = name;; ++c) {
-        if (*c == '/' || *c == '\\' || *c == '\0') {
-            if (c - component == 2 && component[0] == '.' && component[1] == '.') {
-                return false;
-            }
-            if (*c == '\0') {
-                return true;
-            }
-            component = c + 1;
-        }
-    }
 }
 
 void appendEntry(CZipEntry*& head, CZipEntry* entry)

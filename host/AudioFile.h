@@ -15,9 +15,9 @@ enum class SampleFormat { Float32, Pcm16, Pcm24 };
 const char* sampleFormatName(SampleFormat format);
 
 // [main thread] Reads any file libsndfile reads (WAV, FLAC, AIFF, Ogg, ...), mono or stereo, at a rate from 8 kHz
-// to 768 kHz, with at least one frame and only finite samples, as CAudioFileReader does. False with a message
-// otherwise (audio is then unchanged); a file with fewer frames than its header announces (cut short) is refused
-// with both lengths.
+// to 768 kHz, with at least one frame and only finite samples no larger than CAudioFileReader::kLargestSample, as
+// CAudioFileReader does. False with a message otherwise (audio is then unchanged); a file with fewer frames than
+// its header announces (cut short) is refused with both lengths.
 bool readAudioFile(const std::string& path, AudioBuffer& audio, std::string& error);
 
 // True when path ends in ".wav", in any case.

@@ -197,6 +197,10 @@ long CAudioFileReader::read(float* const* channels, long frames, std::string& er
                     error = Messages::nonFiniteAudio(path_);
                     return -1;
                 }
+                if (std::fabs(x) > kLargestSample) {
+                    error = Messages::oversizedAudio(path_);
+                    return -1;
+                }
                 channels[c][done + i] = x;
             }
         next_ += n;

@@ -11,8 +11,8 @@
 //
 // What can be checked before reading is checked by open: the channels (mono or stereo), the rate (8 kHz to
 // 768 kHz), a length of at least one frame and, for a seekable file, that it holds every frame its header
-// announces. What only reading shows (a sample that is not a finite number, a pipe or a decoder that ends before
-// the length announced) fails the read that meets it.
+// announces. What only reading shows (a sample that is not a finite number or is larger than kLargestSample, a
+// pipe or a decoder that ends before the length announced) fails the read that meets it.
 #pragma once
 
 #include "host/RenderStreams.h"
@@ -29,6 +29,10 @@ class CAudioFileReader : public IRenderSource {
 public:
     // The path that names standard input.
     static constexpr const char* kStandardInput = "-";
+    // The largest magnitude a sample may have: 2^64 times full scale (+385 dBFS), which no audio comes near. Float
+    // files can hold more, up to the largest float, where the effect's arithmetic overflows: the plug-in then
+    // silences its output and starts afresh, and the render would be silence.
+    static constexpr float kLargestSample = 0x1p64f;
 
     CAudioFileReader() = default;
     ~CAudioFileReader() override;
@@ -48,8 +52,8 @@ public:
 
 
     // [main thread] Reads up to frames frames into channels[0] (and channels[1] for stereo); fewer only at the
-    // end of the input, 0 after it. -1 with a message when the input turns out unreadable, cut short or not
-    // finite.
+    // end of the input, 0 after it. -1 with a message when the input turns out unreadable, cut short, not
+    // finite or too large.
     long read(float* const* channels, long frames, std::string& error) override;
 
 private:

@@ -206,6 +206,7 @@ void CWavFileWriter::discard()
     fd_ = -1;
     if (!temp_.empty())
         std::remove(temp_.c_str());
+    tempCleanup_.clear();
     temp_.clear();
 }
 
@@ -266,12 +267,17 @@ bool CWavFileWriter::open(const std::string& path, double sampleRate, int channe
         const std::string pattern = temporaryPattern(path, nameMax);
         std::vector<char> tempName(pattern.begin(), pattern.end());
         tempName.push_back('\0');
-        fd_ = ::mkostemp(tempName.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            error = Messages::cannotWrite(path, std::strerror(errno));
-            return false;
+        {
+            // A signal that ends the program finds the file entered for removal, however soon it comes.
+            CSignalsHeld held;
+            fd_ = ::mkostemp(tempName.data(), O_CLOEXEC);
+            if (fd_ < 0) {
+                error = Messages::cannotWrite(path, std::strerror(errno));
+                return false;
+            }
+            temp_ = tempName.data();
+            tempCleanup_.set(temp_.c_str());
         }
-        temp_ = tempName.data();
         ::fchmod(fd_, 0644);
         file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
         if (file_ == nullptr)
@@ -442,6 +448,8 @@ bool CWavFileWriter::commit(std::string& error)
         return fail(std::strerror(errno), error);
     if (std::rename(temp_.c_str(), path_.c_str()) != 0)
         return fail(std::strerror(errno), error);
+    // A signal from here on finds the temporary name gone: the file is in place.
+    tempCleanup_.clear();
     temp_.clear();
     return true;
 }
@@ -469,7 +477,33 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
         error = Messages::cannotWrite(path, "its folder \"" + folder + "\" cannot be written: " + std::strerror(errno));
         return false;
     }
+    // The file is written under a temporary name and renamed to path at the end: a name the folder cannot hold,
+    // or what stands at path now, must not stop that rename after the whole render.
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (nameMax > 0 && static_cast<long>(name.size()) > nameMax) {
+        error = Messages::cannotWrite(path, "its name is longer than the " + std::to_string(nameMax) +
+                                                " bytes a name in its folder may have");
+        return false;
+    }
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            error = Messages::cannotWrite(path, "it is a folder");
+            return false;
+        }
+        if (!mayReplace(status, existing, ::geteuid())) {
+            error = Messages::cannotWrite(path, "the file there belongs to another user, and its folder \"" + folder +
+                                                    "\" lets only the owner replace it");
+            return false;
+        }
+    }
     return true;
+}
+
+bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user)
+{
+    return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == folder.st_uid;
 }
 
 std::string temporaryPattern(const std::string& path, long nameMax)

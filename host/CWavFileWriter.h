@@ -25,12 +25,14 @@
 #include "host/AudioFile.h"
 #include "host/Levels.h"
 #include "host/RenderStreams.h"
+#include "host/SignalCleanup.h"
 
 #include <sndfile.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Host {
@@ -84,6 +86,7 @@ private:
 
     std::string path_;
     std::string temp_;      // the temporary file; empty for standard output
+    CSignalCleanupEntry tempCleanup_; // removes it when a signal ends the program
     int fd_ = -1;           // the temporary file's descriptor
     SNDFILE* file_ = nullptr;
     std::unique_ptr<Stream> stream_; // standard output
@@ -105,8 +108,14 @@ private:
 };
 
 // [main thread] Refuses, before anything is rendered, an output that cannot be written: its folder missing, not
-// a folder, or not writable by this user. "-" (standard output) is refused when it is a terminal.
+// a folder, or not writable by this user; a name longer than the folder takes; a folder in its place, or a file
+// this user cannot replace (mayReplace). "-" (standard output) is refused when it is a terminal.
 bool checkOutputPath(const std::string& path, std::string& error, int standardOutput = 1);
+
+// [any thread] Whether user may replace file, an entry of folder, by renaming another file over it, given that
+// user may write folder: in a folder with the sticky bit (as /tmp has) only the file's owner, the folder's owner
+// and root may.
+bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user);
 
 // The pattern (ending in "XXXXXX", for mkstemp) of the temporary file written before path is moved into place:
 // in the same folder, named after path, and no longer than a name in that folder may be (nameMax bytes).

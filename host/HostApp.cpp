@@ -15,6 +15,7 @@
 #include "host/ParameterSettings.h"
 #include "host/PluginLocator.h"
 #include "host/Report.h"
+#include "host/SignalCleanup.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +52,7 @@ bool exists(const std::string& path)
 }
 
 // The preset to load: a file, or a factory preset by name, which the effect's loaders read from a temporary copy
-// (removed at the end).
+// (removed at the end, or by the signal that ends the program).
 class PresetToLoad {
 public:
     PresetToLoad() = default;
@@ -84,13 +85,19 @@ public:
                               "/oxr-render-preset-XXXXXX.fxp";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        const int fd = readFactoryPreset(preset, bytes) ? ::mkstemps(name.data(), 4) : -1;
-        if (fd < 0) {
-            error = Messages::cannotOpen("preset", text, errno != 0 ? errno : ENOENT);
-            status = kExitFailure;
-            return false;
+        int fd = -1;
+        {
+            // A signal that ends the program finds the copy entered for removal, however soon it comes.
+            CSignalsHeld held;
+            fd = readFactoryPreset(preset, bytes) ? ::mkstemps(name.data(), 4) : -1;
+            if (fd < 0) {
+                error = Messages::cannotOpen("preset", text, errno != 0 ? errno : ENOENT);
+                status = kExitFailure;
+                return false;
+            }
+            temp_ = path_ = name.data();
+            tempCleanup_.set(temp_.c_str());
         }
-        temp_ = path_ = name.data();
         const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (::close(fd) != 0 || !written) {
             error = Messages::cannotOpen("preset", text, errno);
@@ -113,6 +120,7 @@ private:
     std::string name_;
     std::string path_;
     std::string temp_;
+    CSignalCleanupEntry tempCleanup_; // removes it when a signal ends the program
 };
 
 void printVersion(std::ostream& out)

@@ -83,7 +83,9 @@ std::string usage()
            "  1  a file could not be read or written, the plug-in could not be found or loaded, or the effect\n"
            "     failed\n"
            "  2  bad command line: an unknown option, a bad value or setting, or an output that names an input\n"
-           "  3  the measured latency differs from the reported one (the output is written)\n";
+           "  3  the measured latency differs from the reported one (the output is written)\n"
+           "  a render stopped by Ctrl-C, SIGTERM or a closed terminal ends as the signal ends it (the shell sees\n"
+           "  130, 143 or 129) and leaves no file behind\n";
 }
 
 std::string version()
@@ -273,6 +275,13 @@ std::string truncatedAudio(const std::string& path, int64_t declared, int64_t pr
 std::string nonFiniteAudio(const std::string& path)
 {
     return "audio file " + quoted(path) + " holds samples that are not finite numbers (NaN or infinity)";
+}
+
+std::string oversizedAudio(const std::string& path)
+{
+    return "audio file " + quoted(path) +
+           " holds samples beyond +385 dBFS (2^64 times full scale), too large to be audio: near the largest float "
+           "the effect's arithmetic overflows, and it silences its output";
 }
 
 std::string unreadableStream(const std::string& path, const char* reason)

@@ -55,6 +55,8 @@ std::string emptyAudio(const std::string& path);
 std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate,
                            bool rendered = false);
 std::string nonFiniteAudio(const std::string& path);
+// Samples beyond CAudioFileReader::kLargestSample.
+std::string oversizedAudio(const std::string& path);
 // A pipe (or standard input) that libsndfile cannot read, or reads in a format that needs seeking.
 std::string unreadableStream(const std::string& path, const char* reason);
 std::string needsSeekableInput(const std::string& path, const std::string& formatName);

@@ -127,7 +127,7 @@ void CMemorySwitch::runAction(int index)
             manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        rename.start(nameField);
+        rename.start(getFrame(), nameField, manager);
         break;
     case kRestoreFactoryPresets:
         // The first preset of the list as it stood before the restore is loaded, and only after a restore that

@@ -5,7 +5,8 @@
 // and opens for a rename. While the menu is open the button lights up, fading in and out over about 128 ms.
 //
 // Rename: the button opens the name field's editing and remembers that a rename is pending; the name the user
-// commits there (inside the field's edit gesture) is written as a new file beside the current preset. Any other
+// commits there (inside the field's edit gesture) is written as a new file beside the preset that was current when
+// Rename was chosen. A rename started meanwhile elsewhere in the window (a browser's) takes its place. Any other
 // change of the name (another preset loaded, a host's state load, the edit abandoned and the name changed later)
 // ends the pending rename without writing anything.
 //
@@ -74,7 +75,7 @@ public:
     void runAction(int index);
 
     bool isMenuOpen() const { return menuOpen; }
-    bool isRenamePending() const { return rename.isPending(); }
+    bool isRenamePending() const { return rename.isPending(getFrame()); }
     float getHighlight() const { return highlight; }
     Vesto::COptionMenu* getMenu() const { return menu; }
     Vesto::CFileSelector* getFileSelector() const { return fileSelector; }

@@ -376,7 +376,7 @@ void CPresetBrowser::onMenuResult()
         manager->deletePreset(manager->getCurrentIndex());
         break;
     case kRenamePreset:
-        rename.start(nameField);
+        rename.start(getFrame(), nameField, manager);
         break;
     default:
         break;

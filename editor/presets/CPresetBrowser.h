@@ -12,7 +12,8 @@
 // The watched name: a change of it that the browser did not make itself (a name typed in the field, a preset
 // loaded elsewhere, a host's state load) means the effect no longer matches a listed file, so the manager's
 // current preset is cleared. A pending rename is completed only by the name committed in the name field's own edit
-// gesture; any other change ends it without writing anything.
+// gesture, with a file beside the preset that was current when Rename was chosen, and only while no other rename
+// has been started in the window since; any other change ends it without writing anything.
 //
 // Threads: [UI thread]; notifications from other threads reach the browser at the idle pass (the control base's rule),
 // so no rescan or file work ever runs on a host's thread.
@@ -109,7 +110,7 @@ public:
     const CViewRect& getPreviousButton() const { return previousButton; }
     const CViewRect& getNextButton() const { return nextButton; }
     const CViewRect& getMenuButton() const { return menuButton; }
-    bool isRenamePending() const { return rename.isPending(); }
+    bool isRenamePending() const { return rename.isPending(getFrame()); }
     bool isPreviousPressed() const { return previousPressed; }
     bool isNextPressed() const { return nextPressed; }
     Vesto::COptionMenu* getMenu() const { return menu; }

@@ -99,7 +99,9 @@ void CPresetManager::rescan()
         Core::CDirectoryIterator listing(folder_.c_str(), false, 0);
         char name[Core::kDirectoryNameCapacity];
         while (listing.next(name)) {
-            if (strcmp(name, "/.") == 0 || strcmp(name, "/..") == 0)
+            // A '\\' in a listed name is part of that name, which the file layer (reading '\\' as '/') cannot
+            // reach: such a file is no preset of the list, and such a folder no category.
+            if (strcmp(name, "/.") == 0 || strcmp(name, "/..") == 0 || strchr(name, '\\') != nullptr)
                 continue;
             std::string entry = withSlashes(name);
             if (entry.find('/') != std::string::npos) {
@@ -109,7 +111,8 @@ void CPresetManager::rescan()
                 Core::CDirectoryIterator inner(subPath.c_str(), false, 0);
                 char innerName[Core::kDirectoryNameCapacity];
                 while (inner.next(innerName)) {
-                    if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr || !containsFxp(innerName))
+                    if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr ||
+                        strchr(innerName, '\\') != nullptr || !containsFxp(innerName))
                         continue;
                     PresetEntry e;
                     e.path = subPath + "/" + innerName;
@@ -262,8 +265,15 @@ bool CPresetManager::writePreset(const std::string& path)
     return true;
 }
 
+bool CPresetManager::leavesFolder(const char* name, bool inFolder)
+{
+    return inFolder && !Core::staysInsideFolder((std::string(name != nullptr ? name : "") + ".fxp").c_str());
+}
+
 std::string CPresetManager::buildPath(const char* name, bool inFolder) const
 {
+    if (leavesFolder(name, inFolder))
+        return std::string();
     std::string path = name != nullptr ? name : "";
     if (inFolder)
         path = folder_ + path + ".fxp";
@@ -274,6 +284,10 @@ bool CPresetManager::savePreset(const char* name, bool inFolder)
 {
     if (name == nullptr)
         return false;
+    if (leavesFolder(name, inFolder)) {
+        reportPresetNameRefused(name);
+        return false;
+    }
     return writePreset(buildPath(name, inFolder));
 }
 
@@ -297,6 +311,10 @@ bool CPresetManager::confirmSave(const char* name, bool inFolder)
 {
     if (name == nullptr)
         return false;
+    if (leavesFolder(name, inFolder)) {
+        reportPresetNameRefused(name);
+        return false;
+    }
     return Core::confirmOverwrite(buildPath(name, inFolder).c_str(), true, nullptr);
 }
 
@@ -308,7 +326,7 @@ void CPresetManager::selectPreset(const char* name, bool inFolder)
     }
     const std::string path = buildPath(name, inFolder);
     rescan();
-    const int found = findEntry(path);
+    const int found = path.empty() ? -1 : findEntry(path);
     if (found >= 0)
         currentIndex_ = found;
 }
@@ -316,15 +334,32 @@ void CPresetManager::selectPreset(const char* name, bool inFolder)
 bool CPresetManager::saveInCurrentFolder(const char* newName)
 {
     const PresetEntry* e = getCurrentEntry();
-    if (e == nullptr || newName == nullptr)
+    if (e == nullptr)
         return false;
-    const std::string path = withBackslashes(Core::getPathFolderString(e->path.c_str()) + newName +
-                                             Core::getPathExtensionString(e->path.c_str()));
+    const std::string entryPath = e->path; // the list is read again while saving
+    return saveBeside(entryPath, newName);
+}
+
+bool CPresetManager::saveBeside(const std::string& entryPath, const char* newName)
+{
+    if (entryPath.empty() || newName == nullptr)
+        return false;
+    const std::string fileName = newName + Core::getPathExtensionString(entryPath.c_str());
+    if (!Core::staysInsideFolder(fileName.c_str())) {
+        reportPresetNameRefused(newName);
+        return false;
+    }
+    const std::string path = withBackslashes(Core::getPathFolderString(entryPath.c_str()) + fileName);
     // A name that another preset already has would silently replace that preset: ask first, as every save does.
     if (!fileBaseName(path).empty() && !Core::confirmOverwrite(path.c_str(), true, nullptr))
         return false;
     const bool saved = writePreset(path);
+    // The new file may come before the current one in the listing: the current entry is found again by its path,
+    // so that it stays the file it was rather than the number it had.
+    const std::string current = copyPresetPath(currentIndex_);
     rescan();
+    if (const int found = current.empty() ? -1 : findEntry(current); found >= 0)
+        currentIndex_ = found;
     return saved;
 }
 

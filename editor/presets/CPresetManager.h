@@ -12,6 +12,12 @@
 // ("x.fxp.bak" is listed as "x.fxp"). Paths keep the system's habit of '\' separators before a file call (the file
 // layer reads them as '/'); they are texts of any length, used literally (never as formats).
 //
+// Names never steer a path. The effect cleans every preset name where it comes in (a state, a preset file, the name
+// field); beyond that, a name saved into the folder, or beside a file in it, that would still lead out of that
+// folder (a ".." component, a leading separator) is refused and reported, for every kind of preset. A full path (a
+// file dialog's choice) is the user's own and is taken as it is. A listed name holding '\' is skipped: the file
+// layer reads '\' as a separator, so such a file or folder cannot be reached under its own name.
+//
 // Failures are reported: a write, removal or load that fails shows an error box and answers false, and nothing
 // claims a save that did not happen. Writes go to a temporary file renamed into place, so a failed save keeps the
 // old file.
@@ -80,19 +86,26 @@ public:
     // (reported).
     bool deletePreset(int index);
     // [UI thread] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
-    // settings, one band's DPC pattern. No rescan. False (reported) when the name is empty or the write failed.
+    // settings, one band's DPC pattern. No rescan. False (reported) when the name is empty or would lead out of the
+    // folder, or the write failed.
     bool savePreset(const char* name, bool inFolder);
     bool saveCompPreset(const char* name, bool inFolder);
     bool saveDpcPreset(const char* name, bool inFolder);
     // [UI thread] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
+    // False, reported, for a name that would lead out of the folder.
     bool confirmSave(const char* name, bool inFolder);
     // [UI thread] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
     // current ('\' and '/' read alike); without a match the current index stays.
     void selectPreset(const char* name, bool inFolder);
-    // [UI thread] Writes the effect's state beside the current file, under newName with the current file's extension,
-    // after asking when such a file exists; the old file stays. Rescans; the current index keeps its number. False
-    // when there is no current entry, newName is null or empty, the user declined or the write failed (reported).
+    // [UI thread] Writes the effect's state beside the current file: saveBeside with the current entry's path. False
+    // without a current entry.
     bool saveInCurrentFolder(const char* newName);
+    // [UI thread] Writes the effect's state beside the file at entryPath (a listed entry's path), under newName with
+    // that file's extension, after asking when such a file exists; the file at entryPath stays. Rescans; the current
+    // entry stays the file it was (found again by its path). False when entryPath is empty, newName is null or
+    // empty, newName would lead out of that file's folder (reported), the user declined or the write failed
+    // (reported).
+    bool saveBeside(const std::string& entryPath, const char* newName);
 
     // [UI thread] The file at path into the effect, as loadPreset; the current entry becomes the listed entry of that
     // path (-1 for a null path or none).
@@ -107,7 +120,11 @@ public:
     void addPresetFile(const char* folder, const char* fileName, bool withSlash);
 
     // The path (name, inFolder) names: folder + name + ".fxp" in the folder, else name; every '/' turned into '\'.
+    // Empty for a name that would lead out of the folder (leavesFolder).
     std::string buildPath(const char* name, bool inFolder) const;
+    // True when name, saved into the folder (inFolder), would lead out of it: the file name it makes, name + ".fxp",
+    // begins with a separator or holds a ".." component ('/' and '\' alike). Never for a full path.
+    static bool leavesFolder(const char* name, bool inFolder);
     // The list property: tells its listeners after every rescan.
     Norix::CProperty* getListProperty() { return &listProperty_; }
 

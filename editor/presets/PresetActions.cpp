@@ -99,24 +99,35 @@ bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind,
     return saved;
 }
 
-void CPresetRename::start(Vesto::CView* nameField)
+void CPresetRename::start(CFrame* frame, Vesto::CView* nameField, const CPresetManager* manager)
 {
     if (nameField == nullptr)
         return;
+    const CPresetManager::PresetEntry* current = manager != nullptr ? manager->getCurrentEntry() : nullptr;
+    besidePath = current != nullptr ? current->path : std::string();
+    CMBCFrame::setRenameOwner(frame, this);
     const CViewRect& r = nameField->getViewSize();
     nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
     pending = true;
 }
 
+bool CPresetRename::isPending(CFrame* frame) const
+{
+    return pending && CMBCFrame::isRenameOwner(frame, this);
+}
+
 bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager)
 {
-    const bool commit = pending && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
+    const bool mine = isPending(frame);
+    const bool commit = mine && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
     pending = false;
+    if (mine)
+        CMBCFrame::setRenameOwner(frame, nullptr);
     if (!commit || manager == nullptr)
         return false;
     char text[Norix::CProperty::kValueTextCapacity];
     name->copyText(text, sizeof(text));
-    return manager->saveInCurrentFolder(text);
+    return manager->saveBeside(besidePath, text);
 }
 
 namespace {
@@ -125,23 +136,6 @@ constexpr const char* kFactoryPrefix = "presets/";
 constexpr const char* kRestoreQuestion =
     "Restoring Factory Presets will overwrite all Presets with the same name. (Also DPC and Compressor "
     "Presets).\nContinue?";
-
-// A name that stays inside the folder it is written to: not empty, not absolute, no ".." component.
-bool staysInside(const std::string& relative)
-{
-    if (relative.empty() || relative[0] == '/' || relative[0] == '\\')
-        return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = relative.size();
-        if (relative.compare(start, end - start, "..") == 0 && end - start == 2)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -158,7 +152,7 @@ std::vector<std::string> writeFactoryPresets(const std::string& rootFolder)
         if (entry == nullptr || strncmp(entry, kFactoryPrefix, prefix) != 0)
             continue;
         const std::string relative = entry + prefix;
-        if (!staysInside(relative)) {
+        if (!Core::staysInsideFolder(relative.c_str())) {
             failed.push_back(entry);
             continue;
         }

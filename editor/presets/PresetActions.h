@@ -50,22 +50,27 @@ bool choosePresetFile(Vesto::CFileSelector& selector, const std::string& folder,
 bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind, const std::string& name,
                       bool inFolder, bool setName = true);
 
-// The rename both preset views run: "Rename Preset" opens the name field over the current name, and the name the
-// user commits there is written as a new file beside the current preset. Any other change of the name ends the
-// rename without writing anything.
+// The rename the preset views run: "Rename Preset" opens the name field over the current name, and the name the
+// user commits there is written as a new file beside the preset that was current when the rename started,
+// whatever is current by then. A window has at most one pending rename: starting one ends any other (of the same
+// view or another, whole or band presets), so one committed name writes one file. Any other change of the name
+// ends the rename without writing anything.
 class CPresetRename {
 public:
-    // [UI thread] Sends the name field a left double click just inside its top-left corner, which opens its text entry;
-    // the rename is pending from now on. Nothing without a name field.
-    void start(Vesto::CView* nameField);
-    // [UI thread] The name property changed: a pending rename ends. When the change is the name committed in the name
-    // field's own edit gesture (which went through frame), the effect's state is written under it beside the
-    // manager's current file. True when a file was written.
+    // [UI thread] Remembers manager's current file (the new file goes beside it), makes this the one rename pending
+    // in frame's window, then sends the name field a left double click just inside its top-left corner, which opens
+    // its text entry. Nothing without a name field.
+    void start(CFrame* frame, Vesto::CView* nameField, const CPresetManager* manager);
+    // [UI thread] The name property changed: this rename ends. When it was the one pending in frame's window and the
+    // change is the name committed in the name field's own edit gesture (which went through frame), the effect's
+    // state is written under it beside the remembered file. True when a file was written.
     bool nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager);
-    bool isPending() const { return pending; }
+    // [UI thread] True while this is the rename pending in frame's window.
+    bool isPending(CFrame* frame) const;
 
 private:
     bool pending = false;
+    std::string besidePath; // the path of the file that was current when the rename started
 };
 
 // [UI thread] The factory restore: asks ("Warning!"); on Yes writes every "presets/" entry of the embedded archive

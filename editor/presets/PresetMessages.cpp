@@ -22,6 +22,11 @@ void reportPresetNameMissing()
     Core::showErrorBox("Save Preset", "%s", "Please type a name for the preset.");
 }
 
+void reportPresetNameRefused(const char* name)
+{
+    Core::showErrorBox("Save Preset", "A preset name cannot lead out of its folder:\n%s", name != nullptr ? name : "");
+}
+
 void reportFactoryRestoreFailure(int count, const char* path)
 {
     Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s",

@@ -8,5 +8,7 @@ void reportPresetDeleteFailure(const char* path);
 void reportPresetLoadFailure(const char* path);
 // [UI thread] A save was asked for without a name (it would write a file named only ".fxp").
 void reportPresetNameMissing();
+// [UI thread] A save was asked for under a name that would lead out of the preset's folder.
+void reportPresetNameRefused(const char* name);
 // [UI thread] The factory restore could not write count files; path is the first of them.
 void reportFactoryRestoreFailure(int count, const char* path);

@@ -71,6 +71,17 @@ bool CMBCFrame::isInEditGesture(CFrame* frame, const Norix::CProperty* property)
            static_cast<CMBCFrame*>(frame)->isInEditGesture(property);
 }
 
+void CMBCFrame::setRenameOwner(CFrame* frame, const void* owner)
+{
+    if (frame != nullptr && frame->isTypeOf("CMBCFrame"))
+        static_cast<CMBCFrame*>(frame)->setRenameOwner(owner);
+}
+
+bool CMBCFrame::isRenameOwner(CFrame* frame, const void* owner)
+{
+    return frame != nullptr && frame->isTypeOf("CMBCFrame") && static_cast<CMBCFrame*>(frame)->isRenameOwner(owner);
+}
+
 bool CMBCFrame::isTypeOf(const char* name) const
 {
     return name != nullptr && (strcmp(name, "CMBCFrame") == 0 || CFrame::isTypeOf(name));

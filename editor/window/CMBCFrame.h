@@ -2,7 +2,8 @@
 // mouse goes into the editor's "READOUT" text property, which the readout line at the bottom of the window shows.
 //
 // It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
-// can tell a value the user commits in a control from a change made elsewhere.
+// can tell a value the user commits in a control from a change made elsewhere, and which preset rename is pending
+// in the window (at most one: starting a rename ends any other).
 //
 // [UI thread] like every frame.
 #pragma once
@@ -39,8 +40,17 @@ public:
     static bool isInEditGesture(CFrame* frame, const Norix::CProperty* property);
     const char* getHintText() const { return hintText; }
 
+    // The rename pending in this window: a token of the object that started it (compared, never followed), null when
+    // none is. Starting a rename takes the token, so that a name committed afterwards is the last rename's alone.
+    void setRenameOwner(const void* owner) { renameOwner = owner; }
+    bool isRenameOwner(const void* owner) const { return owner != nullptr && renameOwner == owner; }
+    // The same for any frame: nothing, and false, unless frame is a CMBCFrame.
+    static void setRenameOwner(CFrame* frame, const void* owner);
+    static bool isRenameOwner(CFrame* frame, const void* owner);
+
 private:
     Norix::CProperty* readout;
     char hintText[kHintTextSize] = {};
     std::vector<std::pair<const Norix::CProperty*, int>> openGestures;
+    const void* renameOwner = nullptr;
 };

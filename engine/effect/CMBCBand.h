@@ -14,6 +14,7 @@
 #include "engine/dynamics/CBandCompressor.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "engine/dynamics/CPeakLimiter.h"
+#include "engine/effect/CPresetNameProperty.h"
 #include "framework/CProperty.h"
 #include "framework/CRequest.h"
 #include "framework/CStereoBuffer.h"
@@ -131,8 +132,8 @@ private:
     Norix::CProperty dpcSpeedProperty; // "dpcSPD": 0 "1/16", 1 "1/8", 2 "1/4"
     char compPresetName[kNameLength] = {};
     char dpcPresetName[kNameLength] = {};
-    Norix::CProperty compPresetNameProperty;
-    Norix::CProperty dpcPresetNameProperty;
+    CPresetNameProperty compPresetNameProperty;
+    CPresetNameProperty dpcPresetNameProperty;
 
     int blockFrames_ = 0;
     // Requests to the audio thread.

@@ -1,5 +1,6 @@
 #include "engine/effect/CMBCPlugin.h"
 
+#include "core/CorePath.h"
 #include "engine/crossover/CrossoverPresetTable.h"
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/MBCParamTitle.h"
@@ -376,8 +377,9 @@ void CMBCPlugin::beginLoad()
 void CMBCPlugin::endLoad()
 {
     for (CMBCBand& band : bands) {
-        for (Norix::CProperty* property :
-             {&band.dpcSpeedProperty, &band.compPresetNameProperty, &band.dpcPresetNameProperty}) {
+        Norix::CProperty* const properties[] = {&band.dpcSpeedProperty, &band.compPresetNameProperty,
+                                                &band.dpcPresetNameProperty};
+        for (Norix::CProperty* property : properties) {
             property->setNotify(true);
             property->notifyListeners(nullptr);
         }
@@ -511,8 +513,10 @@ void CMBCPlugin::setNameField(char* field, Norix::CProperty& property, const cha
 {
     {
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
-        if (name != nullptr)
+        if (name != nullptr) {
             snprintf(field, kNameLength, "%s", name);
+            Core::cleanOutsideName(field);
+        }
     }
     if (property.getNotify())
         property.notifyListeners(nullptr);

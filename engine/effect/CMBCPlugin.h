@@ -32,6 +32,7 @@
 #include "dsp/CSimpleStereoDelay.h"
 #include "engine/crossover/CBandSplitter.h"
 #include "engine/effect/CMBCBand.h"
+#include "engine/effect/CPresetNameProperty.h"
 #include "engine/dynamics/CPeakLimiter.h"
 #include "engine/crossover/CSmoothBandSplitter.h"
 #include "engine/effect/CStructureFade.h"
@@ -145,7 +146,8 @@ public:
     Norix::CProperty* getBandDpcSpeedProperty(int band) noexcept;
     Norix::CProperty* getBandCompPresetNameProperty(int band) noexcept;
     Norix::CProperty* getBandDpcPresetNameProperty(int band) noexcept;
-    // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields.
+    // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields and cleaned as
+    // every preset name from outside (Core::cleanOutsideName), as the names a chunk or the name field brings are.
     void setPresetName(const char* name);
     void setBandCompPresetName(int band, const char* name); // band 0..3
     void setBandDpcPresetName(int band, const char* name);  // band 0..3
@@ -305,7 +307,7 @@ private:
     DSP::CGainBalanceSmoother inputStage;
     DSP::CGainBalanceSmoother outputStage;
     Norix::CPresetChunk presetChunk;          // the host's state chunk
-    Norix::CProperty presetNameProperty;      // "PRESETNAME"
+    CPresetNameProperty presetNameProperty;   // "PRESETNAME"
     char presetName[kNameLength] = {};
     std::atomic<bool> loading{false};
     std::string contentRoot;

@@ -2,6 +2,7 @@
 // mode (whole state, whole preset, one band's compressor or DPC settings).
 #include "engine/effect/CMBCPlugin.h"
 
+#include "core/CorePath.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "framework/ResourceStore.h"
@@ -35,7 +36,8 @@ constexpr int kCompFirst = MBCParam::kBandOn, kCompLast = MBCParam::kDryWet;
 constexpr int kDpcFirst = MBCParam::kDpcOn, kDpcLast = MBCParam::kDpcFlip;
 constexpr int kScopeFirst = MBCParam::kDisplayTime, kScopeLast = MBCParam::kDisplayType;
 
-// A text sub-chunk as a name: at most 39 characters, ended at the first zero or the data's end.
+// A text sub-chunk as a name: at most 39 characters, ended at the first zero or the data's end, and cleaned as
+// every name from outside (a stored name never leads a preset file out of its folder).
 void copyName(char* field, const void* data, int size)
 {
     const char* text = static_cast<const char*>(data);
@@ -45,6 +47,7 @@ void copyName(char* field, const void* data, int size)
     if (length > 0)
         memcpy(field, text, length);
     field[length] = '\0';
+    Core::cleanOutsideName(field);
 }
 
 } // namespace

@@ -89,6 +89,12 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // What this program ignores or holds back (a test runner may) is not the program's to inherit.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int number : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(number, SIG_DFL);
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
         ::dup2(error[1], 2);
@@ -111,7 +117,9 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         sigemptyset(&pipeSignal);
         sigaddset(&pipeSignal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-        if (options.feed)
+        if (options.drive)
+            options.drive(input[1], pid);
+        else if (options.feed)
             options.feed(input[1]);
         closeIfOpen(input[1]);
     });

@@ -1,12 +1,14 @@
-// Runs a program (the built oxr-render) as a process of its own, the way a shell does: standard input fed from a
-// function, standard output kept or handed to a function as it comes, standard error kept (on a pseudo-terminal
-// when asked), and the process's peak resident memory.
+// Runs a program (the built oxr-render) as a process of its own, the way a shell runs one in the foreground
+// (interrupt, termination and hang-up at their default actions, no signal held back): standard input fed from a
+// function (which may also signal the process), standard output kept or handed to a function as it comes,
+// standard error kept (on a pseudo-terminal when asked), and the process's peak resident memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace HostTests {
@@ -14,6 +16,7 @@ namespace HostTests {
 struct ProcessOptions {
     std::vector<std::string> environment;             // "NAME=VALUE" entries added to (or replacing) this one's
     std::function<void(int fd)> feed;                 // writes standard input, then it is closed; none: empty
+    std::function<void(int fd, pid_t pid)> drive;     // in place of feed: also given the process, to signal it
     std::function<void(const char*, size_t)> consume; // takes standard output as it comes; none: kept in out
     bool terminal = false;                            // standard error is a pseudo-terminal
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -142,6 +143,55 @@ TEST(CorePath, ForbiddenFileNameCharacters)
     EXPECT_TRUE(Core::isFileNameCharAllowed('a'));
     EXPECT_TRUE(Core::isFileNameCharAllowed(' '));
     EXPECT_FALSE(Core::isFileNameCharAllowed('|'));
+}
+
+// Names from outside: whatever a stored or typed name holds, it names one file inside its folder; a name that
+// needs no cleaning stays byte for byte as it is.
+TEST(CorePath, CleanOutsideName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // Valid names, untouched.
+        {"Gentle Glue", "Gentle Glue"},
+        {"Rock & Roll - Joe's v1.2", "Rock & Roll - Joe's v1.2"},
+        {"Wait...Drop.", "Wait...Drop."},
+        {"Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5", "Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5"},
+        {"100% %s ~ $HOME", "100% %s ~ $HOME"},
+        {"", ""},
+        // Separators, "." and ".." parts, leading dots, control characters.
+        {"..", ""},
+        {"../../../../x", "x"},
+        {"..\\..\\..\\..\\x", "x"},
+        {"AC/DC", "AC-DC"},
+        {"Rock / Pop", "Rock - Pop"},
+        {"/etc//passwd/", "etc-passwd"},
+        {"a/./b/../c", "a-b-c"},
+        {".hidden", "hidden"},
+        {"...", ""},
+        {"..../x", "-x"},
+        {"a\tb\nc\x7F\x01", "abc"},
+        {".\n./x", "x"},
+    };
+    for (const auto& [in, expected] : cases) {
+        char name[64];
+        snprintf(name, sizeof(name), "%s", in);
+        Core::cleanOutsideName(name);
+        EXPECT_STREQ(name, expected) << in;
+        EXPECT_EQ(strpbrk(name, "/\\"), nullptr) << in;
+        EXPECT_NE(name[0], '.') << in;
+    }
+    Core::cleanOutsideName(nullptr);
+}
+
+TEST(CorePath, StaysInsideFolder)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"a.fxp", true},          {"Live/Set1.fxp", true}, {"...fxp", true},        {"a/..b/c", true},
+        {"..", false},            {"../x", false},         {"..\\x", false},      {"a/../../x", false},
+        {"a\\..", false},       {"/etc/x", false},       {"\\x", false},        {"", false},
+    };
+    for (const auto& [relative, stays] : cases)
+        EXPECT_EQ(Core::staysInsideFolder(relative), stays) << relative;
+    EXPECT_FALSE(Core::staysInsideFolder(nullptr));
 }
 
 TEST(CorePath, StripBasePath)

@@ -105,6 +105,16 @@ bool EditorFixture::exists(const std::string& relative) const
     return std::filesystem::exists(under(relative));
 }
 
+std::set<std::string> EditorFixture::presetFilesInSandbox() const
+{
+    std::set<std::string> files;
+    const std::filesystem::path top = sandbox.temp().path();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(top))
+        if (e.is_regular_file() && e.path().extension() == ".fxp")
+            files.insert(std::filesystem::relative(e.path(), top).string());
+    return files;
+}
+
 float param(CMBCPlugin& effect, int id)
 {
     return effect.getParameter(id)->getValue();

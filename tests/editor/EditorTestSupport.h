@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ protected:
     // Writes a file that is no preset of this plug-in.
     void writeJunk(const std::string& relative);
     bool exists(const std::string& relative) const;
+    // Every preset file (".fxp") anywhere in the sandbox, by its path relative to the sandbox's folder: what a save
+    // wrote, inside the content root or out of it.
+    std::set<std::string> presetFilesInSandbox() const;
 
     TestSupport::RegistrySandbox sandbox;
     EditorFactoryScope factory;

@@ -294,20 +294,21 @@ TEST_F(PresetManagerTest, DeletingTheOnlyPresetLeavesAnEmptyList)
     EXPECT_FALSE(manager().loadPreset(0));
 }
 
-// Writing beside the current file: New.fxp next to Old.fxp in its category; the old file stays; a name in use is
-// asked about first.
+// Writing beside the current file: New.fxp next to Old.fxp in its category; the old file stays and stays current; a
+// name in use is asked about first.
 TEST_F(PresetManagerTest, SaveInCurrentFolderWritesBesideTheCurrentFile)
 {
     wholePreset("Cat/Old.fxp", -2.0f);
     wholePreset("Cat/Taken.fxp", -3.0f);
     manager().rescan();
-    const int old = indexOf("Old");
-    manager().loadPreset(old);
+    manager().loadPreset(indexOf("Old"));
     setParam(*effect, kThreshold1, -7.0f);
     EXPECT_TRUE(manager().saveInCurrentFolder("New"));
     EXPECT_TRUE(exists("Presets/Cat/New.fxp"));
     EXPECT_TRUE(exists("Presets/Cat/Old.fxp"));
-    EXPECT_EQ(manager().getCurrentIndex(), old);
+    // The current entry is still the old file, wherever the new one came in the listing.
+    ASSERT_NE(manager().getCurrentEntry(), nullptr);
+    EXPECT_EQ(manager().getCurrentEntry()->name, "Old");
     EXPECT_EQ(boxes->count(), 0);
 
     const auto takenBytes = TestSupport::readBytes(under("Presets/Cat/Taken.fxp"));
@@ -323,6 +324,57 @@ TEST_F(PresetManagerTest, SaveInCurrentFolderWritesBesideTheCurrentFile)
     manager().selectPreset(nullptr, true);
     EXPECT_FALSE(manager().saveInCurrentFolder("Other"));
     EXPECT_FALSE(exists("Presets/Cat/Other.fxp"));
+}
+
+// A name that would lead out of its folder is refused and reported, for every kind of preset and for a file beside
+// the current one ('\\' leads out as '/' does: the file layer reads it so); nothing is written anywhere. A '.' or
+// ".." inside a name stays inside the folder and is saved as before.
+TEST_F(PresetManagerTest, NamesLeadingOutOfTheFolderAreRefused)
+{
+    wholePreset("Cat/Old.fxp", -2.0f);
+    manager().rescan();
+    manager().loadPreset(indexOf("Old"));
+    CPresetManager* comp = editor()->getBandCompPresetManager(1);
+    CPresetManager* dpc = editor()->getBandDpcPresetManager(2);
+    const std::set<std::string> before = presetFilesInSandbox();
+    for (const char* name : {"../../x", "..\\..\\..\\..\\x", "Cat/../../x", "/x", "..\\"}) {
+        SCOPED_TRACE(name);
+        const int shown = boxes->count("Save Preset");
+        EXPECT_EQ(manager().buildPath(name, true), "");
+        EXPECT_FALSE(manager().confirmSave(name, true));
+        EXPECT_FALSE(manager().savePreset(name, true));
+        EXPECT_FALSE(comp->saveCompPreset(name, true));
+        EXPECT_FALSE(dpc->saveDpcPreset(name, true));
+        EXPECT_FALSE(manager().saveInCurrentFolder(name));
+        manager().selectPreset(name, true);
+        ASSERT_NE(manager().getCurrentEntry(), nullptr);
+        EXPECT_EQ(manager().getCurrentEntry()->name, "Old");
+        ASSERT_EQ(boxes->count("Save Preset"), shown + 5);
+        EXPECT_NE(boxes->last().text.find(name), std::string::npos) << boxes->last().text;
+    }
+    EXPECT_EQ(boxes->count("Preset Exists"), 0);
+    EXPECT_EQ(presetFilesInSandbox(), before);
+
+    const char* inside = "Mr. Punch...v2";
+    EXPECT_TRUE(manager().savePreset(inside, true));
+    EXPECT_TRUE(exists(std::string("Presets/") + inside + ".fxp"));
+    EXPECT_TRUE(manager().saveInCurrentFolder(inside));
+    EXPECT_TRUE(exists(std::string("Presets/Cat/") + inside + ".fxp"));
+    EXPECT_TRUE(comp->saveCompPreset("..", true)); // the file "...fxp", in the folder
+    EXPECT_TRUE(exists("comps/...fxp"));
+}
+
+// A listed name holding '\\' names nothing the file layer can reach (it reads '\\' as '/'): a folder "x\\..\\..\\comps"
+// beside a folder x in the whole-preset folder is no category, and the compressor presets are not listed through it.
+TEST_F(PresetManagerTest, NamesWithABackslashAreNotListed)
+{
+    wholePreset("Mine.fxp", -1.0f);
+    writePreset("comps/Band.fxp", 2, 1);
+    std::filesystem::create_directories(under("Presets/x"));
+    std::filesystem::create_directories(under("Presets/x\\..\\..\\comps"));
+    manager().rescan();
+    ASSERT_EQ(manager().getCount(), 1);
+    EXPECT_EQ(manager().getEntry(0)->name, "Mine");
 }
 
 // A write that fails half way leaves the old file as it was and is reported.

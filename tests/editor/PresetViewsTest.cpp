@@ -9,7 +9,10 @@
 #include "editor/window/EditorLayout.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/MBCParamTable.h"
+#include "framework/CPresetChunk.h"
+#include "framework/CPresetFormatFXP.h"
 #include "framework/CResourceArchive2.h"
+#include "framework/ProductIdentity.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_filedialog.h"
 #include "platform/plat_popupmenu.h"
@@ -42,6 +45,30 @@ std::vector<std::string> titles(const std::vector<PlatMenuItem>& items)
     for (const PlatMenuItem& item : items)
         out.push_back(item.separator ? "-" : item.title + (item.checked ? "*" : "") + (item.grayed ? "!" : ""));
     return out;
+}
+
+// A chunk of the effect's with its names replaced, as a project or a preset file made elsewhere may carry them: the
+// preset name ("PresetName") and named text sub-chunks ("COMP2NAME").
+std::vector<uint8_t> withNames(const void* data, int size, const std::string& presetName,
+                               const std::map<std::string, std::string>& texts = {})
+{
+    Norix::CPresetChunk in;
+    in.setIdent("OXR-MBC-Preset");
+    EXPECT_EQ(in.load(data, size), Norix::CPresetChunk::kLoadOk);
+    Norix::CPresetChunk out;
+    out.setIdent("OXR-MBC-Preset");
+    for (int i = 0; i < in.getEntryCount(); ++i) {
+        const Norix::CPresetChunk::Entry* e = in.getEntry(i);
+        const auto text = texts.find(e->name);
+        if (text != texts.end())
+            out.addChunk(e->name, text->second.c_str(), static_cast<int>(text->second.size()) + 1);
+        else if (std::string(e->name) != "PresetName")
+            out.addChunk(e->name, e->data, e->size);
+    }
+    out.addChunk("PresetName", presetName.c_str(), static_cast<int>(presetName.size()) + 1);
+    void* packed = nullptr;
+    const int packedSize = out.build(&packed);
+    return std::vector<uint8_t>(static_cast<uint8_t*>(packed), static_cast<uint8_t*>(packed) + packedSize);
 }
 
 class PresetViewsTest : public EditorFixture {
@@ -176,6 +203,23 @@ protected:
         for (int i : browser->buildBrowseOrder())
             names.push_back(manager().getEntry(i)->name);
         return names;
+    }
+    // The preset files written since before, as presetFilesInSandbox names them.
+    std::set<std::string> addedSince(const std::set<std::string>& before)
+    {
+        std::set<std::string> added;
+        for (const std::string& f : presetFilesInSandbox())
+            if (before.count(f) == 0)
+                added.insert(f);
+        return added;
+    }
+    // Files under the content root, as presetFilesInSandbox names them.
+    std::set<std::string> inSandbox(std::initializer_list<std::string> relatives)
+    {
+        std::set<std::string> files;
+        for (const std::string& r : relatives)
+            files.insert(std::filesystem::relative(under(r), sandbox.temp().path()).string());
+        return files;
     }
     std::vector<std::string> presetFiles(const std::string& folder)
     {
@@ -416,6 +460,153 @@ TEST_F(PresetViewsTest, RenameFromTheBrowser)
         EXPECT_FALSE(browser->isRenamePending());
         EXPECT_EQ(presetFiles("Presets"), before);
     }
+}
+
+// "Rename Preset" chosen in the menu button and then in the browser (or the other way round) leaves one rename
+// pending, the last: the name committed writes one file, beside the preset that was current when Rename was chosen,
+// whatever is current by then. A band's rename ends when a rename of the whole preset starts after it: a name typed
+// later into the band's field is a name, not a rename.
+TEST_F(PresetViewsTest, OneRenameWritesOneFile)
+{
+    buildTopBar();
+    wholePresets({{"Pop and Rock/Punchy.fxp", -2}, {"Init.fxp", -5}});
+    const struct {
+        bool browserLast;
+        const char* typed;
+    } orders[] = {{true, "Renamed One"}, {false, "Renamed Two"}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.browserLast ? "button, then browser" : "browser, then button");
+        manager().loadPreset(indexOf("Punchy"));
+        const std::set<std::string> before = presetFilesInSandbox();
+        const int shown = boxes->count();
+        for (bool inBrowser : {!order.browserLast, order.browserLast}) {
+            menus.answerPath({"Rename Preset"});
+            if (inBrowser)
+                click(browser->getMenuButton());
+            else
+                clickMemorySwitch();
+        }
+        EXPECT_EQ(browser->isRenamePending(), order.browserLast);
+        EXPECT_EQ(memorySwitch->isRenamePending(), !order.browserLast);
+        PlatTextField* field = PlatTextField::focusedField();
+        ASSERT_NE(field, nullptr);
+        field->type(order.typed);
+        field->pressKey(kPlatKeyReturn);
+        EXPECT_EQ(addedSince(before), inSandbox({std::string("Presets/Pop and Rock/") + order.typed + ".fxp"}));
+        EXPECT_EQ(boxes->count(), shown); // no second write asking to overwrite the first
+        EXPECT_FALSE(browser->isRenamePending());
+        EXPECT_FALSE(memorySwitch->isRenamePending());
+    }
+
+    // The current entry moves meanwhile (a listing read again can move it): the file still goes beside Punchy.
+    manager().loadPreset(indexOf("Punchy"));
+    menus.answerPath({"Rename Preset"});
+    click(browser->getMenuButton());
+    manager().selectPreset("Init", true);
+    ASSERT_EQ(currentName(), "Init");
+    PlatTextField* field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("Renamed Three");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_TRUE(exists("Presets/Pop and Rock/Renamed Three.fxp"));
+    EXPECT_FALSE(exists("Presets/Renamed Three.fxp"));
+
+    // A load names the effect's whole and band presets alike (which clears the other views' current presets): the
+    // band's preset is loaded, the whole preset only selected.
+    writePreset("comps/Punch.fxp", 2, 1);
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 0);
+    click(comp->getNextButton());
+    ASSERT_EQ(std::string(effect->getBand(0).getCompPresetName()), "Punch");
+    manager().selectPreset("Pop and Rock/Punchy", true);
+    ASSERT_EQ(currentName(), "Punchy");
+    menus.answerPath({"Rename Preset"});
+    click(comp->getMenuButton());
+    EXPECT_TRUE(comp->isRenamePending());
+    menus.answerPath({"Rename Preset"});
+    clickMemorySwitch();
+    EXPECT_FALSE(comp->isRenamePending());
+    field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("Renamed Four");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_TRUE(exists("Presets/Pop and Rock/Renamed Four.fxp"));
+    Vesto::CView* bandField = comp->getRecord().nameField;
+    const CViewRect& r = bandField->getViewSize();
+    bandField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+    field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("Band Typed");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_EQ(std::string(effect->getBand(0).getCompPresetName()), "Band Typed");
+    EXPECT_EQ(presetFiles("comps"), std::vector<std::string>{"Punch.fxp"});
+}
+
+// Names from outside never steer a path. A project made elsewhere restores preset names that climb out of every
+// folder, and so does a whole preset file loaded as a delete or the factory restore loads one (which leave the
+// stored name): "Save Preset" of every browser and of the menu button writes into its own folder under the cleaned
+// name, and nothing is written elsewhere.
+TEST_F(PresetViewsTest, StoredNamesNeverLeadASaveOutOfItsFolder)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    CPresetBrowser* dpc = makeBandBrowser(kBrowserDpc, 2);
+    writePreset("Presets/Neighbour.fxp");
+    const std::set<std::string> before = presetFilesInSandbox();
+
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> project =
+        withNames(data, size, "../../../../Whole", {{"COMP2NAME", "..\\..\\..\\..\\Comp"}, {"DPC3NAME", "../../.Dpc"}});
+    effect->setChunk(project.data(), static_cast<int>(project.size()));
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(effectName(), "Whole");
+    for (CPresetBrowser* b : {browser, comp, dpc}) {
+        menus.answerPath({"Save Preset"});
+        click(b->getMenuButton());
+    }
+
+    const int presetSize = effect->getChunkFor(CMBCPlugin::kChunkWholePreset, -1, &data);
+    const std::vector<uint8_t> file = withNames(data, presetSize, "..\\..\\Stored");
+    Norix::CPresetFormatFXP format(kProductUniqueId);
+    ASSERT_EQ(format.writeFile(under("Presets/Neighbour.fxp").c_str(), file.data(), static_cast<int>(file.size())), 1);
+    manager().rescan();
+    ASSERT_TRUE(manager().loadPreset(indexOf("Neighbour")));
+    EXPECT_EQ(effectName(), "Stored");
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+
+    EXPECT_EQ(addedSince(before),
+              inSandbox({"Presets/Whole.fxp", "comps/Comp.fxp", "dpc/Dpc.fxp", "Presets/Stored.fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
+}
+
+// A name typed into the name field is cleaned as it is committed: a rename or a save under it stays in its folder.
+TEST_F(PresetViewsTest, TypedNamesNeverLeadASaveOutOfItsFolder)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Old.fxp", -2}});
+    manager().loadPreset(indexOf("Old"));
+    const std::set<std::string> before = presetFilesInSandbox();
+    menus.answerPath({"Rename Preset"});
+    clickMemorySwitch();
+    PlatTextField* field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("../../Typed");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_EQ(effectName(), "Typed");
+
+    ToolkitTest::press(window(), 100, 20, kPlatButtonLeft, 0, true);
+    ToolkitTest::release(window(), 100, 20);
+    field = PlatTextField::focusedField();
+    ASSERT_NE(field, nullptr);
+    field->type("..\\..\\.Saved");
+    field->pressKey(kPlatKeyReturn);
+    EXPECT_EQ(effectName(), "Saved");
+    menus.answerPath({"Save Preset"});
+    click(browser->getMenuButton());
+
+    EXPECT_EQ(addedSince(before), inSandbox({"Presets/Cat/Typed.fxp", "Presets/Saved.fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
 }
 
 // A category with 300 presets shows the first 255 in its sub-menu; stepping still reaches the others. 300

@@ -1,6 +1,8 @@
 // The built-in init preset and the content root of the preset browser.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
+#include "engine/effect/PresetFolderChoice.h"
+#include "framework/PresetFolderSetting.h"
 #include "framework/ResourceStore.h"
 #include "platform/plat_folders.h"
 #include "support/RegistryTestSandbox.h"
@@ -140,4 +142,91 @@ TEST(EffectPresetFolder, AnExistingContentRootWinsTheSharedOneFirst)
     // Once remembered for the user, the remembered one is what a lookup gives.
     effect->setPresetFolder("/elsewhere/presets");
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), "\\elsewhere\\presets\\");
+}
+
+// The rules for every user, root included (who writes almost everywhere): a shared folder is taken when it holds
+// presets or the user can write it, and one the user could neither use nor make gives way to the user's own; a
+// remembered default is chosen afresh only when it holds no preset and cannot be written.
+TEST(EffectPresetFolder, TheDefaultIsAFolderItsUserCanUse)
+{
+    using PresetFolderChoice::Candidate;
+    using PresetFolderChoice::Facts;
+    const Facts missing{false, false, false};
+    const Facts makeable{false, false, true};
+    const Facts unmakeable{false, false, false};
+    const Facts empty{true, false, true};
+    const Facts othersEmpty{true, false, false}; // made by another user's effect
+    const Facts installedForAll{true, true, false};
+    const Facts installed{true, true, true};
+    const struct {
+        Facts shared;
+        Facts own;
+        Candidate chosen;
+    } cases[] = {
+        {installedForAll, installed, Candidate::Shared},
+        {empty, installed, Candidate::Shared},
+        {othersEmpty, installed, Candidate::Own},
+        {othersEmpty, makeable, Candidate::Own},
+        {othersEmpty, missing, Candidate::Own},
+        {missing, installed, Candidate::Own},
+        {makeable, makeable, Candidate::Shared},
+        {unmakeable, makeable, Candidate::Own},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetFolderChoice::chooseDefault(c.shared, c.own), c.chosen)
+            << &c - cases << ": " << c.shared.exists << c.shared.holdsPresets << c.shared.writable;
+
+    EXPECT_TRUE(PresetFolderChoice::choosesDefaultAgain(othersEmpty));
+    EXPECT_TRUE(PresetFolderChoice::choosesDefaultAgain(unmakeable));
+    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(installedForAll));
+    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(empty));
+    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(makeable));
+}
+
+// A shared content root that holds no preset and whose preset folders cannot be made (files stand where they would
+// go, which stops root too) gives way to the user's own; a remembered default of that kind is chosen afresh and the
+// new default remembered in its place, in the form defaults have always been remembered in. A folder the user chose
+// on the system page stays, whatever it holds.
+TEST(EffectPresetFolder, AnUnusableDefaultIsChosenAfreshAndAChoiceIsKept)
+{
+    const auto backslashed = [](std::string text) {
+        for (char& c : text)
+            c = c == '/' ? '\\' : c;
+        return text;
+    };
+    const char* below = "/dAudio/OXR Compressor/MBC/";
+    const char* key = "Software\\BRACKMOOR\\OXR MB Compressor\\";
+    TestSupport::RegistrySandbox sandbox;
+    const std::string shared = sandbox.temp().file("data-shared") + below;
+    const std::string own = backslashed(sandbox.temp().file("data-home") + below);
+    ASSERT_TRUE(std::filesystem::create_directories(shared));
+    for (const char* blocked : {"Presets", "comps", "dpc"})
+        TestSupport::writeBytes(shared + blocked, {'x'});
+
+    // Nothing remembered: the user's own, and the effect remembers it.
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), own);
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), own);
+    EXPECT_EQ(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, key, "PresetFolder"),
+              TestSupport::RegistrySandbox::utf16(std::u16string(own.begin(), own.end())));
+
+    // The shared one remembered as the default it was once: chosen afresh, and the new default remembered.
+    ASSERT_EQ(Norix::writePresetFolder("OXR MB Compressor", backslashed(shared).c_str()), 1);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), own);
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), own);
+    EXPECT_EQ(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, key, "PresetFolder"),
+              TestSupport::RegistrySandbox::utf16(std::u16string(own.begin(), own.end())));
+
+    // Chosen by the user: kept.
+    std::make_unique<CMBCPlugin>(nullptr)->setPresetFolder(shared.c_str());
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
+
+    // Holding presets, the shared one is the default (an installation for everyone), and stays when remembered.
+    std::filesystem::remove(shared + "Presets");
+    ASSERT_TRUE(std::filesystem::create_directories(shared + "Presets/Mastering"));
+    TestSupport::writeBytes(shared + "Presets/Mastering/Gentle Glue.fxp", {'x'});
+    ASSERT_TRUE(std::filesystem::remove(sandbox.userStore()));
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
 }

@@ -335,6 +335,55 @@ TEST(EffectState, LongNamesAreCut)
     EXPECT_EQ(strlen(effect->getPresetName()), 39u);
 }
 
+// Preset names from outside are cleaned where they come in (a state's or a band preset's stored names, the setters,
+// a text set through a name property), so that none can lead a preset file out of its folder; names that need no
+// cleaning come through byte for byte, in a state's round trip too.
+TEST(EffectState, NamesFromOutsideAreCleanedWhereTheyComeIn)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const auto text = [](const char* t) { return std::vector<uint8_t>(t, t + strlen(t) + 1); };
+    const std::vector<uint8_t> hostile = rebuild(hostState(*effect), [&](Entries& entries) {
+        for (auto& [name, data] : entries) {
+            if (name == "COMP2NAME")
+                data = text("..\\..\\..\\..\\Comp");
+            if (name == "DPC3NAME")
+                data = text("/etc/.dpc\n");
+        }
+        entries.push_back({"PresetName", text("../../../../x")});
+    });
+    apply(*effect, hostile);
+    EXPECT_STREQ(effect->getPresetName(), "x");
+    EXPECT_STREQ(effect->getBand(1).getCompPresetName(), "Comp");
+    EXPECT_STREQ(effect->getBand(2).getDpcPresetName(), "etc-.dpc");
+
+    effect->setBandDpcPresetName(0, "Pump");
+    const std::vector<uint8_t> band =
+        rebuild(presetChunk(*effect, CMBCPlugin::kChunkBandDpc, 1),
+                [&](Entries& entries) { entries.push_back({"PresetName", text("..\\.hidden\\..")}); });
+    ASSERT_TRUE(effect->setChunkFor(4, band.data(), static_cast<int>(band.size())));
+    EXPECT_STREQ(effect->getBand(3).getDpcPresetName(), "hidden");
+
+    effect->setBandCompPresetName(0, "a/../../b");
+    EXPECT_STREQ(effect->getBand(0).getCompPresetName(), "a-b");
+    effect->getPresetNameProperty().setValueFromText("../Typed\t");
+    EXPECT_STREQ(effect->getPresetName(), "Typed");
+    // A long text is cleaned whole before it is cut to the field.
+    effect->getBandCompPresetNameProperty(3)->setValueFromText((std::string(60, '/') + "Long").c_str());
+    EXPECT_STREQ(effect->getBand(3).getCompPresetName(), "Long");
+
+    const char* valid[] = {"Rock & Roll - Joe's v1.2", "Wait...Drop.", "Gr\xC3\xB6\xC3\x9F" "e 100% %s"};
+    effect->setPresetName(valid[0]);
+    effect->setBandCompPresetName(2, valid[1]);
+    effect->getBandDpcPresetNameProperty(1)->setValueFromText(valid[2]);
+    auto restored = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> state = hostState(*effect);
+    apply(*restored, state);
+    EXPECT_STREQ(restored->getPresetName(), valid[0]);
+    EXPECT_STREQ(restored->getBand(2).getCompPresetName(), valid[1]);
+    EXPECT_STREQ(restored->getBand(1).getDpcPresetName(), valid[2]);
+    EXPECT_EQ(hostState(*restored), state);
+}
+
 // A band compressor preset saved from band 2 loads into band 3 only.
 TEST(EffectState, BandCompressorPresetMovesBetweenBands)
 {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,6 +103,10 @@ TEST(AudioFile, RefusesInputItCannotRender)
     std::vector<float> withNan(400, 0.1f);
     withNan[123] = std::numeric_limits<float>::quiet_NaN();
     ASSERT_TRUE(writeWithSndfile(nan, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, withNan));
+    const std::string huge = folder.file("huge.wav");
+    std::vector<float> withHuge(400, 0.1f);
+    withHuge[321] = -3e38f;
+    ASSERT_TRUE(writeWithSndfile(huge, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, withHuge));
 
     const struct {
         std::string path;
@@ -114,6 +119,7 @@ TEST(AudioFile, RefusesInputItCannotRender)
         {empty, "holds no audio"},
         {slow, "sample rate of 4000"},
         {nan, "not finite"},
+        {huge, "beyond +385 dBFS"},
     };
     for (const auto& c : cases) {
         AudioBuffer read;
@@ -351,5 +357,31 @@ TEST(WavFileWriter, TemporaryNamesFitTheirFolderWithWholeCharacters)
         EXPECT_LE(name.size(), static_cast<size_t>(c.nameMax)) << pattern;
         EXPECT_TRUE(wholeUtf8(name)) << pattern;
         EXPECT_EQ(pattern.substr(pattern.size() - 6), "XXXXXX");
+    }
+}
+
+// A file's name goes to the output by a rename over what has it now: in a folder with the sticky bit (as /tmp has)
+// only the file's owner, the folder's owner and root may do that, so a file of another user there is refused
+// before the render rather than after it.
+TEST(WavFileWriter, ReplacesAFileInAStickyFolderOnlyWhereTheUserMay)
+{
+    struct stat folder {};
+    struct stat file {};
+    folder.st_uid = 10;
+    file.st_uid = 20;
+    const struct {
+        mode_t folderMode;
+        uid_t user;
+        bool allowed;
+    } cases[] = {
+        {0777, 30, true},   // no sticky bit: whoever may write the folder
+        {01777, 30, false}, // another user's file in another user's sticky folder
+        {01777, 20, true},  // the file's owner
+        {01777, 10, true},  // the folder's owner
+        {01777, 0, true},   // root
+    };
+    for (const auto& c : cases) {
+        folder.st_mode = S_IFDIR | c.folderMode;
+        EXPECT_EQ(Host::mayReplace(folder, file, c.user), c.allowed) << std::oct << c.folderMode << " " << c.user;
     }
 }

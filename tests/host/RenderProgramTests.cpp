@@ -1,20 +1,28 @@
 // oxr-render as a user runs it, through the program the build made: long renders through pipes in a fixed
 // amount of memory, the progress line on a terminal, pipes and standard streams, outputs that cannot be written,
-// long output names, factory presets by name, and the report of a dithered file.
+// long output names, factory presets by name, the report of a dithered file, renders stopped by a signal, samples
+// too large for the effect, the preset folder it lists, and the main job's demo renders.
+#include "framework/PresetFolderSetting.h"
+#include "framework/ProductIdentity.h"
 #include "host/AudioFile.h"
+#include "host/CAudioFileReader.h"
 #include "host/EffectLoader.h"
 #include "host/HostApp.h"
 #include "host/Levels.h"
 #include "tests/host/HostTestSupport.h"
 #include "support/process/RenderProcess.h"
+#include "support/RegistryTestSandbox.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -314,13 +322,17 @@ TEST(RenderProgram, ReadsPipesAndWritesStandardOutput)
     EXPECT_EQ(folder.entryCount(), entries);
 }
 
-// An output folder that is missing, is not a folder or cannot be written fails the render at once: before the
-// input is even opened (here it does not exist), with nothing written.
+// An output folder that is missing, is not a folder or cannot be written, and an output that could not take its
+// name at the end (a folder in its place, a name longer than the folder takes), fail the render at once: before
+// the input is even opened (here it does not exist), with nothing written.
 TEST(RenderProgram, RefusesAnOutputItCannotWriteBeforeAnything)
 {
     TempFolder folder;
     TestSupport::writeBytes(folder.file("file"), {'x'});
     ASSERT_EQ(::mkdir(folder.file("locked").c_str(), 0555), 0);
+    ASSERT_EQ(::mkdir(folder.file("folder.wav").c_str(), 0755), 0);
+    const long nameMax = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(nameMax, 4);
     struct Case {
         std::string output;
         std::string inMessage;
@@ -329,6 +341,9 @@ TEST(RenderProgram, RefusesAnOutputItCannotWriteBeforeAnything)
         {folder.file("missing/out.wav"), "its folder \"" },
         {folder.file("file/out.wav"), "\"" + folder.file("file") + "\" is not a folder"},
         {"no-such-folder/out.wav", "its folder \"no-such-folder\" cannot be reached: No such file or directory"},
+        {folder.file("folder.wav"), "it is a folder"},
+        {folder.file(std::string(static_cast<size_t>(nameMax) - 3, 'n') + ".wav"),
+         "its name is longer than the " + std::to_string(nameMax) + " bytes a name in its folder may have"},
     };
     // A folder this user cannot write (root writes anywhere).
     if (::access(folder.file("locked").c_str(), W_OK) != 0)
@@ -342,7 +357,7 @@ TEST(RenderProgram, RefusesAnOutputItCannotWriteBeforeAnything)
         EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("(nothing was written)"), std::string::npos) << result.err;
     }
-    EXPECT_EQ(folder.entryCount(), 2u);
+    EXPECT_EQ(folder.entryCount(), 3u);
 }
 
 // Output names up to the longest a folder takes (255 bytes here) are written, whatever characters they hold: the
@@ -469,4 +484,179 @@ TEST(RenderProgram, LoadsFactoryPresetsByName)
         EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
     }
     EXPECT_EQ(folder.entryCount(), entries);
+}
+
+namespace {
+
+// Waits until ready() holds, looking again every few milliseconds; false when it still does not after a minute
+// (which only bounds a wait that would otherwise hang: the outcome is ready()'s).
+template <typename Ready>
+bool waitUntil(Ready ready)
+{
+    for (int look = 0; look < 6000; ++look) {
+        if (ready())
+            return true;
+        ::usleep(10000);
+    }
+    return ready();
+}
+
+// The names in folder that begin with prefix.
+std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix = "")
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// A render stopped by a signal (Ctrl-C, kill, a closed terminal) leaves nothing behind: neither its output's
+// temporary file nor the copy of a factory preset in $TMPDIR; it ends as the signal ends it (the shell sees
+// 128 + the signal). The input is a stream the test holds open, so the render has made both files, and cannot
+// have finished, when the signal comes.
+TEST(RenderProgram, AStoppedRenderLeavesNothingBehind)
+{
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string temp = folder.file("tmp");
+        ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+        bool sent = false;
+        ProcessOptions options;
+        options.environment = {"TMPDIR=" + temp};
+        options.drive = [&](int fd, pid_t pid) {
+            std::vector<unsigned char> stream = wavStreamHeader(44100, 0, 0xFFFFFFFF);
+            stream.resize(stream.size() + 5000 * 4, 0x11);
+            // The preset's copy is made before the output's file, which is made before the audio is read.
+            if (HostTests::writeAll(fd, stream.data(), stream.size()) &&
+                waitUntil([&] { return namesIn(folder.path(), "out.wav.partial-").size() == 1; }) &&
+                namesIn(temp, "oxr-render-preset-").size() == 1)
+                sent = ::kill(pid, c.signal) == 0;
+        };
+        const ProcessResult result = runProgram(
+            renderProgram(), {"-", "-o", folder.file("out.wav"), "-p", "Gentle Glue", "--format", "inproc"}, options);
+        ASSERT_TRUE(sent) << c.signal << ": " << result.err;
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"tmp"}) << c.signal;
+        EXPECT_EQ(namesIn(temp), std::vector<std::string>{}) << c.signal;
+    }
+}
+
+// A float file whose samples come near the largest float (the effect's arithmetic overflows there, and it silences
+// its output) is refused, saying why, and nothing is written, where it rendered silence and said nothing. Samples
+// up to 2^64 times full scale render.
+TEST(RenderProgram, RefusesSamplesTooLargeForTheEffect)
+{
+    TempFolder folder;
+    const auto floats = [&](const std::string& name, float value) {
+        Host::AudioBuffer audio;
+        audio.resize(2, 8000, 44100.0);
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < audio.frames(); ++i)
+                audio.channels[c][i] = i % 2 == 0 ? value : -value;
+        std::string error;
+        EXPECT_TRUE(Host::writeWavFile(folder.file(name), audio, error)) << error;
+        return folder.file(name);
+    };
+    for (const float value : {3e38f, std::nextafter(Host::CAudioFileReader::kLargestSample, 1e38f)}) {
+        const ProcessResult refused =
+            runProgram(renderProgram(), {floats("huge.wav", value), "-o", folder.file("out.wav")});
+        EXPECT_EQ(refused.status, 1) << value;
+        EXPECT_EQ(refused.err, "oxr-render: error: audio file \"" + folder.file("huge.wav") +
+                                   "\" holds samples beyond +385 dBFS (2^64 times full scale), too large to be audio: "
+                                   "near the largest float the effect's arithmetic overflows, and it silences its "
+                                   "output\n");
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"huge.wav"});
+    }
+    const ProcessResult rendered = runProgram(
+        renderProgram(), {floats("loud.wav", Host::CAudioFileReader::kLargestSample), "-o", folder.file("out.wav")});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    Host::AudioBuffer out;
+    std::string error;
+    ASSERT_TRUE(Host::readAudioFile(folder.file("out.wav"), out, error)) << error;
+    EXPECT_GT(Host::measureLevels(out).peak, 0.1);
+}
+
+namespace {
+
+// The preset folder oxr-render --list-presets reports with environment, '/'-separated.
+std::string listedPresetFolder(const std::vector<std::string>& environment)
+{
+    ProcessOptions options;
+    options.environment = environment;
+    const ProcessResult list = runProgram(renderProgram(), {"--list-presets"}, options);
+    EXPECT_EQ(list.status, 0) << list.err;
+    const size_t at = list.out.find("\npreset folder: ");
+    const size_t end = list.out.find(" (", at);
+    return at == std::string::npos || end == std::string::npos ? list.out : list.out.substr(at + 16, end - at - 16);
+}
+
+} // namespace
+
+// The preset folder a user gets by default is one the user can use, as --list-presets reports it. A shared content
+// root that holds no preset and whose preset folders cannot be made (as another user's effect leaves it: here files
+// stand where the folders would go, which stops root too) gives way to the user's own data folder, also when it was
+// remembered as the default earlier; one that holds presets (an installation for everyone) is taken. A folder the
+// user chose stays.
+TEST(RenderProgram, ListsAPresetFolderItsUserCanUse)
+{
+    TestSupport::RegistrySandbox sandbox; // the registry store the program reads, seeded from here
+    const std::string shared = sandbox.temp().file("share") + "/dAudio/OXR Compressor/MBC/";
+    const std::string own = sandbox.temp().file("own") + "/dAudio/OXR Compressor/MBC/";
+    const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + sandbox.temp().file("config"),
+                                                  "XDG_DATA_DIRS=" + sandbox.temp().file("share") + ":/usr/share",
+                                                  "XDG_DATA_HOME=" + sandbox.temp().file("own")};
+    ASSERT_TRUE(std::filesystem::create_directories(shared));
+    for (const char* blocked : {"Presets", "comps", "dpc"})
+        TestSupport::writeBytes(shared + blocked, {'x'});
+    EXPECT_EQ(listedPresetFolder(environment), own);
+
+    std::string remembered = shared;
+    std::replace(remembered.begin(), remembered.end(), '/', '\\');
+    ASSERT_EQ(Norix::writePresetFolder(kProductRegistryName, remembered.c_str()), 1);
+    EXPECT_EQ(listedPresetFolder(environment), own);
+    ASSERT_EQ(Norix::writePresetFolder(kProductRegistryName, shared.c_str()), 1); // as the system page stores it
+    EXPECT_EQ(listedPresetFolder(environment), shared);
+
+    ASSERT_TRUE(std::filesystem::remove(sandbox.userStore()));
+    std::filesystem::remove(shared + "Presets");
+    ASSERT_TRUE(std::filesystem::create_directories(shared + "Presets/Mastering"));
+    TestSupport::writeBytes(shared + "Presets/Mastering/Gentle Glue.fxp", {'x'});
+    EXPECT_EQ(listedPresetFolder(environment), shared);
+}
+
+// The main job's demo renders (tools/render-demo.sh, which tools/run.sh runs) write their files into the folder
+// they are given and make no preset folder, and remember nothing, outside it: whoever runs them (root, as a rule),
+// the shared and the user's own data folders and the user's configuration stay as they were.
+TEST(RenderProgram, TheMainJobsDemoRendersStayInTheirFolder)
+{
+    TempFolder outside;
+    TempFolder folder;
+    const std::vector<std::string> environment = {
+        "HOME=" + outside.file("home"), "XDG_CONFIG_HOME=" + outside.file("config"),
+        "XDG_DATA_HOME=" + outside.file("data-home"), "XDG_DATA_DIRS=" + outside.file("data-shared"),
+        "XDG_DESKTOP_DIR=" + outside.file("Desktop")};
+    for (const char* made : {"home", "config", "data-home", "data-shared", "Desktop"})
+        ASSERT_EQ(::mkdir(outside.file(made).c_str(), 0755), 0);
+    ProcessOptions options;
+    options.environment = environment;
+    const std::string script = std::string(NORIX_SOURCE_DIR) + "/tools/render-demo.sh";
+    const ProcessResult demo = runProgram("/bin/bash", {script, renderProgram(), folder.path()}, options);
+    ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+    for (const char* file : {"demo-out.wav", "demo-out-vst3.wav", "demo-out-vst2.wav"}) {
+        Host::AudioBuffer out;
+        std::string error;
+        EXPECT_TRUE(Host::readAudioFile(folder.file(file), out, error)) << error;
+    }
+    for (const char* made : {"home", "config", "data-home", "data-shared", "Desktop"})
+        EXPECT_EQ(namesIn(outside.file(made)), std::vector<std::string>{}) << made;
 }

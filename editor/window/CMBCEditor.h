@@ -129,8 +129,8 @@ public:
     void clearWindow();
 
     // ---- Pieces of the build [UI thread] ----
-    // One band panel: band 0..3 at column x (209 x band) with the band's parameters at the band-1 id plus
-    // parameterOffset (19 x band).
+    // One band panel (built in editor/bands/): band 0..3 at column x (209 x band) with the band's parameters at the
+    // band-1 id plus parameterOffset (19 x band).
     void buildBandPanel(CFrame* frame, int x, int parameterOffset, int band);
     // A 128-frame small dial at (x, y) in container; with a readout, a value field above it that shows while
     // "SHOWREADOUTS" is on and takes typed values.

@@ -1,8 +1,9 @@
 // A band panel, view by view: the compressor's and limiter's controls, meters and covers in a container of their
 // own, and below it, on the frame, the display-type bar with the scope and DPC areas it switches between, the band's
-// cover and its power button. Every view is bound to the band's parameters. Positions come from EditorLayout (shared
-// with the artwork generator). Views are built in drawing order: a later view draws above an earlier one, so the
-// covers lie above the controls they hide and the power buttons above the covers.
+// cover and its power button. Every view is bound to the band's parameters. Positions come from EditorLayout; the
+// small dials come from its table of band dials (kBandDials), which the artwork generator follows too. Views are
+// built in drawing order: a later view draws above an earlier one, so the covers lie above the controls they hide
+// and the power buttons above the covers.
 #include "editor/window/CMBCEditor.h"
 
 #include "editor/bands/CAHRDisplay.h"
@@ -47,26 +48,27 @@ constexpr CRgba kDpcSwitchOff{188, 188, 188, 255};
 
 // ---- Pieces ----
 
-Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, int x, int y,
-                                                Norix::CProperty* parameter, bool stepped, bool detent,
-                                                float detentValue, bool withReadout, Norix::CProperty* activeParameter)
+Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, const L::BandDial& dial,
+                                                Norix::CProperty* parameter, bool stepped,
+                                                Norix::CProperty* activeParameter)
 {
+    const float detentValue = dial.detent && parameter != nullptr ? parameter->getDefaultNormalized() : 0.0f;
     Vesto::Vesto_AnimKnob::CInfo knob =
-        dialRecord(getSharedBitmap(kSmallDialBitmap), x, y, parameter, activeParameter, detent, detentValue);
+        dialRecord(getSharedBitmap(kSmallDialBitmap), static_cast<int>(dial.at.x), static_cast<int>(dial.at.y),
+                   parameter, activeParameter, dial.detent, detentValue);
     knob.stepped = stepped;
     createView(&knob, container);
-    auto* dial = static_cast<Vesto::Vesto_AnimKnob*>(knob.result);
+    auto* view = static_cast<Vesto::Vesto_AnimKnob*>(knob.result);
 
-    if (withReadout) {
-        const CViewRect& r = knob.rect;
+    if (dial.readout) {
         Vesto::Vesto_TextEdit::CInfo readout =
-            textEditRecord(CViewRect(r.left - 6.5, r.top - 11.5, r.right + 6.5, r.top - 3.5), parameter, 8, 200, 7);
+            textEditRecord(toRect(L::smallDialReadout(dial.at)), parameter, 8, 200, 7);
         readout.backColor = kReadoutBack;
         readout.transparent = false;
         readout.visibilityParameter = effectParameter(MBCParam::kShowReadouts);
         createView(&readout, container);
     }
-    return dial;
+    return view;
 }
 
 CPresetBrowser::CInfo CMBCEditor::bandBrowserRecord(const L::Rect& rect, const L::Point& buttons,
@@ -123,7 +125,35 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     if (panel == nullptr)
         return;
 
-    // Compressor preset name and browser.
+    // The small dials of one group, in the table's order. The Dry/Wet dial takes the band's 'Bn' as its active
+    // parameter; the ratio dial steps as "RatioSTEPS" says, is kept (later changes of "RatioSTEPS" reach it), and has
+    // its transfer curve and the soft-knee switch right after it (above its readout).
+    auto addDials = [&](L::BandDialGroup group) {
+        for (const L::BandDial& dial : L::kBandDials) {
+            if (dial.group != group)
+                continue;
+            const bool ratio = dial.parameterRow == MBCParam::kRatio;
+            Norix::CProperty* stepping = ratio ? effectParameter(MBCParam::kRatioSteps) : nullptr;
+            Vesto::Vesto_AnimKnob* view =
+                addSmallDial(panel, dial, param(dial.parameterRow), stepping != nullptr && stepping->getBoolValue(),
+                             dial.parameterRow == MBCParam::kDryWet ? &bandMixSwitches[band] : nullptr);
+            if (!ratio)
+                continue;
+            ratioDials[band] = view;
+            Vesto_RatioGraph::CInfo curve;
+            curve.rect = toRect(L::kTransferCurve);
+            curve.ratioProperty = param(MBCParam::kRatio);
+            curve.thresholdProperty = param(MBCParam::kThreshold);
+            curve.softKneeProperty = param(MBCParam::kSoftKnee);
+            curve.frame = frame;
+            place(panel, frame, new (std::nothrow) Vesto_RatioGraph(curve));
+            place(panel, frame,
+                  new (std::nothrow) Vesto_ActionButton(toRect(L::kSoftKneeSwitch), param(MBCParam::kSoftKnee),
+                                                        getSharedBitmap(kHorizontalDipBitmap), 0, false, 1.0f));
+        }
+    };
+
+    // Compressor preset name and browser, then the header's dials.
     Vesto::Vesto_TextEdit::CInfo compName =
         textEditRecord(toRect(L::kCompPresetName), compPresetName, 12, 30, 12);
     compName.frame = frame;
@@ -137,8 +167,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     if (auto* browserView = place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser)))
         browserView->setActiveParameter(presetSwitch);
 
-    addSmallDial(panel, static_cast<int>(L::kBandDryWet.x), static_cast<int>(L::kBandDryWet.y),
-                 param(MBCParam::kDryWet), false, false, 0.0f, false, &bandMixSwitches[band]);
+    addDials(L::BandDialGroup::kHeader);
 
     // Level meter with the threshold slider over it, and the clip light.
     const L::SimpleLedGeometry& levelGeometry = L::kLevelMeterLeds;
@@ -179,35 +208,9 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     }
     bandCompMeters[band] = compMeter;
 
-    // Ratio with its transfer curve and the soft-knee switch, then attack, release and boost.
-    Norix::CProperty* stepping = effectParameter(MBCParam::kRatioSteps);
-    ratioDials[band] = addSmallDial(panel, static_cast<int>(L::kRatioDial.x), static_cast<int>(L::kRatioDial.y),
-                                    param(MBCParam::kRatio), stepping != nullptr && stepping->getBoolValue(), false,
-                                    0.0f, true, nullptr);
-    Vesto_RatioGraph::CInfo curve;
-    curve.rect = toRect(L::kTransferCurve);
-    curve.ratioProperty = param(MBCParam::kRatio);
-    curve.thresholdProperty = param(MBCParam::kThreshold);
-    curve.softKneeProperty = param(MBCParam::kSoftKnee);
-    curve.frame = frame;
-    place(panel, frame, new (std::nothrow) Vesto_RatioGraph(curve));
-    place(panel, frame,
-          new (std::nothrow) Vesto_ActionButton(toRect(L::kSoftKneeSwitch), param(MBCParam::kSoftKnee),
-                                                getSharedBitmap(kHorizontalDipBitmap), 0, false, 1.0f));
-    const struct {
-        const L::Point& at;
-        int k;
-        bool detent;
-    } compDials[3] = {
-        {L::kAttackDial, MBCParam::kAttack, false},
-        {L::kReleaseDial, MBCParam::kRelease, false},
-        {L::kBoostDial, MBCParam::kBoost, true},
-    };
-    for (const auto& d : compDials) {
-        Norix::CProperty* p = param(d.k);
-        addSmallDial(panel, static_cast<int>(d.at.x), static_cast<int>(d.at.y), p, false, d.detent,
-                     p != nullptr ? p->getDefaultNormalized() : 0.0f, true, nullptr);
-    }
+    // The compressor's dials (the ratio with its transfer curve and the soft-knee switch, then attack, release and
+    // boost).
+    addDials(L::BandDialGroup::kCompressor);
 
     // The covers of one section (panel mode 0): shown while the band is on and within the count but the section
     // is off.
@@ -224,12 +227,8 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     sectionCover(panel, L::kCompCoverUpper, MBCParam::kCompOn);
     sectionCover(panel, L::kCompCoverLower, MBCParam::kCompOn);
 
-    // Limiter: release and gain dials, meter and cover.
-    Norix::CProperty* gain = param(MBCParam::kGain);
-    addSmallDial(panel, static_cast<int>(L::kLimiterReleaseDial.x), static_cast<int>(L::kLimiterReleaseDial.y),
-                 param(MBCParam::kLimiterRelease), false, false, 0.0f, true, nullptr);
-    addSmallDial(panel, static_cast<int>(L::kGainDial.x), static_cast<int>(L::kGainDial.y), gain, false, true,
-                 gain != nullptr ? gain->getDefaultNormalized() : 0.0f, true, nullptr);
+    // Limiter: its dials (release and gain), meter and cover.
+    addDials(L::BandDialGroup::kLimiter);
     const L::SimpleLedGeometry& limiterGeometry = L::kLimiterMeterLeds;
     auto* limiterMeter = place(panel, frame,
                                new (std::nothrow) Vesto_SimpleLED_VU(

@@ -129,14 +129,14 @@ public:
     void clearWindow();
 
     // ---- Pieces of the build [UI thread] ----
-    // One band panel: band 0..3 at column x (209 x band) with the band's parameters at the band-1 id plus
-    // parameterOffset (19 x band).
+    // One band panel (built in editor/bands/): band 0..3 at column x (209 x band) with the band's parameters at the
+    // band-1 id plus parameterOffset (19 x band).
     void buildBandPanel(CFrame* frame, int x, int parameterOffset, int band);
-    // A 128-frame small dial at (x, y) in container; with a readout, a value field above it that shows while
-    // "SHOWREADOUTS" is on and takes typed values.
-    Vesto::Vesto_AnimKnob* addSmallDial(Vesto::CViewContainer* container, int x, int y, Norix::CProperty* parameter,
-                                        bool stepped, bool detent, float detentValue, bool withReadout,
-                                        Norix::CProperty* activeParameter);
+    // A 128-frame small dial in container where the layout's band dial row puts it, bound to parameter: with a
+    // detent at the parameter's default when the row asks for one and, when it asks for a readout, a value field
+    // above it that shows while "SHOWREADOUTS" is on and takes typed values.
+    Vesto::Vesto_AnimKnob* addSmallDial(Vesto::CViewContainer* container, const EditorLayout::BandDial& dial,
+                                        Norix::CProperty* parameter, bool stepped, Norix::CProperty* activeParameter);
     // A 128-frame large dial at (x, y): the zoom dial strip (no readout) or the mix dial strip with its value to
     // the right.
     Vesto::Vesto_AnimKnob* addLargeDial(Vesto::CViewContainer* container, int x, int y, Norix::CProperty* parameter,

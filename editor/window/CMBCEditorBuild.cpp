@@ -1,24 +1,18 @@
-// The editor window, view by view: the main window's views and the four band panels, each bound to its parameters.
-// Positions come from EditorLayout (shared with the artwork generator); images are the editor's shared bitmaps.
-// Views are built in drawing order: a later view draws above an earlier one, so the covers lie above the controls
-// they hide and the power buttons above the covers.
+// The editor window, view by view: the main window's views, each bound to its parameters, with the four band panels
+// (editor/bands/CMBCEditorBandPanel.cpp) in their place among them. Positions come from EditorLayout (shared with
+// the artwork generator); images are the editor's shared bitmaps. Views are built in drawing order: a later view
+// draws above an earlier one.
 #include "editor/window/CMBCEditor.h"
 
-#include "editor/bands/CAHRDisplay.h"
-#include "editor/window/CBlackoutControl.h"
 #include "editor/meters/CDualLEDVU.h"
 #include "editor/presets/CMemorySwitch.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/system/CSysPageDisplay.h"
+#include "editor/window/EditorBuildPieces.h"
 #include "editor/window/EditorIds.h"
 #include "editor/window/EditorLayout.h"
 #include "editor/window/GuiColours.h"
-#include "editor/meters/Vesto_ClipLED.h"
-#include "editor/window/Vesto_Container.h"
-#include "editor/scopes/Vesto_MultiScope.h"
-#include "editor/bands/Vesto_RatioGraph.h"
-#include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "toolkit/drawing/CFontDesc.h"
@@ -26,15 +20,18 @@
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/controls/Vesto_ActionButton.h"
 #include "toolkit/controls/Vesto_AnimKnob.h"
-#include "toolkit/controls/Vesto_ButtonBar.h"
-#include "toolkit/controls/Vesto_HorizontalSlider.h"
 #include "toolkit/text/Vesto_ParamDisplay.h"
 #include "toolkit/text/Vesto_TextEdit.h"
-#include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include <new>
 
 namespace L = EditorLayout;
+using EditorBuild::bitmapHeight;
+using EditorBuild::bitmapWidth;
+using EditorBuild::dialRecord;
+using EditorBuild::place;
+using EditorBuild::textEditRecord;
+using EditorBuild::toRect;
 
 namespace {
 
@@ -44,43 +41,29 @@ constexpr float kDialDetentWidth = 0.07f;
 constexpr float kPanGainDetentWidth = 0.08f;
 constexpr float kDialZoomFactor = 10.0f;
 constexpr int kDialStepCount = 10;
-constexpr CRgba kReadoutBack{0, 0, 0, 90};
 constexpr CRgba kBlack{0, 0, 0, 255};
-constexpr CRgba kDpcSwitchOn{56, 56, 17, 255};
-constexpr CRgba kDpcSwitchOff{188, 188, 188, 255};
 
-CViewRect toRect(const L::Rect& r, double dx = 0.0, double dy = 0.0)
+} // namespace
+
+// ---- What the builds share ----
+
+CViewRect EditorBuild::toRect(const L::Rect& r, double dx, double dy)
 {
     return CViewRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
 }
 
-double bitmapWidth(CPngBitmap* b)
+double EditorBuild::bitmapWidth(CPngBitmap* b)
 {
     return b != nullptr ? b->getWidth() : 0.0;
 }
 
-double bitmapHeight(CPngBitmap* b)
+double EditorBuild::bitmapHeight(CPngBitmap* b)
 {
     return b != nullptr ? b->getHeight() : 0.0;
 }
 
-// A view made here joins container (the frame when null); false (and the view released) when it cannot.
-template <typename View>
-View* place(Vesto::CViewContainer* container, CFrame* frame, View* view)
-{
-    Vesto::CViewContainer* target = container != nullptr ? container : frame;
-    if (view == nullptr)
-        return nullptr;
-    if (target == nullptr || !target->addView(view)) {
-        view->forget();
-        return nullptr;
-    }
-    return view;
-}
-
-// The text-edit record of the editor's name and value fields: amber, centred, editable, value with its unit.
-Vesto::Vesto_TextEdit::CInfo textEditRecord(const CViewRect& rect, Norix::CProperty* parameter, int32_t fontSize,
-                                            int32_t maxLength, int32_t editFontSize)
+Vesto::Vesto_TextEdit::CInfo EditorBuild::textEditRecord(const CViewRect& rect, Norix::CProperty* parameter,
+                                                         int32_t fontSize, int32_t maxLength, int32_t editFontSize)
 {
     Vesto::Vesto_TextEdit::CInfo info;
     info.kind = Vesto_ObjectConstructorInfoBase::kKindCreate109;
@@ -101,10 +84,9 @@ Vesto::Vesto_TextEdit::CInfo textEditRecord(const CViewRect& rect, Norix::CPrope
     return info;
 }
 
-// The record of a 128-frame dial strip at (x, y): detent width 0.07, zoom 10, half the width as hit radius on a
-// square area, no spring, not stepped (10 steps when it is), smoothed.
-Vesto::Vesto_AnimKnob::CInfo dialRecord(CPngBitmap* strip, int x, int y, Norix::CProperty* parameter,
-                                        Norix::CProperty* activeParameter, bool detent, float detentValue)
+Vesto::Vesto_AnimKnob::CInfo EditorBuild::dialRecord(CPngBitmap* strip, int x, int y, Norix::CProperty* parameter,
+                                                     Norix::CProperty* activeParameter, bool detent,
+                                                     float detentValue)
 {
     const double frameHeight = bitmapHeight(strip) / kDialFrames;
     Vesto::Vesto_AnimKnob::CInfo knob;
@@ -127,31 +109,7 @@ Vesto::Vesto_AnimKnob::CInfo dialRecord(CPngBitmap* strip, int x, int y, Norix::
     return knob;
 }
 
-} // namespace
-
 // ---- Pieces ----
-
-Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, int x, int y,
-                                                Norix::CProperty* parameter, bool stepped, bool detent,
-                                                float detentValue, bool withReadout, Norix::CProperty* activeParameter)
-{
-    Vesto::Vesto_AnimKnob::CInfo knob =
-        dialRecord(getSharedBitmap(kSmallDialBitmap), x, y, parameter, activeParameter, detent, detentValue);
-    knob.stepped = stepped;
-    createView(&knob, container);
-    auto* dial = static_cast<Vesto::Vesto_AnimKnob*>(knob.result);
-
-    if (withReadout) {
-        const CViewRect& r = knob.rect;
-        Vesto::Vesto_TextEdit::CInfo readout =
-            textEditRecord(CViewRect(r.left - 6.5, r.top - 11.5, r.right + 6.5, r.top - 3.5), parameter, 8, 200, 7);
-        readout.backColor = kReadoutBack;
-        readout.transparent = false;
-        readout.visibilityParameter = effectParameter(MBCParam::kShowReadouts);
-        createView(&readout, container);
-    }
-    return dial;
-}
 
 Vesto::Vesto_AnimKnob* CMBCEditor::addLargeDial(Vesto::CViewContainer* container, int x, int y,
                                                 Norix::CProperty* parameter, Norix::CProperty* watchedParameter,
@@ -190,27 +148,6 @@ Vesto::CControl* CMBCEditor::addPowerButton(CFrame* frame, Vesto::CViewContainer
     if (button != nullptr)
         button->setMouseableArea(CViewRect(rect.left + 5.0, rect.top + 6.0, rect.right - 5.0, rect.bottom - 6.0));
     return place(container, frame, button);
-}
-
-CPresetBrowser::CInfo CMBCEditor::bandBrowserRecord(const L::Rect& rect, const L::Point& buttons,
-                                                    CPresetManager* manager, Norix::CProperty* name,
-                                                    Vesto::CView* nameField, int32_t kind, CFrame* frame)
-{
-    CPresetBrowser::CInfo browser;
-    browser.rect = toRect(rect);
-    browser.effect = mbcEffect;
-    browser.menuFrame = frame;
-    browser.manager = manager;
-    browser.watchedName = name;
-    browser.previousBitmap = getSharedBitmap(kArrowLeftBitmap);
-    browser.nextBitmap = getSharedBitmap(kArrowRightBitmap);
-    browser.menuBitmap = getSharedBitmap(kArrowDownBitmap);
-    browser.buttonOffsetX = buttons.x;
-    browser.buttonOffsetY = buttons.y;
-    browser.nameField = nameField;
-    browser.kind = kind;
-    browser.frame = frame;
-    return browser;
 }
 
 // ---- The window ----
@@ -404,280 +341,4 @@ void CMBCEditor::buildUpdateNotification(CFrame* frame)
 {
     if (frame != nullptr && updateNotifier != nullptr)
         updateNotification = updateNotifier->createViews(frame, CViewPoint(L::kUpdateIcon.x, L::kUpdateIcon.y));
-}
-
-// ---- A band panel ----
-
-void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int band)
-{
-    if (!validBand(band))
-        return;
-    // The band's parameter of band-1 offset k.
-    auto param = [this, parameterOffset](int k) {
-        return effectParameter(MBCParam::kFirstBand + parameterOffset + k);
-    };
-    const double X = x;
-    const int number = band + 1;
-    // The band's own properties (the preset names and the DPC pattern speed).
-    Norix::CProperty* compPresetName = nullptr;
-    Norix::CProperty* dpcPresetName = nullptr;
-    Norix::CProperty* dpcSpeed = nullptr;
-    if (mbcEffect != nullptr) {
-        compPresetName = mbcEffect->getBandCompPresetNameProperty(band);
-        dpcPresetName = mbcEffect->getBandDpcPresetNameProperty(band);
-        dpcSpeed = mbcEffect->getBandDpcSpeedProperty(band);
-    }
-    Norix::CProperty* bandOnParam = param(MBCParam::kBandOn);
-    Norix::CProperty* countParam = effectParameter(MBCParam::kBandCount);
-    Norix::CProperty* presetSwitch = &bandPresetSwitches[band];
-
-    Vesto_Container::CInfo panelRecord;
-    panelRecord.rect = toRect(L::kBandPanel, X);
-    panelRecord.transparent = true;
-    createView(&panelRecord, nullptr);
-    auto* panel = static_cast<Vesto_Container*>(panelRecord.result);
-    if (panel == nullptr)
-        return;
-
-    // Compressor preset name and browser.
-    Vesto::Vesto_TextEdit::CInfo compName =
-        textEditRecord(toRect(L::kCompPresetName), compPresetName, 12, 30, 12);
-    compName.frame = frame;
-    auto* compNameView = place(panel, frame, new (std::nothrow) Vesto::Vesto_TextEdit(compName));
-    if (compNameView != nullptr)
-        compNameView->setActiveParameter(presetSwitch);
-
-    CPresetBrowser::CInfo compBrowser =
-        bandBrowserRecord(L::kCompPresetBrowser, L::kCompPresetBrowserButtons, &bandCompPresetManagers[band],
-                          compName.parameter, compNameView, kBrowserComp, frame);
-    if (auto* browserView = place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser)))
-        browserView->setActiveParameter(presetSwitch);
-
-    addSmallDial(panel, static_cast<int>(L::kBandDryWet.x), static_cast<int>(L::kBandDryWet.y),
-                 param(MBCParam::kDryWet), false, false, 0.0f, false, &bandMixSwitches[band]);
-
-    // Level meter with the threshold slider over it, and the clip light.
-    const L::SimpleLedGeometry& levelGeometry = L::kLevelMeterLeds;
-    auto* levelMeter = place(panel, frame,
-                             new (std::nothrow) Vesto_SimpleLED_VU(
-                                 toRect(L::kLevelMeter), levelGeometry.channels, levelGeometry.mode,
-                                 levelGeometry.pitch, levelGeometry.startMargin, levelGeometry.endMargin,
-                                 getSharedBitmap(kLevelMeterBitmap)));
-    bandLevelMeters[band] = levelMeter;
-
-    CPngBitmap* handle = getSharedBitmap(kThresholdHandleBitmap);
-    Vesto_HorizontalSlider::CInfo slider;
-    slider.rect = CViewRect(L::kThresholdSlider.left, L::kThresholdSlider.top, L::kThresholdSlider.right,
-                            L::kThresholdSlider.top + bitmapHeight(handle));
-    slider.handleBitmap = handle;
-    slider.boundParameter = param(MBCParam::kThreshold);
-    slider.handleMinX = L::kThresholdHandleLeft;
-    slider.handleMaxX = L::kThresholdHandleRight;
-    slider.background = nullptr;
-    slider.mouseableArea = CViewRect(L::kThresholdSliderMouse.left, L::kThresholdSliderMouse.top,
-                                     L::kThresholdSliderMouse.right, L::kThresholdSlider.top + bitmapHeight(handle));
-    slider.frame = frame;
-    Vesto::CView* sliderView = place(panel, frame, new (std::nothrow) Vesto_HorizontalSlider(slider));
-    if (levelMeter != nullptr)
-        levelMeter->setLinkedView(sliderView);
-
-    bandClipLights[band] =
-        place(panel, frame, new (std::nothrow) Vesto_ClipLED(toRect(L::kClipLight), getSharedBitmap(kClipBitmap)));
-
-    const L::SimpleLedGeometry& compGeometry = L::kCompMeterLeds;
-    auto* compMeter = place(panel, frame,
-                            new (std::nothrow) Vesto_SimpleLED_VU(
-                                toRect(L::kCompMeter), compGeometry.channels, compGeometry.mode, compGeometry.pitch,
-                                compGeometry.startMargin, compGeometry.endMargin, getSharedBitmap(kCompMeterBitmap)));
-    if (compMeter != nullptr) {
-        compMeter->setRange(static_cast<float>(compGeometry.range));
-        compMeter->setSmoothing(static_cast<float>(compGeometry.smoothing));
-    }
-    bandCompMeters[band] = compMeter;
-
-    // Ratio with its transfer curve and the soft-knee switch, then attack, release and boost.
-    Norix::CProperty* stepping = effectParameter(MBCParam::kRatioSteps);
-    ratioDials[band] = addSmallDial(panel, static_cast<int>(L::kRatioDial.x), static_cast<int>(L::kRatioDial.y),
-                                    param(MBCParam::kRatio), stepping != nullptr && stepping->getBoolValue(), false,
-                                    0.0f, true, nullptr);
-    Vesto_RatioGraph::CInfo curve;
-    curve.rect = toRect(L::kTransferCurve);
-    curve.ratioProperty = param(MBCParam::kRatio);
-    curve.thresholdProperty = param(MBCParam::kThreshold);
-    curve.softKneeProperty = param(MBCParam::kSoftKnee);
-    curve.frame = frame;
-    place(panel, frame, new (std::nothrow) Vesto_RatioGraph(curve));
-    place(panel, frame,
-          new (std::nothrow) Vesto_ActionButton(toRect(L::kSoftKneeSwitch), param(MBCParam::kSoftKnee),
-                                                getSharedBitmap(kHorizontalDipBitmap), 0, false, 1.0f));
-    const struct {
-        const L::Point& at;
-        int k;
-        bool detent;
-    } compDials[3] = {
-        {L::kAttackDial, MBCParam::kAttack, false},
-        {L::kReleaseDial, MBCParam::kRelease, false},
-        {L::kBoostDial, MBCParam::kBoost, true},
-    };
-    for (const auto& d : compDials) {
-        Norix::CProperty* p = param(d.k);
-        addSmallDial(panel, static_cast<int>(d.at.x), static_cast<int>(d.at.y), p, false, d.detent,
-                     p != nullptr ? p->getDefaultNormalized() : 0.0f, true, nullptr);
-    }
-
-    // The covers of one section (panel mode 0): shown while the band is on and within the count but the section
-    // is off.
-    auto sectionCover = [&](Vesto::CViewContainer* container, const L::Rect& rect, int sectionK) {
-        CBlackoutControl::CInfo cover;
-        cover.rect = toRect(rect);
-        cover.enableProperty = bandOnParam;
-        cover.sectionProperty = param(sectionK);
-        cover.countProperty = countParam;
-        cover.minimumCount = number;
-        cover.panelMode = false;
-        createView(&cover, container);
-    };
-    sectionCover(panel, L::kCompCoverUpper, MBCParam::kCompOn);
-    sectionCover(panel, L::kCompCoverLower, MBCParam::kCompOn);
-
-    // Limiter: release and gain dials, meter and cover.
-    Norix::CProperty* gain = param(MBCParam::kGain);
-    addSmallDial(panel, static_cast<int>(L::kLimiterReleaseDial.x), static_cast<int>(L::kLimiterReleaseDial.y),
-                 param(MBCParam::kLimiterRelease), false, false, 0.0f, true, nullptr);
-    addSmallDial(panel, static_cast<int>(L::kGainDial.x), static_cast<int>(L::kGainDial.y), gain, false, true,
-                 gain != nullptr ? gain->getDefaultNormalized() : 0.0f, true, nullptr);
-    const L::SimpleLedGeometry& limiterGeometry = L::kLimiterMeterLeds;
-    auto* limiterMeter = place(panel, frame,
-                               new (std::nothrow) Vesto_SimpleLED_VU(
-                                   toRect(L::kLimiterMeter), limiterGeometry.channels, limiterGeometry.mode,
-                                   limiterGeometry.pitch, limiterGeometry.startMargin, limiterGeometry.endMargin,
-                                   getSharedBitmap(kLimiterMeterBitmap)));
-    if (limiterMeter != nullptr) {
-        limiterMeter->setRange(static_cast<float>(limiterGeometry.range));
-        limiterMeter->setSmoothing(static_cast<float>(limiterGeometry.smoothing));
-    }
-    bandLimiterMeters[band] = limiterMeter;
-    sectionCover(panel, L::kLimiterCover, MBCParam::kLimiterOn);
-
-    // Power buttons over the covers; band 4's limiter button sits one pixel further left.
-    addPowerButton(frame, panel, static_cast<int>(L::kCompPower.x), static_cast<int>(L::kCompPower.y),
-                   param(MBCParam::kCompOn));
-    const L::Point& limiterPower = band == kBandCount - 1 ? L::kLimiterPowerBand4 : L::kLimiterPower;
-    addPowerButton(frame, panel, static_cast<int>(limiterPower.x), static_cast<int>(limiterPower.y),
-                   param(MBCParam::kLimiterOn));
-
-    // Below the panel, on the frame: the display-type bar and the two areas it switches between.
-    Norix::CProperty* displayType = param(MBCParam::kDisplayType);
-    CPngBitmap* buttons = getSharedBitmap(kScopeButtonsBitmap);
-    Vesto_ButtonBar::CInfo bar;
-    bar.rect = CViewRect(X + L::kDisplayTypeBar.x, L::kDisplayTypeBar.y,
-                         X + L::kDisplayTypeBar.x + bitmapWidth(buttons), L::kDisplayTypeBar.y + bitmapHeight(buttons));
-    bar.parameter = displayType;
-    bar.bitmap = buttons;
-    bar.buttonCount = L::kDisplayTypeButtons;
-    bar.imageHeight = bitmapHeight(buttons) / L::kDisplayTypeButtons;
-    bar.fadeEnabled = true;
-    createView(&bar, nullptr);
-    if (bar.result != nullptr)
-        bar.result->setMouseableArea(toRect(L::kDisplayTypeBarMouse, X));
-
-    Vesto_Container::CInfo scopeAreaRecord;
-    scopeAreaRecord.rect = toRect(L::kScopeArea, X);
-    scopeAreaRecord.transparent = true;
-    scopeAreaRecord.visibilityProperty = displayType;
-    scopeAreaRecord.shownValue = 2;
-    scopeAreaRecord.invert = true;
-    createView(&scopeAreaRecord, nullptr);
-    if (auto* scopeArea = static_cast<Vesto::CViewContainer*>(scopeAreaRecord.result)) {
-        Vesto_MultiScope::CInfo scope;
-        scope.rect = toRect(L::kScope);
-        scope.zoomProperty = param(MBCParam::kDisplayTime);
-        scope.displayTypeProperty = displayType;
-        scope.ecoModeProperty = effectParameter(MBCParam::kScopeEcoMode);
-        scope.historyBitmap = getSharedBitmap(kScopeBitmap);
-        scope.secondBitmap = nullptr;
-        scope.background = getSharedBitmap(kScopeBitmap);
-        createView(&scope, scopeArea);
-        bandScopes[band] = static_cast<Vesto_MultiScope*>(scope.result);
-        Norix::CProperty* time = param(MBCParam::kDisplayTime);
-        addLargeDial(scopeArea, static_cast<int>(L::kScopeZoomDial.x), static_cast<int>(L::kScopeZoomDial.y), time,
-                     nullptr, true, time != nullptr ? time->getDefaultNormalized() : 0.0f, true, nullptr);
-    }
-
-    Vesto_Container::CInfo dpcAreaRecord;
-    dpcAreaRecord.rect = toRect(L::kScopeArea, X);
-    dpcAreaRecord.background = getSharedBitmap(kDpcBackBitmap);
-    dpcAreaRecord.transparent = true;
-    dpcAreaRecord.visibilityProperty = displayType;
-    dpcAreaRecord.shownValue = 2;
-    dpcAreaRecord.invert = false;
-    createView(&dpcAreaRecord, nullptr);
-    if (auto* dpcArea = static_cast<Vesto::CViewContainer*>(dpcAreaRecord.result)) {
-        Vesto::Vesto_TextEdit::CInfo dpcName =
-            textEditRecord(toRect(L::kDpcPresetName), dpcPresetName, 10, 30, 9);
-        createView(&dpcName, dpcArea);
-        if (dpcName.result != nullptr)
-            static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
-
-        CPresetBrowser::CInfo dpcBrowser =
-            bandBrowserRecord(L::kDpcPresetBrowser, L::kDpcPresetBrowserButtons, &bandDpcPresetManagers[band],
-                              dpcName.parameter, dpcName.result, kBrowserDpc, frame);
-        createView(&dpcBrowser, dpcArea);
-
-        CAHRDisplay::CInfo pattern;
-        pattern.rect = toRect(L::kDpcPatternEditor);
-        pattern.flipProperty = param(MBCParam::kDpcFlip);
-        pattern.effect = mbcEffect;
-        pattern.band = band;
-        pattern.handleBitmap = getSharedBitmap(kEnvelopeHandleBitmap);
-        createView(&pattern, dpcArea);
-        dpcEditors[band] = static_cast<CAHRDisplay*>(pattern.result);
-
-        // Speed (a step button showing its value), double, before the limiter, flip.
-        CPngBitmap* switchBitmap = getSharedBitmap(kDpcButtonBitmap);
-        const struct {
-            Norix::CProperty* parameter;
-            int32_t style;
-            const char* label;
-        } switches[L::kDpcSwitchCount] = {
-            {dpcSpeed, 5, "1/16"},
-            {param(MBCParam::kDpcDouble), 4, "x 2"},
-            {param(MBCParam::kDpcPreLimiter), 4, "pre Lim"},
-            {param(MBCParam::kDpcFlip), 4, "Flip"},
-        };
-        for (int i = 0; i < L::kDpcSwitchCount; ++i) {
-            const double dy = L::kDpcSwitchPitch * i;
-            Vestopia::Vesto_VectorOnOffSwitch::CInfo sw;
-            sw.rect = CViewRect(L::kDpcFirstSwitch.x, L::kDpcFirstSwitch.y + dy,
-                                L::kDpcFirstSwitch.x + bitmapWidth(switchBitmap),
-                                L::kDpcFirstSwitch.y + dy + bitmapHeight(switchBitmap));
-            sw.parameter = switches[i].parameter;
-            sw.bitmap = switchBitmap;
-            sw.mouseableArea = toRect(L::kDpcFirstSwitchMouse, 0.0, dy);
-            sw.fadeEnabled = true;
-            sw.style = switches[i].style;
-            sw.label = switches[i].label;
-            sw.onColor = kDpcSwitchOn;
-            sw.offColor = kDpcSwitchOff;
-            createView(&sw, dpcArea);
-        }
-
-        addLargeDial(dpcArea, static_cast<int>(L::kDpcStrengthDial.x), static_cast<int>(L::kDpcStrengthDial.y),
-                     param(MBCParam::kDpcStrength), nullptr, false, 0.0f, true, &dpcStrengthSwitches[band]);
-        sectionCover(dpcArea, L::kDpcCover, MBCParam::kDpcOn);
-        addPowerButton(frame, dpcArea, static_cast<int>(L::kDpcPower.x), static_cast<int>(L::kDpcPower.y),
-                       param(MBCParam::kDpcOn));
-    }
-
-    // The band's cover over everything of the band (panel mode 1), and the band's power button above it.
-    CBlackoutControl::CInfo bandCover;
-    bandCover.rect = toRect(L::kBandCover, X);
-    bandCover.enableProperty = bandOnParam;
-    bandCover.sectionProperty = nullptr;
-    bandCover.countProperty = countParam;
-    bandCover.minimumCount = number;
-    bandCover.panelMode = true;
-    createView(&bandCover, nullptr);
-    addPowerButton(frame, nullptr, static_cast<int>(X + L::kBandPower.x), static_cast<int>(L::kBandPower.y),
-                   bandOnParam);
 }

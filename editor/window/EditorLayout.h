@@ -7,8 +7,11 @@
 // "DPC-local" to a band's DPC area; "frame" rectangles of a band are given for band 1 and move right by
 // kBandColumnWidth per band.
 //
-// Header only, with no dependency: the editor, the generator and the tests include it.
+// Header only, with no dependency beyond the effect's parameter ids (which name the parameter of each band dial):
+// the editor, the generator and the tests include it.
 #pragma once
+
+#include "engine/effect/MBCParamTable.h"
 
 namespace EditorLayout {
 
@@ -151,7 +154,6 @@ inline constexpr Rect kBandPanel{0, 312, 209, 552}; // frame; the container of t
 inline constexpr Rect kCompPresetName{47.5, 6, 141.5, 24};
 inline constexpr Rect kCompPresetBrowser{47.5, 6, 176.5, 24};
 inline constexpr Point kCompPresetBrowserButtons{97, 4};
-inline constexpr Point kBandDryWet{16, 5};
 inline constexpr Rect kLevelMeter{9, 50, 192, 72};
 inline constexpr Rect kThresholdSlider{44, 52, 201, 76}; // 52 + the handle's height
 inline constexpr Rect kThresholdSliderMouse{44, 68, 201, 76};
@@ -159,16 +161,10 @@ inline constexpr int kThresholdHandleLeft = 2;           // handle left edge at 
 inline constexpr int kThresholdHandleRight = 127;        // handle left edge at the value 1
 inline constexpr Rect kClipLight{182, 49, 206, 73};
 inline constexpr Rect kCompMeter{58, 90, 193, 104};
-inline constexpr Point kRatioDial{16, 151};
 inline constexpr Rect kTransferCurve{50.5, 144, 88.5, 182};
 inline constexpr Rect kSoftKneeSwitch{93, 155, 104, 174};
-inline constexpr Point kAttackDial{16, 201};
-inline constexpr Point kReleaseDial{51, 201};
-inline constexpr Point kBoostDial{86, 201};
 inline constexpr Rect kCompCoverUpper{4, 0, 210, 116};
 inline constexpr Rect kCompCoverLower{4, 118, 114, 237};
-inline constexpr Point kLimiterReleaseDial{176, 151};
-inline constexpr Point kGainDial{176, 201};
 inline constexpr Rect kLimiterMeter{133, 136, 147, 234};
 inline constexpr Rect kLimiterCover{117, 118, 210, 236};
 inline constexpr Point kCompPower{88, 117};
@@ -180,6 +176,34 @@ constexpr Rect smallDialReadout(Point dial)
 {
     return {dial.x - 6.5, dial.y - 11.5, dial.x + kSmallDialImage.width + 6.5, dial.y - 3.5};
 }
+
+// Where the build places a band dial among the panel's other views (a later view draws above an earlier one):
+// with the header, after the compressor preset browser; with the compressor, after its meter and before its
+// covers; with the limiter, after the compressor's covers and before the limiter's meter and cover.
+enum class BandDialGroup { kHeader, kCompressor, kLimiter };
+
+// A small dial of a band panel: everything the build and the artwork need to know of it.
+struct BandDial {
+    Point at;              // band-local top left of the dial
+    const char* label;     // the background's label, centred under the dial
+    double labelBaseline;  // band-local
+    int parameterRow;      // the band's parameter it turns: MBCParam's band row k
+    bool readout;          // a value readout above it (smallDialReadout)
+    bool detent;           // a detent at the parameter's default
+    BandDialGroup group;
+};
+
+// The band panel's small dials, in building order within each group. A new band dial is one row here: the build,
+// the background's labels and the preview follow this table.
+inline constexpr BandDial kBandDials[] = {
+    {{16, 5}, "MIX", 45, MBCParam::kDryWet, false, false, BandDialGroup::kHeader},
+    {{16, 151}, "RATIO", 188, MBCParam::kRatio, true, false, BandDialGroup::kCompressor},
+    {{16, 201}, "ATTACK", 238, MBCParam::kAttack, true, false, BandDialGroup::kCompressor},
+    {{51, 201}, "RELEASE", 238, MBCParam::kRelease, true, false, BandDialGroup::kCompressor},
+    {{86, 201}, "BOOST", 238, MBCParam::kBoost, true, true, BandDialGroup::kCompressor},
+    {{176, 151}, "RELEASE", 188, MBCParam::kLimiterRelease, true, false, BandDialGroup::kLimiter},
+    {{176, 201}, "GAIN", 238, MBCParam::kGain, true, true, BandDialGroup::kLimiter},
+};
 
 // Frame (band 1).
 inline constexpr Point kDisplayTypeBar{12, 647};

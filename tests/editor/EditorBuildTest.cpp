@@ -3,8 +3,8 @@
 // written once for band 1; band n's are the same with every "B1 " key's digit replaced and, for views on the frame,
 // every rectangle moved right by 209 (n - 1), which is band 1's parameter ids plus 19 (n - 1). Band 4's limiter
 // power button sits one pixel further left. Then the build's own cases: the display type switching the scope and
-// DPC areas, the readouts following "SHOWREADOUTS", the system page hidden after every build and the readout line
-// empty until the first hint.
+// DPC areas, the readouts following "SHOWREADOUTS", every dial of the layout's band dial table under its section's
+// cover, the system page hidden after every build and the readout line empty until the first hint.
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/window/CBlackoutControl.h"
 #include "editor/meters/CDualLEDVU.h"
@@ -444,14 +444,72 @@ TEST_F(EditorBuildTest, ReadoutsOnlyWithShowReadouts)
         }
         return count;
     };
-    // Ratio, attack, release, boost, limiter release and gain in each of the four bands.
+    // The band dials with a readout (ratio, attack, release, boost, limiter release and gain) in each of the four
+    // bands.
+    const int perBand = static_cast<int>(std::count_if(std::begin(EditorLayout::kBandDials),
+                                                       std::end(EditorLayout::kBandDials),
+                                                       [](const EditorLayout::BandDial& d) { return d.readout; }));
     setParam(*effect, MBCParam::kShowReadouts, 1.0f);
     pump();
-    EXPECT_EQ(readouts(true), 24);
+    EXPECT_EQ(readouts(true), 4 * perBand);
     setParam(*effect, MBCParam::kShowReadouts, 0.0f);
     pump();
-    EXPECT_EQ(readouts(false), 24);
+    EXPECT_EQ(readouts(false), 4 * perBand);
     EXPECT_EQ(readouts(true), 0);
+}
+
+// Every row of the layout's band dial table in every band panel: the dial at its place, bound to the band's
+// parameter, its readout right after it exactly when the row asks for one, and a cover of its section built later
+// over the dial's centre (the compressor's for the header's and the compressor's dials, the limiter's for the
+// limiter's), so that switching the section off dims it.
+TEST_F(EditorBuildTest, EveryBandDialOfTheLayoutLiesUnderItsSectionsCover)
+{
+    namespace L = EditorLayout;
+    for (int band = 0; band < L::kBandCount; ++band) {
+        Vesto::CViewContainer* panel = nullptr;
+        const CViewRect panelRect(L::kBandColumnWidth * band, L::kBandPanel.top,
+                                  L::kBandColumnWidth * band + L::kBandPanel.width(), L::kBandPanel.bottom);
+        for (int32_t i = 0; i < frame()->getNbViews() && panel == nullptr; ++i)
+            if (frame()->getView(i)->getViewSize() == panelRect && frame()->getView(i)->isTypeOf("CViewContainer"))
+                panel = static_cast<Vesto::CViewContainer*>(frame()->getView(i));
+        ASSERT_NE(panel, nullptr) << "band " << band + 1;
+        for (const L::BandDial& dial : L::kBandDials) {
+            SCOPED_TRACE(format("band %d, %s at %g, %g", band + 1, dial.label, dial.at.x, dial.at.y));
+            Norix::CProperty* parameter = effect->getParameter(MBCParam::bandId(band, dial.parameterRow));
+            Norix::CProperty* section = effect->getParameter(
+                MBCParam::bandId(band, dial.group == L::BandDialGroup::kLimiter ? MBCParam::kLimiterOn
+                                                                                : MBCParam::kCompOn));
+            const CViewRect knobRect(dial.at.x, dial.at.y, dial.at.x + L::kSmallDialImage.width,
+                                     dial.at.y + L::kSmallDialImage.height);
+            const L::Rect r = L::smallDialReadout(dial.at);
+            const CViewRect readoutRect(r.left, r.top, r.right, r.bottom);
+            const CViewPoint centre((knobRect.left + knobRect.right) / 2, (knobRect.top + knobRect.bottom) / 2);
+            int knob = -1, readout = -1, cover = -1;
+            for (int32_t i = 0; i < panel->getNbViews(); ++i) {
+                Vesto::CView* v = panel->getView(i);
+                const std::string cls = v->getClassName();
+                if (cls == "CBlackoutControl") {
+                    auto* c = static_cast<CBlackoutControl*>(v);
+                    if (knob >= 0 && cover < 0 && c->getSectionProperty() == section &&
+                        v->getViewSize().pointInside(centre))
+                        cover = i;
+                    continue;
+                }
+                if (!v->isTypeOf("CControl") || static_cast<Vesto::CControl*>(v)->getParameter() != parameter)
+                    continue;
+                if (cls == "Vesto_AnimKnob" && v->getViewSize() == knobRect)
+                    knob = i;
+                else if (cls == "Vesto_TextEdit" && v->getViewSize() == readoutRect)
+                    readout = i;
+            }
+            ASSERT_GE(knob, 0);
+            EXPECT_EQ(readout >= 0, dial.readout);
+            if (dial.readout) {
+                EXPECT_EQ(readout, knob + 1);
+            }
+            EXPECT_GT(cover, knob);
+        }
+    }
 }
 
 TEST_F(EditorBuildTest, TheReadoutLineIsEmptyUntilTheFirstHint)

@@ -120,8 +120,10 @@ TEST_F(MultibandDisplayTest, ChildrenAndTheirPlaces)
 
 // ---- Mute and solo ----
 
-// The Part's cases as sequences of clicks, with mute (M), solo (S) and user mute (U) flags, the audible bands the
-// effect got and the mute indicator after each.
+// The mute and solo rules as sequences of clicks: a solo silences the other bands and releasing the last solo
+// restores the user's mutes; releasing one of two solos mutes that band; unmuting a band while another is soloed
+// solos it; muting a soloed band clears its solo and silences it; the mute indicator resets everything. After each
+// click: the mute (M), solo (S) and user mute (U) flags, the audible bands the effect got and the mute indicator.
 TEST_F(MultibandDisplayTest, MuteAndSoloRules)
 {
     struct Step {

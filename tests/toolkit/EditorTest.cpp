@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 using namespace ToolkitTest;
@@ -220,23 +221,51 @@ TEST(ConcurrentEditorTest, OpenStateIsReadOnAnotherThreadWhileTheEditorOpensAndC
 {
     SteppedClock clock;
     TestEditor editor(nullptr, 60, 40);
+    // Round r: the editor has been opened (r odd) or closed again (r even) on this thread, which waits until the
+    // other thread has read the open state of that round. The other thread reads it all the while, across the
+    // opening and closing too.
+    std::atomic<int> round{0};
+    std::atomic<int> answered{0};
+    std::atomic<int> wrongReads{0};
     std::atomic<bool> stop{false};
-    std::atomic<int> seenOpen{0};
     std::thread audio([&] {
         // The effect's audio thread asks whether the window is open after every block.
         while (!stop.load(std::memory_order_acquire)) {
-            if (editor.isOpen())
-                seenOpen.fetch_add(1, std::memory_order_relaxed);
+            const int r = round.load(std::memory_order_acquire);
+            const bool open = editor.isOpen();
+            // A round not yet answered holds still: this thread reads the state the round left.
+            if (r != answered.load(std::memory_order_relaxed)) {
+                if (open != (r % 2 == 1))
+                    wrongReads.fetch_add(1, std::memory_order_relaxed);
+                answered.store(r, std::memory_order_release);
+            }
             editor.updateMeters(64, 48000.0f);
         }
     });
-    for (int i = 0; i < 20; ++i) {
+    // Waits until the other thread has answered round r; false when it has not within 20 s.
+    auto answeredRound = [&answered](int r) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answered.load(std::memory_order_acquire) != r) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    bool allAnswered = true;
+    for (int i = 0; i < 20 && allAnswered; ++i) {
         editor.open(hostWindow());
         pumpUi();
+        round.store(2 * i + 1, std::memory_order_release);
+        allAnswered = answeredRound(2 * i + 1);
         editor.close();
+        round.store(2 * i + 2, std::memory_order_release);
+        allAnswered = allAnswered && answeredRound(2 * i + 2);
     }
     stop.store(true, std::memory_order_release);
     audio.join();
+    EXPECT_TRUE(allAnswered);
+    EXPECT_EQ(wrongReads.load(), 0) << "the other thread sees the window open after open and closed after close";
     EXPECT_FALSE(editor.isOpen());
     pumpUi();
 }

@@ -118,7 +118,11 @@ void registerViews(LabelPlacer& labels)
             labels.view(r.moved(kBandColumnWidth * band, 0), name);
         };
         local(kCompPresetBrowser, "compressor preset browser");
-        local(dialRect(kBandDryWet, kSmallDialImage), "band Dry/Wet");
+        for (const BandDial& dial : kBandDials) {
+            local(dialRect(dial.at, kSmallDialImage), std::string(dial.label) + " dial");
+            if (dial.readout)
+                local(smallDialReadout(dial.at), std::string(dial.label) + " dial readout");
+        }
         local(kLevelMeter, "level meter");
         local(kThresholdSlider, "threshold");
         local(kClipLight, "clip light");
@@ -130,10 +134,6 @@ void registerViews(LabelPlacer& labels)
                      kPowerButtonImage.height),
               "limiter power");
         local(rectAt(kCompPower, kPowerButtonImage.width, kPowerButtonImage.height), "compressor power");
-        for (Point dial : {kRatioDial, kAttackDial, kReleaseDial, kBoostDial, kLimiterReleaseDial, kGainDial}) {
-            local(dialRect(dial, kSmallDialImage), "band dial");
-            local(smallDialReadout(dial), "dial readout");
-        }
         frame(rectAt(kDisplayTypeBar, kScopeButtonsImage.width, kScopeButtonsImage.height), "display type");
         frame(kScope.moved(kScopeArea.left, kScopeArea.top), "scope");
         frame(dialRect(kScopeZoomDial, kZoomDialImage).moved(kScopeArea.left, kScopeArea.top), "scope zoom");
@@ -283,7 +283,6 @@ void drawBand(LabelPlacer& labels, int band)
     char title[24];
     snprintf(title, sizeof(title), "BAND %d", band + 1);
     label((kCompPresetBrowser.left + kCompPresetBrowser.right) * 0.5, 39, title, kTitleSize, true, Colors::kTitle, 2);
-    label(kBandDryWet.x + kSmallDialImage.width * 0.5, 45, "MIX", kSmallLabelSize, true, Colors::kLabel, 2);
 
     // Level meter, threshold and clip light in one housing.
     const Rect meter = at(kLevelMeter);
@@ -323,15 +322,10 @@ void drawBand(LabelPlacer& labels, int band)
     p.well({curve.left - 1, curve.top - 1, curve.right + 1, curve.bottom + 1}, 2.0);
     label((kSoftKneeSwitch.left + kSoftKneeSwitch.right) * 0.5, 183, "KNEE", kSmallLabelSize, true, Colors::kLabel,
           2);
-    auto dialLabel = [&](Point dial, const char* text, double baseline) {
-        label(dial.x + kSmallDialImage.width * 0.5, baseline, text, kSmallLabelSize, true, Colors::kLabel, 2);
-    };
-    dialLabel(kRatioDial, "RATIO", 188);
-    dialLabel(kAttackDial, "ATTACK", 238);
-    dialLabel(kReleaseDial, "RELEASE", 238);
-    dialLabel(kBoostDial, "BOOST", 238);
-    dialLabel(kLimiterReleaseDial, "RELEASE", 188);
-    dialLabel(kGainDial, "GAIN", 238);
+    // Every band dial's label, the header's Dry/Wet among them.
+    for (const BandDial& dial : kBandDials)
+        label(dial.at.x + kSmallDialImage.width * 0.5, dial.labelBaseline, dial.label, kSmallLabelSize, true,
+              Colors::kLabel, 2);
 
     const Rect limiter = at(kLimiterMeter);
     p.well({limiter.left - 1, limiter.top - 1, limiter.right + 1, limiter.bottom + 1}, 2.0);

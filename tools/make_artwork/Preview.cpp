@@ -87,7 +87,6 @@ void band(Composer& c, int band)
     c.frame(kArrowRightImage, 0, arrows.x + kArrowLeftImage.width + 1, arrows.y);
     c.frame(kArrowDownImage, 0, arrows.x + 2 * kArrowLeftImage.width, arrows.y);
 
-    c.knob(kSmallDialImage, at(kBandDryWet).x, at(kBandDryWet).y, 0.5);
     const int levels[4][2] = {{30, 27}, {35, 36}, {26, 24}, {33, 31}};
     for (int ch = 0; ch < 2; ++ch) {
         const Point origin = simpleLedChannelOrigin(local(kLevelMeter), kLevelMeterImage, kLevelMeterLeds, ch);
@@ -102,13 +101,14 @@ void band(Composer& c, int band)
     bandMeter(c, kCompMeterImage, kCompMeterLeds, local(kCompMeter).origin(), 4 + 3 * band);
     bandMeter(c, kLimiterMeterImage, kLimiterMeterLeds, local(kLimiterMeter).origin(), band + 1);
 
-    for (Point dial : {kRatioDial, kAttackDial, kReleaseDial, kBoostDial, kLimiterReleaseDial, kGainDial}) {
-        c.knob(kSmallDialImage, at(dial).x, at(dial).y, 0.5);
+    for (const BandDial& dial : kBandDials) {
+        c.knob(kSmallDialImage, at(dial.at).x, at(dial.at).y, 0.5);
+        if (!dial.readout)
+            continue;
         // The value readouts above the dials, shown while "Show Readouts" is on.
-        const Rect readout = local(smallDialReadout(dial));
+        const Rect readout = local(smallDialReadout(dial.at));
         c.p.fillRect(readout, rgba(0, 0, 0, 90));
-        text(c, readout, dial.x == kRatioDial.x && dial.y == kRatioDial.y ? " 1 : 3.16" : "12.5 ms", 8, false,
-             Colors::kAmber);
+        text(c, readout, dial.parameterRow == MBCParam::kRatio ? " 1 : 3.16" : "12.5 ms", 8, false, Colors::kAmber);
     }
     c.frame(kHorizontalDipImage, band % 2, local(kSoftKneeSwitch).left, local(kSoftKneeSwitch).top);
     c.frame(kPowerButtonImage, 1, at(kCompPower).x, at(kCompPower).y);

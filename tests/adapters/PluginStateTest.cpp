@@ -2,8 +2,8 @@
 // uses it: every host parameter set (to 0, to 1, to random values, and between the steps of the switches), read
 // back, saved, loaded into a fresh instance and saved again. The second instance reads back every value the first
 // did and saves the same bytes; a switch reads back the step it applies from the moment it is set.
-#include "host/ProductParameters.h"
-#include "host/Vst2Loader.h"
+#include "host/parameters/ProductParameters.h"
+#include "host/effects/Vst2Loader.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>

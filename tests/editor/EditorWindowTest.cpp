@@ -6,7 +6,7 @@
 #include "editor/system/CSysPageDisplay.h"
 #include "editor/window/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
-#include "host/DemoSignal.h"
+#include "host/audio/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
 #include "toolkit/drawing/CPngBitmap.h"

@@ -1,15 +1,15 @@
 // The host driving the real effect: presets, latency verification, band readings and a render loop that does not
 // allocate.
-#include "host/AudioFile.h"
-#include "host/CInProcessMBCEffect.h"
-#include "host/EffectLoader.h"
+#include "host/audio/AudioFile.h"
+#include "host/effects/CInProcessMBCEffect.h"
+#include "host/effects/EffectLoader.h"
 #include "host/HostApp.h"
-#include "host/Levels.h"
+#include "host/audio/Levels.h"
 #include "tests/host/HostTestSupport.h"
-#include "host/CRenderer.h"
-#include "host/DemoSignal.h"
-#include "host/LatencyProbe.h"
-#include "host/ParameterSettings.h"
+#include "host/render/CRenderer.h"
+#include "host/audio/DemoSignal.h"
+#include "host/render/LatencyProbe.h"
+#include "host/parameters/ParameterSettings.h"
 #include "support/alloc/AllocationCounter.h"
 #include "support/TempFolder.h"
 

@@ -1,5 +1,5 @@
-#include "host/AudioFile.h"
-#include "host/DemoSignal.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/DemoSignal.h"
 #include "host/HostApp.h"
 #include "tests/host/HostTestSupport.h"
 #include "support/TempFolder.h"

@@ -1,8 +1,8 @@
 // Helpers of the host tests: effects behind the host's interface and a way to run oxr-render in-process.
 #pragma once
 
-#include "host/CInProcessEffect.h"
-#include "host/EffectLoader.h"
+#include "host/effects/CInProcessEffect.h"
+#include "host/effects/EffectLoader.h"
 #include "host/HostApp.h"
 #include "tests/testhost/TestPlugin.h"
 #include "tests/host/DelayingPlugin.h"

@@ -5,7 +5,7 @@
 // destroys its window first costs nothing, and closing leaves no window or X connection of the plug-in behind.
 // effEditIdle is the editor's only clock here, as in a host, and it may come from another thread than the one
 // that opens and closes the editor.
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 #include "tests/adapters/EditorX11Support.h"
 
 #include <gtest/gtest.h>

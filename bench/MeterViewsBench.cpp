@@ -9,7 +9,7 @@
 // rectangles is the toolkit's cost, measured by its own benchmark).
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"

@@ -5,7 +5,7 @@
 // 838 x 727 over the effect, as the editor places the display.
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/multiband/SpectrumView.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"

@@ -3,7 +3,7 @@
 // pixel it leaves outside its rectangle shows), and properties set up like the effect's.
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "framework/CProperty.h"
 #include "toolkit/base/CBaseObject.h"
 #include "toolkit/drawing/CPaintContext.h"

@@ -1,7 +1,7 @@
 #include "editor/bands/CAHRDisplay.h"
 
-#include "editor/window/GuiColours.h"
-#include "editor/window/ViewClip.h"
+#include "editor/common/GuiColours.h"
+#include "editor/common/ViewClip.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"

@@ -3,7 +3,7 @@
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "framework/CStereoBuffer.h"
 
 #include <algorithm>

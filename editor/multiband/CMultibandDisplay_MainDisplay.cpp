@@ -1,8 +1,8 @@
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 
 #include "editor/multiband/CMultibandDisplay.h"
-#include "editor/window/ViewMarks.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/ViewMarks.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"

@@ -29,7 +29,7 @@
 #pragma once
 
 #include "editor/multiband/SpectrumView.h"
-#include "editor/window/StaticLayer.h"
+#include "editor/common/StaticLayer.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"

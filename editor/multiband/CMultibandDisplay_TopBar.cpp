@@ -2,7 +2,7 @@
 
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"

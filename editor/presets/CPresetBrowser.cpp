@@ -2,7 +2,7 @@
 
 #include "core/CorePath.h"
 #include "editor/presets/CPresetManager.h"
-#include "editor/window/EditorIds.h"
+#include "editor/common/EditorIds.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "toolkit/menus/CFileSelector.h"

@@ -1,7 +1,7 @@
 #include "editor/scopes/ScopeCommon.h"
 
 #include "dspvector/DspVector.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 

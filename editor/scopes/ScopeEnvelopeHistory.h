@@ -26,7 +26,7 @@
 
 #include "canvas/VectorCanvas.h"
 #include "editor/scopes/ScopeHistoryBase.h"
-#include "editor/window/StaticLayer.h"
+#include "editor/common/StaticLayer.h"
 #include "toolkit/base/VestoGeometry.h"
 
 #include <memory>

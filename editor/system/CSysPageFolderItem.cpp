@@ -4,7 +4,7 @@
 #include "core/CoreMessageBox.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
 #include "toolkit/menus/CFileSelector.h"

@@ -1,7 +1,7 @@
 #include "editor/system/CSysPageItem.h"
 
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "editor/system/Vesto_MiniDial.h"
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CFontDesc.h"

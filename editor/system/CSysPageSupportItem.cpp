@@ -1,6 +1,6 @@
 #include "editor/system/CSysPageSupportItem.h"
 
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "toolkit/views/VestoEvents.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "toolkit/drawing/CFontDesc.h"

@@ -1,7 +1,7 @@
 #include "tests/adapters/EditorX11Support.h"
 
 #include "editor/window/CMBCEditor.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"

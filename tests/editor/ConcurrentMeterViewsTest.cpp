@@ -12,7 +12,7 @@
 // was allocated on the audio thread and that the views still hold together.
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"

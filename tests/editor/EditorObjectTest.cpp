@@ -2,10 +2,10 @@
 // 838 x 727 with a CMBCFrame, hints reaching "READOUT", close holding the meter lock, the preset folders it sets
 // up, and the bitmaps shared by every editor of the library.
 #include "editor/window/CMBCEditor.h"
-#include "editor/window/CMBCFrame.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/CMBCFrame.h"
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "tests/editor/EditorTestSupport.h"

@@ -1,6 +1,6 @@
 #include "tests/editor/EditorWindowSupport.h"
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/IFrame.h"
 

@@ -4,7 +4,7 @@
 // editor-system.png. The meters, scopes, pattern editor and spectra must have drawn: lit pixels where the bare
 // background has none.
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/audio/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"

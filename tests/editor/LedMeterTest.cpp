@@ -2,7 +2,7 @@
 // stepped clock, the density style, the collecting of sample blocks, the style switch, the slices drawn in
 // register with the lit image and never outside the meter, and the clip glow's flare and fade.
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"

@@ -10,7 +10,7 @@
 // outside the views' rectangles differs from the sheet drawn before any signal.
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"

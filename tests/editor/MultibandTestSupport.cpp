@@ -1,6 +1,6 @@
 #include "tests/editor/MultibandTestSupport.h"
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
 #include "toolkit/views/IFrame.h"
 

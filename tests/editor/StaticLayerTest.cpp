@@ -4,7 +4,7 @@
 // after each change that must draw the layer anew (the rate, the view's place, the scope's window); a layer is kept
 // only from a draw that drew all of the view, over a background that covers it opaquely.
 #include "editor/scopes/Vesto_MultiScope.h"
-#include "editor/window/StaticLayer.h"
+#include "editor/common/StaticLayer.h"
 #include "engine/effect/MBCParamTable.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/editor/MultibandTestSupport.h"

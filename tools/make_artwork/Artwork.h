@@ -5,7 +5,7 @@
 // Drawing is deterministic: the same fonts give the same pixels, and the PNG files the same bytes, on every run.
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "tools/make_artwork/ArtImage.h"
 #include "tools/make_artwork/Painter.h"
 

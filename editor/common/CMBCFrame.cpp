@@ -1,4 +1,4 @@
-#include "editor/window/CMBCFrame.h"
+#include "editor/common/CMBCFrame.h"
 
 #include "framework/CProperty.h"
 

@@ -1,4 +1,4 @@
-#include "editor/window/Vesto_Container.h"
+#include "editor/common/Vesto_Container.h"
 
 #include "framework/CProperty.h"
 

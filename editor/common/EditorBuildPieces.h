@@ -1,9 +1,11 @@
 // What the editor's builds share: the window's (editor/window/CMBCEditorBuild.cpp) and the band panels'
-// (editor/bands/CMBCEditorBandPanel.cpp). Layout rectangles as view rectangles, bitmap sizes, the placing of a view
-// made here, and the records of the editor's text edits and 128-frame dials.
+// (editor/bands/BandPanel.cpp). Layout rectangles as view rectangles, bitmap sizes, the placing of a view made
+// here, the records of the editor's text edits and 128-frame dials, and the large dials and power buttons both
+// builds add.
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/SharedBitmaps.h"
 #include "toolkit/controls/Vesto_AnimKnob.h"
 #include "toolkit/text/Vesto_TextEdit.h"
 #include "toolkit/views/CFrame.h"
@@ -16,7 +18,19 @@ namespace Norix {
 class CProperty;
 } // namespace Norix
 
+namespace Vesto {
+class CControl;
+class CVestopiaEditor;
+} // namespace Vesto
+
 namespace EditorBuild {
+
+// What a build makes its views with: the editor that builds views from records (CVestopiaEditor::createView) and
+// the shared bitmaps.
+struct Kit {
+    Vesto::CVestopiaEditor* editor = nullptr;
+    EditorBitmaps::Lookup bitmap = nullptr;
+};
 
 // r moved by (dx, dy) as a view rectangle.
 CViewRect toRect(const EditorLayout::Rect& r, double dx = 0.0, double dy = 0.0);
@@ -47,5 +61,15 @@ Vesto::Vesto_TextEdit::CInfo textEditRecord(const CViewRect& rect, Norix::CPrope
 // square area, no spring, not stepped (10 steps when it is), smoothed.
 Vesto::Vesto_AnimKnob::CInfo dialRecord(CPngBitmap* strip, int x, int y, Norix::CProperty* parameter,
                                         Norix::CProperty* activeParameter, bool detent, float detentValue);
+
+// [UI thread] A 128-frame large dial at (x, y) in container (the frame when null), made by kit's editor: the zoom
+// dial strip (no readout) or the mix dial strip with its value to the right.
+Vesto::Vesto_AnimKnob* addLargeDial(const Kit& kit, Vesto::CViewContainer* container, int x, int y,
+                                    Norix::CProperty* parameter, Norix::CProperty* watchedParameter, bool detent,
+                                    float detentValue, bool zoomStyle, Norix::CProperty* activeParameter);
+
+// [UI thread] A 24 x 23 power button at (x, y) bound to parameter, in container or (null) on the frame.
+Vesto::CControl* addPowerButton(const Kit& kit, CFrame* frame, Vesto::CViewContainer* container, int x, int y,
+                                Norix::CProperty* parameter);
 
 } // namespace EditorBuild

@@ -1,4 +1,4 @@
-#include "editor/window/StaticLayer.h"
+#include "editor/common/StaticLayer.h"
 
 #include "toolkit/drawing/CPaintContext.h"
 

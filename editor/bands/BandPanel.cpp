@@ -4,7 +4,7 @@
 // small dials come from its table of band dials (kBandDials), which the artwork generator follows too. Views are
 // built in drawing order: a later view draws above an earlier one, so the covers lie above the controls they hide
 // and the power buttons above the covers.
-#include "editor/window/CMBCEditor.h"
+#include "editor/bands/BandPanel.h"
 
 #include "editor/bands/CAHRDisplay.h"
 #include "editor/bands/Vesto_RatioGraph.h"
@@ -12,11 +12,10 @@
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/scopes/Vesto_MultiScope.h"
-#include "editor/window/CBlackoutControl.h"
-#include "editor/window/EditorBuildPieces.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
-#include "editor/window/Vesto_Container.h"
+#include "editor/common/CBlackoutControl.h"
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/Vesto_Container.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "toolkit/controls/Vesto_ActionButton.h"
@@ -27,10 +26,12 @@
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/text/Vesto_TextEdit.h"
 #include "toolkit/views/CFrame.h"
+#include "toolkit/views/CVestopiaEditor.h"
 
 #include <new>
 
 namespace L = EditorLayout;
+using namespace EditorBitmaps;
 using EditorBuild::bitmapHeight;
 using EditorBuild::bitmapWidth;
 using EditorBuild::dialRecord;
@@ -44,20 +45,27 @@ constexpr CRgba kReadoutBack{0, 0, 0, 90};
 constexpr CRgba kDpcSwitchOn{56, 56, 17, 255};
 constexpr CRgba kDpcSwitchOff{188, 188, 188, 255};
 
+// The effect's parameter of id; null without an effect.
+Norix::CProperty* parameterOf(CMBCPlugin* effect, int id)
+{
+    return effect != nullptr ? effect->getParameter(id) : nullptr;
+}
+
 } // namespace
 
 // ---- Pieces ----
 
-Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container, const L::BandDial& dial,
-                                                Norix::CProperty* parameter, bool stepped,
-                                                Norix::CProperty* activeParameter)
+Vesto::Vesto_AnimKnob* BandPanel::addSmallDial(const Parts& parts, Vesto::CViewContainer* container,
+                                               const L::BandDial& dial, Norix::CProperty* parameter, bool stepped,
+                                               Norix::CProperty* activeParameter)
 {
+    const EditorBuild::Kit& kit = parts.kit;
     const float detentValue = dial.detent && parameter != nullptr ? parameter->getDefaultNormalized() : 0.0f;
     Vesto::Vesto_AnimKnob::CInfo knob =
-        dialRecord(getSharedBitmap(kSmallDialBitmap), static_cast<int>(dial.at.x), static_cast<int>(dial.at.y),
+        dialRecord(kit.bitmap(kSmallDialBitmap), static_cast<int>(dial.at.x), static_cast<int>(dial.at.y),
                    parameter, activeParameter, dial.detent, detentValue);
     knob.stepped = stepped;
-    createView(&knob, container);
+    kit.editor->createView(&knob, container);
     auto* view = static_cast<Vesto::Vesto_AnimKnob*>(knob.result);
 
     if (dial.readout) {
@@ -65,25 +73,27 @@ Vesto::Vesto_AnimKnob* CMBCEditor::addSmallDial(Vesto::CViewContainer* container
             textEditRecord(toRect(L::smallDialReadout(dial.at)), parameter, 8, 200, 7);
         readout.backColor = kReadoutBack;
         readout.transparent = false;
-        readout.visibilityParameter = effectParameter(MBCParam::kShowReadouts);
-        createView(&readout, container);
+        readout.visibilityParameter = parameterOf(parts.effect, MBCParam::kShowReadouts);
+        kit.editor->createView(&readout, container);
     }
     return view;
 }
 
-CPresetBrowser::CInfo CMBCEditor::bandBrowserRecord(const L::Rect& rect, const L::Point& buttons,
-                                                    CPresetManager* manager, Norix::CProperty* name,
-                                                    Vesto::CView* nameField, int32_t kind, CFrame* frame)
+// The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and name.
+static CPresetBrowser::CInfo bandBrowserRecord(const BandPanel::Parts& parts, const L::Rect& rect,
+                                               const L::Point& buttons, CPresetManager* manager,
+                                               Norix::CProperty* name, Vesto::CView* nameField, int32_t kind,
+                                               CFrame* frame)
 {
     CPresetBrowser::CInfo browser;
     browser.rect = toRect(rect);
-    browser.effect = mbcEffect;
+    browser.effect = parts.effect;
     browser.menuFrame = frame;
     browser.manager = manager;
     browser.watchedName = name;
-    browser.previousBitmap = getSharedBitmap(kArrowLeftBitmap);
-    browser.nextBitmap = getSharedBitmap(kArrowRightBitmap);
-    browser.menuBitmap = getSharedBitmap(kArrowDownBitmap);
+    browser.previousBitmap = parts.kit.bitmap(kArrowLeftBitmap);
+    browser.nextBitmap = parts.kit.bitmap(kArrowRightBitmap);
+    browser.menuBitmap = parts.kit.bitmap(kArrowDownBitmap);
     browser.buttonOffsetX = buttons.x;
     browser.buttonOffsetY = buttons.y;
     browser.nameField = nameField;
@@ -94,12 +104,15 @@ CPresetBrowser::CInfo CMBCEditor::bandBrowserRecord(const L::Rect& rect, const L
 
 // ---- A band panel ----
 
-void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int band)
+void BandPanel::build(Parts& parts, CFrame* frame, int x, int parameterOffset, int band)
 {
-    if (!validBand(band))
+    if (band < 0 || band >= L::kBandCount)
         return;
+    const EditorBuild::Kit& kit = parts.kit;
+    CMBCPlugin* effect = parts.effect;
+    auto effectParameter = [effect](int id) { return parameterOf(effect, id); };
     // The band's parameter of band-1 offset k.
-    auto param = [this, parameterOffset](int k) {
+    auto param = [&effectParameter, parameterOffset](int k) {
         return effectParameter(MBCParam::kFirstBand + parameterOffset + k);
     };
     const double X = x;
@@ -108,19 +121,19 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     Norix::CProperty* compPresetName = nullptr;
     Norix::CProperty* dpcPresetName = nullptr;
     Norix::CProperty* dpcSpeed = nullptr;
-    if (mbcEffect != nullptr) {
-        compPresetName = mbcEffect->getBandCompPresetNameProperty(band);
-        dpcPresetName = mbcEffect->getBandDpcPresetNameProperty(band);
-        dpcSpeed = mbcEffect->getBandDpcSpeedProperty(band);
+    if (effect != nullptr) {
+        compPresetName = effect->getBandCompPresetNameProperty(band);
+        dpcPresetName = effect->getBandDpcPresetNameProperty(band);
+        dpcSpeed = effect->getBandDpcSpeedProperty(band);
     }
     Norix::CProperty* bandOnParam = param(MBCParam::kBandOn);
     Norix::CProperty* countParam = effectParameter(MBCParam::kBandCount);
-    Norix::CProperty* presetSwitch = &bandPresetSwitches[band];
+    Norix::CProperty* presetSwitch = parts.presetSwitch;
 
     Vesto_Container::CInfo panelRecord;
     panelRecord.rect = toRect(L::kBandPanel, X);
     panelRecord.transparent = true;
-    createView(&panelRecord, nullptr);
+    kit.editor->createView(&panelRecord, nullptr);
     auto* panel = static_cast<Vesto_Container*>(panelRecord.result);
     if (panel == nullptr)
         return;
@@ -135,11 +148,11 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
             const bool ratio = dial.parameterRow == MBCParam::kRatio;
             Norix::CProperty* stepping = ratio ? effectParameter(MBCParam::kRatioSteps) : nullptr;
             Vesto::Vesto_AnimKnob* view =
-                addSmallDial(panel, dial, param(dial.parameterRow), stepping != nullptr && stepping->getBoolValue(),
-                             dial.parameterRow == MBCParam::kDryWet ? &bandMixSwitches[band] : nullptr);
+                addSmallDial(parts, panel, dial, param(dial.parameterRow), stepping != nullptr && stepping->getBoolValue(),
+                             dial.parameterRow == MBCParam::kDryWet ? parts.mixSwitch : nullptr);
             if (!ratio)
                 continue;
-            ratioDials[band] = view;
+            parts.ratioDial = view;
             Vesto_RatioGraph::CInfo curve;
             curve.rect = toRect(L::kTransferCurve);
             curve.ratioProperty = param(MBCParam::kRatio);
@@ -149,7 +162,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
             place(panel, frame, new (std::nothrow) Vesto_RatioGraph(curve));
             place(panel, frame,
                   new (std::nothrow) Vesto_ActionButton(toRect(L::kSoftKneeSwitch), param(MBCParam::kSoftKnee),
-                                                        getSharedBitmap(kHorizontalDipBitmap), 0, false, 1.0f));
+                                                        kit.bitmap(kHorizontalDipBitmap), 0, false, 1.0f));
         }
     };
 
@@ -162,7 +175,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         compNameView->setActiveParameter(presetSwitch);
 
     CPresetBrowser::CInfo compBrowser =
-        bandBrowserRecord(L::kCompPresetBrowser, L::kCompPresetBrowserButtons, &bandCompPresetManagers[band],
+        bandBrowserRecord(parts, L::kCompPresetBrowser, L::kCompPresetBrowserButtons, parts.compPresets,
                           compName.parameter, compNameView, kBrowserComp, frame);
     if (auto* browserView = place(panel, frame, new (std::nothrow) CPresetBrowser(compBrowser)))
         browserView->setActiveParameter(presetSwitch);
@@ -175,10 +188,10 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
                              new (std::nothrow) Vesto_SimpleLED_VU(
                                  toRect(L::kLevelMeter), levelGeometry.channels, levelGeometry.mode,
                                  levelGeometry.pitch, levelGeometry.startMargin, levelGeometry.endMargin,
-                                 getSharedBitmap(kLevelMeterBitmap)));
-    bandLevelMeters[band] = levelMeter;
+                                 kit.bitmap(kLevelMeterBitmap)));
+    parts.levelMeter = levelMeter;
 
-    CPngBitmap* handle = getSharedBitmap(kThresholdHandleBitmap);
+    CPngBitmap* handle = kit.bitmap(kThresholdHandleBitmap);
     Vesto_HorizontalSlider::CInfo slider;
     slider.rect = CViewRect(L::kThresholdSlider.left, L::kThresholdSlider.top, L::kThresholdSlider.right,
                             L::kThresholdSlider.top + bitmapHeight(handle));
@@ -194,19 +207,19 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     if (levelMeter != nullptr)
         levelMeter->setLinkedView(sliderView);
 
-    bandClipLights[band] =
-        place(panel, frame, new (std::nothrow) Vesto_ClipLED(toRect(L::kClipLight), getSharedBitmap(kClipBitmap)));
+    parts.clipLight =
+        place(panel, frame, new (std::nothrow) Vesto_ClipLED(toRect(L::kClipLight), kit.bitmap(kClipBitmap)));
 
     const L::SimpleLedGeometry& compGeometry = L::kCompMeterLeds;
     auto* compMeter = place(panel, frame,
                             new (std::nothrow) Vesto_SimpleLED_VU(
                                 toRect(L::kCompMeter), compGeometry.channels, compGeometry.mode, compGeometry.pitch,
-                                compGeometry.startMargin, compGeometry.endMargin, getSharedBitmap(kCompMeterBitmap)));
+                                compGeometry.startMargin, compGeometry.endMargin, kit.bitmap(kCompMeterBitmap)));
     if (compMeter != nullptr) {
         compMeter->setRange(static_cast<float>(compGeometry.range));
         compMeter->setSmoothing(static_cast<float>(compGeometry.smoothing));
     }
-    bandCompMeters[band] = compMeter;
+    parts.compMeter = compMeter;
 
     // The compressor's dials (the ratio with its transfer curve and the soft-knee switch, then attack, release and
     // boost).
@@ -222,7 +235,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
         cover.countProperty = countParam;
         cover.minimumCount = number;
         cover.panelMode = false;
-        createView(&cover, container);
+        kit.editor->createView(&cover, container);
     };
     sectionCover(panel, L::kCompCoverUpper, MBCParam::kCompOn);
     sectionCover(panel, L::kCompCoverLower, MBCParam::kCompOn);
@@ -234,24 +247,24 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
                                new (std::nothrow) Vesto_SimpleLED_VU(
                                    toRect(L::kLimiterMeter), limiterGeometry.channels, limiterGeometry.mode,
                                    limiterGeometry.pitch, limiterGeometry.startMargin, limiterGeometry.endMargin,
-                                   getSharedBitmap(kLimiterMeterBitmap)));
+                                   kit.bitmap(kLimiterMeterBitmap)));
     if (limiterMeter != nullptr) {
         limiterMeter->setRange(static_cast<float>(limiterGeometry.range));
         limiterMeter->setSmoothing(static_cast<float>(limiterGeometry.smoothing));
     }
-    bandLimiterMeters[band] = limiterMeter;
+    parts.limiterMeter = limiterMeter;
     sectionCover(panel, L::kLimiterCover, MBCParam::kLimiterOn);
 
     // Power buttons over the covers; band 4's limiter button sits one pixel further left.
-    addPowerButton(frame, panel, static_cast<int>(L::kCompPower.x), static_cast<int>(L::kCompPower.y),
+    EditorBuild::addPowerButton(kit, frame, panel, static_cast<int>(L::kCompPower.x), static_cast<int>(L::kCompPower.y),
                    param(MBCParam::kCompOn));
-    const L::Point& limiterPower = band == kBandCount - 1 ? L::kLimiterPowerBand4 : L::kLimiterPower;
-    addPowerButton(frame, panel, static_cast<int>(limiterPower.x), static_cast<int>(limiterPower.y),
+    const L::Point& limiterPower = band == L::kBandCount - 1 ? L::kLimiterPowerBand4 : L::kLimiterPower;
+    EditorBuild::addPowerButton(kit, frame, panel, static_cast<int>(limiterPower.x), static_cast<int>(limiterPower.y),
                    param(MBCParam::kLimiterOn));
 
     // Below the panel, on the frame: the display-type bar and the two areas it switches between.
     Norix::CProperty* displayType = param(MBCParam::kDisplayType);
-    CPngBitmap* buttons = getSharedBitmap(kScopeButtonsBitmap);
+    CPngBitmap* buttons = kit.bitmap(kScopeButtonsBitmap);
     Vesto_ButtonBar::CInfo bar;
     bar.rect = CViewRect(X + L::kDisplayTypeBar.x, L::kDisplayTypeBar.y,
                          X + L::kDisplayTypeBar.x + bitmapWidth(buttons), L::kDisplayTypeBar.y + bitmapHeight(buttons));
@@ -260,7 +273,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     bar.buttonCount = L::kDisplayTypeButtons;
     bar.imageHeight = bitmapHeight(buttons) / L::kDisplayTypeButtons;
     bar.fadeEnabled = true;
-    createView(&bar, nullptr);
+    kit.editor->createView(&bar, nullptr);
     if (bar.result != nullptr)
         bar.result->setMouseableArea(toRect(L::kDisplayTypeBarMouse, X));
 
@@ -270,54 +283,54 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     scopeAreaRecord.visibilityProperty = displayType;
     scopeAreaRecord.shownValue = 2;
     scopeAreaRecord.invert = true;
-    createView(&scopeAreaRecord, nullptr);
+    kit.editor->createView(&scopeAreaRecord, nullptr);
     if (auto* scopeArea = static_cast<Vesto::CViewContainer*>(scopeAreaRecord.result)) {
         Vesto_MultiScope::CInfo scope;
         scope.rect = toRect(L::kScope);
         scope.zoomProperty = param(MBCParam::kDisplayTime);
         scope.displayTypeProperty = displayType;
         scope.ecoModeProperty = effectParameter(MBCParam::kScopeEcoMode);
-        scope.historyBitmap = getSharedBitmap(kScopeBitmap);
+        scope.historyBitmap = kit.bitmap(kScopeBitmap);
         scope.secondBitmap = nullptr;
-        scope.background = getSharedBitmap(kScopeBitmap);
-        createView(&scope, scopeArea);
-        bandScopes[band] = static_cast<Vesto_MultiScope*>(scope.result);
+        scope.background = kit.bitmap(kScopeBitmap);
+        kit.editor->createView(&scope, scopeArea);
+        parts.scope = static_cast<Vesto_MultiScope*>(scope.result);
         Norix::CProperty* time = param(MBCParam::kDisplayTime);
-        addLargeDial(scopeArea, static_cast<int>(L::kScopeZoomDial.x), static_cast<int>(L::kScopeZoomDial.y), time,
+        EditorBuild::addLargeDial(kit, scopeArea, static_cast<int>(L::kScopeZoomDial.x), static_cast<int>(L::kScopeZoomDial.y), time,
                      nullptr, true, time != nullptr ? time->getDefaultNormalized() : 0.0f, true, nullptr);
     }
 
     Vesto_Container::CInfo dpcAreaRecord;
     dpcAreaRecord.rect = toRect(L::kScopeArea, X);
-    dpcAreaRecord.background = getSharedBitmap(kDpcBackBitmap);
+    dpcAreaRecord.background = kit.bitmap(kDpcBackBitmap);
     dpcAreaRecord.transparent = true;
     dpcAreaRecord.visibilityProperty = displayType;
     dpcAreaRecord.shownValue = 2;
     dpcAreaRecord.invert = false;
-    createView(&dpcAreaRecord, nullptr);
+    kit.editor->createView(&dpcAreaRecord, nullptr);
     if (auto* dpcArea = static_cast<Vesto::CViewContainer*>(dpcAreaRecord.result)) {
         Vesto::Vesto_TextEdit::CInfo dpcName =
             textEditRecord(toRect(L::kDpcPresetName), dpcPresetName, 10, 30, 9);
-        createView(&dpcName, dpcArea);
+        kit.editor->createView(&dpcName, dpcArea);
         if (dpcName.result != nullptr)
             static_cast<Vesto::CControl*>(dpcName.result)->setActiveParameter(presetSwitch);
 
         CPresetBrowser::CInfo dpcBrowser =
-            bandBrowserRecord(L::kDpcPresetBrowser, L::kDpcPresetBrowserButtons, &bandDpcPresetManagers[band],
+            bandBrowserRecord(parts, L::kDpcPresetBrowser, L::kDpcPresetBrowserButtons, parts.dpcPresets,
                               dpcName.parameter, dpcName.result, kBrowserDpc, frame);
-        createView(&dpcBrowser, dpcArea);
+        kit.editor->createView(&dpcBrowser, dpcArea);
 
         CAHRDisplay::CInfo pattern;
         pattern.rect = toRect(L::kDpcPatternEditor);
         pattern.flipProperty = param(MBCParam::kDpcFlip);
-        pattern.effect = mbcEffect;
+        pattern.effect = effect;
         pattern.band = band;
-        pattern.handleBitmap = getSharedBitmap(kEnvelopeHandleBitmap);
-        createView(&pattern, dpcArea);
-        dpcEditors[band] = static_cast<CAHRDisplay*>(pattern.result);
+        pattern.handleBitmap = kit.bitmap(kEnvelopeHandleBitmap);
+        kit.editor->createView(&pattern, dpcArea);
+        parts.dpcEditor = static_cast<CAHRDisplay*>(pattern.result);
 
         // Speed (a step button showing its value), double, before the limiter, flip.
-        CPngBitmap* switchBitmap = getSharedBitmap(kDpcButtonBitmap);
+        CPngBitmap* switchBitmap = kit.bitmap(kDpcButtonBitmap);
         const struct {
             Norix::CProperty* parameter;
             int32_t style;
@@ -342,13 +355,13 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
             sw.label = switches[i].label;
             sw.onColor = kDpcSwitchOn;
             sw.offColor = kDpcSwitchOff;
-            createView(&sw, dpcArea);
+            kit.editor->createView(&sw, dpcArea);
         }
 
-        addLargeDial(dpcArea, static_cast<int>(L::kDpcStrengthDial.x), static_cast<int>(L::kDpcStrengthDial.y),
-                     param(MBCParam::kDpcStrength), nullptr, false, 0.0f, true, &dpcStrengthSwitches[band]);
+        EditorBuild::addLargeDial(kit, dpcArea, static_cast<int>(L::kDpcStrengthDial.x), static_cast<int>(L::kDpcStrengthDial.y),
+                     param(MBCParam::kDpcStrength), nullptr, false, 0.0f, true, parts.dpcStrengthSwitch);
         sectionCover(dpcArea, L::kDpcCover, MBCParam::kDpcOn);
-        addPowerButton(frame, dpcArea, static_cast<int>(L::kDpcPower.x), static_cast<int>(L::kDpcPower.y),
+        EditorBuild::addPowerButton(kit, frame, dpcArea, static_cast<int>(L::kDpcPower.x), static_cast<int>(L::kDpcPower.y),
                        param(MBCParam::kDpcOn));
     }
 
@@ -360,7 +373,7 @@ void CMBCEditor::buildBandPanel(CFrame* frame, int x, int parameterOffset, int b
     bandCover.countProperty = countParam;
     bandCover.minimumCount = number;
     bandCover.panelMode = true;
-    createView(&bandCover, nullptr);
-    addPowerButton(frame, nullptr, static_cast<int>(X + L::kBandPower.x), static_cast<int>(L::kBandPower.y),
+    kit.editor->createView(&bandCover, nullptr);
+    EditorBuild::addPowerButton(kit, frame, nullptr, static_cast<int>(X + L::kBandPower.x), static_cast<int>(L::kBandPower.y),
                    bandOnParam);
 }

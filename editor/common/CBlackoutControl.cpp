@@ -1,4 +1,4 @@
-#include "editor/window/CBlackoutControl.h"
+#include "editor/common/CBlackoutControl.h"
 
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CPaintContext.h"

@@ -161,6 +161,16 @@ void CProperty::setMax(float x) noexcept
         setValue(clamped);
 }
 
+void CProperty::setRange(float min, float max) noexcept
+{
+    min_ = min;
+    max_ = max;
+    const float current = value_.load(std::memory_order_relaxed);
+    const float clamped = clampToRange(current);
+    if (clamped != current)
+        setValue(clamped);
+}
+
 bool CProperty::isInRange(float x) const
 {
     return min_ < x && x < max_;

@@ -97,6 +97,10 @@ public:
     virtual float getMax() const;
     virtual void setMin(float x) noexcept;
     virtual void setMax(float x) noexcept;
+    // [any thread] Both ends at once: the value is re-clamped into the new range alone (never into a mix of the
+    // old and the new ends, which setMin and then setMax can pass through), and listeners are notified only when
+    // that moves it. So the value that results depends on the new range and the value, not on the old range.
+    void setRange(float min, float max) noexcept;
     bool isInRange(float x) const; // min < x < max, strict
 
     // Curve mapping between plain and normalized values; neither clamps.

@@ -158,6 +158,35 @@ TEST(Property, SetMinNotifiesOnlyWhenValueMoves)
     EXPECT_EQ(log.size(), 2u);
 }
 
+// Both ends at once: the value is clamped into the new range alone, whatever the old one was (setMin and then
+// setMax would clamp it into the old maximum first), and listeners hear of it only when it moves.
+TEST(Property, SetRangeClampsOnceIntoTheNewRange)
+{
+    std::vector<char> log;
+    OrderListener a(&log, 'A');
+    CProperty p;
+    makeRanged(p, 0.0f, 100.0f);
+    p.setValue(20.0f);
+    p.addListener(&a, false);
+    p.setRange(50.0f, 80.0f);
+    EXPECT_EQ(p.getValue(), 50.0f);
+    EXPECT_EQ(log.size(), 1u);
+    p.setRange(10.0f, 90.0f);
+    EXPECT_EQ(p.getValue(), 50.0f);
+    EXPECT_EQ(p.getMin(), 10.0f);
+    EXPECT_EQ(p.getMax(), 90.0f);
+    EXPECT_EQ(log.size(), 1u);
+
+    // From a range that runs backwards, opened wide: the value stays.
+    p.setMin(5.0f);
+    p.setMax(3.0f);
+    p.setValue(4.0f);
+    log.clear();
+    p.setRange(0.0f, 10.0f);
+    EXPECT_EQ(p.getValue(), 4.0f);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST(Property, IntBoolAndRange)
 {
     CProperty p;

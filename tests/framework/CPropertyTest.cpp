@@ -187,6 +187,51 @@ TEST(Property, SetRangeClampsOnceIntoTheNewRange)
     EXPECT_TRUE(log.empty());
 }
 
+// A switch from 0 to 1 and a whole number between whole ends, on a linear curve, offer their steps evenly over the
+// normalized range; every other property offers none. Step k lies at k / count both ways, and a value between
+// steps is the step the property takes for it.
+TEST(Property, StepCountsAndTheValuesOfTheSteps)
+{
+    struct Case {
+        int type;
+        float min, max, curve;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {CProperty::kTypeOnOff, 0.0f, 1.0f, 0.0f, 1},    {CProperty::kTypeInteger, 0.0f, 6.0f, 0.0f, 6},
+        {CProperty::kTypeInteger, 1.0f, 4.0f, 0.0f, 3},  {CProperty::kTypeOnOff, 0.0f, 1.0f, 2.0f, 0},
+        {CProperty::kTypeOnOff, 0.0f, 2.0f, 0.0f, 0},    {CProperty::kTypeInteger, 0.0f, 3.0f, 1.0f, 0},
+        {CProperty::kTypeInteger, 0.5f, 4.0f, 0.0f, 0},  {CProperty::kTypeInteger, 4.0f, 1.0f, 0.0f, 0},
+        {CProperty::kTypeInteger, 2.0f, 2.0f, 0.0f, 0},  {CProperty::kTypePlain, 0.0f, 10.0f, 0.0f, 0},
+        {CProperty::kTypePercent, 0.0f, 1.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        CProperty p;
+        p.setType(c.type);
+        p.setMax(c.max);
+        p.setMin(c.min);
+        p.setCurve(c.curve);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.min << " to " << c.max << ", curve "
+                                        << c.curve);
+        ASSERT_EQ(p.getStepCount(), c.steps);
+        for (int32_t k = 0; k <= c.steps && c.steps > 0; ++k) {
+            const float at = static_cast<float>(k) / static_cast<float>(c.steps);
+            const float step = c.min + static_cast<float>(k);
+            EXPECT_EQ(p.valueForNormalized(at), step) << k;
+            EXPECT_NEAR(p.toNormalized(p.valueFor(step)), at, 1e-6) << k;
+            EXPECT_NEAR(p.toNormalized(p.valueFor(step + 0.4f)), at, 1e-6) << k;
+            if (k < c.steps) {
+                // Just short of the next step's place: still this step (a switch turns on from 0.5).
+                const float below = (static_cast<float>(k) + (c.type == CProperty::kTypeOnOff ? 0.49f : 0.97f)) /
+                                    static_cast<float>(c.steps);
+                EXPECT_EQ(p.valueForNormalized(below), step) << k;
+            }
+            p.setNormalizedValue(at);
+            EXPECT_EQ(p.getValue(), step) << k;
+        }
+    }
+}
+
 TEST(Property, IntBoolAndRange)
 {
     CProperty p;

@@ -161,6 +161,16 @@ void CProperty::setMax(float x) noexcept
         setValue(clamped);
 }
 
+void CProperty::setRange(float min, float max) noexcept
+{
+    min_ = min;
+    max_ = max;
+    const float current = value_.load(std::memory_order_relaxed);
+    const float clamped = clampToRange(current);
+    if (clamped != current)
+        setValue(clamped);
+}
+
 bool CProperty::isInRange(float x) const
 {
     return min_ < x && x < max_;
@@ -285,16 +295,45 @@ float CProperty::stepOf(float x) const noexcept
     return x;
 }
 
+float CProperty::valueFor(float x) const noexcept
+{
+    return clampToRange(stepOf(x));
+}
+
+float CProperty::valueForNormalized(float x) const noexcept
+{
+    if (!(x >= 0.0f)) // also NaN
+        x = 0.0f;
+    else if (x > 1.0f)
+        x = 1.0f;
+    const float plain = static_cast<float>(toPlain(x));
+    return isStepped() ? clampToRange(stepOf(plain)) : plain;
+}
+
+int32_t CProperty::getStepCount() const noexcept
+{
+    if (!isStepped() || curve_ != 0.0f)
+        return 0;
+    const float lo = min_;
+    const float hi = max_;
+    if (type_ == kTypeOnOff)
+        return lo == 0.0f && hi == 1.0f ? 1 : 0;
+    // A whole number: both ends whole, the upper above the lower.
+    if (!(lo < hi) || std::trunc(lo) != lo || std::trunc(hi) != hi || hi - lo >= static_cast<float>(INT32_MAX))
+        return 0;
+    return static_cast<int32_t>(hi - lo);
+}
+
 void CProperty::setValue(float x) noexcept
 {
-    storeValue(clampToRange(stepOf(x)));
+    storeValue(valueFor(x));
     if (getNotify())
         notifyListeners(nullptr);
 }
 
 void CProperty::setValueFrom(ParameterChangeListener* origin, float x) noexcept
 {
-    storeValue(clampToRange(stepOf(x)));
+    storeValue(valueFor(x));
     if (getNotify())
         notifyListeners(origin);
 }
@@ -306,12 +345,7 @@ void CProperty::setNormalizedValue(float x) noexcept
 
 void CProperty::setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept
 {
-    if (!(x >= 0.0f)) // also NaN
-        x = 0.0f;
-    else if (x > 1.0f)
-        x = 1.0f;
-    const float plain = static_cast<float>(toPlain(x));
-    storeValue(isStepped() ? clampToRange(stepOf(plain)) : plain);
+    storeValue(valueForNormalized(x));
     if (getNotify())
         notifyListeners(origin);
 }

@@ -97,6 +97,10 @@ public:
     virtual float getMax() const;
     virtual void setMin(float x) noexcept;
     virtual void setMax(float x) noexcept;
+    // [any thread] Both ends at once: the value is re-clamped into the new range alone (never into a mix of the
+    // old and the new ends, which setMin and then setMax can pass through), and listeners are notified only when
+    // that moves it. So the value that results depends on the new range and the value, not on the old range.
+    void setRange(float min, float max) noexcept;
     bool isInRange(float x) const; // min < x < max, strict
 
     // Curve mapping between plain and normalized values; neither clamps.
@@ -142,6 +146,15 @@ public:
     // (as getBoolValue reads it); for a whole number the integer getIntValue reads from x; any other x as it is.
     bool isStepped() const noexcept;
     float stepOf(float x) const noexcept;
+    // [any thread] The value setValue(x) leaves (for a stepped property the step x applies, clamped into the
+    // range), and the one setNormalizedValue(x) leaves; neither changes anything.
+    float valueFor(float x) const noexcept;
+    float valueForNormalized(float x) const noexcept;
+    // [any thread] The steps a host may offer between the ends of the range, step k lying at the normalized value
+    // k / count: 1 for a switch from 0 to 1, max - min for a whole number whose ends are whole numbers; 0 (a
+    // continuous value to hosts) for every other property, and for a stepped one on a curve, whose steps do not
+    // lie evenly on the normalized range.
+    int32_t getStepCount() const noexcept;
 
     virtual void setAutomatable(bool on);
     virtual bool isAutomatable() const;

@@ -514,6 +514,18 @@ bool NorixVST::getParameterProperties(int32_t index, VstParameterProperties* pro
     copyText(properties->label, name, kVstMaxLabelLen - 1);
     p->copyName(name, sizeof(name));
     copyText(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
+    // Switches and whole numbers say so, so that hosts step their automation instead of gliding across them. A
+    // whole number gives its step in the normalized values the host sends; the integer range and step fields are
+    // left out, since hosts take an integer range as the values to send.
+    const int32_t steps = p->getStepCount();
+    if (steps > 0 && p->getType() == Norix::CProperty::kTypeOnOff) {
+        properties->flags = kVstParameterIsSwitch;
+    } else if (steps > 0) {
+        properties->flags = kVstParameterUsesFloatStep;
+        properties->stepFloat = 1.0f / static_cast<float>(steps);
+        properties->smallStepFloat = properties->stepFloat;
+        properties->largeStepFloat = properties->stepFloat;
+    }
     return true;
 }
 

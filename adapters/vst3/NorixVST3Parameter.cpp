@@ -184,6 +184,10 @@ ParamValue NorixVST3Parameter::toPlain(ParamValue valueNormalized) const
         return valueNormalized;
     if (property_->getMax() == property_->getMin())
         return property_->getMin();
+    // A switch or a whole number: the step the property takes for this value, so that the text, the plain
+    // value and what is set agree.
+    if (property_->isStepped())
+        return property_->valueForNormalized(static_cast<float>(valueNormalized));
     return static_cast<float>(property_->toPlain(valueNormalized));
 }
 
@@ -193,6 +197,9 @@ ParamValue NorixVST3Parameter::toNormalized(ParamValue plainValue) const
         return plainValue;
     if (property_->getMax() == property_->getMin())
         return 0.0;
+    // A switch or a whole number: where the step this value applies lies.
+    if (property_->isStepped())
+        return static_cast<float>(property_->toNormalized(property_->valueFor(static_cast<float>(plainValue))));
     return static_cast<float>(property_->toNormalized(plainValue));
 }
 

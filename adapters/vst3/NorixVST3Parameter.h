@@ -14,8 +14,9 @@ class CProperty;
 
 class NorixVST3Parameter : public Steinberg::Vst::Parameter, public Norix::ParameterChangeListener {
 public:
-    // [main thread] Title (the property's name when null) and short title (the property's short name); default 0
-    // for a program-change or bypass parameter, else the property's; flags kCanAutomate when the property is
+    // [main thread] Title (the property's name when null) and short title (the property's short name); the step
+    // count given (the property's own, Norix::CProperty::getStepCount, for an effect parameter); default 0 for a
+    // program-change or bypass parameter, else the property's; flags kCanAutomate when the property is
     // automatable, exactly kIsProgramChange + kIsList for a program change, plus kIsBypass for a bypass. Listens
     // to the property and takes its value.
     NorixVST3Parameter(Norix::CProperty* property, Steinberg::Vst::ParamID id, bool programChange,
@@ -61,8 +62,10 @@ public:
     // gives the normalized value it stands for, clamped to the range. The property is not changed. False for a
     // text without a number (or one of the words the value texts use).
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
-    // [any thread] Through the property's range and curve, in single precision; neither clamps. A property
-    // whose range is empty maps every value to 0 (normalized) and to its minimum (plain).
+    // [any thread] Through the property's range and curve, in single precision; neither clamps a continuous
+    // property. A switch or a whole number maps to its steps both ways: toPlain gives the step the property takes
+    // for the normalized value, toNormalized where the step of the plain value lies. A property whose range is
+    // empty maps every value to 0 (normalized) and to its minimum (plain).
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
 

@@ -189,7 +189,10 @@ void Norix_VST3::addParameters()
         }
         char title[Norix::CProperty::kNameCapacity];
         copyHostParameterTitle(effect_, p, title, sizeof title);
-        auto* parameter = new NorixVST3Parameter(p, static_cast<ParamID>(j), false, bypass ? 1 : 0, bypass, title);
+        // Switches and whole numbers offer their steps, so that hosts step their automation instead of gliding
+        // across them; the bypass is a switch whatever its property.
+        const int32 steps = bypass ? 1 : p->getStepCount();
+        auto* parameter = new NorixVST3Parameter(p, static_cast<ParamID>(j), false, steps, bypass, title);
         if (parameters.addParameter(parameter) != nullptr)
             effectParameters_.push_back(parameter);
         p->addListener(this, false);

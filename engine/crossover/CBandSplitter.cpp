@@ -13,6 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kMinRange = 10.0f;
 constexpr float kMaxRange = 22050.0f;
+// Passes of the limits update at most. Values settle in two passes (a move pushes the next split, which pulls
+// the first back by a rounding step at most) and a third finds nothing to move; the rest is a safety margin.
+constexpr int kLimitPasses = 8;
 
 bool validIndex(int32_t index)
 {
@@ -22,6 +25,37 @@ bool validIndex(int32_t index)
 double clampSplit(double v)
 {
     return std::clamp(v, 50.0, 14000.0);
+}
+
+// Sets a split's range whole. A minimum derived from the split below that lies above the maximum derived from the
+// split above (splits crowded together, where 4/3 and 3/4 of each other do not meet exactly) is taken as that
+// maximum: the range never runs backwards, so no range pushes a value back and forth between its neighbours.
+void limitSplit(Norix::CProperty* split, double min, double max)
+{
+    split->setRange(static_cast<float>(std::min(min, max)), static_cast<float>(max));
+}
+
+// One pass of the limits update: the split ranges derived from the split values as they stand when the pass
+// begins. Each split stays at least 4/3 times the split below it and at most 3/4 times the split above it (the
+// neighbours taken as limited to 50..14000 Hz), the lowest never below 50 Hz, a split with a neighbour above
+// never above 10500 Hz and the highest never above 14000 Hz.
+void limitSplits(int32_t count, Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high)
+{
+    if (count == 2) {
+        limitSplit(low, 50.0, 14000.0);
+    } else if (count == 3) {
+        const double l = clampSplit(low->getValue());
+        const double m = clampSplit(mid->getValue());
+        limitSplit(low, 50.0, std::min(10500.0, std::max(50.0, m - 0.25 * m)));
+        limitSplit(mid, l + 0.3333333 * l, 14000.0);
+    } else if (count == 4) {
+        const double l = clampSplit(low->getValue());
+        const double m = clampSplit(mid->getValue());
+        const double h = clampSplit(high->getValue());
+        limitSplit(low, 50.0, std::min(10500.0, std::max(50.0, m - 0.25 * m)));
+        limitSplit(mid, l + 0.333333 * l, std::min(10500.0, h - 0.25 * h));
+        limitSplit(high, m + 0.333333 * m, 14000.0);
+    }
 }
 
 void zero(float* out, int32_t count) noexcept
@@ -149,6 +183,16 @@ void CBandSplitter::setLinkedProperty(int32_t index, Norix::CProperty* property)
 
 void CBandSplitter::setBandCount(int32_t count)
 {
+    changeBandCount(count, true);
+}
+
+void CBandSplitter::setBandCountKeepingSplits(int32_t count)
+{
+    changeBandCount(count, false);
+}
+
+void CBandSplitter::changeBandCount(int32_t count, bool parkSplits)
+{
     clearState();
     bandCount.store(count, std::memory_order_relaxed);
     // Limits that someone else holds open (a state load, a preset, a handle drag) stay open until they close them.
@@ -158,18 +202,23 @@ void CBandSplitter::setBandCount(int32_t count)
     Norix::CProperty* high = linkedProperties[3];
     if (low != nullptr && mid != nullptr && high != nullptr) {
         openLimitsOfSplits();
-        // Splits the band count does not use are parked at the top of the range.
-        if (count == 1) {
-            low->setValue(kMaxRange);
-        } else if (count == 2) {
+        if (count == 2)
             mid->setMax(18000.0f);
-            high->setValue(kMaxRange);
-        } else if (count == 3) {
-            high->setValue(kMaxRange);
-        }
+        if (parkSplits)
+            parkUnusedSplits(count, false);
     }
     limitsOpened = wasOpen;
     updateFrequencyLimits();
+}
+
+void CBandSplitter::parkUnusedSplits(int32_t count, bool onlyMoved)
+{
+    // Splits the band count does not use are parked at the top of the range: the low one with one band, the high
+    // one with two or three.
+    Norix::CProperty* unused = count == 1 ? linkedProperties[1] : (count == 2 || count == 3) ? linkedProperties[3]
+                                                                                           : nullptr;
+    if (unused != nullptr && (!onlyMoved || unused->getValue() != kMaxRange))
+        unused->setValue(kMaxRange);
 }
 
 void CBandSplitter::reset()
@@ -322,8 +371,13 @@ void CBandSplitter::applyRow(const CrossoverPreset* row)
 {
     const bool wasOpen = limitsOpened.exchange(true);
     openLimitsOfSplits();
-    if (linkedProperties[0] != nullptr)
+    if (linkedProperties[0] != nullptr) {
         linkedProperties[0]->setValue(static_cast<float>(row->bandCount));
+        // The band count's reaction has parked the splits the row does not use; during a state load it runs only
+        // when the load ends, and then keeps the split values as they are, so the row parks them itself.
+        if (linkedProperties[1] != nullptr && linkedProperties[2] != nullptr && linkedProperties[3] != nullptr)
+            parkUnusedSplits(linkedProperties[0]->getIntValue(), true);
+    }
     for (int32_t i = 0; i <= row->bandCount - 2 && i < 3; ++i) {
         if (linkedProperties[i + 1] != nullptr)
             linkedProperties[i + 1]->setValue(row->frequencies[i]);
@@ -344,10 +398,8 @@ void CBandSplitter::openLimitsOfSplits()
     Norix::CProperty* splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
     if (splits[0] == nullptr || splits[1] == nullptr || splits[2] == nullptr)
         return;
-    for (Norix::CProperty* p : splits) {
-        p->setMin(kMinRange);
-        p->setMax(kMaxRange);
-    }
+    for (Norix::CProperty* p : splits)
+        p->setRange(kMinRange, kMaxRange);
 }
 
 void CBandSplitter::openFrequencyLimits()
@@ -380,26 +432,15 @@ void CBandSplitter::updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid,
     if (count < 2 || count > 4)
         return;
     limitsBusy = true;
-    if (count == 2) {
-        low->setMin(50.0f);
-        low->setMax(14000.0f);
-    } else if (count == 3) {
-        const double l = clampSplit(low->getValue());
-        const double m = clampSplit(mid->getValue());
-        low->setMin(50.0f);
-        low->setMax(static_cast<float>(std::min(10500.0, std::max(50.0, m - 0.25 * m))));
-        mid->setMin(static_cast<float>(l + 0.3333333 * l));
-        mid->setMax(14000.0f);
-    } else {
-        const double l = clampSplit(low->getValue());
-        const double m = clampSplit(mid->getValue());
-        const double h = clampSplit(high->getValue());
-        low->setMin(50.0f);
-        low->setMax(static_cast<float>(std::min(10500.0, std::max(50.0, m - 0.25 * m))));
-        mid->setMin(static_cast<float>(l + 0.333333 * l));
-        mid->setMax(static_cast<float>(std::min(10500.0, h - 0.25 * h)));
-        high->setMin(static_cast<float>(m + 0.333333 * m));
-        high->setMax(14000.0f);
+    // A range that moves a value changes what the neighbours' ranges derive from, so the ranges are derived
+    // again until a pass moves nothing. They are then the ranges of the values as they stand, whatever way the
+    // values came there (a state saved and loaded again derives the same ranges), and every value lies in its
+    // range. Moved values notify the effect at once; its reaction's own limits update is turned away meanwhile.
+    for (int pass = 0; pass < kLimitPasses; ++pass) {
+        const float before[3] = {low->getValue(), mid->getValue(), high->getValue()};
+        limitSplits(count, low, mid, high);
+        if (low->getValue() == before[0] && mid->getValue() == before[1] && high->getValue() == before[2])
+            break;
     }
     limitsBusy = false;
 }

@@ -66,6 +66,9 @@ public:
     // this in the middle of a preset or a state load, whose later split values must not be clamped against the
     // old neighbours.
     virtual void setBandCount(int32_t count);
+    // [any thread] setBandCount without parking: the split values stay as they are and only the ranges follow the
+    // count. For a state being loaded, whose split values were parked (or set since) when it was saved.
+    void setBandCountKeepingSplits(int32_t count);
     // [any thread] Asks for a state clear (clearState through the virtual table).
     virtual void reset();
     // [audio thread] The four band-count cases of process.
@@ -95,7 +98,8 @@ public:
     void releaseFrequencyLimits();
     // [any thread] True while the split ranges are held open.
     bool areFrequencyLimitsOpen() const { return limitsOpened.load(); }
-    // [any thread] Recomputes the split ranges from the band count and the present split values.
+    // [any thread] Recomputes the split ranges from the band count and the present split values, again after a
+    // range moved a value, until the ranges are those of the values as they stand.
     void updateFrequencyLimits();
 
     // [audio thread] Takes posted designs and state clears; process does this first.
@@ -114,6 +118,10 @@ public:
     float getBandEnable(int32_t index) const;
 
 protected:
+    // The band count, and with parkSplits the unused splits parked at the top of the range.
+    void changeBandCount(int32_t count, bool parkSplits);
+    // The splits a band count leaves unused set to the top of the range (with onlyMoved, those not there yet).
+    void parkUnusedSplits(int32_t count, bool onlyMoved);
     // The limits update on the given low, mid and high split properties.
     void updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high);
     void openLimitsOfSplits();

@@ -336,6 +336,7 @@ private:
 
     // Reactions.
     void onBandParameterChanged(int band, int row, Norix::CProperty* property) noexcept;
+    void setSplitterBandCounts(int count) noexcept;
 
     // State.
     int buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void** data);

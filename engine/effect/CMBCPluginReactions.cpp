@@ -32,9 +32,7 @@ void CMBCPlugin::onParameterChanged(Norix::CProperty* property) noexcept
     case MBCParam::kBandCount: {
         const int count = property->getIntValue();
         bandCount.store(count, std::memory_order_relaxed);
-        smoothSplitter.setBandCount(count);
-        splitterLeft.setBandCount(count);
-        splitterRight.setBandCount(count);
+        setSplitterBandCounts(count);
         // The bands keep running: the audio thread fades the output around the moment the new split reaches
         // it, so what is still on its way plays out and the new split comes in from silence.
         for (CMBCBand& band : bands)
@@ -73,10 +71,7 @@ void CMBCPlugin::onParameterChanged(Norix::CProperty* property) noexcept
     case MBCParam::kSplitterType: {
         const int type = property->getIntValue();
         splitterType.store(type, std::memory_order_relaxed);
-        const int count = bandCount.load(std::memory_order_relaxed);
-        smoothSplitter.setBandCount(count);
-        splitterLeft.setBandCount(count);
-        splitterRight.setBandCount(count);
+        setSplitterBandCounts(bandCount.load(std::memory_order_relaxed));
         smoothSplitter.reset();
         splitterLeft.reset();
         splitterRight.reset();
@@ -117,6 +112,20 @@ void CMBCPlugin::onParameterChanged(Norix::CProperty* property) noexcept
         break;
     default:
         break; // display settings of the editor
+    }
+}
+
+void CMBCPlugin::setSplitterBandCounts(int count) noexcept
+{
+    smoothSplitter.setBandCount(count);
+    // A state being loaded brings its own split values, parked (or set since) when it was saved: they stand, so
+    // that the state loaded is the state saved.
+    if (loading.load(std::memory_order_relaxed)) {
+        splitterLeft.setBandCountKeepingSplits(count);
+        splitterRight.setBandCountKeepingSplits(count);
+    } else {
+        splitterLeft.setBandCount(count);
+        splitterRight.setBandCount(count);
     }
 }
 

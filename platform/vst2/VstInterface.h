@@ -278,12 +278,19 @@ struct VstSpeakerArrangement {
     VstSpeakerProperties speakers[8];  // as many as numChannels (hosts may allocate more)
 };
 
+// Flags of VstParameterProperties. The steps are hints for the host's controls and automation: values
+// still travel normalized, 0 to 1.
+enum VstParameterFlags : int32_t {
+    kVstParameterIsSwitch = 1 << 0,        // two states, off and on
+    kVstParameterUsesFloatStep = 1 << 2,   // stepFloat, smallStepFloat and largeStepFloat are valid
+};
+
 struct VstParameterProperties {
     float stepFloat;
     float smallStepFloat;
     float largeStepFloat;
     char label[kVstMaxLabelLen];
-    int32_t flags;
+    int32_t flags;                     // VstParameterFlags
     int32_t minInteger;
     int32_t maxInteger;
     int32_t stepInteger;

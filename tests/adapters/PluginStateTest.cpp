@@ -1,9 +1,10 @@
 // The state the built plug-in library hands hosts, through both interfaces, as a host that saves what it reads
-// uses it: every host parameter set (to 0, to 1, to random values, and between the steps of the switches), read
-// back, saved, loaded into a fresh instance and saved again. The second instance reads back every value the first
-// did and saves the same bytes; a switch reads back the step it applies from the moment it is set.
-#include "host/parameters/ProductParameters.h"
+// uses it: every host parameter set (to 0, to 1, to random values, between the steps of the switches, and all to
+// 0 and then all to 1), read back, saved, loaded into a fresh instance and saved again. The second instance reads
+// back every value the first did and saves the same bytes, whatever way the first came to its values; a switch
+// reads back the step it applies from the moment it is set.
 #include "host/effects/Vst2Loader.h"
+#include "host/parameters/ProductParameters.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,12 @@ namespace {
 
 constexpr int kSwitchType = 8; // Norix::CProperty::kTypeOnOff
 
-// One value for every host parameter (normalized), by host index.
+// Passes of values for every host parameter (normalized, by host index), set one pass after the other, each in
+// index order; values holds the last.
 struct Settings {
     std::string name;
-    std::vector<float> values;
+    std::vector<std::vector<float>> passes;
+    const std::vector<float>& values() const { return passes.back(); }
 };
 
 std::vector<Settings> settingsTable()
@@ -32,14 +35,17 @@ std::vector<Settings> settingsTable()
     const size_t n = static_cast<size_t>(Host::productHostParameterCount());
     std::vector<Settings> table;
     for (float v : {0.0f, 1.0f, 0.31f, 0.5f, 0.69f})
-        table.push_back({"every value " + std::to_string(v), std::vector<float>(n, v)});
+        table.push_back({"every value " + std::to_string(v), {std::vector<float>(n, v)}});
+    // The split frequencies' ranges follow their neighbours: on the way up from all at their lowest, each range
+    // is derived again from values that the ranges themselves moved.
+    table.push_back({"every value 0, then every value 1", {std::vector<float>(n, 0.0f), std::vector<float>(n, 1.0f)}});
     for (unsigned seed : {1u, 2u}) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        Settings s{"random values, seed " + std::to_string(seed), {}};
+        std::vector<float> values;
         for (size_t i = 0; i < n; ++i)
-            s.values.push_back(unit(random));
-        table.push_back(s);
+            values.push_back(unit(random));
+        table.push_back({"random values, seed " + std::to_string(seed), {values}});
     }
     return table;
 }
@@ -101,11 +107,12 @@ TEST(PluginState, Vst2ProgramChunkSavedLoadedAndSavedAgainIsTheSame)
         SCOPED_TRACE(s.name);
         auto first = openVst2();
         ASSERT_TRUE(first);
-        for (size_t i = 0; i < s.values.size(); ++i)
-            first->setParameter(static_cast<int32_t>(i), s.values[i]);
+        for (const std::vector<float>& pass : s.passes)
+            for (size_t i = 0; i < pass.size(); ++i)
+                first->setParameter(static_cast<int32_t>(i), pass[i]);
         const std::vector<float> read = readVst2(*first);
-        expectSwitchSteps(s.values, read, "as set");
-        for (size_t i = 0; i < s.values.size(); ++i) {
+        expectSwitchSteps(s.values(), read, "as set");
+        for (size_t i = 0; i < s.values().size(); ++i) {
             if (isSwitch(static_cast<int>(i))) {
                 EXPECT_EQ(first->parameterDisplay(static_cast<int32_t>(i)), read[i] == 1.0f ? "On" : "Off");
             }
@@ -145,11 +152,13 @@ TEST(PluginState, Vst3StateSavedLoadedAndSavedAgainIsTheSame)
             SCOPED_TRACE(s.name + (way == Vst3Way::Automation ? " as automation" : " in a flush"));
             Vst3Test::BundlePlugin first;
             ASSERT_TRUE(first.open(48000.0, 512));
-            for (size_t i = 0; i < s.values.size(); ++i)
-                ASSERT_TRUE(first.changes.add(static_cast<ParamID>(i), 0, s.values[i]));
-            ASSERT_EQ(first.block(way == Vst3Way::Automation ? 64 : 0), kResultOk);
+            for (const std::vector<float>& pass : s.passes) {
+                for (size_t i = 0; i < pass.size(); ++i)
+                    ASSERT_TRUE(first.changes.add(static_cast<ParamID>(i), 0, pass[i]));
+                ASSERT_EQ(first.block(way == Vst3Way::Automation ? 64 : 0), kResultOk);
+            }
             const std::vector<float> read = readVst3(*first.plugin);
-            expectSwitchSteps(s.values, read, "as set");
+            expectSwitchSteps(s.values(), read, "as set");
             std::vector<uint8_t> saved;
             ASSERT_TRUE(first.plugin->getState(saved));
 

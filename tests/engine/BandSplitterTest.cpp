@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -163,7 +165,10 @@ protected:
     void parameterChanged(Norix::CProperty* p) noexcept override
     {
         if (p == props[0].get()) {
-            splitter.setBandCount(p->getIntValue());
+            if (loading)
+                splitter.setBandCountKeepingSplits(p->getIntValue());
+            else
+                splitter.setBandCount(p->getIntValue());
             return;
         }
         for (int i = 1; i <= 3; ++i)
@@ -180,6 +185,7 @@ protected:
 
     CBandSplitter splitter;
     std::unique_ptr<Norix::CProperty> props[8];
+    bool loading = false; // a state load: the band count keeps the split values, as the effect's does
 };
 
 TEST_F(SplitterProperties, PresetsSetTheLimits)
@@ -221,6 +227,27 @@ TEST_F(SplitterProperties, BandCountParksUnusedSplits)
     expectRange(2, 10.0f, 22050.0f);
 }
 
+// A state being loaded keeps its split values: the band count only sets the ranges. A crossover preset applied
+// while the count's reaction waits (notifications held back by a load) parks the splits it does not use itself.
+TEST_F(SplitterProperties, LoadedSplitsStayAndPresetsParkWithoutTheCountsReaction)
+{
+    splitter.applyPreset(3); // three bands
+    props[3]->setValue(9000.0f);
+    splitter.setBandCountKeepingSplits(3);
+    EXPECT_EQ(props[3]->getValue(), 9000.0f);
+    splitter.setBandCountKeepingSplits(2);
+    EXPECT_EQ(props[3]->getValue(), 9000.0f);
+    EXPECT_EQ(props[2]->getMax(), 18000.0f);
+
+    for (auto& p : props)
+        p->setNotify(false);
+    splitter.openFrequencyLimits();
+    splitter.applyPreset(4); // three bands at 248, 2595
+    EXPECT_EQ(props[3]->getValue(), 22050.0f);
+    splitter.applyPreset(0); // one band
+    EXPECT_EQ(props[1]->getValue(), 22050.0f);
+}
+
 TEST_F(SplitterProperties, OpenLimitsHoldUntilClosed)
 {
     splitter.applyPreset(6);
@@ -246,19 +273,76 @@ TEST_F(SplitterProperties, OpenLimitsHoldUntilClosed)
 }
 
 // A limit that moves a value notifies, and the reaction asks for another update: it is turned away while the
-// first one runs, so the first update never re-reads moved values.
-TEST_F(SplitterProperties, MovedValuesDoNotStartASecondUpdate)
+// first one runs, which derives the ranges again from the moved values until a pass moves nothing.
+TEST_F(SplitterProperties, MovedValuesAreLimitedAgainByTheSameUpdate)
 {
     splitter.applyPreset(6);
     splitter.openFrequencyLimits();
     props[2]->setValue(10000.0f); // mid far above what the high split allows
     splitter.closeFrequencyLimits();
-    // Computed from the values read before any change: L 124, M 10000, H 4027.
-    expectRange(1, 50.0f, 7500.0f);
-    expectRange(2, 165.3333f, 3020.25f);
-    expectRange(3, 13333.33f, 14000.0f);
+    // From L 124, M 10000, H 4027 the mid split comes down to 3020.25 and the high split goes up to 13333.33;
+    // the ranges are then those of L 124, M 3020.25, H 13333.33.
+    EXPECT_EQ(props[1]->getValue(), 124.0f);
     EXPECT_EQ(props[2]->getValue(), 3020.25f);
     EXPECT_EQ(props[3]->getValue(), 13333.33f);
+    expectRange(1, 50.0f, 2265.1875f);
+    expectRange(2, 165.3333f, 9999.9971f);
+    expectRange(3, 4026.999f, 14000.0f);
+}
+
+// Whatever way the split values came to where they are, their ranges are the ones their values derive, and every
+// value lies in its range: another update changes nothing, and the values loaded afresh (the limits held open,
+// the values set in another order, the limits closed) give the same values and ranges.
+TEST_F(SplitterProperties, RangesAreThoseOfTheValuesHoweverTheyCameThere)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct State {
+        float value[3], min[3], max[3];
+        bool operator==(const State& o) const
+        {
+            return std::memcmp(this, &o, sizeof *this) == 0; // bit for bit, as a saved state holds them
+        }
+    };
+    auto state = [&] {
+        State s;
+        for (int i = 0; i < 3; ++i) {
+            s.value[i] = props[i + 1]->getValue();
+            s.min[i] = props[i + 1]->getMin();
+            s.max[i] = props[i + 1]->getMax();
+        }
+        return s;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const float pick = unit(random);
+        if (pick < 0.05f) {
+            props[0]->setValue(static_cast<float>(2 + step % 3)); // a band count of 2 to 4
+        } else if (pick < 0.1f) {
+            splitter.applyPreset(1 + step % 9);
+        } else {
+            // Ends of the ranges often: values there are derived from each other's.
+            const float x = unit(random);
+            props[1 + step % 3]->setNormalizedValue(x < 0.3f ? 0.0f : (x > 0.7f ? 1.0f : unit(random)));
+        }
+        SCOPED_TRACE(step);
+        const State reached = state();
+        for (int i = 0; i < 3; ++i) {
+            const float lo = std::min(reached.min[i], reached.max[i]), hi = std::max(reached.min[i], reached.max[i]);
+            EXPECT_TRUE(reached.value[i] >= lo && reached.value[i] <= hi) << "split " << i;
+        }
+        splitter.updateFrequencyLimits();
+        EXPECT_TRUE(state() == reached) << "another update changed the ranges or values";
+
+        // As the effect loads a state: the values first, then the band count's reaction, then the close.
+        loading = true;
+        splitter.openFrequencyLimits();
+        for (int i : {3, 1, 2})
+            props[i]->setValue(reached.value[i - 1]);
+        props[0]->setValue(props[0]->getValue());
+        splitter.closeFrequencyLimits();
+        loading = false;
+        EXPECT_TRUE(state() == reached) << "loaded afresh, the ranges or values differ";
+    }
 }
 
 } // namespace

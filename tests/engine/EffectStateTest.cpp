@@ -26,12 +26,15 @@ using EffectTest::valueBits;
 namespace {
 
 // Every parameter at a random value (through the host's normalized range), names, patterns and the crossover
-// preset index changed.
+// preset index changed. The split frequencies are set once more at the end, as a host sets them whatever the
+// band count: a split the count leaves unused keeps what it is given.
 void randomise(CMBCPlugin& effect, uint32_t seed)
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int id = 0; id < effect.getParameterCount(); ++id)
+        effect.getParameter(id)->setNormalizedValue(unit(random));
+    for (int id = MBCParam::kLowSplit; id <= MBCParam::kHighSplit; ++id)
         effect.getParameter(id)->setNormalizedValue(unit(random));
     effect.setPresetName("My Preset");
     for (int b = 0; b < 4; ++b) {

@@ -158,6 +158,80 @@ TEST(Property, SetMinNotifiesOnlyWhenValueMoves)
     EXPECT_EQ(log.size(), 2u);
 }
 
+// Both ends at once: the value is clamped into the new range alone, whatever the old one was (setMin and then
+// setMax would clamp it into the old maximum first), and listeners hear of it only when it moves.
+TEST(Property, SetRangeClampsOnceIntoTheNewRange)
+{
+    std::vector<char> log;
+    OrderListener a(&log, 'A');
+    CProperty p;
+    makeRanged(p, 0.0f, 100.0f);
+    p.setValue(20.0f);
+    p.addListener(&a, false);
+    p.setRange(50.0f, 80.0f);
+    EXPECT_EQ(p.getValue(), 50.0f);
+    EXPECT_EQ(log.size(), 1u);
+    p.setRange(10.0f, 90.0f);
+    EXPECT_EQ(p.getValue(), 50.0f);
+    EXPECT_EQ(p.getMin(), 10.0f);
+    EXPECT_EQ(p.getMax(), 90.0f);
+    EXPECT_EQ(log.size(), 1u);
+
+    // From a range that runs backwards, opened wide: the value stays.
+    p.setMin(5.0f);
+    p.setMax(3.0f);
+    p.setValue(4.0f);
+    log.clear();
+    p.setRange(0.0f, 10.0f);
+    EXPECT_EQ(p.getValue(), 4.0f);
+    EXPECT_TRUE(log.empty());
+}
+
+// A switch from 0 to 1 and a whole number between whole ends, on a linear curve, offer their steps evenly over the
+// normalized range; every other property offers none. Step k lies at k / count both ways, and a value between
+// steps is the step the property takes for it.
+TEST(Property, StepCountsAndTheValuesOfTheSteps)
+{
+    struct Case {
+        int type;
+        float min, max, curve;
+        int32_t steps;
+    };
+    const Case cases[] = {
+        {CProperty::kTypeOnOff, 0.0f, 1.0f, 0.0f, 1},    {CProperty::kTypeInteger, 0.0f, 6.0f, 0.0f, 6},
+        {CProperty::kTypeInteger, 1.0f, 4.0f, 0.0f, 3},  {CProperty::kTypeOnOff, 0.0f, 1.0f, 2.0f, 0},
+        {CProperty::kTypeOnOff, 0.0f, 2.0f, 0.0f, 0},    {CProperty::kTypeInteger, 0.0f, 3.0f, 1.0f, 0},
+        {CProperty::kTypeInteger, 0.5f, 4.0f, 0.0f, 0},  {CProperty::kTypeInteger, 4.0f, 1.0f, 0.0f, 0},
+        {CProperty::kTypeInteger, 2.0f, 2.0f, 0.0f, 0},  {CProperty::kTypePlain, 0.0f, 10.0f, 0.0f, 0},
+        {CProperty::kTypePercent, 0.0f, 1.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        CProperty p;
+        p.setType(c.type);
+        p.setMax(c.max);
+        p.setMin(c.min);
+        p.setCurve(c.curve);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.min << " to " << c.max << ", curve "
+                                        << c.curve);
+        ASSERT_EQ(p.getStepCount(), c.steps);
+        for (int32_t k = 0; k <= c.steps && c.steps > 0; ++k) {
+            const float at = static_cast<float>(k) / static_cast<float>(c.steps);
+            const float step = c.min + static_cast<float>(k);
+            EXPECT_EQ(p.valueForNormalized(at), step) << k;
+            EXPECT_NEAR(p.toNormalized(p.valueFor(step)), at, 1e-6) << k;
+            EXPECT_NEAR(p.toNormalized(p.valueFor(step + 0.4f)), at, 1e-6) << k;
+            if (k < c.steps) {
+                // Just short of the next step's place: still this step (a switch turns on from 0.5).
+                const float below = (static_cast<float>(k) + (c.type == CProperty::kTypeOnOff ? 0.49f : 0.97f)) /
+                                    static_cast<float>(c.steps);
+                EXPECT_EQ(p.valueForNormalized(below), step) << k;
+            }
+            p.setNormalizedValue(at);
+            EXPECT_EQ(p.getValue(), step) << k;
+        }
+    }
+}
+
 TEST(Property, IntBoolAndRange)
 {
     CProperty p;

@@ -209,9 +209,9 @@ TEST(FactoryPresetTable, WritingFailsOnAValueTheEffectMovesOrAFileItCannotWrite)
     TestSupport::TempFolder folder;
     std::vector<Section> sections;
     std::string error;
-    // Three bands park the unused high split at the top of its range, so a value set for it never loads back.
-    ASSERT_TRUE(FactoryPresets::parseTable("[Presets/A.fxp]\nSPLTR BND CNT = 3\nHPF_FREQ = 9000\n", "factory.txt",
-                                           sections, error))
+    // The effect keeps each split within 3/4 of the one above it, so a mid split set above that never loads back.
+    ASSERT_TRUE(FactoryPresets::parseTable("[Presets/A.fxp]\nLPF_FREQ = 300\nMPF_FREQ = 4000\nHPF_FREQ = 5000\n",
+                                           "factory.txt", sections, error))
         << error;
     EXPECT_FALSE(FactoryPresets::writeAll(sections, "factory.txt", folder.path(), error));
     EXPECT_EQ(error.rfind("factory.txt:3: ", 0), 0u) << error;

@@ -283,6 +283,45 @@ TEST_F(NorixVSTTest, ParameterTextsAreCutToTheirSizes)
     EXPECT_EQ(properties.categoryLabel[0], '\0');
 }
 
+// A switch carries the switch flag; a whole number its step in normalized values (and no integer range, which
+// hosts would send as values); everything else, and a stepped property on a curve, nothing.
+TEST_F(NorixVSTTest, ParameterPropertiesOfferTheSteps)
+{
+    create();
+    VstParameterProperties properties{};
+    ASSERT_EQ(dispatch(effGetParameterProperties, 1, 0, &properties), 1); // the mute switch
+    EXPECT_EQ(properties.flags, kVstParameterIsSwitch);
+    EXPECT_EQ(properties.stepFloat, 0.0f);
+
+    struct Case {
+        int type;
+        float max, curve;
+        int32_t flags;
+        float step;
+    };
+    const Case cases[] = {
+        {Norix::CProperty::kTypeOnOff, 1.0f, 0.0f, kVstParameterIsSwitch, 0.0f},
+        {Norix::CProperty::kTypeInteger, 4.0f, 0.0f, kVstParameterUsesFloatStep, 0.25f},
+        {Norix::CProperty::kTypeInteger, 4.0f, 1.0f, 0, 0.0f},
+        {Norix::CProperty::kTypeGainDb, 2.0f, 0.0f, 0, 0.0f},
+    };
+    Norix::CProperty* gain = plugin().getHostParameter(0);
+    for (const Case& c : cases) {
+        gain->setType(c.type);
+        gain->setMax(c.max);
+        gain->setCurve(c.curve);
+        std::memset(&properties, 0x7F, sizeof(properties));
+        ASSERT_EQ(dispatch(effGetParameterProperties, 0, 0, &properties), 1) << c.type;
+        EXPECT_EQ(properties.flags, c.flags) << c.type;
+        EXPECT_EQ(properties.stepFloat, c.step) << c.type;
+        EXPECT_EQ(properties.smallStepFloat, c.step) << c.type;
+        EXPECT_EQ(properties.largeStepFloat, c.step) << c.type;
+        EXPECT_EQ(properties.minInteger, 0);
+        EXPECT_EQ(properties.maxInteger, 0);
+        EXPECT_EQ(properties.stepInteger, 0);
+    }
+}
+
 TEST_F(NorixVSTTest, HostChangesAreNotEchoedAndEffectChangesAreReported)
 {
     create();

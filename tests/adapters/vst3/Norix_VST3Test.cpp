@@ -215,6 +215,9 @@ TEST_F(Vst3WrapperTest, ParameterListWithoutABypassPropertyGetsTheBypassList)
     EXPECT_EQ(gain.stepCount, 0);
     EXPECT_NEAR(gain.defaultNormalizedValue, 0.5, 1e-6);
     EXPECT_NEAR(wrapper->getParamNormalized(0), 0.5, 1e-6);
+    const ParameterInfo mute = info(1); // a switch: two steps
+    EXPECT_EQ(mute.flags, ParameterInfo::kCanAutomate);
+    EXPECT_EQ(mute.stepCount, 1);
 
     const ParameterInfo bypass = info(Norix_VST3::kBypassParamId);
     EXPECT_EQ(Host::vst3String(bypass.title), "Bypass");
@@ -305,6 +308,48 @@ TEST_F(Vst3WrapperTest, ConversionsFollowRangeAndCurve)
         EXPECT_EQ(linear.toPlain(0.7), 0.0);
     }
     EXPECT_EQ(p.getListenerCount(), 0); // the parameter left its property
+}
+
+// A switch and a whole number convert to their steps both ways: the plain value and the text of a normalized value
+// are those of the step the property takes for it, and a plain value between steps lies where its step does.
+TEST_F(Vst3WrapperTest, SteppedConversionsAgreeWithTheSteps)
+{
+    Norix::CProperty whole;
+    whole.setType(Norix::CProperty::kTypeInteger);
+    whole.setMax(6.0f);
+    Norix::CProperty onOff;
+    onOff.setType(Norix::CProperty::kTypeOnOff);
+    struct Case {
+        Norix::CProperty* property;
+        double normalized;
+        double step;
+    };
+    const Case cases[] = {
+        {&whole, 0.0, 0.0},  {&whole, 0.08, 0.0}, {&whole, 1.0 / 6.0, 1.0}, {&whole, 0.3, 1.0},
+        {&whole, 0.5, 3.0},  {&whole, 0.99, 5.0}, {&whole, 1.0, 6.0},       {&onOff, 0.0, 0.0},
+        {&onOff, 0.31, 0.0}, {&onOff, 0.49, 0.0}, {&onOff, 0.5, 1.0},       {&onOff, 0.69, 1.0},
+        {&onOff, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        NorixVST3Parameter parameter(c.property, 7, false, c.property->getStepCount(), false);
+        const int32 steps = parameter.getInfo().stepCount;
+        ASSERT_EQ(steps, c.property == &whole ? 6 : 1);
+        SCOPED_TRACE(testing::Message() << "steps " << steps << ", normalized " << c.normalized);
+        const double at = c.step / steps;
+        EXPECT_EQ(parameter.toPlain(c.normalized), c.step);
+        EXPECT_NEAR(parameter.toNormalized(c.step), at, 1e-6);
+        EXPECT_NEAR(parameter.toNormalized(c.step + 0.3), at, 1e-6);
+        String128 text{}, stepText{};
+        parameter.toString(c.normalized, text);
+        parameter.toString(at, stepText);
+        EXPECT_EQ(Host::vst3String(text), Host::vst3String(stepText));
+        ParamValue read = -1.0;
+        ASSERT_TRUE(parameter.fromString(text, read));
+        EXPECT_NEAR(read, at, 1e-6);
+        parameter.setNormalized(c.normalized);
+        EXPECT_EQ(c.property->getValue(), c.step);
+        EXPECT_NEAR(parameter.getNormalized(), at, 1e-6);
+    }
 }
 
 TEST_F(Vst3WrapperTest, FromStringReadsValueTextsAndChangesNothing)

@@ -1,8 +1,9 @@
 // The built library's VST 2.4 editor in a host's X11 window, on an X server of the test's own: effEditOpen makes
 // "NORIX_VST2" a mapped child of the host's window at the editor's size, drawn as the editor draws headless; the
 // pointer moves a knob that reaches the host as begin, perform and end, each value reported once; the wheel turns a
-// knob and keys reach a text field; the editor closes and opens again, two instances show at once, a host that
-// destroys its window first costs nothing, and closing leaves no window or X connection of the plug-in behind.
+// knob and keys reach a text field; "Rename Preset" opens the name field in a host that hands the keyboard focus on
+// to "NORIX_VST2"; the editor closes and opens again, two instances show at once, a host that destroys its window
+// first costs nothing, and closing leaves no window or X connection of the plug-in behind.
 // effEditIdle is the editor's only clock here, as in a host, and it may come from another thread than the one
 // that opens and closes the editor.
 #include "host/Vst2Loader.h"
@@ -208,6 +209,49 @@ TEST_F(Vst2EditorX11, KeysReachAFocusedTextField)
     EXPECT_EQ(gestureKinds(plugin->gestures()), "BPE");
     plugin->closeEditor();
     expectNothingLeft(host);
+}
+
+// With a preset current, PRESETS > Rename Preset and the preset browser's menu > Rename Preset each open the name
+// field over the name in the editor's window (inside "NORIX_VST2"), its text all selected and holding the keyboard
+// focus, and it stays open, in a host that hands the focus to "NORIX_VST2" whenever its window gets it back (as
+// it does when the menu's keyboard grab ends).
+TEST_F(Vst2EditorX11, RenamePresetOpensTheNameFieldSelected)
+{
+    ASSERT_TRUE(EditorX11::writeWholePreset("Rename Me"));
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    EditorX11::FocusingHost focusing(client, host);
+    const auto idle = [&] {
+        plugin->idleEditor();
+        focusing.serve();
+    };
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    for (const EditorX11::Spot menu : {spots.presetMenu, spots.browserMenu}) {
+        SCOPED_TRACE(menu.x == spots.presetMenu.x ? "PRESETS" : "the browser's menu");
+        ASSERT_TRUE(plugin->openEditor(host));
+        const uint32_t child = waitForEditorChild(host, idle);
+        ASSERT_NE(child, 0u);
+        const std::vector<uint32_t> inside = client.children(child);
+        ASSERT_EQ(inside.size(), 1u);
+        const uint32_t editor = inside[0];
+        // The browser's next button makes the preset current.
+        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+        client.sync();
+        idleFor(100, idle);
+        const int handedOn = focusing.handedOn();
+        ASSERT_TRUE(chooseFromMenu(host, menu, EditorX11::renamePresetEntry(), idle));
+        const uint32_t field = waitForNameField(editor, idle);
+        ASSERT_NE(field, 0u) << "no name field opened";
+        EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, idle))
+            << "the host did not hand the focus on as the menu closed";
+        idleFor(100, idle);
+        EXPECT_EQ(waitForNameField(editor, idle), field) << "the name field did not stay open and focused";
+        plugin->closeEditor();
+        expectNothingLeft(host);
+    }
 }
 
 TEST_F(Vst2EditorX11, TwoInstancesShowAtOnceAndAHostWindowDestroyedFirstCostsNothing)

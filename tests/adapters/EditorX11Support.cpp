@@ -2,6 +2,8 @@
 
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
+#include "editor/system/CSysPageDisplay.h"
+#include "editor/system/CSysPageFolderItem.h"
 #include "editor/window/CMBCEditor.h"
 #include "editor/window/EditorIds.h"
 #include "editor/window/EditorLayout.h"
@@ -12,6 +14,7 @@
 #include "platform/plat_window.h"
 #include "toolkit/controls/CControl.h"
 #include "toolkit/platform/CMenuWindows.h"
+#include "toolkit/platform/CMessageBoxWindow.h"
 #include "toolkit/platform/CNativeLook.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CViewContainer.h"
@@ -32,7 +35,7 @@ namespace {
 // A text field's selection, as read back.
 constexpr uint32_t kSelection = uint32_t{Vesto::NativeLook::kHotColor.r} << 16 |
                                 uint32_t{Vesto::NativeLook::kHotColor.g} << 8 | Vesto::NativeLook::kHotColor.b;
-// The key that closes a menu unanswered.
+// The key that closes a menu or a message box unanswered.
 constexpr uint32_t kKsEscape = 0xff1b;
 
 // The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
@@ -108,7 +111,8 @@ Spot centreOf(const CViewRect& r)
     return Spot{static_cast<int>((r.left + r.right) / 2.0), static_cast<int>((r.top + r.bottom) / 2.0)};
 }
 
-// The preset controls of the frame (all of them its own views, in its coordinates, which are window pixels).
+// The preset controls and the system page's folder row of the frame (all of them its own views, in its
+// coordinates, which are window pixels).
 EditorSpots findSpots(CFrame* frame)
 {
     EditorSpots spots;
@@ -124,6 +128,15 @@ EditorSpots findSpots(CFrame* frame)
     }
     if (Vesto::CView* memory = findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CMemorySwitch"); }))
         spots.presetMenu = centreOf(memory->getMouseableArea());
+    if (Vesto::CView* button = findTopView(frame, [](Vesto::CView* v) {
+            return v->isTypeOf("CControl") && static_cast<Vesto::CControl*>(v)->getTag() == kSystemPageTag;
+        }))
+        spots.systemButton = centreOf(button->getMouseableArea());
+    auto* page = static_cast<CSysPageDisplay*>(
+        findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CSysPageDisplay"); }));
+    if (page != nullptr)
+        if (auto* folder = dynamic_cast<CSysPageFolderItem*>(page->getRow(CSysPageDisplay::kFolderRow)))
+            spots.changeFolder = centreOf(folder->getChangeBox());
     return spots;
 }
 
@@ -429,6 +442,30 @@ bool EditorX11Test::chooseFromMenu(uint32_t hostWindow, Spot spot, Area entry, c
         },
         step);
     return chosen;
+}
+
+bool EditorX11Test::answerBox(const PlatMsgBoxRequest& request)
+{
+    const Vesto::CMessageBoxLayout layout = Vesto::CMessageBoxWindow::layout(request);
+    const auto box = [&] {
+        for (uint32_t w : client.viewableTopLevels())
+            if (!client.overrideRedirect(w) && client.name(w) == request.caption)
+                return w;
+        return uint32_t{0};
+    };
+    uint32_t window = 0;
+    TestX11::Geometry g;
+    if (!TestX11::waitUntil([&] { return (window = box()) != 0 && client.geometry(window, g); }, nullptr))
+        return false;
+    const bool asLaidOut = g.width == layout.width && g.height == layout.height;
+    if (asLaidOut) {
+        const PlatRect& button = layout.buttons[0];
+        client.click(g.x + (button.left + button.right) / 2, g.y + (button.top + button.bottom) / 2);
+    } else {
+        client.typeKey(kKsEscape); // another box: closed with its default answer
+    }
+    client.sync();
+    return TestX11::waitUntil([&] { return !client.exists(window); }, nullptr) && asLaidOut;
 }
 
 uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::function<void()>& step)

@@ -1,9 +1,10 @@
 // The built plug-in's editor on an X server of the test's own: the server and a client that plays the host (its
 // top-level window) and the user (XTEST), the editor's headless rendering of the same state for comparison, where a
-// knob and the preset controls of the editor lie, a host that hands the keyboard focus to the window it embedded,
-// and the user's part in the menus the editor opens.
+// knob, the preset controls and the system page's folder row of the editor lie, a host that hands the keyboard
+// focus to the window it embedded, and the user's part in the menus and message boxes the editor opens.
 #pragma once
 
+#include "platform/plat_msgbox.h"
 #include "tests/support/x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +56,16 @@ struct Spot {
     int y = 0;
 };
 
-// Where the preset controls lie, as the headless editor lays them out: the preset name field, the centres of the
-// preset browser's next and menu buttons and of the preset menu button ("PRESETS").
+// Where the preset controls and the system page's folder row lie, as the headless editor lays them out: the
+// preset name field, the centres of the preset browser's next and menu buttons, of the preset menu button
+// ("PRESETS"), of the system page's button and of the folder row's "Change".
 struct EditorSpots {
     Area name;
     Spot browserNext;
     Spot browserMenu;
     Spot presetMenu;
+    Spot systemButton;
+    Spot changeFolder;
 };
 const EditorSpots& editorSpots();
 // Where "Rename Preset" lies in the window of a preset menu (the preset menu button's and the preset browser's
@@ -117,13 +121,16 @@ protected:
     // the moves.
     void dragKnob(uint32_t hostWindow, const std::function<void()>& step);
     // Clicks spot of the editor in the host's window and plays the user's part after it on a thread of its own,
-    // while this thread calls step until the user is through (what the click opens, such as a menu, runs its modal
-    // loop inside step until the user ends it).
+    // while this thread calls step until the user is through (what the click opens, a menu, a dialog or a message
+    // box, runs its modal loop inside step until the user ends it).
     void clickAsUser(uint32_t hostWindow, Spot spot, const std::function<void()>& user,
                      const std::function<void()>& step);
     // Clicks spot (a pop-up menu opens there) and, as the user, the menu's entry that lies at entry in the menu's
     // window. False when no menu came or it did not close.
     bool chooseFromMenu(uint32_t hostWindow, Spot spot, Area entry, const std::function<void()>& step);
+    // As the user: waits for the message box request shows (a dialog window titled with its caption, of the size
+    // its layout gives, so of its text) and clicks its first button. False when no such box came or it did not go.
+    bool answerBox(const PlatMsgBoxRequest& request);
     // The text field open over the preset name in editorWindow (the window the editor draws in), showing its text
     // all selected (the selection is drawn only while the field holds the keyboard focus); 0 when none came.
     uint32_t waitForNameField(uint32_t editorWindow, const std::function<void()>& step);

@@ -40,8 +40,10 @@ PlatFileDialogAnswer plat_file_dialog_show(const PlatFileDialogRequest& request)
     std::replace(mapped.startFolder.begin(), mapped.startFolder.end(), '\\', '/');
     PlatFileDialogPresenter* presenter = g_presenter.get(nullptr);
     if (presenter == nullptr) {
+        // A dialog without an owner sits by the calling thread's window on the display, when it has one (an
+        // editor open in a host's window asks for its folder dialog so), as a message box does.
         presenter = &g_logging;
-        if (PlatWindow* near = request.owner != nullptr ? plat_window_find_native(request.owner) : nullptr) {
+        if (PlatWindow* near = plat_window_find_native(request.owner)) {
             mapped.owner = near;
             presenter = &plat_file_dialog_desktop();
         }

@@ -7,11 +7,12 @@
 //
 // Presenters. What shows the dialog is a presenter (PlatFileDialogPresenter). An installed presenter answers every
 // request (tests install a PlatScriptedFileDialogs, below, which records every request and answers from a script).
-// Otherwise a dialog whose owner is a window on the display (see plat_window_find_native) goes to the desktop's
-// presenter with that PlatWindow as its owner: the desktop's file chooser (the file-chooser portal over the session
-// bus, parented to the owner's X11 window), else zenity, else kdialog, else a message box saying that no file dialog
-// is there (cancelled). Our windows keep painting, and take no input, while it is open. Any other dialog goes to the
-// default presenter, which logs the request to standard error and cancels.
+// Otherwise a dialog whose owner is a window on the display, or that has no owner while the calling thread has a
+// window on the display (see plat_window_find_native), goes to the desktop's presenter with that PlatWindow as its
+// owner: the desktop's file chooser (the file-chooser portal over the session bus, parented to the owner's X11
+// window), else zenity, else kdialog, else a message box saying that no file dialog is there (cancelled). Our
+// windows keep painting, and take no input, while it is open. Any other dialog goes to the default presenter, which
+// logs the request to standard error and cancels.
 #pragma once
 
 #include "platform/plat_presenter.h"

@@ -1,6 +1,7 @@
 // The desktop's file dialogs: the file-chooser portal over the session bus (libdbus), else zenity or kdialog, else a
 // message box saying that none is there.
 #include "platform/plat_filedialog.h"
+#include "platform/plat_fileuri.h"
 #include "platform/plat_msgbox.h"
 #include "platform/plat_window.h"
 #include "platform/plat_x11.h"
@@ -48,40 +49,6 @@ public:
         plat_x11_flush();
     }
 };
-
-// ---- URIs ----
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The path of a file:// URI (percent escapes decoded); empty for any other URI.
-std::string pathOfUri(const std::string& uri)
-{
-    const std::string scheme = "file://";
-    if (uri.compare(0, scheme.size(), scheme) != 0)
-        return std::string();
-    size_t i = uri.find('/', scheme.size()); // past an authority ("localhost" or empty)
-    if (i == std::string::npos)
-        return std::string();
-    std::string path;
-    for (; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && hexValue(uri[i + 1]) >= 0 && hexValue(uri[i + 2]) >= 0) {
-            path += static_cast<char>(hexValue(uri[i + 1]) * 16 + hexValue(uri[i + 2]));
-            i += 2;
-        } else {
-            path += uri[i];
-        }
-    }
-    return path;
-}
 
 // ---- The portal ----
 
@@ -203,10 +170,12 @@ DBusMessage* buildCall(const PlatFileDialogRequest& request, const std::string& 
     return call;
 }
 
-// The answer in a Response signal: code 0 with its "uris" (file URIs only), anything else cancelled.
+// The answer in a Response signal: code 0 with its "uris" (those that name local files, see plat_fileuri.h),
+// anything else cancelled.
 PlatFileDialogAnswer readResponse(DBusMessage* signal)
 {
     PlatFileDialogAnswer answer;
+    const std::string hostName = plat_file_uri_host_name();
     DBusMessageIter args;
     if (!dbus_message_iter_init(signal, &args) || dbus_message_iter_get_arg_type(&args) != DBUS_TYPE_UINT32)
         return answer;
@@ -232,8 +201,8 @@ PlatFileDialogAnswer readResponse(DBusMessage* signal)
              dbus_message_iter_next(&uris)) {
             const char* uri = nullptr;
             dbus_message_iter_get_basic(&uris, &uri);
-            const std::string path = pathOfUri(uri != nullptr ? uri : "");
-            if (!path.empty())
+            std::string path;
+            if (uri != nullptr && plat_file_uri_path(uri, strlen(uri), hostName, path))
                 answer.paths.push_back(path);
         }
     }

@@ -215,7 +215,8 @@ public:
     // invalid area (called once for each).
     virtual void onWindowPaint(PlatWindow& window, PlatSurface& surface) = 0;
     // [owning thread] The window on the display got (true) or lost (false) the keyboard focus. The owner may
-    // destroy the window here.
+    // destroy the window here. Focus that another program (a host) gives to a window of ours that holds this one
+    // (the window the host embedded) comes back to this window: it keeps the focus, and its owner hears nothing.
     virtual void onWindowFocus(PlatWindow& window, bool focused)
     {
         (void)window;

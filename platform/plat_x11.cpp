@@ -101,6 +101,11 @@ struct Display {
     uint8_t lastPressButton = 0;
     xcb_window_t lastPressWindow = 0;
     int lastPressX = 0, lastPressY = 0;
+    // The keyboard focus: the window of ours that last asked for it, until it arrives; and a window of ours that
+    // lost it to one of its ancestors in this pass over the events, until the pass shows where it went (see
+    // focusWentUp).
+    xcb_window_t focusAsked = 0;
+    xcb_window_t focusLostUpward = 0;
     std::vector<X11Window*> windows;
     PlatXdnd* xdnd = nullptr; // things other programs drop on our windows
 };
@@ -509,6 +514,8 @@ public:
     void grab(bool on) override;
 
     PlatWindow* window() const { return window_; }
+    // The X11 window this one was made in (the root for pop-ups and dialogs).
+    xcb_window_t parentId() const { return parent_; }
     void lost() { alive_ = false; }
     bool markedAlive() const { return alive_; }
     // The server has finished the puts from segment seg; a completion of a segment given up on a resize is ignored.
@@ -838,8 +845,10 @@ void X11Window::setCursor(PlatCursor cursor)
 void X11Window::takeFocus()
 {
     PLAT_EXPECT_UI_THREAD();
-    if (alive())
-        xcb_set_input_focus(d_.c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
+    if (!alive())
+        return;
+    d_.focusAsked = id_;
+    xcb_set_input_focus(d_.c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
 }
 
 void X11Window::passOnKey()
@@ -961,6 +970,53 @@ void keyEvent(Display& d, X11Window* w, const xcb_key_press_event_t& e, bool dow
     w->window()->deliver(event);
 }
 
+// True when w lies inside the window ancestor (a window of ours), through windows of ours.
+bool inside(Display& d, const X11Window* w, xcb_window_t ancestor)
+{
+    for (const X11Window* at = w; at != nullptr; at = findWindow(d, at->parentId()))
+        if (at->parentId() == ancestor)
+            return true;
+    return false;
+}
+
+// The window's owner hears that it lost the focus (once).
+void focusLost(X11Window* w)
+{
+    PlatWindow* window = w->window();
+    if (!window->hasFocus())
+        return;
+    window->noteFocus(false);
+    window->getOwner()->onWindowFocus(*window, false); // the last thing done: the owner may destroy the window
+}
+
+// The window of ours that lost the focus upward, if any, hears of the loss: no window of ours took the focus.
+void settleLostUpward(Display& d)
+{
+    X11Window* w = d.focusLostUpward != 0 ? findWindow(d, d.focusLostUpward) : nullptr;
+    d.focusLostUpward = 0;
+    if (w != nullptr && w->alive())
+        focusLost(w);
+}
+
+// The focus came up to the window of ours at, from inside it. A window of ours that had it and lost it so hears of
+// the loss when at asked for the focus itself (a click on at: editing below ends); when somebody else gave it to at
+// (a host hands the focus to the window it embedded, which is ours), it takes the focus back and keeps it, and its
+// owner hears nothing.
+void focusWentUp(Display& d, const X11Window* at)
+{
+    const bool asked = d.focusAsked == at->id();
+    if (asked)
+        d.focusAsked = 0;
+    X11Window* below = d.focusLostUpward != 0 ? findWindow(d, d.focusLostUpward) : nullptr;
+    if (below == nullptr || asked || !inside(d, below, at->id())) {
+        settleLostUpward(d);
+        return;
+    }
+    d.focusLostUpward = 0;
+    if (below->alive())
+        below->takeFocus();
+}
+
 void handle(Display& d, xcb_generic_event_t* ev)
 {
     const uint8_t type = ev->response_type & 0x7F;
@@ -1026,10 +1082,33 @@ void handle(Display& d, xcb_generic_event_t* ev)
         auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
         X11Window* w = findWindow(d, e->event);
         if (w == nullptr || e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB ||
-            e->detail == XCB_NOTIFY_DETAIL_POINTER || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            e->detail == XCB_NOTIFY_DETAIL_POINTER)
             return;
-        PlatWindow* window = w->window();
         const bool focused = type == XCB_FOCUS_IN;
+        if (e->detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+            // Between the window and one inside it: the window's own state stays. Focus coming up to it from
+            // inside settles where a loss upward went.
+            if (focused)
+                focusWentUp(d, w);
+            return;
+        }
+        if (!focused && e->detail == XCB_NOTIFY_DETAIL_ANCESTOR) {
+            // Up to one of the window's ancestors: the focus coming to a window of ours in this pass says which
+            // (focusWentUp); otherwise the pass ends with the loss (plat_x11_dispatch).
+            const xcb_window_t id = w->id();
+            if (d.focusLostUpward != id) {
+                settleLostUpward(d); // an earlier loss went nowhere of ours; its owner may close windows
+                if (g_display != &d)
+                    return;
+            }
+            w = findWindow(d, id);
+            if (w != nullptr && w->window()->hasFocus())
+                d.focusLostUpward = id;
+            return;
+        }
+        if (focused && d.focusAsked == w->id())
+            d.focusAsked = 0;
+        PlatWindow* window = w->window();
         if (window->hasFocus() == focused)
             return;
         window->noteFocus(focused);
@@ -1123,6 +1202,9 @@ int plat_x11_dispatch()
         handle(*d, ev);
         free(ev);
     }
+    // The focus went up from a window of ours and no window of ours took it in this pass: it left our windows.
+    if (g_display != nullptr)
+        settleLostUpward(*g_display);
     if (g_display != nullptr)
         plat_xdnd_poll(g_display->xdnd); // the replies a drag from another program waits for
     d = g_display;

@@ -64,8 +64,8 @@ enum PlatUriList : int {
     kPlatUriListRefused, // more than kPlatXdndMaxFiles files: paths is empty
 };
 
-// The local files of a "text/uri-list" (lines ending in CR LF or LF; '#' begins a comment line): every file URI
-// ("file:///p", "file://localhost/p", "file://hostName/p", "file:/p"; scheme and host in any case) whose
-// percent escapes decode to an absolute path without a NUL byte, in their order. A URI that is not one is left out.
+// The local files of a "text/uri-list" (lines ending in CR LF or LF; '#' begins a comment line): every URI that
+// names a local file on the machine hostName (platform/plat_fileuri.h), in their order. A URI that does not is left
+// out.
 PlatUriList plat_xdnd_parse_uri_list(const char* bytes, size_t size, const std::string& hostName,
                                      std::vector<std::string>& paths);

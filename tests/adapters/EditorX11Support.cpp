@@ -1,6 +1,11 @@
 #include "tests/adapters/EditorX11Support.h"
 
+#include "editor/presets/CPresetBrowser.h"
+#include "editor/presets/CPresetManager.h"
+#include "editor/system/CSysPageDisplay.h"
+#include "editor/system/CSysPageFolderItem.h"
 #include "editor/window/CMBCEditor.h"
+#include "editor/common/EditorIds.h"
 #include "editor/common/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
@@ -8,17 +13,30 @@
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
 #include "toolkit/controls/CControl.h"
+#include "toolkit/platform/CMenuWindows.h"
+#include "toolkit/platform/CMessageBoxWindow.h"
+#include "toolkit/platform/CNativeLook.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CViewContainer.h"
 #include "toolkit/views/IFrame.h"
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace EditorX11 {
 
 namespace {
+
+// A text field's selection, as read back.
+constexpr uint32_t kSelection = uint32_t{Vesto::NativeLook::kHotColor.r} << 16 |
+                                uint32_t{Vesto::NativeLook::kHotColor.g} << 8 | Vesto::NativeLook::kHotColor.b;
+// The key that closes a menu or a message box unanswered.
+constexpr uint32_t kKsEscape = 0xff1b;
 
 // The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
 // changes it), with its centre in frame pixels.
@@ -77,10 +95,56 @@ Vesto::CControl* findReadout(Vesto::CViewContainer* container, KnobSpot& centre)
     return nullptr;
 }
 
+// The first view of the frame's own (not inside a container) for which match holds.
+Vesto::CView* findTopView(CFrame* frame, const std::function<bool(Vesto::CView*)>& match)
+{
+    for (int32_t i = 0; i < frame->getNbViews(); ++i) {
+        Vesto::CView* view = frame->getView(i);
+        if (view != nullptr && match(view))
+            return view;
+    }
+    return nullptr;
+}
+
+Spot centreOf(const CViewRect& r)
+{
+    return Spot{static_cast<int>((r.left + r.right) / 2.0), static_cast<int>((r.top + r.bottom) / 2.0)};
+}
+
+// The preset controls and the system page's folder row of the frame (all of them its own views, in its
+// coordinates, which are window pixels).
+EditorSpots findSpots(CFrame* frame)
+{
+    EditorSpots spots;
+    auto* browser = static_cast<CPresetBrowser*>(findTopView(frame, [](Vesto::CView* v) {
+        return v->isTypeOf("CPresetBrowser") && static_cast<CPresetBrowser*>(v)->getKind() == kBrowserFull;
+    }));
+    if (browser != nullptr && browser->getRecord().nameField != nullptr) {
+        const CViewRect& name = browser->getRecord().nameField->getViewSize();
+        spots.name = Area{static_cast<int>(name.left), static_cast<int>(name.top), static_cast<int>(name.right),
+                          static_cast<int>(name.bottom)};
+        spots.browserNext = centreOf(browser->getNextButton());
+        spots.browserMenu = centreOf(browser->getMenuButton());
+    }
+    if (Vesto::CView* memory = findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CMemorySwitch"); }))
+        spots.presetMenu = centreOf(memory->getMouseableArea());
+    if (Vesto::CView* button = findTopView(frame, [](Vesto::CView* v) {
+            return v->isTypeOf("CControl") && static_cast<Vesto::CControl*>(v)->getTag() == kSystemPageTag;
+        }))
+        spots.systemButton = centreOf(button->getMouseableArea());
+    auto* page = static_cast<CSysPageDisplay*>(
+        findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CSysPageDisplay"); }));
+    if (page != nullptr)
+        if (auto* folder = dynamic_cast<CSysPageFolderItem*>(page->getRow(CSysPageDisplay::kFolderRow)))
+            spots.changeFolder = centreOf(folder->getChangeBox());
+    return spots;
+}
+
 struct Reference {
     std::vector<uint32_t> pixels;
     KnobSpot knob;
     ReadoutSpot readout;
+    EditorSpots spots;
 };
 
 // The compressor editor opened headless in a fresh effect of the test program's own (the same code the plug-in
@@ -125,6 +189,7 @@ const Reference& reference()
                     TestX11::pauseMs(30);
                 }
                 findKnob(frame, r.knob);
+                r.spots = findSpots(frame);
                 KnobSpot at;
                 if (Vesto::CControl* readout = findReadout(frame, at)) {
                     // The text of the range's middle, and what the parameter makes of it.
@@ -159,6 +224,32 @@ KnobSpot firstKnob()
 ReadoutSpot firstReadout()
 {
     return reference().readout;
+}
+
+const EditorSpots& editorSpots()
+{
+    return reference().spots;
+}
+
+Area renamePresetEntry()
+{
+    std::vector<PlatMenuItem> items(5);
+    items[0].title = "Save Preset";
+    items[1].title = "Save Preset as...";
+    items[2].separator = true;
+    items[3].title = "Delete Preset";
+    items[4].title = "Rename Preset";
+    const PlatRect r = Vesto::CMenuWindows::layout(items).items[4];
+    return Area{r.left, r.top, r.right, r.bottom};
+}
+
+bool writeWholePreset(const std::string& name)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    CPresetManager manager;
+    manager.setEffect(effect.get());
+    manager.setFolder("Presets/");
+    return manager.savePreset(name.c_str(), true);
 }
 
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
@@ -278,6 +369,126 @@ void EditorX11Test::dragKnob(uint32_t hostWindow, const std::function<void()>& s
     client.button(1, false);
     client.sync();
     idleFor(60, step);
+}
+
+FocusingHost::FocusingHost(TestX11::Client& client, uint32_t window) : client_(client), window_(window)
+{
+    xcb_connection_t* c = client_.connection();
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    client_.sync();
+}
+
+void FocusingHost::serve()
+{
+    xcb_connection_t* c = client_.connection();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+        if ((event->response_type & 0x7F) == XCB_FOCUS_IN && focus->event == window_) {
+            const std::vector<uint32_t> children = client_.children(window_);
+            if (!children.empty()) {
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, children.front(), XCB_CURRENT_TIME);
+                ++handedOn_;
+            }
+        }
+        free(event);
+    }
+    xcb_flush(c);
+}
+
+void EditorX11Test::clickAsUser(uint32_t hostWindow, Spot spot, const std::function<void()>& user,
+                                const std::function<void()>& step)
+{
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(hostWindow, hx, hy));
+    std::atomic<bool> through{false};
+    std::thread thread([&] {
+        client.click(hx + spot.x, hy + spot.y);
+        client.sync();
+        user();
+        through = true;
+    });
+    // The click reaches the editor, and what it opens runs, in the host's calls.
+    while (!through.load()) {
+        step();
+        TestX11::pauseMs(5);
+    }
+    thread.join();
+}
+
+bool EditorX11Test::chooseFromMenu(uint32_t hostWindow, Spot spot, Area entry, const std::function<void()>& step)
+{
+    const auto menu = [&] {
+        for (uint32_t w : client.viewableTopLevels())
+            if (client.overrideRedirect(w))
+                return w;
+        return uint32_t{0};
+    };
+    bool chosen = false;
+    clickAsUser(
+        hostWindow, spot,
+        [&] {
+            uint32_t window = 0;
+            TestX11::Geometry g;
+            if (!TestX11::waitUntil([&] { return (window = menu()) != 0 && client.geometry(window, g); }, nullptr))
+                return;
+            client.click(g.x + (entry.left + entry.right) / 2, g.y + (entry.top + entry.bottom) / 2);
+            client.sync();
+            chosen = TestX11::waitUntil([&] { return menu() == 0; }, nullptr);
+            if (!chosen)
+                client.typeKey(kKsEscape); // the entry could not be chosen: the menu closes unanswered
+        },
+        step);
+    return chosen;
+}
+
+bool EditorX11Test::answerBox(const PlatMsgBoxRequest& request)
+{
+    const Vesto::CMessageBoxLayout layout = Vesto::CMessageBoxWindow::layout(request);
+    const auto box = [&] {
+        for (uint32_t w : client.viewableTopLevels())
+            if (!client.overrideRedirect(w) && client.name(w) == request.caption)
+                return w;
+        return uint32_t{0};
+    };
+    uint32_t window = 0;
+    TestX11::Geometry g;
+    if (!TestX11::waitUntil([&] { return (window = box()) != 0 && client.geometry(window, g); }, nullptr))
+        return false;
+    const bool asLaidOut = g.width == layout.width && g.height == layout.height;
+    if (asLaidOut) {
+        const PlatRect& button = layout.buttons[0];
+        client.click(g.x + (button.left + button.right) / 2, g.y + (button.top + button.bottom) / 2);
+    } else {
+        client.typeKey(kKsEscape); // another box: closed with its default answer
+    }
+    client.sync();
+    return TestX11::waitUntil([&] { return !client.exists(window); }, nullptr) && asLaidOut;
+}
+
+uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::function<void()>& step)
+{
+    const EditorSpots& spots = editorSpots();
+    uint32_t found = 0;
+    TestX11::waitUntil(
+        [&] {
+            for (uint32_t child : client.children(editorWindow)) {
+                TestX11::Geometry g;
+                if (!client.geometry(child, g) || !g.viewable || g.x < spots.name.left || g.y < spots.name.top ||
+                    g.x + g.width > spots.name.right || g.y + g.height > spots.name.bottom)
+                    continue;
+                const std::vector<uint32_t> pixels = client.pixels(child, g.width, g.height);
+                if (std::find(pixels.begin(), pixels.end(), kSelection) != pixels.end()) {
+                    found = child;
+                    return true;
+                }
+            }
+            return false;
+        },
+        step);
+    return found;
 }
 
 } // namespace EditorX11

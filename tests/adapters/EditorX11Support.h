@@ -1,8 +1,10 @@
 // The built plug-in's editor on an X server of the test's own: the server and a client that plays the host (its
-// top-level window) and the user (XTEST), the editor's headless rendering of the same state for comparison, and
-// where a knob of the editor lies.
+// top-level window) and the user (XTEST), the editor's headless rendering of the same state for comparison, where a
+// knob, the preset controls and the system page's folder row of the editor lie, a host that hands the keyboard
+// focus to the window it embedded, and the user's part in the menus and message boxes the editor opens.
 #pragma once
 
+#include "platform/plat_msgbox.h"
 #include "tests/support/x11/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +42,42 @@ struct ReadoutSpot {
 };
 ReadoutSpot firstReadout();
 
-// Pixels that differ between two renderings of the editor's size; the second form counts only those inside the
-// rectangle (window pixels, half-open).
-int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+// A rectangle of window pixels, half-open.
 struct Area {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
 };
+
+// A point of the editor's window (window pixels).
+struct Spot {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the preset controls and the system page's folder row lie, as the headless editor lays them out: the
+// preset name field, the centres of the preset browser's next and menu buttons, of the preset menu button
+// ("PRESETS"), of the system page's button and of the folder row's "Change".
+struct EditorSpots {
+    Area name;
+    Spot browserNext;
+    Spot browserMenu;
+    Spot presetMenu;
+    Spot systemButton;
+    Spot changeFolder;
+};
+const EditorSpots& editorSpots();
+// Where "Rename Preset" lies in the window of a preset menu (the preset menu button's and the preset browser's
+// menus begin with the same entries).
+Area renamePresetEntry();
+// Writes the state of a fresh effect as the whole preset name (a file of the whole presets' folder) under the preset
+// folder the plug-in takes (in the test program's home sandbox); false when it could not.
+bool writeWholePreset(const std::string& name);
+
+// Pixels that differ between two renderings of the editor's size; the second form counts only those inside the
+// rectangle (window pixels, half-open).
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, const Area& area);
 // The master Dry/Wet dial with its value plate.
 Area masterDryWetArea();
@@ -56,6 +85,23 @@ Area masterDryWetArea();
 // Calls step every few milliseconds for at least ms milliseconds of wall time (the editor's timers run on the real
 // clock in a host).
 void idleFor(int ms, const std::function<void()>& step);
+
+// A host that hands the keyboard focus on to the window it embedded, as some do: its window takes the focus at
+// once (as a window manager gives it to the active window), and whenever the focus comes to its window, in any
+// mode (also back from another client's keyboard grab, as when a pop-up menu closes), it hands it to its first
+// child. It speaks through the test's client; serve takes the host's events and answers them.
+class FocusingHost {
+public:
+    FocusingHost(TestX11::Client& client, uint32_t window);
+    void serve();
+    // Times the focus was handed on.
+    int handedOn() const { return handedOn_; }
+
+private:
+    TestX11::Client& client_;
+    uint32_t window_;
+    int handedOn_ = 0;
+};
 
 class EditorX11Test : public ::testing::Test {
 protected:
@@ -74,6 +120,20 @@ protected:
     // Drags the knob of the headless layout in the host's window with the pointer (XTEST), calling step between
     // the moves.
     void dragKnob(uint32_t hostWindow, const std::function<void()>& step);
+    // Clicks spot of the editor in the host's window and plays the user's part after it on a thread of its own,
+    // while this thread calls step until the user is through (what the click opens, a menu, a dialog or a message
+    // box, runs its modal loop inside step until the user ends it).
+    void clickAsUser(uint32_t hostWindow, Spot spot, const std::function<void()>& user,
+                     const std::function<void()>& step);
+    // Clicks spot (a pop-up menu opens there) and, as the user, the menu's entry that lies at entry in the menu's
+    // window. False when no menu came or it did not close.
+    bool chooseFromMenu(uint32_t hostWindow, Spot spot, Area entry, const std::function<void()>& step);
+    // As the user: waits for the message box request shows (a dialog window titled with its caption, of the size
+    // its layout gives, so of its text) and clicks its first button. False when no such box came or it did not go.
+    bool answerBox(const PlatMsgBoxRequest& request);
+    // The text field open over the preset name in editorWindow (the window the editor draws in), showing its text
+    // all selected (the selection is drawn only while the field holds the keyboard focus); 0 when none came.
+    uint32_t waitForNameField(uint32_t editorWindow, const std::function<void()>& step);
 
     TestX11::XvfbServer server;
     TestX11::Client client;

@@ -1,8 +1,11 @@
 // The desktop's file dialogs on a private session bus of the test's own (a dbus-daemon that activates nothing): the
 // file-chooser portal is a small fake service on a thread of the test's own that records each request and answers
-// from a script; without a portal, zenity (a fake script on $PATH) answers; without either, a message box says so.
+// from a script, its URIs read by the rules of dragged file lists (the same table of URIs, well formed and hostile);
+// without a portal, zenity (a fake script on $PATH) answers; without either, a message box says so.
 #include "platform/plat_filedialog.h"
+#include "platform/plat_fileuri.h"
 #include "platform/plat_msgbox.h"
+#include "tests/platform/FileUriCases.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +332,28 @@ TEST_F(PlatFileDialogDesktopTest, ThePortalGetsTheRequestAndItsAnswerComesBackAs
     EXPECT_EQ(calls[1].method, "SaveFile");
     EXPECT_EQ(calls[1].currentName, "Warm Glue.fxp");
     EXPECT_NE(calls[1].token, calls[0].token);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The portal's URIs are read by the rules of dragged file lists: the same table, each URI the whole answer of one
+// request. Only local files of this machine come back; a URI that names none leaves the dialog cancelled.
+TEST_F(PlatFileDialogDesktopTest, ThePortalsUrisAreReadAsDraggedFileListsAreRead)
+{
+    const std::vector<PlatformTest::FileUriCase> cases = PlatformTest::fileUriCases(plat_file_uri_host_name());
+    std::vector<PortalAnswer> script;
+    for (const PlatformTest::FileUriCase& c : cases)
+        script.push_back(PortalAnswer{0, {c.uri}});
+    FakePortal portal(address, script);
+    ASSERT_TRUE(portal.ok());
+    PlatFileDialogRequest open;
+    open.kind = kPlatFileDialogOpen;
+    for (const PlatformTest::FileUriCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlatFileDialogAnswer answer = plat_file_dialog_desktop().show(open);
+        EXPECT_EQ(answer.chosen, c.path.has_value());
+        EXPECT_EQ(answer.paths, c.path ? std::vector<std::string>{*c.path} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(portal.calls().size(), cases.size());
     EXPECT_TRUE(boxes.empty());
 }
 

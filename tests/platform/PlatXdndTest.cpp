@@ -6,6 +6,7 @@
 // the owner with nothing or with the end of its drag, and the source never waiting.
 #include "platform/plat_window.h"
 #include "platform/plat_xdnd.h"
+#include "tests/platform/FileUriCases.h"
 #include "tests/support/x11/XdndSource.h"
 #include "tests/support/x11/XvfbServer.h"
 
@@ -455,13 +456,8 @@ TEST(XdndUriListTest, LocalFilesOfAUriList)
         {"CR LF lines, escapes decoded", "file:///a%20b\r\nfile:///c%2Fd\r\n", kPlatUriListFiles, {"/a b", "/c/d"}},
         {"LF lines, no line end at the end", "file:///a\nfile:///b", kPlatUriListFiles, {"/a", "/b"}},
         {"a NUL after the list", std::string("file:///a\r\n\0", sizeof("file:///a\r\n\0") - 1), kPlatUriListFiles, {"/a"}},
-        {"this host, localhost, any case", "file://TESTHOST/a\r\nFile://LocalHost/b\r\n", kPlatUriListFiles,
-         {"/a", "/b"}},
-        {"another host", "file://otherhost/a\r\n", kPlatUriListNoFiles, {}},
-        {"other schemes", "https://example.org/a\r\nsmb://server/share/a\r\n", kPlatUriListNoFiles, {}},
-        {"a decoded NUL", "file:///a%00b\r\n", kPlatUriListNoFiles, {}},
-        {"escapes cut short or not hex", "file:///a%2\r\nfile:///a%g0\r\nfile:///a%", kPlatUriListNoFiles, {}},
-        {"no path", "file://\r\nfile:\r\nfile://host\r\n", kPlatUriListNoFiles, {}},
+        {"a local file between two that are not", "https://example.org/a\r\nfile:///b\r\nfile:///c%00\r\n",
+         kPlatUriListFiles, {"/b"}},
         {"comments and blank lines", "# a comment\r\n\r\n  file:///a  \r\n", kPlatUriListFiles, {"/a"}},
         {"a NUL inside a line", std::string("file:///a\0b\r\nfile:///c\r\n", sizeof("file:///a\0b\r\nfile:///c\r\n") - 1), kPlatUriListFiles, {"/c"}},
     };
@@ -470,6 +466,15 @@ TEST(XdndUriListTest, LocalFilesOfAUriList)
         Paths paths{"left over"};
         EXPECT_EQ(plat_xdnd_parse_uri_list(c.list.data(), c.list.size(), "testhost", paths), c.result);
         EXPECT_EQ(paths, c.paths);
+    }
+    // Each URI of the table the file dialog's answers run too, as a list of one line.
+    for (const PlatformTest::FileUriCase& c : PlatformTest::fileUriCases("testhost")) {
+        SCOPED_TRACE(c.what);
+        const std::string list = c.uri + "\r\n";
+        Paths paths{"left over"};
+        EXPECT_EQ(plat_xdnd_parse_uri_list(list.data(), list.size(), "testhost", paths),
+                  c.path ? kPlatUriListFiles : kPlatUriListNoFiles);
+        EXPECT_EQ(paths, c.path ? Paths{*c.path} : Paths{});
     }
     std::string many;
     for (size_t i = 0; i < kPlatXdndMaxFiles; ++i)

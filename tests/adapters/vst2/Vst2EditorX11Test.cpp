@@ -1,19 +1,31 @@
 // The built library's VST 2.4 editor in a host's X11 window, on an X server of the test's own: effEditOpen makes
 // "NORIX_VST2" a mapped child of the host's window at the editor's size, drawn as the editor draws headless; the
 // pointer moves a knob that reaches the host as begin, perform and end, each value reported once; the wheel turns a
-// knob and keys reach a text field; the editor closes and opens again, two instances show at once, a host that
-// destroys its window first costs nothing, and closing leaves no window or X connection of the plug-in behind.
+// knob and keys reach a text field; "Rename Preset" opens the name field in a host that hands the keyboard focus on
+// to "NORIX_VST2"; the system page's "Change" shows the desktop's folder dialog (or a box saying there is none); the
+// editor closes and opens again, two instances show at once, a host that destroys its window first costs nothing,
+// and closing leaves no window or X connection of the plug-in behind.
 // effEditIdle is the editor's only clock here, as in a host, and it may come from another thread than the one
 // that opens and closes the editor.
+#include "engine/effect/CMBCPlugin.h"
+#include "framework/PresetFolderSetting.h"
+#include "framework/ProductIdentity.h"
 #include "host/effects/Vst2Loader.h"
+#include "platform/plat_filedialog.h"
+#include "support/TempFolder.h"
 #include "tests/adapters/EditorX11Support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -206,6 +218,152 @@ TEST_F(Vst2EditorX11, KeysReachAFocusedTextField)
     EXPECT_EQ(reports[0].index, readout.hostIndex);
     EXPECT_NEAR(reports[0].value, readout.normalized, 1e-6f);
     EXPECT_EQ(gestureKinds(plugin->gestures()), "BPE");
+    plugin->closeEditor();
+    expectNothingLeft(host);
+}
+
+// With a preset current, PRESETS > Rename Preset and the preset browser's menu > Rename Preset each open the name
+// field over the name in the editor's window (inside "NORIX_VST2"), its text all selected and holding the keyboard
+// focus, and it stays open, in a host that hands the focus to "NORIX_VST2" whenever its window gets it back (as
+// it does when the menu's keyboard grab ends).
+TEST_F(Vst2EditorX11, RenamePresetOpensTheNameFieldSelected)
+{
+    ASSERT_TRUE(EditorX11::writeWholePreset("Rename Me"));
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    EditorX11::FocusingHost focusing(client, host);
+    const auto idle = [&] {
+        plugin->idleEditor();
+        focusing.serve();
+    };
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    for (const EditorX11::Spot menu : {spots.presetMenu, spots.browserMenu}) {
+        SCOPED_TRACE(menu.x == spots.presetMenu.x ? "PRESETS" : "the browser's menu");
+        ASSERT_TRUE(plugin->openEditor(host));
+        const uint32_t child = waitForEditorChild(host, idle);
+        ASSERT_NE(child, 0u);
+        const std::vector<uint32_t> inside = client.children(child);
+        ASSERT_EQ(inside.size(), 1u);
+        const uint32_t editor = inside[0];
+        // The browser's next button makes the preset current.
+        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+        client.sync();
+        idleFor(100, idle);
+        const int handedOn = focusing.handedOn();
+        ASSERT_TRUE(chooseFromMenu(host, menu, EditorX11::renamePresetEntry(), idle));
+        const uint32_t field = waitForNameField(editor, idle);
+        ASSERT_NE(field, 0u) << "no name field opened";
+        EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, idle))
+            << "the host did not hand the focus on as the menu closed";
+        idleFor(100, idle);
+        EXPECT_EQ(waitForNameField(editor, idle), field) << "the name field did not stay open and focused";
+        plugin->closeEditor();
+        expectNothingLeft(host);
+    }
+}
+
+// Environment variables set for the life of the object (the loaded plug-in reads the same environment).
+class EnvironmentScope {
+public:
+    void set(const char* name, const std::string& value)
+    {
+        const char* old = getenv(name);
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The preset folder remembered for the user, put back as it was when the object goes.
+class PresetFolderScope {
+public:
+    PresetFolderScope() : before_(CMBCPlugin::findPresetFolder()) {}
+    ~PresetFolderScope() { Norix::writePresetFolder(kProductRegistryName, before_.c_str()); }
+    const std::string& before() const { return before_; }
+
+private:
+    std::string before_;
+};
+
+std::string withSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// The system page's "Change" in a host's window: the folder dialog, which the page asks for without an owner, comes
+// up on the desktop beside the editor (here zenity, a script of the test's, with no file-chooser portal on the
+// session bus), starting in the preset folder; the folder chosen becomes the preset folder and a box asks to close
+// and reopen the editor. With no dialog program on the desktop a box says so, and the folder stays.
+TEST_F(Vst2EditorX11, TheSystemPagesChangeShowsTheDesktopsFolderDialog)
+{
+    TestSupport::TempFolder folder;
+    const std::string chosen = folder.file("New Presets");
+    std::filesystem::create_directories(chosen);
+    std::filesystem::create_directories(folder.file("bin"));
+    std::filesystem::create_directories(folder.file("empty"));
+    std::ofstream(folder.file("bin/zenity")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << folder.file("args")
+                                               << "'\necho '" << chosen << "'\n";
+    std::filesystem::permissions(folder.file("bin/zenity"), std::filesystem::perms::owner_all);
+    EnvironmentScope environment;
+    environment.set("PATH", folder.file("bin") + ":/usr/bin:/bin");
+    environment.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.file("no-bus"));
+    const PresetFolderScope presetFolder;
+
+    auto plugin = loadPlugin();
+    ASSERT_TRUE(plugin);
+    const auto idle = [&] { plugin->idleEditor(); };
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    ASSERT_TRUE(plugin->openEditor(host));
+    ASSERT_NE(waitForEditorChild(host, idle), 0u);
+    client.click(hx + spots.systemButton.x, hy + spots.systemButton.y);
+    client.sync();
+    idleFor(100, idle);
+
+    PlatMsgBoxRequest reopen;
+    reopen.caption = "Information";
+    reopen.text = "You need to close and reopen the editor";
+    reopen.icon = kPlatMsgBoxError;
+    bool answered = false;
+    clickAsUser(host, spots.changeFolder, [&] { answered = answerBox(reopen); }, idle);
+    EXPECT_TRUE(answered) << "no box asked to reopen the editor";
+    std::ifstream argsFile(folder.file("args"));
+    std::vector<std::string> args;
+    for (std::string line; std::getline(argsFile, line);)
+        args.push_back(line);
+    EXPECT_EQ(args, (std::vector<std::string>{"--file-selection", "--title=Select a folder", "--directory",
+                                              "--filename=" + withSlashes(presetFolder.before())}));
+    EXPECT_EQ(withSlashes(CMBCPlugin::findPresetFolder()), chosen + "/");
+
+    // No dialog program: the box says so, and nothing changes.
+    environment.set("PATH", folder.file("empty"));
+    std::filesystem::remove(folder.file("args"));
+    PlatMsgBoxRequest none;
+    none.caption = "Select a folder";
+    none.text = kPlatNoFileDialogText;
+    none.icon = kPlatMsgBoxWarning;
+    answered = false;
+    clickAsUser(host, spots.changeFolder, [&] { answered = answerBox(none); }, idle);
+    EXPECT_TRUE(answered) << "no box said that there is no file dialog";
+    EXPECT_FALSE(std::filesystem::exists(folder.file("args")));
+    EXPECT_EQ(withSlashes(CMBCPlugin::findPresetFolder()), chosen + "/");
     plugin->closeEditor();
     expectNothingLeft(host);
 }

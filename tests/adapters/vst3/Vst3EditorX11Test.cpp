@@ -4,7 +4,8 @@
 // the host's window at 838 x 727, drawn as the editor draws headless; removed, or a host that releases the view
 // or destroys its window first, leaves no window, run-loop registration or X connection behind. A run loop on a
 // thread of the host's own drives the editor as well as one on the thread that attached it; the pointer's wheel,
-// the host's wheel and keys reach the editor's knobs and text fields; without a display the view refuses.
+// the host's wheel and keys reach the editor's knobs and text fields; "Rename Preset" opens the name field in a
+// host that hands the keyboard focus on to the editor's window; without a display the view refuses.
 #include "adapters/vst3/Norix_VST3_EditorView.h"
 #include "tests/adapters/EditorX11Support.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -319,6 +320,46 @@ TEST_F(Vst3EditorX11, KeysReachAFocusedTextField)
     EXPECT_TRUE(allOf(edits, id));
     EXPECT_EQ(view->remove(), kResultOk);
     expectNothingLeft(host);
+}
+
+// With a preset current, PRESETS > Rename Preset and the preset browser's menu > Rename Preset each open the name
+// field over the name in the editor's window, its text all selected and holding the keyboard focus, and it stays
+// open, in a host that hands the focus to the editor's window whenever its window gets it back (as it does when
+// the menu's keyboard grab ends).
+TEST_F(Vst3EditorX11, RenamePresetOpensTheNameFieldSelected)
+{
+    ASSERT_TRUE(EditorX11::writeWholePreset("Rename Me"));
+    EditorX11::FocusingHost focusing(client, host);
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    for (const EditorX11::Spot menu : {spots.presetMenu, spots.browserMenu}) {
+        SCOPED_TRACE(menu.x == spots.presetMenu.x ? "PRESETS" : "the browser's menu");
+        auto view = makeView();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->attach(host), kResultOk);
+        const auto loop = [&] {
+            view->frame().runOnce(5);
+            focusing.serve();
+        };
+        const uint32_t editor = waitForEditorChild(host, loop);
+        ASSERT_NE(editor, 0u);
+        // The browser's next button makes the preset current.
+        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+        client.sync();
+        idleFor(100, loop);
+        const int handedOn = focusing.handedOn();
+        ASSERT_TRUE(chooseFromMenu(host, menu, EditorX11::renamePresetEntry(), loop));
+        const uint32_t field = waitForNameField(editor, loop);
+        ASSERT_NE(field, 0u) << "no name field opened";
+        EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, loop))
+            << "the host did not hand the focus on as the menu closed";
+        idleFor(100, loop);
+        EXPECT_EQ(waitForNameField(editor, loop), field) << "the name field did not stay open and focused";
+        EXPECT_EQ(view->remove(), kResultOk);
+        expectNothingLeft(host);
+    }
 }
 
 // Without a display the view does not attach, and says so, as the VST 2.4 editor does not open: nothing is

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "host/audio/AudioBuffer.h"
-#include "host/effects/CInProcessMBCEffect.h"
 #include "host/common/IHostedEffect.h"
+#include "host/effects/CInProcessMBCEffect.h"
 
 #include <string>
 #include <vector>

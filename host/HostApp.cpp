@@ -4,20 +4,20 @@
 
 #include "engine/effect/CMBCPlugin.h"
 #include "host/audio/AudioFile.h"
-#include "host/presets/BandPresets.h"
 #include "host/audio/CAudioFileReader.h"
-#include "host/render/CProgressLine.h"
-#include "host/render/CRenderer.h"
 #include "host/audio/CWavFileWriter.h"
 #include "host/audio/DemoSignal.h"
-#include "host/presets/FactoryPresetList.h"
+#include "host/audio/SignalCleanup.h"
 #include "host/common/HostMessages.h"
-#include "host/render/LatencyProbe.h"
+#include "host/effects/PluginLocator.h"
 #include "host/parameters/ParameterList.h"
 #include "host/parameters/ParameterSettings.h"
-#include "host/effects/PluginLocator.h"
+#include "host/presets/BandPresets.h"
+#include "host/presets/FactoryPresetList.h"
+#include "host/render/CProgressLine.h"
+#include "host/render/CRenderer.h"
+#include "host/render/LatencyProbe.h"
 #include "host/render/Report.h"
-#include "host/audio/SignalCleanup.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,9 +6,9 @@
 #include "editor/common/EditorLayout.h"
 #include "framework/CProperty.h"
 #include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/base/CRgba.h"
 
 #include <functional>
 #include <memory>

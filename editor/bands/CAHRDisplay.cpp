@@ -5,10 +5,10 @@
 #include "engine/dynamics/CDpcPattern.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoEvents.h"
 
 #include <algorithm>

@@ -28,8 +28,8 @@
 //     thread at the next idle pass.
 #pragma once
 
-#include "editor/multiband/SpectrumView.h"
 #include "editor/common/StaticLayer.h"
+#include "editor/multiband/SpectrumView.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>

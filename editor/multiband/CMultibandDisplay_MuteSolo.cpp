@@ -1,8 +1,8 @@
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 
+#include "editor/common/GuiColours.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
-#include "editor/common/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"

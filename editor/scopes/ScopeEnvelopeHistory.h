@@ -25,8 +25,8 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
-#include "editor/scopes/ScopeHistoryBase.h"
 #include "editor/common/StaticLayer.h"
+#include "editor/scopes/ScopeHistoryBase.h"
 #include "toolkit/base/VestoGeometry.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #include "editor/system/CSysPageSupportItem.h"
 
 #include "editor/common/GuiColours.h"
-#include "toolkit/views/VestoEvents.h"
 #include "engine/effect/CMBCPlugin.h"
+#include "framework/ProductIdentity.h"
 #include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "framework/ProductIdentity.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <cstdio>
 

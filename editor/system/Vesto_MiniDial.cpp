@@ -2,10 +2,10 @@
 
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/VestoDrawing.h"
 #include "toolkit/text/Vesto_TextEdit.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 #include <cmath>

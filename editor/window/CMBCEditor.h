@@ -21,12 +21,12 @@
 #pragma once
 
 #include "core/CoreThreads.h"
-#include "editor/presets/CPresetBrowser.h"
-#include "editor/presets/CPresetManager.h"
-#include "editor/window/CDisplayFrame.h"
 #include "editor/common/EditorBuildPieces.h"
 #include "editor/common/EditorLayout.h"
 #include "editor/common/SharedBitmaps.h"
+#include "editor/presets/CPresetBrowser.h"
+#include "editor/presets/CPresetManager.h"
+#include "editor/window/CDisplayFrame.h"
 #include "editor/window/IEditorUpdateNotifier.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"

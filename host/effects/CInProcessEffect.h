@@ -5,8 +5,8 @@
 #pragma once
 
 #include "framework/CBlockRunner.h"
-#include "host/effects/CHostCallback.h"
 #include "host/common/IHostedEffect.h"
+#include "host/effects/CHostCallback.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "host/effects/CInProcessMBCEffect.h"
 
 #include "engine/effect/CMBCPlugin.h"
-#include "host/presets/BandPresets.h"
 #include "host/common/HostMessages.h"
+#include "host/presets/BandPresets.h"
 #include "host/presets/PresetFile.h"
 
 namespace Host {

@@ -1,10 +1,10 @@
 #include "host/effects/Vst3HostedEffect.h"
 
-#include "host/presets/BandPresets.h"
 #include "host/common/HostMessages.h"
 #include "host/parameters/ParameterValues.h"
-#include "host/presets/PresetFile.h"
 #include "host/parameters/ProductParameters.h"
+#include "host/presets/BandPresets.h"
+#include "host/presets/PresetFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetChunk.h"
-#include "host/presets/PresetFile.h"
 #include "host/parameters/ProductParameters.h"
+#include "host/presets/PresetFile.h"
 
 #include <cstdio>
 #include <memory>

@@ -14,10 +14,10 @@
 #pragma once
 
 #include "host/audio/AudioBuffer.h"
-#include "host/render/CBandGainTracker.h"
-#include "host/common/IHostedEffect.h"
 #include "host/audio/Levels.h"
 #include "host/audio/RenderStreams.h"
+#include "host/common/IHostedEffect.h"
+#include "host/render/CBandGainTracker.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "host/render/Report.h"
 
-#include "host/common/HostMessages.h"
 #include "host/audio/Levels.h"
+#include "host/common/HostMessages.h"
 
 #include <cmath>
 #include <cstdio>

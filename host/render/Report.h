@@ -2,8 +2,8 @@
 #pragma once
 
 #include "host/audio/AudioFile.h"
-#include "host/render/CBandGainTracker.h"
 #include "host/audio/Levels.h"
+#include "host/render/CBandGainTracker.h"
 
 #include <ostream>
 #include <string>

@@ -7,10 +7,10 @@
 #include "host/effects/CInProcessMBCEffect.h"
 #include "host/effects/Vst2HostedEffect.h"
 #include "host/effects/Vst3HostedEffect.h"
+#include "support/TempFolder.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 #include "tests/support/DpcTiming.h"
 #include "tests/support/SignalMeasures.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // history, readouts on); the 838 x 727 window goes to editor-main.png, then the system page to
 // editor-system.png. The meters, scopes, pattern editor and spectra must have drawn: lit pixels where the bare
 // background has none.
-#include "editor/system/CSysPageDisplay.h"
 #include "editor/common/EditorLayout.h"
+#include "editor/system/CSysPageDisplay.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/audio/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"

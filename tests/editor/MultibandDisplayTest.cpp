@@ -8,9 +8,9 @@
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"
-#include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/menus/COptionMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
+#include "host/HostApp.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/DemoSignal.h"
-#include "host/HostApp.h"
-#include "tests/host/HostTestSupport.h"
 #include "support/TempFolder.h"
+#include "tests/host/HostTestSupport.h"
 
 #include "framework/CPresetFormatFXP.h"
 

@@ -4,10 +4,10 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ResourceStore.h"
-#include "host/effects/CInProcessMBCEffect.h"
-#include "host/render/CRenderer.h"
 #include "host/audio/DemoSignal.h"
 #include "host/audio/Levels.h"
+#include "host/effects/CInProcessMBCEffect.h"
+#include "host/render/CRenderer.h"
 #include "support/TempFolder.h"
 #include "tools/make_init_preset/FactoryPresets.h"
 

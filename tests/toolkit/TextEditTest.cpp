@@ -6,9 +6,9 @@
 
 #include "platform/plat_textfield.h"
 #include "toolkit/drawing/CFontDesc.h"
+#include "toolkit/platform/Vesto_TextEditWin32.h"
 #include "toolkit/text/CTextEdit.h"
 #include "toolkit/text/Vesto_TextEdit.h"
-#include "toolkit/platform/Vesto_TextEditWin32.h"
 
 #include <gtest/gtest.h>
 

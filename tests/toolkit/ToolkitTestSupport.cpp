@@ -3,8 +3,8 @@
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "support/PngWriter.h"
-#include "toolkit/platform/CDragContainer.h"
 #include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/platform/CDragContainer.h"
 #include "toolkit/views/IFrame.h"
 
 #include <atomic>

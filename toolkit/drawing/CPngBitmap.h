@@ -14,8 +14,8 @@
 
 #include "canvas/VectorCanvas.h"
 #include "toolkit/base/CBaseObject.h"
-#include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/base/VestoGeometry.h"
+#include "toolkit/drawing/CPaintContext.h"
 
 #include <cstdint>
 

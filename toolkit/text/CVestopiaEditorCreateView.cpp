@@ -1,8 +1,8 @@
 // The editor's view factory: views built from construction records.
+#include "toolkit/text/Vesto_ParamDisplay.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CVestopiaEditor.h"
 #include "toolkit/views/VestoInfoRecords.h"
-#include "toolkit/text/Vesto_ParamDisplay.h"
 
 namespace Vesto {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "toolkit/base/CRgba.h"
-#include "toolkit/views/VestoEvents.h"
 #include "toolkit/base/VestoGeometry.h"
+#include "toolkit/views/VestoEvents.h"
 
 namespace Vesto {
 

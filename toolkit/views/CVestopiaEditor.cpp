@@ -4,8 +4,8 @@
 #include "framework/IdleList.h"
 #include "framework/NorixOS.h"
 #include "platform/plat_timer.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/IFrame.h"
 
 #include <algorithm>

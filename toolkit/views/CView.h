@@ -16,8 +16,8 @@
 #pragma once
 
 #include "toolkit/base/CBaseObject.h"
-#include "toolkit/views/VestoEvents.h"
 #include "toolkit/base/VestoGeometry.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <atomic>
 #include <cstdint>

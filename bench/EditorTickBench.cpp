@@ -28,8 +28,8 @@
 #include "platform/plat_window.h"
 #include "support/RegistryTestSandbox.h"
 #include "support/alloc/AllocationCounter.h"
-#include "toolkit/platform/IFrame.h"
 #include "toolkit/views/CFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "bench/EffectSetup.h"
 
 #include "engine/effect/CMBCPlugin.h"
-#include "host/DemoSignal.h"
-#include "host/ParameterSettings.h"
+#include "host/audio/DemoSignal.h"
+#include "host/parameters/ParameterSettings.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,9 +4,9 @@
 // defaults, with the transport playing and the editor closed.
 #pragma once
 
-#include "host/AudioBuffer.h"
-#include "host/CInProcessMBCEffect.h"
-#include "host/IHostedEffect.h"
+#include "host/audio/AudioBuffer.h"
+#include "host/common/IHostedEffect.h"
+#include "host/effects/CInProcessMBCEffect.h"
 
 #include <string>
 #include <vector>

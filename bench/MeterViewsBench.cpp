@@ -8,11 +8,11 @@
 // The views draw straight onto a draw context of their own (no frame: the frame's background under the dirty
 // rectangles is the toolkit's cost, measured by its own benchmark).
 #include "editor/bands/CAHRDisplay.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
-#include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"
+#include "editor/scopes/Vesto_MultiScope.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"

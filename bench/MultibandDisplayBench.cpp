@@ -3,16 +3,16 @@
 // pending; the whole display (top bar, main display, Mute/Solo strip) redrawn as the editor's 25 ms meter update
 // asks; and the analysers' feed at idle, pushSamples, per stereo sample. The draws run in an editor window at
 // 838 x 727 over the effect, as the editor places the display.
+#include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/multiband/SpectrumView.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/CVestopiaEditor.h"
 
 #include <benchmark/benchmark.h>

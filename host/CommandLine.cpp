@@ -1,39 +1,11 @@
 #include "host/CommandLine.h"
 
-#include "host/HostMessages.h"
+#include "host/common/HostMessages.h"
+#include "host/presets/BandPresets.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace Host {
-
-namespace {
-
-std::string trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return "";
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
-} // namespace
-
-bool parseNumber(const std::string& text, double& value)
-{
-    const std::string t = trim(text);
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
 
 bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error)
 {
@@ -171,22 +143,6 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
     return true;
 }
 
-bool parseAssignment(const std::string& text, ParameterAssignment& assignment, std::string& error)
-{
-    const size_t equals = text.rfind('=');
-    if (equals == std::string::npos) {
-        error = Messages::badAssignment(text);
-        return false;
-    }
-    assignment.key = trim(text.substr(0, equals));
-    assignment.value = trim(text.substr(equals + 1));
-    if (assignment.key.empty() || assignment.value.empty()) {
-        error = Messages::badAssignment(text);
-        return false;
-    }
-    return true;
-}
-
 std::string defaultOutputPath(const std::string& input)
 {
     if (input.empty())
@@ -195,19 +151,6 @@ std::string defaultOutputPath(const std::string& input)
     const size_t dot = input.find_last_of('.');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? input.substr(0, dot) : input) + "-oxr.wav";
-}
-
-const char* formatName(EffectFormat format)
-{
-    switch (format) {
-    case EffectFormat::Vst2:
-        return "vst2";
-    case EffectFormat::Vst3:
-        return "vst3";
-    case EffectFormat::InProcess:
-        break;
-    }
-    return "inproc";
 }
 
 } // namespace Host

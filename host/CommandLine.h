@@ -2,21 +2,14 @@
 // parameter key exists is checked later, against the effect.
 #pragma once
 
-#include "host/AudioFile.h"
-#include "host/BandPresets.h"
+#include "host/audio/AudioFile.h"
+#include "host/common/EffectFormat.h"
+#include "host/parameters/ParameterValues.h"
 
 #include <string>
 #include <vector>
 
 namespace Host {
-
-enum class EffectFormat { InProcess, Vst2, Vst3 };
-
-// One --set argument, split at its last '=' and trimmed.
-struct ParameterAssignment {
-    std::string key;
-    std::string value;
-};
 
 struct HostOptions {
     std::string input;  // empty: the demo signal; "-": standard input
@@ -42,17 +35,8 @@ constexpr int kMaxBlockFrames = 16384;
 // False with a message for an unknown option, a missing or malformed value, or a second input file.
 bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
-// "KEY=VALUE" into its parts; false with a message when there is no '=' or the key or the value is empty.
-bool parseAssignment(const std::string& text, ParameterAssignment& assignment, std::string& error);
-
-// A whole decimal number (surrounding blanks allowed), finite; false otherwise.
-bool parseNumber(const std::string& text, double& value);
-
 // The output file used when none is given: INPUT's path with its extension replaced by "-oxr.wav", or
 // "oxr-demo-out.wav" for the demo signal.
 std::string defaultOutputPath(const std::string& input);
-
-const char* formatName(EffectFormat format);
-
 
 } // namespace Host

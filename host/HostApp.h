@@ -7,7 +7,7 @@
 // --help, --version and --list-parameters print and stop.
 #pragma once
 
-#include "host/EffectLoader.h"
+#include "host/effects/EffectLoader.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 // oxr-render: renders an audio file, or the built-in demo signal, through the OXR multiband compressor and
 // prints what it measured. See --help.
 #include "host/HostApp.h"
-#include "host/SignalCleanup.h"
+#include "host/audio/SignalCleanup.h"
 
 #include <csignal>
 #include <iostream>

@@ -3,12 +3,12 @@
 // pixel it leaves outside its rectangle shows), and properties set up like the effect's.
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "framework/CProperty.h"
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/drawing/CRgba.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "support/ToolkitScene.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/views/CViewContainer.h"
 

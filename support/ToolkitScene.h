@@ -3,10 +3,10 @@
 // a modal view (about 200 views). Also the in-memory PNG encoder the tests and the benchmark share.
 #pragma once
 
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/drawing/PNGStreams.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/CView.h"
-#include "toolkit/platform/PNGStreams.h"
 
 #include <atomic>
 #include <string>

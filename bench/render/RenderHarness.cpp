@@ -11,7 +11,7 @@
 //       of each in times real time.
 //
 // The program measured is the oxr-render built beside this harness unless --program names another.
-#include "host/DemoSignal.h"
+#include "host/audio/DemoSignal.h"
 #include "support/process/RenderProcess.h"
 
 #include <sndfile.h>

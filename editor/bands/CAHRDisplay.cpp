@@ -1,14 +1,14 @@
 #include "editor/bands/CAHRDisplay.h"
 
-#include "editor/window/GuiColours.h"
-#include "editor/window/ViewClip.h"
+#include "editor/common/GuiColours.h"
+#include "editor/common/ViewClip.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoEvents.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 // come from any thread.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/controls/CControl.h"
 #include "toolkit/views/VestoInfoRecords.h"
 

@@ -1,7 +1,7 @@
 #include "editor/bands/Vesto_RatioGraph.h"
 
 #include "canvas/VectorCanvas.h"
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CPaintContext.h"
 

@@ -1,7 +1,7 @@
 #include "editor/meters/CDualLEDVU.h"
 
-#include "editor/window/ViewClip.h"
-#include "editor/window/ViewMarks.h"
+#include "editor/common/ViewClip.h"
+#include "editor/common/ViewMarks.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "toolkit/drawing/CPngBitmap.h"

@@ -21,7 +21,7 @@
 // through atomics.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>

@@ -10,7 +10,7 @@
 // another thread a mark for the UI thread's next pass); drawing belongs to the UI thread.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/views/CView.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 
-#include "editor/window/ViewClip.h"
-#include "editor/window/ViewMarks.h"
+#include "editor/common/ViewClip.h"
+#include "editor/common/ViewMarks.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/views/VestoClock.h"

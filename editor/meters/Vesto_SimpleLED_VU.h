@@ -22,7 +22,7 @@
 // smoothing and the linked view are set by the builder before the meter is fed.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/views/CView.h"
 
 #include <atomic>

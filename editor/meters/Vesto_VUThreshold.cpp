@@ -1,6 +1,6 @@
 #include "editor/meters/Vesto_VUThreshold.h"
 
-#include "editor/window/ViewClip.h"
+#include "editor/common/ViewClip.h"
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"

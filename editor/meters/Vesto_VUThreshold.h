@@ -6,7 +6,7 @@
 // Threads: the control base applies the parameters' notifications on the UI thread, so everything here runs there.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 #include "toolkit/controls/CControl.h"
 #include "toolkit/views/VestoInfoRecords.h"
 

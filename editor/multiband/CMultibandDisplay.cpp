@@ -1,9 +1,9 @@
 #include "editor/multiband/CMultibandDisplay.h"
 
+#include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
-#include "editor/window/EditorLayout.h"
 #include "framework/CStereoBuffer.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 // setBandLevels and setBandPeaks only write atomics, so another thread may call them too.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/CViewContainer.h"
 
 class CMBCPlugin;

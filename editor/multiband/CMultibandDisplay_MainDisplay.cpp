@@ -1,14 +1,14 @@
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 
+#include "editor/common/GuiColours.h"
+#include "editor/common/ViewMarks.h"
 #include "editor/multiband/CMultibandDisplay.h"
-#include "editor/window/ViewMarks.h"
-#include "editor/window/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 #include <climits>

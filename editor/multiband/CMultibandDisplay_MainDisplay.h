@@ -28,8 +28,8 @@
 //     thread at the next idle pass.
 #pragma once
 
+#include "editor/common/StaticLayer.h"
 #include "editor/multiband/SpectrumView.h"
-#include "editor/window/StaticLayer.h"
 #include "toolkit/controls/CControl.h"
 
 #include <atomic>

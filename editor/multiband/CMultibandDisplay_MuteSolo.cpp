@@ -1,12 +1,12 @@
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 
+#include "editor/common/GuiColours.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
-#include "editor/window/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "framework/ParameterChangeListener.h"
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/CUiHandOver.h"
 #include "toolkit/views/CView.h"
 

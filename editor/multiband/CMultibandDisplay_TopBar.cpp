@@ -1,19 +1,19 @@
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
 
+#include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/ResourceStore.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
-#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 

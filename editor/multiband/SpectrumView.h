@@ -18,8 +18,8 @@
 #pragma once
 
 #include "framework/CChannelBufferSet.h"
-#include "toolkit/drawing/CRgba.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CRgba.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,16 +1,16 @@
 #include "editor/presets/CMemorySwitch.h"
 
 #include "core/CorePath.h"
+#include "editor/common/EditorIds.h"
 #include "editor/presets/CPresetManager.h"
-#include "editor/window/EditorIds.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
+#include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/menus/CFileSelector.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/menus/CMenuItem.h"
 #include "toolkit/menus/COptionMenu.h"
-#include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoClock.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
-#include "editor/window/EditorIds.h"
+#include "editor/common/EditorIds.h"
 #include "editor/presets/PresetMessages.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"

@@ -1,8 +1,8 @@
 #include "editor/scopes/ScopeCommon.h"
 
 #include "dspvector/DspVector.h"
-#include "editor/window/GuiColours.h"
-#include "toolkit/text/CFontDesc.h"
+#include "editor/common/GuiColours.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>

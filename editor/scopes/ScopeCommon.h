@@ -2,7 +2,7 @@
 // per screen column, an aligned sample buffer that frees itself, and the time marks both draw.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 class CPaintContext;
 

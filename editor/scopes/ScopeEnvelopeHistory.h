@@ -25,9 +25,9 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
+#include "editor/common/StaticLayer.h"
 #include "editor/scopes/ScopeHistoryBase.h"
-#include "editor/window/StaticLayer.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <memory>
 #include <vector>

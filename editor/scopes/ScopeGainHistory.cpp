@@ -1,6 +1,6 @@
 #include "editor/scopes/ScopeGainHistory.h"
 
-#include "editor/window/GuiColours.h"
+#include "editor/common/GuiColours.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 

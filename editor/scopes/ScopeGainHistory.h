@@ -11,8 +11,8 @@
 #pragma once
 
 #include "editor/scopes/ScopeHistoryBase.h"
-#include "toolkit/views/CBaseObject.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "editor/scopes/Vesto_MultiScope.h"
 
-#include "editor/window/ViewClip.h"
+#include "editor/common/ViewClip.h"
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CPngBitmap.h"
 

@@ -1,9 +1,9 @@
 #include "editor/system/CSysPageDisplay.h"
 
+#include "editor/common/GuiColours.h"
+#include "editor/common/ViewMarks.h"
 #include "editor/system/CSysPageFolderItem.h"
 #include "editor/system/CSysPageSupportItem.h"
-#include "editor/window/GuiColours.h"
-#include "editor/window/ViewMarks.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CPropertyManager.h"

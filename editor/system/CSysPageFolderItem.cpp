@@ -2,14 +2,14 @@
 
 #include "core/CoreDirectory.h"
 #include "core/CoreMessageBox.h"
+#include "editor/common/GuiColours.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
-#include "toolkit/menus/CFileSelector.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/menus/CFileSelector.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #include "editor/system/CSysPageItem.h"
 
+#include "editor/common/GuiColours.h"
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/GuiColours.h"
 #include "editor/system/Vesto_MiniDial.h"
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 // readings its display frame kept. They store one float each and leave the drawing to the draw.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "editor/system/CSysPageSupportItem.h"
 
-#include "editor/window/GuiColours.h"
-#include "toolkit/views/VestoEvents.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/CMBCPlugin.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/drawing/CPaintContext.h"
 #include "framework/ProductIdentity.h"
+#include "toolkit/drawing/CFontDesc.h"
+#include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/VestoEvents.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "editor/system/Vesto_MiniDial.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/VestoDrawing.h"
 #include "toolkit/text/Vesto_TextEdit.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,8 +17,8 @@
 // (the owner's idle pass takes the dial's marks, see takeMarks).
 #pragma once
 
+#include "toolkit/base/CRgba.h"
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
 #include "toolkit/views/VestoInfoRecords.h"
 
 namespace Vesto {

@@ -1,8 +1,8 @@
 #include "editor/window/CMBCEditor.h"
 
-#include "editor/window/CMBCFrame.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/CMBCFrame.h"
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/ProductIdentity.h"

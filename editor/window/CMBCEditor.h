@@ -21,10 +21,12 @@
 #pragma once
 
 #include "core/CoreThreads.h"
+#include "editor/common/EditorBuildPieces.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/SharedBitmaps.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/window/CDisplayFrame.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/window/IEditorUpdateNotifier.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
@@ -67,39 +69,9 @@ public:
     // The meter counter after a build: beyond any interval, so the first block updates the meters.
     static constexpr int kMeterCounterStart = 32000;
 
-    // The shared bitmaps, in loading order.
-    enum SharedBitmap : int {
-        kBackgroundBitmap,
-        kSmallDialBitmap,
-        kPowerButtonBitmap,
-        kThresholdHandleBitmap,
-        kScopeButtonsBitmap,
-        kClipBitmap,
-        kScopeBitmap,
-        kMixDialBitmap,
-        kZoomDialBitmap,
-        kVerticalDipBitmap,
-        kHorizontalDipBitmap,
-        kSystemButtonBitmap,
-        kMemoryButtonBitmap,
-        kGainDialBitmap,
-        kPanDialBitmap,
-        kLeftVuBitmap,
-        kRightVuBitmap,
-        kLevelMeterBitmap,
-        kCompMeterBitmap,
-        kLimiterMeterBitmap,
-        kDpcBackBitmap,
-        kDpcButtonBitmap,
-        kEnvelopeHandleBitmap,
-        kArrowLeftBitmap,
-        kArrowRightBitmap,
-        kArrowDownBitmap,
-        kArrowLeftBigBitmap,
-        kArrowRightBigBitmap,
-        kArrowDownBigBitmap,
-        kSharedBitmapCount,
-    };
+    // The shared bitmaps, in loading order (EditorBitmaps::SharedBitmap), as members of the editor.
+    using SharedBitmap = EditorBitmaps::SharedBitmap;
+    using enum EditorBitmaps::SharedBitmap;
 
     // [main thread] Builds everything below for effect (may be null: no listener registrations, no preset folders).
     explicit CMBCEditor(CMBCPlugin* effect);
@@ -129,14 +101,9 @@ public:
     void clearWindow();
 
     // ---- Pieces of the build [UI thread] ----
-    // One band panel (built in editor/bands/): band 0..3 at column x (209 x band) with the band's parameters at the
-    // band-1 id plus parameterOffset (19 x band).
+    // One band panel (built in editor/bands/BandPanel.cpp): band 0..3 at column x (209 x band) with the band's
+    // parameters at the band-1 id plus parameterOffset (19 x band). The views the feeds reach are kept.
     void buildBandPanel(CFrame* frame, int x, int parameterOffset, int band);
-    // A 128-frame small dial in container where the layout's band dial row puts it, bound to parameter: with a
-    // detent at the parameter's default when the row asks for one and, when it asks for a readout, a value field
-    // above it that shows while "SHOWREADOUTS" is on and takes typed values.
-    Vesto::Vesto_AnimKnob* addSmallDial(Vesto::CViewContainer* container, const EditorLayout::BandDial& dial,
-                                        Norix::CProperty* parameter, bool stepped, Norix::CProperty* activeParameter);
     // A 128-frame large dial at (x, y): the zoom dial strip (no readout) or the mix dial strip with its value to
     // the right.
     Vesto::Vesto_AnimKnob* addLargeDial(Vesto::CViewContainer* container, int x, int y, Norix::CProperty* parameter,
@@ -252,11 +219,8 @@ private:
     void applyHandedOver(Norix::CProperty*) override { applyRatioStepping(); }
     void applyAllHandedOver() override { applyRatioStepping(); }
     void handOverMarked() noexcept override {}
-    // [UI thread] The record of a band's compressor or DPC preset browser: the small arrows, the band's manager and
-    // name.
-    CPresetBrowser::CInfo bandBrowserRecord(const EditorLayout::Rect& rect, const EditorLayout::Point& buttons,
-                                            CPresetManager* manager, Norix::CProperty* name, Vesto::CView* nameField,
-                                            int32_t kind, CFrame* frame);
+    // [UI thread] What the builds make their views with: this editor and the shared bitmaps.
+    EditorBuild::Kit buildKit();
     // [UI thread] The views of the window outside the band panels.
     void buildMainWindow(CFrame* frame);
     // [UI thread] Row 22 of the build, above every other view: the update notifier's views, their notification kept in

@@ -4,7 +4,7 @@
 // the editor has no notifier and builds no update views.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 namespace Vesto {
 class CView;

@@ -1,12 +1,12 @@
 #include "tests/adapters/EditorX11Support.h"
 
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
 #include "editor/system/CSysPageFolderItem.h"
 #include "editor/window/CMBCEditor.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
 #include "framework/CProperty.h"
@@ -18,7 +18,7 @@
 #include "toolkit/platform/CNativeLook.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CViewContainer.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <xcb/xcb.h>
 

@@ -3,7 +3,7 @@
 // always had (stored automation is keyed by them).
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>

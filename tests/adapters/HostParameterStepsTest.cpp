@@ -5,7 +5,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 #include "platform/vst3/vst3_string.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 

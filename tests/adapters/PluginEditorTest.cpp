@@ -2,7 +2,7 @@
 // effect sets up the preset folders under the content root. This test program runs in a home sandbox (the plug-in
 // library's own stand-ins read the environment), so those folders and the registry value land in a temporary
 // folder, never in the real home folder.
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 #include "tests/support/HomeSandbox.h"
 
 #include <gtest/gtest.h>

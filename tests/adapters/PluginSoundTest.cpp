@@ -4,13 +4,13 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/CProperty.h"
-#include "host/CInProcessMBCEffect.h"
-#include "host/Vst2HostedEffect.h"
-#include "host/Vst3HostedEffect.h"
+#include "host/effects/CInProcessMBCEffect.h"
+#include "host/effects/Vst2HostedEffect.h"
+#include "host/effects/Vst3HostedEffect.h"
+#include "support/TempFolder.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 #include "tests/support/DpcTiming.h"
 #include "tests/support/SignalMeasures.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // 0 and then all to 1), read back, saved, loaded into a fresh instance and saved again. The second instance reads
 // back every value the first did and saves the same bytes, whatever way the first came to its values; a switch
 // reads back the step it applies from the moment it is set.
-#include "host/ProductParameters.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
+#include "host/parameters/ProductParameters.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>

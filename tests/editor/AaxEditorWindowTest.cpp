@@ -13,7 +13,7 @@
 #include "tests/support/x11/XvfbServer.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/views/CFrame.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <gtest/gtest.h>
 

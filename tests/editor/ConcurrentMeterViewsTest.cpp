@@ -11,12 +11,12 @@
 // the floor before the next level arrived.) ThreadSanitizer checks the shared data; the test checks that nothing
 // was allocated on the audio thread and that the views still hold together.
 #include "editor/bands/CAHRDisplay.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
-#include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "editor/meters/Vesto_VUThreshold.h"
+#include "editor/scopes/Vesto_MultiScope.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"

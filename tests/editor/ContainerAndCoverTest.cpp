@@ -1,8 +1,8 @@
 // The plug-in container and the blackout cover, built through the view factory in a headless frame: the
 // container's visibility by its parameter, the cover's three rules (visible, overlay drawn, clicks passing) for
 // both panel modes, and changes made on another thread reaching both at the idle pass.
-#include "editor/window/CBlackoutControl.h"
-#include "editor/window/Vesto_Container.h"
+#include "editor/common/CBlackoutControl.h"
+#include "editor/common/Vesto_Container.h"
 #include "framework/CProperty.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 

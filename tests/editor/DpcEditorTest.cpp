@@ -4,7 +4,7 @@
 // changes nothing, 400 pixels span the range, up raises the handle on either slope), the play marker, the veil
 // while inactive, and the view marked dirty at every drag step.
 #include "editor/bands/CAHRDisplay.h"
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"

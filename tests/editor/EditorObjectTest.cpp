@@ -1,11 +1,11 @@
 // The compressor editor object: what the effect gets from the factory, its own properties, opening headless at
 // 838 x 727 with a CMBCFrame, hints reaching "READOUT", close holding the meter lock, the preset folders it sets
 // up, and the bitmaps shared by every editor of the library.
+#include "editor/common/CMBCFrame.h"
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/GuiColours.h"
 #include "editor/window/CMBCEditor.h"
-#include "editor/window/CMBCFrame.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
-#include "editor/window/GuiColours.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "tests/editor/EditorTestSupport.h"

@@ -1,8 +1,8 @@
 #include "tests/editor/EditorWindowSupport.h"
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "toolkit/views/CFrame.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 // history, readouts on); the 838 x 727 window goes to editor-main.png, then the system page to
 // editor-system.png. The meters, scopes, pattern editor and spectra must have drawn: lit pixels where the bare
 // background has none.
+#include "editor/common/EditorLayout.h"
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/window/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
-#include "host/DemoSignal.h"
+#include "host/audio/DemoSignal.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/testhost/TestHost.h"
 #include "toolkit/drawing/CPngBitmap.h"

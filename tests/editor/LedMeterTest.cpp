@@ -1,8 +1,8 @@
 // The stereo LED meter and the clip light: how levels map onto the 28 segments, the holds and their fall on the
 // stepped clock, the density style, the collecting of sample blocks, the style switch, the slices drawn in
 // register with the lit image and never outside the meter, and the clip glow's flare and fade.
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"

@@ -9,11 +9,11 @@
 // Checks: the scopes show the same history at every rate (they count columns in the effect's rate), and no pixel
 // outside the views' rectangles differs from the sheet drawn before any signal.
 #include "editor/bands/CAHRDisplay.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/CDualLEDVU.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/meters/Vesto_ClipLED.h"
-#include "editor/scopes/Vesto_MultiScope.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"
+#include "editor/scopes/Vesto_MultiScope.h"
 #include "engine/dynamics/CDpcPattern.h"
 #include "framework/CStereoBuffer.h"
 #include "support/MeterViewsSupport.h"

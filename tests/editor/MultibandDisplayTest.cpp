@@ -2,15 +2,15 @@
 // and solo rules, mute and solo outliving the editor, band count and splitter changes from the menus and from the
 // host, the top bar's switch, indicator and fades, the main display's axis and gain mappings, its drags and hints,
 // the level readings and the spectrum feeds, copies, and a picture of it fed with test signals.
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/crossover/CrossoverPresetTable.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"
-#include "toolkit/menus/COptionMenu.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/menus/COptionMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/editor/MultibandTestSupport.h"
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
 // The preset menu button and the preset browsers in the open headless editor, with the real effect on a temporary
 // content root: a scripted user clicks, chooses from the pop-up menus (recorded as the model the native menu
 // shows), answers the message boxes and the save dialog and types into the native name field.
-#include "editor/window/CBlackoutControl.h"
+#include "editor/common/CBlackoutControl.h"
+#include "editor/common/EditorIds.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/presets/CMemorySwitch.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
-#include "editor/window/EditorIds.h"
-#include "editor/window/EditorLayout.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPresetChunk.h"
@@ -19,10 +19,10 @@
 #include "platform/plat_textfield.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/menus/CFileSelector.h"
 #include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/menus/CFileSelector.h"
 #include "toolkit/text/Vesto_TextEdit.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,14 +1,14 @@
 // The transfer curve of a band panel, made from its record in the open headless editor and bound to the effect's
 // band parameters: its slopes, knee and range, the soft knee, a graph without a threshold, changes from another
 // thread, the copy, and the curve by pixels (with a sheet of curves written to transfer-curves.png).
-#include "editor/window/EditorLayout.h"
-#include "editor/window/GuiColours.h"
 #include "editor/bands/Vesto_RatioGraph.h"
+#include "editor/common/EditorLayout.h"
+#include "editor/common/GuiColours.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // columns (0.5 drawn a third deep, -48 dB and below at full depth and never past the bottom, 1.0 not at all), the
 // scale lines, visibility emptying both histories, display types that draw nothing while collecting, resizing,
 // the rate followed from the effect behind the frame, and copies that share nothing.
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/scopes/ScopeCommon.h"
 #include "editor/scopes/Vesto_MultiScope.h"
 #include "support/MeterViewsSupport.h"

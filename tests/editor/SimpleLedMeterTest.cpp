@@ -2,7 +2,7 @@
 // channel places by the editor's constructor values, the smoothing and the peak hold on the stepped clock, the
 // spans drawn for a value (cut to the meter: no pixel outside it at full scale), the threshold meter's drag, hint
 // and level.
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "editor/meters/Vesto_SimpleLED_VU.h"
 #include "editor/meters/Vesto_VUThreshold.h"
 #include "support/MeterViewsSupport.h"

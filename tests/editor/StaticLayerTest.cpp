@@ -3,8 +3,8 @@
 // draws with the layer dropped (both drawn over the same pixels), draw after draw while the pictures move, and again
 // after each change that must draw the layer anew (the rate, the view's place, the scope's window); a layer is kept
 // only from a draw that drew all of the view, over a background that covers it opaquely.
+#include "editor/common/StaticLayer.h"
 #include "editor/scopes/Vesto_MultiScope.h"
-#include "editor/window/StaticLayer.h"
 #include "engine/effect/MBCParamTable.h"
 #include "support/MeterViewsSupport.h"
 #include "tests/editor/MultibandTestSupport.h"

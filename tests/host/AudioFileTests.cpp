@@ -1,5 +1,5 @@
-#include "host/AudioFile.h"
-#include "host/CWavFileWriter.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/CWavFileWriter.h"
 
 #include "support/TempFolder.h"
 

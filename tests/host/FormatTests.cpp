@@ -1,13 +1,13 @@
 // oxr-render through the built plug-in, in all three formats: one command line renders one file (at any block
 // size), every key of the parameter table can be named, and each interface's limits are refused with their reason.
 #include "engine/effect/MBCParamTable.h"
-#include "host/AudioFile.h"
-#include "host/DemoSignal.h"
-#include "host/EffectLoader.h"
 #include "host/HostApp.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/DemoSignal.h"
+#include "host/effects/EffectLoader.h"
+#include "support/TempFolder.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/host/PresetCorpus.h"
-#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "host/AudioFile.h"
-#include "host/DemoSignal.h"
 #include "host/HostApp.h"
-#include "tests/host/HostTestSupport.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/DemoSignal.h"
 #include "support/TempFolder.h"
+#include "tests/host/HostTestSupport.h"
 
 #include "framework/CPresetFormatFXP.h"
 

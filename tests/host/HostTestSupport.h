@@ -1,11 +1,11 @@
 // Helpers of the host tests: effects behind the host's interface and a way to run oxr-render in-process.
 #pragma once
 
-#include "host/CInProcessEffect.h"
-#include "host/EffectLoader.h"
 #include "host/HostApp.h"
-#include "tests/testhost/TestPlugin.h"
+#include "host/effects/CInProcessEffect.h"
+#include "host/effects/EffectLoader.h"
 #include "tests/host/DelayingPlugin.h"
+#include "tests/testhost/TestPlugin.h"
 
 #include <memory>
 #include <sstream>

@@ -1,8 +1,8 @@
 // Levels, the demo signal, the render loop's transport and output alignment, on known signals.
 #include "framework/CProcessContext.h"
-#include "host/CRenderer.h"
-#include "host/DemoSignal.h"
-#include "host/Levels.h"
+#include "host/audio/DemoSignal.h"
+#include "host/audio/Levels.h"
+#include "host/render/CRenderer.h"
 #include "tests/host/HostTestSupport.h"
 
 #include <gtest/gtest.h>

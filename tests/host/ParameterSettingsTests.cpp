@@ -1,7 +1,7 @@
-#include "host/CInProcessMBCEffect.h"
-#include "host/ParameterSettings.h"
-#include "host/ParameterValues.h"
-#include "host/ProductParameters.h"
+#include "host/effects/CInProcessMBCEffect.h"
+#include "host/parameters/ParameterSettings.h"
+#include "host/parameters/ParameterValues.h"
+#include "host/parameters/ProductParameters.h"
 
 #include "framework/CProperty.h"
 

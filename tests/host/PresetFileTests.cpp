@@ -1,4 +1,4 @@
-#include "host/PresetFile.h"
+#include "host/presets/PresetFile.h"
 #include "support/TempFolder.h"
 
 #include "framework/CPresetFormatFXP.h"

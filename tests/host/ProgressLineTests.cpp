@@ -1,5 +1,5 @@
 // The progress line: its text, and how often it is rewritten, on a clock the test steps.
-#include "host/CProgressLine.h"
+#include "host/render/CProgressLine.h"
 
 #include <gtest/gtest.h>
 

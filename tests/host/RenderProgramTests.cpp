@@ -4,15 +4,15 @@
 // too large for the effect, the preset folder it lists, and the main job's demo renders.
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"
-#include "host/AudioFile.h"
-#include "host/CAudioFileReader.h"
-#include "host/EffectLoader.h"
 #include "host/HostApp.h"
-#include "host/Levels.h"
-#include "tests/host/HostTestSupport.h"
-#include "support/process/RenderProcess.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/CAudioFileReader.h"
+#include "host/audio/Levels.h"
+#include "host/effects/EffectLoader.h"
 #include "support/RegistryTestSandbox.h"
 #include "support/TempFolder.h"
+#include "support/process/RenderProcess.h"
+#include "tests/host/HostTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

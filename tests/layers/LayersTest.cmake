@@ -11,6 +11,10 @@
 # including one when there is one; anything else (system and dependency headers, generated headers of no folder)
 # is not ours and is passed over.
 #
+# Inside a layer, each folder it names is a room (NORIX_ROOM_ON_<folder> lists the rooms of its layer it stands
+# on): a file may include its own room and the rooms its room stands on, directly or through other rooms, and no
+# other room of its own layer.
+#
 # With NORIX_EXPECTED the test passes when it finds exactly the faults listed in that file (one a line, as they are
 # reported; '#' begins a comment line): the checker's own test on a small tree of its own.
 cmake_minimum_required(VERSION 3.25)
@@ -55,18 +59,34 @@ foreach(layer IN LISTS NORIX_LAYERS)
   endif()
 endforeach()
 
-# The layer of a file of the tree (a path from the tree's root): that of its folder or of the nearest parent folder
-# a layer names; empty for none.
-function(norix_layer_of path out)
+# What each room stands on: itself and the rooms it names, directly or through other rooms.
+foreach(room IN LISTS folders)
+  set(seen ${room})
+  set(pending ${NORIX_ROOM_ON_${room}})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST seen)
+      list(APPEND seen ${next})
+      list(APPEND pending ${NORIX_ROOM_ON_${next}})
+    endif()
+  endwhile()
+  set("room_sees_${room}" ${seen})
+endforeach()
+
+# The layer and the room of a file of the tree (a path from the tree's root): its folder, or the nearest parent
+# folder a layer names, and that folder's layer; both empty for none.
+function(norix_layer_of path out room_out)
   get_filename_component(dir "${path}" DIRECTORY)
   while(NOT dir STREQUAL "")
     if(DEFINED "owner_${dir}")
       set(${out} "${owner_${dir}}" PARENT_SCOPE)
+      set(${room_out} "${dir}" PARENT_SCOPE)
       return()
     endif()
     get_filename_component(dir "${dir}" DIRECTORY)
   endwhile()
   set(${out} "" PARENT_SCOPE)
+  set(${room_out} "" PARENT_SCOPE)
 endfunction()
 
 set(include_pattern "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">]")
@@ -83,7 +103,7 @@ foreach(dir IN LISTS folders)
     endif()
     set("read_${source}" TRUE)
     math(EXPR file_count "${file_count} + 1")
-    norix_layer_of("${source}" from)
+    norix_layer_of("${source}" from from_room)
     get_filename_component(source_dir "${source}" DIRECTORY)
     file(STRINGS ${NORIX_SOURCE_DIR}/${source} lines REGEX "${include_pattern}")
     foreach(line IN LISTS lines)
@@ -111,11 +131,14 @@ foreach(dir IN LISTS folders)
         continue()
       endif()
       math(EXPR include_count "${include_count} + 1")
-      norix_layer_of("${path}" to)
+      norix_layer_of("${path}" to to_room)
       if(to STREQUAL "")
         list(APPEND faults "${source} (${from}) includes ${path}, which is in no layer")
       elseif(NOT to IN_LIST "sees_${from}")
         list(APPEND faults "${source} (${from}) includes ${path} (${to}), a layer ${from} does not link")
+      elseif(to STREQUAL from AND NOT to_room IN_LIST "room_sees_${from_room}")
+        list(APPEND faults
+             "${source} (${from_room}) includes ${path} (${to_room}), a room ${from_room} does not stand on")
       endif()
     endforeach()
   endforeach()
@@ -152,6 +175,6 @@ if(DEFINED NORIX_EXPECTED)
 elseif(faults)
   list(LENGTH faults fault_count)
   list(JOIN faults "\n  " fault_text)
-  message(FATAL_ERROR "${fault_count} includes of a layer the including file's layer does not stand on:\n  "
-                      "${fault_text}")
+  message(FATAL_ERROR "${fault_count} includes of a layer or room that the including file's layer or room does not "
+                      "stand on:\n  ${fault_text}")
 endif()

@@ -1,7 +1,7 @@
 // The editor's artwork in the resource archive: every image at its layout size, knob strips on the shared sweep,
 // lit meter images in register with the unlit LEDs of the background, and the generator's output reproduced byte
 // for byte.
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "framework/ResourceStore.h"
 #include "support/TempFolder.h"
 #include "tools/make_artwork/Artwork.h"

@@ -1,8 +1,8 @@
 // Reference counting, the rectangle and point rules the toolkit relies on, and colours from hue, saturation and
 // value.
-#include "toolkit/views/CBaseObject.h"
-#include "toolkit/drawing/CRgba.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/CRgba.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <gtest/gtest.h>
 

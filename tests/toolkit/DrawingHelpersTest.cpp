@@ -3,10 +3,10 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/text/CTextLabel.h"
 #include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/text/CTextLabel.h"
 #include "toolkit/text/Vesto_Label.h"
 #include "toolkit/text/Vesto_ParamDisplay.h"
 

@@ -3,7 +3,7 @@
 #include "framework/CResourceArchive2.h"
 #include "framework/ResourceStore.h"
 #include "support/TempFolder.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 
 #include <gtest/gtest.h>
 

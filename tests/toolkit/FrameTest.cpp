@@ -3,8 +3,8 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/views/IFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // fixed-capacity list of dirty rectangles.
 #include "platform/plat_window.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "toolkit/platform/CDirtyRectHelper.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/ImagePixelOps.h"
+#include "toolkit/drawing/CDirtyRectHelper.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/drawing/ImagePixelOps.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPathBuilder.h"
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 
 #include <gtest/gtest.h>
 

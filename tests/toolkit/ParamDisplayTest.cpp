@@ -4,12 +4,12 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/text/CTextLabel.h"
-#include "toolkit/views/VestoInfoRecords.h"
 #include "toolkit/text/Vesto_Label.h"
 #include "toolkit/text/Vesto_ParamDisplay.h"
+#include "toolkit/views/VestoInfoRecords.h"
 
 #include <gtest/gtest.h>
 

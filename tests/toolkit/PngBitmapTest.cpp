@@ -8,7 +8,7 @@
 #include "platform/plat_resource.h"
 #include "support/TempFolder.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/platform/PNGStreams.h"
+#include "toolkit/drawing/PNGStreams.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

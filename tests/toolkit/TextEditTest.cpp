@@ -5,10 +5,10 @@
 #include "tests/toolkit/ControlTestSupport.h"
 
 #include "platform/plat_textfield.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
+#include "toolkit/platform/Vesto_TextEditWin32.h"
 #include "toolkit/text/CTextEdit.h"
 #include "toolkit/text/Vesto_TextEdit.h"
-#include "toolkit/platform/Vesto_TextEditWin32.h"
 
 #include <gtest/gtest.h>
 

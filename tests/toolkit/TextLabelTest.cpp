@@ -2,7 +2,7 @@
 // record, and its drawing.
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/text/CTextLabel.h"
 #include "toolkit/text/Vesto_Label.h"
 

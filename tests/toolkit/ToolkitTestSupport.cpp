@@ -3,9 +3,9 @@
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "support/PngWriter.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/platform/CDragContainer.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <atomic>
 #include <cstring>

@@ -4,12 +4,12 @@
 // computes the pixels and by the extent of the text.
 #include "tests/toolkit/ControlTestSupport.h"
 
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/menus/COptionMenu.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/menus/COptionMenu.h"
 #include "toolkit/text/CTextEdit.h"
-#include "toolkit/views/CViewContainer.h"
 #include "toolkit/text/Vesto_TextEdit.h"
+#include "toolkit/views/CViewContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 #include "update/views/CEditorUpdateNotifier.h"
 #include "update/views/CProgressMeter.h"
 #include "update/views/CUpdateInfoIcon.h"

@@ -6,7 +6,7 @@
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "tests/update/SessionTestFixture.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/platform/CWin32Bitmap.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/views/TimerService.h"
 #include "update/views/CProgressMeter.h"
 #include "update/views/CUpdateInfoIcon.h"

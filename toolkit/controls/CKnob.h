@@ -7,8 +7,8 @@
 // the value grow clockwise on screen.
 #pragma once
 
+#include "toolkit/base/CRgba.h"
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
 
 namespace Vesto {
 

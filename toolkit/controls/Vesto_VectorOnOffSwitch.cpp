@@ -1,12 +1,12 @@
 #include "toolkit/controls/Vesto_VectorOnOffSwitch.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/views/VestoClock.h"
 #include "toolkit/drawing/VestoDrawing.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/views/VestoClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,8 +15,8 @@
 // bitmap styles draw at alpha 60 while inactive (the on image at a quarter of its level).
 #pragma once
 
+#include "toolkit/base/CRgba.h"
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
 #include "toolkit/views/VestoInfoRecords.h"
 
 namespace Vestopia {

@@ -1,11 +1,9 @@
 #include "toolkit/drawing/CPaintContext.h"
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPathBuilder.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,38 +25,7 @@ constexpr size_t kMaxLineBytes = 1023;
 
 } // namespace
 
-CPaintContext::CPaintContext(CFrame* owner, PlatSurface* system, void* windowHandle)
-    : systemContext(system), window(windowHandle), frame(owner)
-{
-    clipRect = frameSize();
-    if (frame != nullptr) {
-        CViewRect bounds;
-        if (IFrame* platform = frame->getPlatformFrame(); platform != nullptr && platform->getSize(bounds))
-            screenOffset = bounds.getTopLeft();
-        canvas = frame->getCanvas();
-        offscreen = frame->getOffscreen();
-    }
-    if (canvas == nullptr) {
-        offscreen = new CWin32Bitmap();
-        offscreen->create(static_cast<int>(clipRect.getWidth()), static_cast<int>(clipRect.getHeight()));
-        canvas = new VectorCanvas();
-        offscreen->attachCanvas(*canvas);
-        ownsCanvas = true;
-    }
-    lineColor = whiteColor;
-    canvas->setLineColorRGBA(255, 255, 255, 255);
-    lineWidth = 1.0;
-    canvas->setLineWidth(1.0);
-    fillColor = blackColor;
-    canvas->setFillColorRGBA(0, 0, 0, 255);
-    fontColor = whiteColor;
-    font = defaultFont;
-    font->setStyle(0);
-    fontSize = font->getSize();
-    selectCanvasFont();
-    drawMode = 0;
-    canvas->setBlendMode(kBlendAlpha);
-}
+// The constructor and frameSize, which read the frame, live with it (toolkit/views/CPaintContextFrame.cpp).
 
 CPaintContext::~CPaintContext()
 {
@@ -87,11 +54,6 @@ void CPaintContext::copyToScreen(PlatSurface* deviceContext)
 }
 
 // ---- State ----
-
-CViewRect CPaintContext::frameSize() const
-{
-    return frame != nullptr ? frame->getViewSize() : CViewRect(0.0, 0.0, 1000.0, 1000.0);
-}
 
 CViewRect& CPaintContext::getClipRect(CViewRect& out) const
 {

@@ -18,9 +18,9 @@
 // [UI thread] A context has no lock; the frame holds its draw lock while views draw into its canvas.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
-#include "toolkit/drawing/CRgba.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/CRgba.h"
+#include "toolkit/base/VestoGeometry.h"
 
 class CFrame;
 class VectorCanvas;

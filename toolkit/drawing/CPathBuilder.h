@@ -2,7 +2,7 @@
 // draws it with a style and an opacity.
 #pragma once
 
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 

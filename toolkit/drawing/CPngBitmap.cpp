@@ -1,7 +1,7 @@
 #include "toolkit/drawing/CPngBitmap.h"
 
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/PNGStreams.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
+#include "toolkit/drawing/PNGStreams.h"
 
 #include <png.h>
 

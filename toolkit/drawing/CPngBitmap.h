@@ -13,9 +13,9 @@
 #pragma once
 
 #include "canvas/VectorCanvas.h"
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/VestoGeometry.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/views/VestoGeometry.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "canvas/VectorCanvas.h"
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // [UI thread] Drawing belongs to the UI thread.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CRgba.h"
+#include "toolkit/base/VestoGeometry.h"
 
 class CPaintContext;
 

@@ -3,7 +3,7 @@
 // its entries, an entry one to its submenu and one to its icon.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "toolkit/menus/COptionMenu.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/views/CFrame.h"
-#include "toolkit/menus/CMenuItem.h"
 #include "toolkit/drawing/CPngBitmap.h"
-#include "toolkit/platform/IOSOptionMenu.h"
+#include "toolkit/menus/CMenuItem.h"
+#include "toolkit/menus/IOSOptionMenu.h"
+#include "toolkit/views/CFrame.h"
 
 #include <algorithm>
 #include <cmath>

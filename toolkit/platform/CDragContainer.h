@@ -3,7 +3,7 @@
 // data of the item it handed out last; a view that wants to keep an item copies it.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,15 @@
 #include "toolkit/platform/CFrameWin32.h"
 
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/views/CVestopiaEditor.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/platform/CDragContainer.h"
 #include "toolkit/platform/CMenuWindows.h"
 #include "toolkit/platform/CMessageBoxWindow.h"
 #include "toolkit/platform/COptionMenu_WIN32.h"
 #include "toolkit/platform/CTextFieldWindow.h"
-#include "toolkit/platform/CWin32Bitmap.h"
 #include "toolkit/platform/Vesto_TextEditWin32.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/views/CVestopiaEditor.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/plat_window.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 namespace Vesto {
 

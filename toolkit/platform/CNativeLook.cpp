@@ -1,7 +1,7 @@
 #include "toolkit/platform/CNativeLook.h"
 
 #include "platform/plat_window.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 
 namespace Vesto {
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/plat_popupmenu.h"
-#include "toolkit/platform/IOSOptionMenu.h"
+#include "toolkit/menus/IOSOptionMenu.h"
 
 namespace Vesto {
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/plat_textfield.h"
-#include "toolkit/platform/IOSTextEdit.h"
+#include "toolkit/text/IOSTextEdit.h"
 
 #include <string>
 

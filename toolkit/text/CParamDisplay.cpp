@@ -1,6 +1,6 @@
 #include "toolkit/text/CParamDisplay.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
 

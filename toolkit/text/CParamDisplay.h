@@ -14,8 +14,8 @@
 // Converters write into a buffer of kTextSize bytes and are handed its capacity; whatever they write is cut to it.
 #pragma once
 
+#include "toolkit/base/CRgba.h"
 #include "toolkit/controls/CControl.h"
-#include "toolkit/drawing/CRgba.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #include "toolkit/text/Vesto_Label.h"
 
 #include "framework/CProperty.h"
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 
 #include <cstring>
 

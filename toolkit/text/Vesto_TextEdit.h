@@ -14,8 +14,8 @@
 #pragma once
 
 #include "toolkit/text/CTextEdit.h"
+#include "toolkit/text/IOSTextEdit.h"
 #include "toolkit/views/VestoInfoRecords.h"
-#include "toolkit/platform/IOSTextEdit.h"
 
 namespace Vesto {
 

@@ -3,11 +3,11 @@
 #include "canvas/VectorCanvas.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_ui.h"
+#include "toolkit/drawing/CDirtyRectHelper.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/views/CVestopiaEditor.h"
-#include "toolkit/platform/CDirtyRectHelper.h"
-#include "toolkit/platform/CWin32Bitmap.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include "framework/IdleList.h"
 #include "framework/NorixOS.h"
 #include "platform/plat_timer.h"
-#include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
-#include "toolkit/platform/IFrame.h"
+#include "toolkit/views/CFrame.h"
+#include "toolkit/views/IFrame.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,8 +10,8 @@
 
 #include "core/CoreThreads.h"
 #include "framework/IPluginEditor.h"
+#include "toolkit/base/VestoGeometry.h"
 #include "toolkit/views/VestoEvents.h"
-#include "toolkit/views/VestoGeometry.h"
 
 #include <atomic>
 #include <cstdint>

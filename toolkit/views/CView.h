@@ -15,9 +15,9 @@
 // and never waits; the frame's next idle pass turns the marks into dirty rectangles before it draws.
 #pragma once
 
-#include "toolkit/views/CBaseObject.h"
+#include "toolkit/base/CBaseObject.h"
+#include "toolkit/base/VestoGeometry.h"
 #include "toolkit/views/VestoEvents.h"
-#include "toolkit/views/VestoGeometry.h"
 
 #include <atomic>
 #include <cstdint>

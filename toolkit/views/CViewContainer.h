@@ -11,7 +11,7 @@
 // first.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/CView.h"
 
 #include <vector>

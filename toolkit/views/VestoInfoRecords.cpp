@@ -1,5 +1,5 @@
 #include "toolkit/views/VestoInfoRecords.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 
 Vesto_TextObjectConstructorInfo::Vesto_TextObjectConstructorInfo() : font(Vesto::defaultFont) {}

@@ -13,8 +13,8 @@
 //   any other kind        nothing: result stays null.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
-#include "toolkit/views/VestoGeometry.h"
+#include "toolkit/base/CRgba.h"
+#include "toolkit/base/VestoGeometry.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // The editor's artwork, drawn with the vector canvas: every image the editor loads from the resource archive,
-// at the names, sizes and frame counts of the editor's layout (editor/window/EditorLayout.h), in one dark look, and a
+// at the names, sizes and frame counts of the editor's layout (editor/common/EditorLayout.h), in one dark look, and a
 // preview of the whole window.
 //
 // Drawing is deterministic: the same fonts give the same pixels, and the PNG files the same bytes, on every run.
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "tools/make_artwork/ArtImage.h"
 #include "tools/make_artwork/Painter.h"
 

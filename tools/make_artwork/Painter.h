@@ -2,7 +2,7 @@
 // the recurring pieces of the look (raised plates, wells, dark text fields, soft glows).
 #pragma once
 
-#include "editor/window/EditorLayout.h"
+#include "editor/common/EditorLayout.h"
 #include "tools/make_artwork/ArtImage.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "update/views/CProgressMeter.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/views/VestoEvents.h"
 

@@ -1,8 +1,8 @@
 #include "update/views/CUpdateInfoIcon.h"
 
-#include "toolkit/text/CFontDesc.h"
-#include "toolkit/views/CFrame.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoEvents.h"
 #include "update/views/CUpdateNotification.h"
 

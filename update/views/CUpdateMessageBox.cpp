@@ -1,6 +1,6 @@
 #include "update/views/CUpdateMessageBox.h"
 
-#include "toolkit/text/CFontDesc.h"
+#include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/views/VestoEvents.h"
 #include "update/views/CUpdateNotification.h"

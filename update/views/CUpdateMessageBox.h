@@ -7,7 +7,7 @@
 // [UI thread] Drawn and clicked on the UI thread.
 #pragma once
 
-#include "toolkit/drawing/CRgba.h"
+#include "toolkit/base/CRgba.h"
 #include "toolkit/views/CView.h"
 #include "toolkit/views/VestoClock.h"
 

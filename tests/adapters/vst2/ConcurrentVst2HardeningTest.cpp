@@ -1,7 +1,7 @@
 // The built library under a hostile host: random automation from a second thread while audio runs, chunks saved
 // and restored mid-stream, sample-rate and block-size changes between suspend and resume, bypass toggles, silence
 // and non-finite input. The output stays finite and the effect recovers. Runs under the sanitizers.
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 
 #include "tests/adapters/HardeningInput.h"
 

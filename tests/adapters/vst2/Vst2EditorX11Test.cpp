@@ -10,7 +10,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2Loader.h"
 #include "platform/plat_filedialog.h"
 #include "support/TempFolder.h"
 #include "tests/adapters/EditorX11Support.h"

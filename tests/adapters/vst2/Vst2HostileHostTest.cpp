@@ -1,9 +1,9 @@
 // The built library under a VST 2.4 host that asks for what the effect cannot do or sends absurd values, and under
 // hosts that restore only the chunk: nothing crashes, no memory grows without bound, nothing is answered as
 // success that was not done, and a restored state is not reported as automation.
-#include "host/LatencyProbe.h"
-#include "host/Vst2HostedEffect.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2HostedEffect.h"
+#include "host/effects/Vst2Loader.h"
+#include "host/render/LatencyProbe.h"
 #include "tests/support/HeapUsage.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The built plug-in library loaded through its VST 2.4 entry point by the command-line host's loader, as a Linux
 // host loads it: identity, parameter texts, capabilities, chunks, processing at many block sizes and latency.
-#include "host/LatencyProbe.h"
-#include "host/Vst2HostedEffect.h"
-#include "host/Vst2Loader.h"
+#include "host/effects/Vst2HostedEffect.h"
+#include "host/effects/Vst2Loader.h"
+#include "host/render/LatencyProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "adapters/PluginFactory.h"
 #include "adapters/vst3/NorixVST3Parameter.h"
 #include "adapters/vst3/Norix_VST3.h"
-#include "host/Vst3Loader.h"
+#include "host/effects/Vst3Loader.h"
 #include "platform/vst3/vst3_string.h"
-#include "tests/adapters/vst3/Vst3TestEffect.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/adapters/vst3/Vst3TestEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The built VST 3 bundle, loaded through the command-line host's VST 3 loader, for tests.
 #pragma once
 
-#include "host/Vst3Loader.h"
+#include "host/effects/Vst3Loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The command-line host's VST 3 route: the built bundle behind the host's effect interface renders exactly what
 // the effect linked into the host renders, sample for sample, with the same parameter keys and plain values.
-#include "host/CInProcessMBCEffect.h"
-#include "host/Vst3HostedEffect.h"
+#include "host/effects/CInProcessMBCEffect.h"
+#include "host/effects/Vst3HostedEffect.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,88 @@
+#include "editor/common/CMBCFrame.h"
+
+#include "framework/CProperty.h"
+
+#include <cstring>
+
+CMBCFrame::CMBCFrame(const CViewRect& size, void* parentWindow, Vesto::CVestopiaEditor* editor,
+                     Norix::CProperty* readoutProperty)
+    : CFrame(size, parentWindow, editor), readout(readoutProperty)
+{
+}
+
+int CMBCFrame::onMouseMoved(const CViewPoint& where, const int32_t& buttons)
+{
+    return CFrame::onMouseMoved(where, buttons);
+}
+
+void CMBCFrame::setHintText(const char* text)
+{
+    size_t length = text != nullptr ? strnlen(text, kHintTextSize - 1) : 0;
+    // Never end inside a UTF-8 sequence: step back over continuation bytes of a cut character.
+    if (text != nullptr && length == kHintTextSize - 1 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    if (length > 0)
+        memcpy(hintText, text, length);
+    hintText[length] = '\0';
+    if (readout == nullptr)
+        return;
+    readout->setUserData(hintText);
+    if (readout->getNotify())
+        readout->notifyListeners(nullptr);
+}
+
+void CMBCFrame::beginEdit(Norix::CProperty* property)
+{
+    if (property != nullptr) {
+        bool found = false;
+        for (auto& gesture : openGestures)
+            if (gesture.first == property) {
+                ++gesture.second;
+                found = true;
+            }
+        if (!found)
+            openGestures.emplace_back(property, 1);
+    }
+    CFrame::beginEdit(property);
+}
+
+void CMBCFrame::endEdit(Norix::CProperty* property)
+{
+    CFrame::endEdit(property);
+    for (size_t i = 0; i < openGestures.size(); ++i)
+        if (openGestures[i].first == property && --openGestures[i].second <= 0) {
+            openGestures.erase(openGestures.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+}
+
+bool CMBCFrame::isInEditGesture(const Norix::CProperty* property) const
+{
+    for (const auto& gesture : openGestures)
+        if (gesture.first == property)
+            return true;
+    return false;
+}
+
+bool CMBCFrame::isInEditGesture(CFrame* frame, const Norix::CProperty* property)
+{
+    return frame != nullptr && frame->isTypeOf("CMBCFrame") &&
+           static_cast<CMBCFrame*>(frame)->isInEditGesture(property);
+}
+
+void CMBCFrame::setRenameOwner(CFrame* frame, const void* owner)
+{
+    if (frame != nullptr && frame->isTypeOf("CMBCFrame"))
+        static_cast<CMBCFrame*>(frame)->setRenameOwner(owner);
+}
+
+bool CMBCFrame::isRenameOwner(CFrame* frame, const void* owner)
+{
+    return frame != nullptr && frame->isTypeOf("CMBCFrame") && static_cast<CMBCFrame*>(frame)->isRenameOwner(owner);
+}
+
+bool CMBCFrame::isTypeOf(const char* name) const
+{
+    return name != nullptr && (strcmp(name, "CMBCFrame") == 0 || CFrame::isTypeOf(name));
+}

@@ -491,4 +491,24 @@ uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::funct
     return found;
 }
 
+void EditorX11Test::expectRenameFieldOpens(uint32_t editorWindow, Spot menu, const FocusingHost& focusing,
+                                           const std::function<void()>& step)
+{
+    const EditorSpots& spots = editorSpots();
+    int hx = 0;
+    int hy = 0;
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+    client.sync();
+    idleFor(100, step);
+    const int handedOn = focusing.handedOn();
+    ASSERT_TRUE(chooseFromMenu(host, menu, renamePresetEntry(), step));
+    const uint32_t field = waitForNameField(editorWindow, step);
+    ASSERT_NE(field, 0u) << "no name field opened";
+    EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, step))
+        << "the host did not hand the focus on as the menu closed";
+    idleFor(100, step);
+    EXPECT_EQ(waitForNameField(editorWindow, step), field) << "the name field did not stay open and focused";
+}
+
 } // namespace EditorX11

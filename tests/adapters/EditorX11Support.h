@@ -134,6 +134,12 @@ protected:
     // The text field open over the preset name in editorWindow (the window the editor draws in), showing its text
     // all selected (the selection is drawn only while the field holds the keyboard focus); 0 when none came.
     uint32_t waitForNameField(uint32_t editorWindow, const std::function<void()>& step);
+    // With the editor open in the host's window (drawing in editorWindow) and focusing serving the host inside
+    // step: the browser's next button makes a preset current, Rename Preset is chosen from the menu at menu, and the
+    // name field opens over the name, selected, the host hands the focus on as the menu closes, and the field stays
+    // open with the focus.
+    void expectRenameFieldOpens(uint32_t editorWindow, Spot menu, const FocusingHost& focusing,
+                                const std::function<void()>& step);
 
     TestX11::XvfbServer server;
     TestX11::Client client;

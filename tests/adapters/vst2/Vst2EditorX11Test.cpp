@@ -237,9 +237,6 @@ TEST_F(Vst2EditorX11, RenamePresetOpensTheNameFieldSelected)
         focusing.serve();
     };
     const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
-    int hx = 0;
-    int hy = 0;
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
     for (const EditorX11::Spot menu : {spots.presetMenu, spots.browserMenu}) {
         SCOPED_TRACE(menu.x == spots.presetMenu.x ? "PRESETS" : "the browser's menu");
         ASSERT_TRUE(plugin->openEditor(host));
@@ -247,19 +244,7 @@ TEST_F(Vst2EditorX11, RenamePresetOpensTheNameFieldSelected)
         ASSERT_NE(child, 0u);
         const std::vector<uint32_t> inside = client.children(child);
         ASSERT_EQ(inside.size(), 1u);
-        const uint32_t editor = inside[0];
-        // The browser's next button makes the preset current.
-        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
-        client.sync();
-        idleFor(100, idle);
-        const int handedOn = focusing.handedOn();
-        ASSERT_TRUE(chooseFromMenu(host, menu, EditorX11::renamePresetEntry(), idle));
-        const uint32_t field = waitForNameField(editor, idle);
-        ASSERT_NE(field, 0u) << "no name field opened";
-        EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, idle))
-            << "the host did not hand the focus on as the menu closed";
-        idleFor(100, idle);
-        EXPECT_EQ(waitForNameField(editor, idle), field) << "the name field did not stay open and focused";
+        expectRenameFieldOpens(inside[0], menu, focusing, idle);
         plugin->closeEditor();
         expectNothingLeft(host);
     }

@@ -331,9 +331,6 @@ TEST_F(Vst3EditorX11, RenamePresetOpensTheNameFieldSelected)
     ASSERT_TRUE(EditorX11::writeWholePreset("Rename Me"));
     EditorX11::FocusingHost focusing(client, host);
     const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
-    int hx = 0;
-    int hy = 0;
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
     for (const EditorX11::Spot menu : {spots.presetMenu, spots.browserMenu}) {
         SCOPED_TRACE(menu.x == spots.presetMenu.x ? "PRESETS" : "the browser's menu");
         auto view = makeView();
@@ -345,18 +342,7 @@ TEST_F(Vst3EditorX11, RenamePresetOpensTheNameFieldSelected)
         };
         const uint32_t editor = waitForEditorChild(host, loop);
         ASSERT_NE(editor, 0u);
-        // The browser's next button makes the preset current.
-        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
-        client.sync();
-        idleFor(100, loop);
-        const int handedOn = focusing.handedOn();
-        ASSERT_TRUE(chooseFromMenu(host, menu, EditorX11::renamePresetEntry(), loop));
-        const uint32_t field = waitForNameField(editor, loop);
-        ASSERT_NE(field, 0u) << "no name field opened";
-        EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, loop))
-            << "the host did not hand the focus on as the menu closed";
-        idleFor(100, loop);
-        EXPECT_EQ(waitForNameField(editor, loop), field) << "the name field did not stay open and focused";
+        expectRenameFieldOpens(editor, menu, focusing, loop);
         EXPECT_EQ(view->remove(), kResultOk);
         expectNothingLeft(host);
     }

@@ -68,6 +68,29 @@ char* getSpecialFolderPath(char* out, size_t capacity, int type, const char* sub
     return out;
 }
 
+std::vector<std::string> getSpecialFolderSearchPath(int type)
+{
+    std::vector<std::string> folders;
+    PlatFolder folder;
+    if (!folderOfType(type, &folder)) {
+        return folders;
+    }
+    for (std::string path : plat_folder_search_path(folder)) {
+        for (char& c : path) {
+            if (c == '\\') {
+                c = '/';
+            }
+        }
+        if (path.back() != '/') {
+            path += '/';
+        }
+        if (path.size() < kSpecialFolderPathCapacity) {
+            folders.push_back(std::move(path));
+        }
+    }
+    return folders;
+}
+
 char* getSpecialFolderPath(char* out, int type, const char* subPath)
 {
     return getSpecialFolderPath(out, kSpecialFolderPathCapacity, type, subPath);

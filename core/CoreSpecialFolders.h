@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace Core {
 
@@ -28,6 +30,13 @@ constexpr size_t kModulePathCapacity = 1024;
 // would not fit; callers treat it as a missing folder.
 char* getSpecialFolderPath(char* out, int type, const char* subPath);
 char* getSpecialFolderPath(char* out, size_t capacity, int type, const char* subPath);
+
+// [any thread] The folders of the given type's search path in the order they are searched, each as
+// getSpecialFolderPath gives a folder (one trailing '/'): the shared types (shared program files, shared documents)
+// search every shared data folder, the first of which is the one getSpecialFolderPath gives; the other types have
+// their one folder. Folders that cannot be found or would not fit kSpecialFolderPathCapacity are left out; an
+// unknown type gives none.
+std::vector<std::string> getSpecialFolderSearchPath(int type);
 
 // [any thread] The full path of the library's own file ('/' separators) into out (kModulePathCapacity bytes, or
 // capacity). getModuleFolder gives the same path cut before its last '/'. False with out empty when the path is

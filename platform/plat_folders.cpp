@@ -51,38 +51,74 @@ std::string underHome(const char* sub)
     return home == "/" ? std::string(sub) : home + sub;
 }
 
-std::string systemFolder(PlatFolder folder)
+// The absolute entries of $XDG_DATA_DIRS in their order; /usr/local/share and /usr/share when it names none.
+std::vector<std::string> sharedDataFolders()
+{
+    std::vector<std::string> folders;
+    if (const char* dirs = getenv("XDG_DATA_DIRS")) {
+        for (const char* p = dirs; *p != '\0';) {
+            const char* end = strchr(p, ':');
+            size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+            if (n > 0 && p[0] == '/') {
+                folders.emplace_back(p, n);
+            }
+            p += n;
+            if (*p == ':') {
+                ++p;
+            }
+        }
+    }
+    if (folders.empty()) {
+        folders = {"/usr/local/share", "/usr/share"};
+    }
+    return folders;
+}
+
+// The system's search path of a folder; its first entry is the folder.
+std::vector<std::string> systemFolders(PlatFolder folder)
 {
     switch (folder) {
     case kPlatFolderDesktop:
         if (const char* desktop = absoluteEnv("XDG_DESKTOP_DIR")) {
-            return desktop;
+            return {desktop};
         }
-        return underHome("/Desktop");
+        return {underHome("/Desktop")};
     case kPlatFolderUserData:
         if (const char* data = absoluteEnv("XDG_DATA_HOME")) {
-            return data;
+            return {data};
         }
-        return underHome("/.local/share");
-    case kPlatFolderSharedData: {
-        if (const char* dirs = getenv("XDG_DATA_DIRS")) {
-            for (const char* p = dirs; *p != '\0';) {
-                const char* end = strchr(p, ':');
-                size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
-                if (n > 0 && p[0] == '/') {
-                    return std::string(p, n);
-                }
-                p += n;
-                if (*p == ':') {
-                    ++p;
-                }
-            }
-        }
-        return "/usr/local/share";
-    }
+        return {underHome("/.local/share")};
+    case kPlatFolderSharedData:
+        return sharedDataFolders();
     default:
-        return std::string();
+        return {};
     }
+}
+
+// The search path of a folder: its override alone, else the system's; trailing '/' removed, and paths that are
+// empty or too long for the file layer left out.
+std::vector<std::string> searchPath(PlatFolder folder)
+{
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (!gOverride[folder].empty()) {
+            paths.push_back(gOverride[folder]);
+        }
+    }
+    if (paths.empty()) {
+        paths = systemFolders(folder);
+    }
+    std::vector<std::string> found;
+    for (std::string& path : paths) {
+        while (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        }
+        if (!path.empty() && path.size() < kPlatMaxPath) {
+            found.push_back(std::move(path));
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -96,22 +132,20 @@ bool plat_folder_path(PlatFolder folder, char* out, size_t capacity)
     if (folder < 0 || folder >= kPlatFolderCount) {
         return false;
     }
-    std::string path;
-    {
-        std::lock_guard<std::mutex> lock(gMutex);
-        path = gOverride[folder];
-    }
-    if (path.empty()) {
-        path = systemFolder(folder);
-    }
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    if (path.empty() || path.size() >= capacity) {
+    const std::vector<std::string> paths = searchPath(folder);
+    if (paths.empty() || paths.front().size() >= capacity) {
         return false;
     }
-    memcpy(out, path.c_str(), path.size() + 1);
+    memcpy(out, paths.front().c_str(), paths.front().size() + 1);
     return true;
+}
+
+std::vector<std::string> plat_folder_search_path(PlatFolder folder)
+{
+    if (folder < 0 || folder >= kPlatFolderCount) {
+        return {};
+    }
+    return searchPath(folder);
 }
 
 bool plat_folder_set_override(PlatFolder folder, const char* path)

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,22 +32,6 @@ std::string normaliseFolder(const char* folder)
         text += '/';
     toBackslashes(text);
     return text;
-}
-
-// True when this user can have the folder path: it is a writable folder, or its nearest existing parent is.
-bool userMayCreate(std::string path)
-{
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    while (!path.empty()) {
-        if (Core::checkAccess("%s", 0, path.c_str()) == 0)
-            return Core::isFolder(path.c_str()) && Core::checkAccess("%s", 2, path.c_str()) == 0;
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos)
-            return false;
-        path.erase(slash == 0 ? 1 : slash);
-    }
-    return false;
 }
 
 // A special folder; empty when it cannot be found.
@@ -103,57 +89,69 @@ PresetFolderChoice::Facts factsOf(std::string root)
 {
     std::replace(root.begin(), root.end(), '\\', '/');
     PresetFolderChoice::Facts facts;
-    facts.exists = Core::isFolder(root.c_str());
-    facts.writable = true;
-    for (const char* sub : {"Presets/", "comps/", "dpc/"}) {
-        facts.holdsPresets = facts.holdsPresets || (facts.exists && holdsPresetFile(root + sub, true));
-        facts.writable = facts.writable && userMayCreate(root + sub);
-    }
+    if (Core::isFolder(root.c_str()))
+        for (const char* sub : {"Presets/", "comps/", "dpc/"})
+            facts.holdsPresets = facts.holdsPresets || holdsPresetFile(root + sub, true);
     return facts;
 }
 
-// The content roots in the shared program files folder and in the user's own data folder, in the form a default
-// is remembered in ('\'-separated, final '\'); empty where that folder cannot be found.
+// The content roots in the user's own data folder and in each shared data folder, in the order the shared data
+// folders are searched ($XDG_DATA_DIRS), in the form a default is remembered in ('\'-separated, final '\'); own is
+// empty where the user's data folder cannot be found.
 struct DefaultRoots {
-    std::string shared;
     std::string own;
+    std::vector<std::string> shared;
 };
 
 DefaultRoots defaultRoots()
 {
-    const std::string shared = specialFolder(Core::kSpecialFolderCommonFiles);
+    DefaultRoots roots;
     const std::string own = specialFolder(Core::kSpecialFolderCommonAppData);
-    return {shared.empty() ? shared : contentRootBelow(shared), own.empty() ? own : contentRootBelow(own)};
+    if (!own.empty())
+        roots.own = contentRootBelow(own);
+    for (const std::string& folder : Core::getSpecialFolderSearchPath(Core::kSpecialFolderCommonFiles))
+        roots.shared.push_back(contentRootBelow(folder));
+    return roots;
 }
 
-// The default content root: the one in the shared program files folder or the one in the user's own data folder,
-// as PresetFolderChoice::chooseDefault picks them. The shared data folders belong to the system here: a user who
-// can neither use nor make the shared one gets the same folders under the user's own data folder, where presets
-// can be saved and the factory presets restored.
+// The default content root, as PresetFolderChoice::chooseDefault picks it: the first of the user's own and the
+// shared ones (in their search order) that holds presets, else the user's own, where the preset folders are made.
+// No shared data folder gets preset folders of a default: those belong to the system, and an installation for
+// everyone is what fills them.
 std::string defaultContentRoot()
 {
     const DefaultRoots roots = defaultRoots();
-    const auto facts = [](const std::string& root) {
-        return root.empty() ? PresetFolderChoice::Facts() : factsOf(root);
-    };
-    const bool shared = PresetFolderChoice::chooseDefault(facts(roots.shared), facts(roots.own)) ==
-                        PresetFolderChoice::Candidate::Shared;
-    const std::string& chosen = shared || roots.own.empty() ? roots.shared : roots.own;
-    // Where neither folder can be found, the content root's own path is all there is (relative).
-    return chosen.empty() ? contentRootBelow(std::string()) : chosen;
+    std::vector<PresetFolderChoice::Facts> shared;
+    for (const std::string& root : roots.shared)
+        shared.push_back(factsOf(root));
+    const PresetFolderChoice::Choice choice =
+        PresetFolderChoice::chooseDefault(roots.own.empty() ? PresetFolderChoice::Facts() : factsOf(roots.own), shared);
+    if (choice.candidate == PresetFolderChoice::Candidate::Shared)
+        return roots.shared[choice.shared];
+    if (!roots.own.empty())
+        return roots.own;
+    // Without the user's own data folder the first shared one is all there is; without either, the content root's
+    // own path (relative).
+    return roots.shared.empty() ? contentRootBelow(std::string()) : roots.shared.front();
 }
 
-// True when stored, the remembered content root, is a default to choose afresh. A default is remembered in the form
-// it is built in, one of the two defaults' own texts ('\'-separated, final '\'); the system page remembers the
-// folder the user picked as the file dialog gives it ('/'-separated), which is never chosen afresh. A default is
-// chosen afresh when it holds no preset and this user cannot write it: the empty folders another user's effect
-// made in the shared data folder, say.
+// True when stored, the remembered content root, was remembered as a default. A default is remembered in the form
+// it is built in: an absolute path, '\'-separated, that ends in the content root's own folders, below whichever
+// data folder was searched then (a session with another $XDG_DATA_DIRS may have chosen it). The system page
+// remembers the folder the user picked as the file dialog gives it ('/'-separated), which is never a default.
+bool wasRememberedAsDefault(const std::string& stored)
+{
+    const std::string tail = contentRootBelow("\\");
+    return stored.size() > tail.size() && stored.front() == '\\' && stored.find('/') == std::string::npos &&
+           stored.compare(stored.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// True when stored, the remembered content root, is a default to choose afresh: it holds no preset, so nothing the
+// user saved or installed is there (the empty folders an effect made in a shared data folder, say, or the user's own
+// before an installation for everyone).
 bool isStaleDefault(const std::string& stored)
 {
-    const DefaultRoots roots = defaultRoots();
-    const bool wasDefault =
-        (!roots.shared.empty() && stored == roots.shared) || (!roots.own.empty() && stored == roots.own);
-    return wasDefault && PresetFolderChoice::choosesDefaultAgain(factsOf(stored));
+    return wasRememberedAsDefault(stored) && PresetFolderChoice::choosesDefaultAgain(factsOf(stored));
 }
 
 } // namespace
@@ -163,10 +161,12 @@ const char* CMBCPlugin::getPresetFolder()
     if (contentRoot.empty()) {
         std::string stored;
         if (Norix::findPresetFolder(&stored, kProductRegistryName) && isStaleDefault(stored)) {
-            // The default remembered earlier is of no use to this user any more: the default is chosen afresh and
-            // remembered in its place.
-            stored = defaultContentRoot();
-            Norix::writePresetFolder(kProductRegistryName, stored.c_str());
+            // The default remembered earlier holds no preset: the default is chosen afresh and, when it is another
+            // folder, remembered in its place.
+            const std::string fresh = defaultContentRoot();
+            if (fresh != stored)
+                Norix::writePresetFolder(kProductRegistryName, fresh.c_str());
+            stored = fresh;
         } else {
             Norix::readPresetFolder(&stored, kProductRegistryName, defaultContentRoot().c_str());
         }

@@ -2,20 +2,18 @@
 
 namespace PresetFolderChoice {
 
-Candidate chooseDefault(const Facts& shared, const Facts& own)
+Choice chooseDefault(const Facts& own, const std::vector<Facts>& shared)
 {
-    if (shared.exists && (shared.holdsPresets || shared.writable))
-        return Candidate::Shared;
-    if (own.exists)
-        return Candidate::Own;
-    if (!shared.exists && shared.writable)
-        return Candidate::Shared;
-    return Candidate::Own;
+    if (!own.holdsPresets)
+        for (size_t i = 0; i < shared.size(); ++i)
+            if (shared[i].holdsPresets)
+                return {Candidate::Shared, i};
+    return {Candidate::Own, 0};
 }
 
 bool choosesDefaultAgain(const Facts& remembered)
 {
-    return !remembered.holdsPresets && !remembered.writable;
+    return !remembered.holdsPresets;
 }
 
 } // namespace PresetFolderChoice

@@ -1,28 +1,35 @@
 // The rules that choose the preset browser's content root while the user has chosen none, over what was found of
-// each folder on disk. They stand apart from the file system so that every case holds for every user: root writes
-// almost everywhere, yet the rules are there for the users who cannot.
+// each folder on disk. They stand apart from the file system so that every case holds for every user. Who may write
+// a folder has no part in them: root writes almost everywhere, yet an empty folder that root could fill is no more
+// use to root than to anyone else.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 namespace PresetFolderChoice {
 
 // What the choice knows of a content root.
 struct Facts {
-    bool exists = false;       // the folder is there
     bool holdsPresets = false; // a preset file lies in its "Presets/", "comps/" or "dpc/" folder or a category of one
-    bool writable = false;     // this user can save presets there: its preset folders can be written or made
 };
 
 enum class Candidate { Shared, Own };
 
-// [any thread] The default content root: the shared one when it exists and holds presets (an installation for
-// everyone put the factory presets there) or this user can write it; else the user's own one when it exists (an
-// installation for this user); else the shared one when this user can make it; else the user's own one. A shared
-// folder that holds nothing and belongs to someone else (made by another user's effect) is passed over: nothing
-// could be saved or restored there.
-Candidate chooseDefault(const Facts& shared, const Facts& own);
+struct Choice {
+    Candidate candidate = Candidate::Own;
+    size_t shared = 0; // for Candidate::Shared: which shared one, counted in the search path's order
+};
 
-// [any thread] Whether a content root that was remembered only as the default it was then is chosen afresh: it
-// holds no preset and this user cannot write it (nor make it). A folder the user chose is never chosen afresh.
+// [any thread] The default content root, searched for as the XDG rules search data: the user's own one, then the
+// shared ones in the order of the shared data folders' search path. The first that holds presets is the default
+// (the user's own presets, else an installation for everyone); when none does, the user's own one, where the preset
+// folders are made. A shared one that holds no preset is never the default, whoever may write it.
+Choice chooseDefault(const Facts& own, const std::vector<Facts>& shared);
+
+// [any thread] Whether a content root that was remembered only as the default it was then gives way to the default
+// chosen afresh: when it holds no preset, nothing the user saved or installed is lost by that. A folder the user
+// chose is never chosen afresh.
 bool choosesDefaultAgain(const Facts& remembered);
 
 } // namespace PresetFolderChoice

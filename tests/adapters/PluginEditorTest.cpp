@@ -19,19 +19,23 @@ namespace {
 
 TEST(PluginEditor, EveryEffectOfTheLibraryHasItsEditorAndItsPresetFolders)
 {
+    const char* own = getenv("XDG_DATA_HOME");
     const char* shared = getenv("XDG_DATA_DIRS");
     const char* config = getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(own, nullptr);
     ASSERT_NE(shared, nullptr);
     ASSERT_NE(config, nullptr);
-    const std::string root = std::string(shared) + "/dAudio/OXR Compressor/MBC/";
+    const std::string root = std::string(own) + "/dAudio/OXR Compressor/MBC/";
     std::filesystem::remove_all(root);
 
     std::string error;
     auto plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
     ASSERT_TRUE(plugin) << error;
-    // The editor's preset managers made their folders under the default content root, inside the sandbox.
+    // The editor's preset managers made their folders under the default content root, in the user's own data
+    // folder inside the sandbox, and none in the shared data folder (which the user could make here).
     for (const char* folder : {"Presets", "comps", "dpc"})
         EXPECT_TRUE(std::filesystem::is_directory(root + folder)) << root + folder;
+    EXPECT_FALSE(std::filesystem::exists(shared));
     // The default content root was remembered for the user, inside the sandbox too.
     EXPECT_TRUE(std::filesystem::exists(config));
     plugin.reset();

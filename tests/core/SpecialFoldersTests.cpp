@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/CoreSpecialFolders.h"
 #include "platform/plat_folders.h"
@@ -58,8 +59,11 @@ TEST_F(SpecialFolders, TypesMapToTheirFoldersWithOneTrailingSlash)
     EXPECT_EQ(folder(Core::kSpecialFolderDesktop), "/home/me/Desktop/");
 }
 
+// The shared data folder is the first of a search path, every absolute entry of $XDG_DATA_DIRS in its order (the
+// shared types search all of them), else /usr/local/share and then /usr/share; the user's folders are one each.
 TEST_F(SpecialFolders, SystemFoldersFollowTheXdgVariables)
 {
+    using Folders = std::vector<std::string>;
     struct Case {
         const char* desktop;
         const char* dataHome;
@@ -68,12 +72,22 @@ TEST_F(SpecialFolders, SystemFoldersFollowTheXdgVariables)
         const char* expectDesktop;
         const char* expectAppData;
         const char* expectCommon;
+        Folders expectShared;
     } cases[] = {
-        {"/d/Desk", "/d/data", "/opt/share:/usr/share", "/h", "/d/Desk/", "/d/data/", "/opt/share/"},
-        {nullptr, nullptr, nullptr, "/h", "/h/Desktop/", "/h/.local/share/", "/usr/local/share/"},
+        {"/d/Desk", "/d/data", "/opt/share:/usr/share", "/h", "/d/Desk/", "/d/data/", "/opt/share/",
+         {"/opt/share/", "/usr/share/"}},
+        {nullptr, nullptr, nullptr, "/h", "/h/Desktop/", "/h/.local/share/", "/usr/local/share/",
+         {"/usr/local/share/", "/usr/share/"}},
         // Relative entries are ignored.
-        {"Desk", "data", "rel/share::/srv/share", "/h/", "/h/Desktop/", "/h/.local/share/", "/srv/share/"},
-        {nullptr, nullptr, "", "/h", "/h/Desktop/", "/h/.local/share/", "/usr/local/share/"},
+        {"Desk", "data", "rel/share::/srv/share", "/h/", "/h/Desktop/", "/h/.local/share/", "/srv/share/",
+         {"/srv/share/"}},
+        {nullptr, nullptr, "", "/h", "/h/Desktop/", "/h/.local/share/", "/usr/local/share/",
+         {"/usr/local/share/", "/usr/share/"}},
+        {nullptr, nullptr, "rel", "/h", "/h/Desktop/", "/h/.local/share/", "/usr/local/share/",
+         {"/usr/local/share/", "/usr/share/"}},
+        // A desktop session's folders first.
+        {nullptr, nullptr, "/usr/share/gnome:/usr/local/share/:/usr/share/", "/h", "/h/Desktop/", "/h/.local/share/",
+         "/usr/share/gnome/", {"/usr/share/gnome/", "/usr/local/share/", "/usr/share/"}},
     };
     for (const Case& c : cases) {
         ScopedEnv desktop("XDG_DESKTOP_DIR", c.desktop);
@@ -83,7 +97,16 @@ TEST_F(SpecialFolders, SystemFoldersFollowTheXdgVariables)
         EXPECT_EQ(folder(Core::kSpecialFolderDesktop), c.expectDesktop);
         EXPECT_EQ(folder(Core::kSpecialFolderCommonAppData), c.expectAppData);
         EXPECT_EQ(folder(Core::kSpecialFolderCommonFiles), c.expectCommon);
+        EXPECT_EQ(Core::getSpecialFolderSearchPath(Core::kSpecialFolderCommonFiles), c.expectShared);
+        EXPECT_EQ(Core::getSpecialFolderSearchPath(Core::kSpecialFolderCommonDocuments), c.expectShared);
+        EXPECT_EQ(Core::getSpecialFolderSearchPath(Core::kSpecialFolderCommonAppData), Folders{c.expectAppData});
     }
+
+    // An overridden folder is a search path of its own alone; an unknown type has none.
+    ScopedEnv dataDirs("XDG_DATA_DIRS", "/opt/share:/usr/share");
+    ASSERT_TRUE(plat_folder_set_override(kPlatFolderSharedData, "/tmp/shared/"));
+    EXPECT_EQ(Core::getSpecialFolderSearchPath(Core::kSpecialFolderCommonFiles), Folders{"/tmp/shared/"});
+    EXPECT_EQ(Core::getSpecialFolderSearchPath(9), Folders{});
 }
 
 TEST_F(SpecialFolders, OutputsAreBounded)

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 using EffectTest::param;
 using EffectTest::setParam;
@@ -68,21 +70,55 @@ TEST(EffectPresetFolder, NewUserGetsTheDefaultAndKeepsIt)
     EXPECT_EQ(std::string(second->getPresetFolder()), root);
 }
 
-// The default lies in the shared data folder when this user can make it there (the sandbox's shared folder does
-// not exist yet, its parent is writable); where the user cannot (here: the shared folder is a file, which stops
-// root too), the same folders go under the user's own data folder, so they can be made and presets saved.
-TEST(EffectPresetFolder, DefaultGoesWhereTheUserCanMakeIt)
+namespace {
+
+const char* const kProduct = "OXR MB Compressor";
+const char* const kKey = "Software\\BRACKMOOR\\OXR MB Compressor\\";
+const char* const kBelow = "/dAudio/OXR Compressor/MBC/";
+
+std::string backslashed(std::string text)
 {
-    const auto backslashed = [](std::string text) {
-        for (char& c : text)
-            c = c == '/' ? '\\' : c;
-        return text;
-    };
+    for (char& c : text)
+        c = c == '/' ? '\\' : c;
+    return text;
+}
+
+// One preset in a category of the content root at root ('/'-separated, final '/'), as an installation puts them.
+void putPreset(const std::string& root)
+{
+    std::filesystem::create_directories(root + "Presets/Mastering");
+    TestSupport::writeBytes(root + "Presets/Mastering/Gentle Glue.fxp", {'x'});
+}
+
+// The empty preset folders an effect makes below the content root at root.
+void makeEmptyRoot(const std::string& root)
+{
+    for (const char* folder : {"Presets", "comps", "dpc"})
+        std::filesystem::create_directories(root + folder);
+}
+
+// The value remembered for the user, as the registry holds it.
+std::optional<std::vector<uint8_t>> rememberedValue()
+{
+    return TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, kKey, "PresetFolder");
+}
+
+std::vector<uint8_t> asStored(const std::string& text)
+{
+    return TestSupport::RegistrySandbox::utf16(std::u16string(text.begin(), text.end()));
+}
+
+} // namespace
+
+// A new user's default with no preset anywhere lies in the user's own data folder, where the preset folders are
+// made: also where the shared data folder could be made (the sandbox's does not exist and its parent is writable, as
+// /usr/local/share is for root) and where it could not (a file stands there, which stops root too).
+TEST(EffectPresetFolder, ANewUsersFoldersGoIntoTheirOwnDataFolder)
+{
     {
         TestSupport::RegistrySandbox sandbox;
         auto effect = std::make_unique<CMBCPlugin>(nullptr);
-        EXPECT_EQ(std::string(effect->getPresetFolder()),
-                  backslashed(sandbox.temp().file("data-shared") + "/dAudio/OXR Compressor/MBC/"));
+        EXPECT_EQ(std::string(effect->getPresetFolder()), backslashed(sandbox.temp().file("data-home") + kBelow));
     }
     {
         TestSupport::RegistrySandbox sandbox;
@@ -92,8 +128,7 @@ TEST(EffectPresetFolder, DefaultGoesWhereTheUserCanMakeIt)
         std::fclose(file);
         plat_folder_set_override(kPlatFolderSharedData, blocked.c_str());
         auto effect = std::make_unique<CMBCPlugin>(nullptr);
-        const std::string root = backslashed(sandbox.temp().file("data-home") + "/dAudio/OXR Compressor/MBC/");
-        EXPECT_EQ(std::string(effect->getPresetFolder()), root);
+        EXPECT_EQ(std::string(effect->getPresetFolder()), backslashed(sandbox.temp().file("data-home") + kBelow));
     }
 }
 
@@ -114,119 +149,122 @@ TEST(EffectPresetFolder, StoredFoldersAreNormalisedAndCached)
     EXPECT_STREQ(third->getPresetFolder(), "\\already\\right\\");
 }
 
-// A content root that exists wins over making one, the shared one first: an installation put the factory presets
-// there, for everyone or for this user. Looking it up without an effect's editor stores nothing for the user.
-TEST(EffectPresetFolder, AnExistingContentRootWinsTheSharedOneFirst)
+// The default is the first content root that holds presets, searched as the XDG rules search data: the user's own
+// one, then the shared one. An empty shared one (as an effect run by root leaves it; this user, root or not, may
+// write it) never wins; an installation for everyone wins while the user's own holds no preset. Looking it up
+// without an effect stores nothing for the user; once a folder is chosen, that is what a lookup gives.
+TEST(EffectPresetFolder, TheFirstContentRootThatHoldsPresetsIsTheDefault)
 {
-    const auto backslashed = [](std::string text) {
-        for (char& c : text)
-            c = c == '/' ? '\\' : c;
-        return text;
-    };
-    const char* below = "/dAudio/OXR Compressor/MBC/";
     TestSupport::RegistrySandbox sandbox;
-    const std::string shared = sandbox.temp().file("data-shared") + below;
-    const std::string own = sandbox.temp().file("data-home") + below;
-    // Neither exists: the shared one, which this user may make, and nothing is stored by looking.
-    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
-    EXPECT_FALSE(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, "Software\\BRACKMOOR\\OXR MB Compressor\\",
-                                                   "PresetFolder"));
-    // The user's own exists (a per-user installation): it wins.
-    ASSERT_TRUE(std::filesystem::create_directories(own));
+    const std::string shared = sandbox.temp().file("data-shared") + kBelow;
+    const std::string own = sandbox.temp().file("data-home") + kBelow;
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
-    // The shared one exists too (an installation for everyone): it wins, and the effect takes it.
-    ASSERT_TRUE(std::filesystem::create_directories(shared));
+    EXPECT_FALSE(rememberedValue());
+
+    makeEmptyRoot(shared);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+    putPreset(own);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+    putPreset(shared);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+    ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     EXPECT_EQ(std::string(effect->getPresetFolder()), backslashed(shared));
-    // Once remembered for the user, the remembered one is what a lookup gives.
+
     effect->setPresetFolder("/elsewhere/presets");
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), "\\elsewhere\\presets\\");
 }
 
-// The rules for every user, root included (who writes almost everywhere): a shared folder is taken when it holds
-// presets or the user can write it, and one the user could neither use nor make gives way to the user's own; a
-// remembered default is chosen afresh only when it holds no preset and cannot be written.
-TEST(EffectPresetFolder, TheDefaultIsAFolderItsUserCanUse)
+// $XDG_DATA_DIRS is a search path (a desktop session puts folders of its own first): the first entry whose content
+// root holds presets is taken, past entries without one, with an empty one, or relative.
+TEST(EffectPresetFolder, TheSharedDataFoldersAreSearchedInOrder)
+{
+    TestSupport::RegistrySandbox sandbox;
+    plat_folder_set_override(kPlatFolderSharedData, nullptr);
+    const std::string gnome = sandbox.temp().file("gnome");
+    const std::string flatpak = sandbox.temp().file("flatpak");
+    const std::string local = sandbox.temp().file("local");
+    const std::string own = sandbox.temp().file("data-home") + kBelow;
+    TestSupport::ScopedEnv dirs("XDG_DATA_DIRS", (gnome + ":" + flatpak + "::relative:" + local).c_str());
+    makeEmptyRoot(flatpak + kBelow);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+
+    putPreset(local + kBelow);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(local + kBelow));
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(local + kBelow));
+    ASSERT_TRUE(std::filesystem::remove(sandbox.userStore()));
+    putPreset(gnome + kBelow);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(gnome + kBelow));
+}
+
+// The rule for every user, root included (who writes almost everywhere): the user's own content root, then the
+// shared ones in their search order; the first that holds presets, else the user's own.
+TEST(EffectPresetFolder, TheDefaultIsTheFirstThatHoldsPresets)
 {
     using PresetFolderChoice::Candidate;
     using PresetFolderChoice::Facts;
-    const Facts missing{false, false, false};
-    const Facts makeable{false, false, true};
-    const Facts unmakeable{false, false, false};
-    const Facts empty{true, false, true};
-    const Facts othersEmpty{true, false, false}; // made by another user's effect
-    const Facts installedForAll{true, true, false};
-    const Facts installed{true, true, true};
+    const Facts none{false};
+    const Facts presets{true};
     const struct {
-        Facts shared;
         Facts own;
+        std::vector<Facts> shared;
         Candidate chosen;
+        size_t sharedIndex;
     } cases[] = {
-        {installedForAll, installed, Candidate::Shared},
-        {empty, installed, Candidate::Shared},
-        {othersEmpty, installed, Candidate::Own},
-        {othersEmpty, makeable, Candidate::Own},
-        {othersEmpty, missing, Candidate::Own},
-        {missing, installed, Candidate::Own},
-        {makeable, makeable, Candidate::Shared},
-        {unmakeable, makeable, Candidate::Own},
+        {none, {}, Candidate::Own, 0},
+        {none, {none, none}, Candidate::Own, 0},             // empty shared ones, whoever may write them
+        {presets, {none}, Candidate::Own, 0},
+        {presets, {presets}, Candidate::Own, 0},             // the user's own presets before an installation
+        {none, {presets}, Candidate::Shared, 0},             // an installation for everyone
+        {none, {none, presets, presets}, Candidate::Shared, 1}, // the first in the search path
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PresetFolderChoice::chooseDefault(c.shared, c.own), c.chosen)
-            << &c - cases << ": " << c.shared.exists << c.shared.holdsPresets << c.shared.writable;
-
-    EXPECT_TRUE(PresetFolderChoice::choosesDefaultAgain(othersEmpty));
-    EXPECT_TRUE(PresetFolderChoice::choosesDefaultAgain(unmakeable));
-    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(installedForAll));
-    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(empty));
-    EXPECT_FALSE(PresetFolderChoice::choosesDefaultAgain(makeable));
+    for (const auto& c : cases) {
+        const PresetFolderChoice::Choice choice = PresetFolderChoice::chooseDefault(c.own, c.shared);
+        EXPECT_EQ(choice.candidate, c.chosen) << &c - cases;
+        EXPECT_EQ(choice.shared, c.sharedIndex) << &c - cases;
+    }
 }
 
-// A shared content root that holds no preset and whose preset folders cannot be made (files stand where they would
-// go, which stops root too) gives way to the user's own; a remembered default of that kind is chosen afresh and the
-// new default remembered in its place, in the form defaults have always been remembered in. A folder the user chose
-// on the system page stays, whatever it holds.
-TEST(EffectPresetFolder, AnUnusableDefaultIsChosenAfreshAndAChoiceIsKept)
+// A default remembered earlier that holds no preset is chosen afresh, and the new default remembered in its place in
+// the form defaults have always been remembered in: nothing the user saved or installed is there. That holds whoever
+// may write it (the empty folders root's effect made in the shared data folder; files where its folders would go,
+// which stop root too), for the user's own one from before an installation for everyone, and for a default of an
+// earlier session's search path. A remembered default that holds presets stays, and so does a folder the user chose
+// on the system page, whatever it holds.
+TEST(EffectPresetFolder, ADefaultThatHoldsNoPresetIsChosenAfreshAndAChoiceIsKept)
 {
-    const auto backslashed = [](std::string text) {
-        for (char& c : text)
-            c = c == '/' ? '\\' : c;
-        return text;
-    };
-    const char* below = "/dAudio/OXR Compressor/MBC/";
-    const char* key = "Software\\BRACKMOOR\\OXR MB Compressor\\";
     TestSupport::RegistrySandbox sandbox;
-    const std::string shared = sandbox.temp().file("data-shared") + below;
-    const std::string own = backslashed(sandbox.temp().file("data-home") + below);
+    const std::string shared = sandbox.temp().file("data-shared") + kBelow;
+    const std::string own = sandbox.temp().file("data-home") + kBelow;
+    const std::string earlier = sandbox.temp().file("flatpak/exports/share") + kBelow;
+    // The folder an effect takes with value remembered (a lookup gives the same), and the value remembered then.
+    const auto takes = [](const std::string& value, const std::string& taken, const std::string& rememberedThen) {
+        ASSERT_EQ(Norix::writePresetFolder(kProduct, value.c_str()), 1);
+        EXPECT_EQ(CMBCPlugin::findPresetFolder(), taken) << value;
+        EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), taken) << value;
+        EXPECT_EQ(rememberedValue(), asStored(rememberedThen)) << value;
+    };
+
+    makeEmptyRoot(shared);
+    makeEmptyRoot(earlier);
+    putPreset(own);
+    takes(backslashed(shared), backslashed(own), backslashed(own));
+    takes(backslashed(earlier), backslashed(own), backslashed(own));
+    takes(shared, backslashed(shared), shared); // chosen on the system page
+
+    ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
+    putPreset(shared);
+    takes(backslashed(own), backslashed(shared), backslashed(shared));
+    putPreset(own);
+    takes(backslashed(shared), backslashed(shared), backslashed(shared));
+
+    std::filesystem::remove_all(shared);
+    ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
     ASSERT_TRUE(std::filesystem::create_directories(shared));
     for (const char* blocked : {"Presets", "comps", "dpc"})
         TestSupport::writeBytes(shared + blocked, {'x'});
-
-    // Nothing remembered: the user's own, and the effect remembers it.
-    EXPECT_EQ(CMBCPlugin::findPresetFolder(), own);
-    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), own);
-    EXPECT_EQ(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, key, "PresetFolder"),
-              TestSupport::RegistrySandbox::utf16(std::u16string(own.begin(), own.end())));
-
-    // The shared one remembered as the default it was once: chosen afresh, and the new default remembered.
-    ASSERT_EQ(Norix::writePresetFolder("OXR MB Compressor", backslashed(shared).c_str()), 1);
-    EXPECT_EQ(CMBCPlugin::findPresetFolder(), own);
-    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), own);
-    EXPECT_EQ(TestSupport::RegistrySandbox::raw(kPlatRegistryCurrentUser, key, "PresetFolder"),
-              TestSupport::RegistrySandbox::utf16(std::u16string(own.begin(), own.end())));
-
-    // Chosen by the user: kept.
-    std::make_unique<CMBCPlugin>(nullptr)->setPresetFolder(shared.c_str());
-    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
-    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
-
-    // Holding presets, the shared one is the default (an installation for everyone), and stays when remembered.
-    std::filesystem::remove(shared + "Presets");
-    ASSERT_TRUE(std::filesystem::create_directories(shared + "Presets/Mastering"));
-    TestSupport::writeBytes(shared + "Presets/Mastering/Gentle Glue.fxp", {'x'});
-    ASSERT_TRUE(std::filesystem::remove(sandbox.userStore()));
-    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
-    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
-    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(shared));
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+    takes(backslashed(shared), backslashed(own), backslashed(own));
+    takes(shared, backslashed(shared), shared);
 }

@@ -98,13 +98,14 @@ TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
         EXPECT_NE(list.out.find("104 parameters"), std::string::npos) << list.out;
     }
 
-    // The presets in <prefix>/share, where the plug-in takes them when that is the first shared data folder.
+    // The presets in <prefix>/share, where the plug-in finds them in the shared data folders' search path, also
+    // behind a desktop session's own folder.
     const std::string presets = prefix + "/share/dAudio/OXR Compressor/MBC/";
     expectPresetsIn(presets);
     EXPECT_EQ(listedPresetFolder(prefix + "/bin/oxr-render",
                                  "HOME=" + quoted(root.file("user")) + " XDG_CONFIG_HOME=" + quoted(root.file("config")) +
                                      " XDG_DATA_HOME=" + quoted(root.file("user/.local/share")) +
-                                     " XDG_DATA_DIRS=" + quoted(prefix + "/share:/usr/share")),
+                                     " XDG_DATA_DIRS=" + quoted(root.file("gnome") + ":" + prefix + "/share:/usr/share")),
               presets + " (the factory presets are there)");
 }
 

@@ -634,6 +634,40 @@ TEST(RenderProgram, ListsAPresetFolderItsUserCanUse)
     EXPECT_EQ(listedPresetFolder(environment), shared);
 }
 
+// $XDG_DATA_DIRS is a search path, which desktop sessions begin with folders of their own (flatpak's exports, which
+// the user may write; GNOME's, here one that does not exist): the preset folder is the content root of the first
+// entry that holds presets (an installation for everyone), else the user's own. A render through the plug-in makes
+// its preset folders in the user's own data folder and nothing in any entry of the search path; a user who rendered
+// before the installation, with that empty default remembered, gets the installation's afterwards.
+TEST(RenderProgram, FindsSharedPresetsAnywhereInTheSearchPathAndMakesFoldersOnlyInTheUsersOwn)
+{
+    TempFolder folder;
+    const std::string below = "/dAudio/OXR Compressor/MBC/";
+    const std::string flatpak = folder.file("flatpak");
+    const std::string gnome = folder.file("gnome");
+    const std::string local = folder.file("local");
+    const std::string own = folder.file("own");
+    for (const std::string& made : {flatpak, local, folder.file("home")})
+        ASSERT_EQ(::mkdir(made.c_str(), 0755), 0);
+    ProcessOptions options;
+    options.environment = {"HOME=" + folder.file("home"), "XDG_CONFIG_HOME=" + folder.file("config"),
+                           "XDG_DATA_HOME=" + own, "XDG_DATA_DIRS=" + flatpak + ":" + gnome + ":" + local,
+                           "XDG_DESKTOP_DIR=" + folder.file("home/Desktop")};
+    EXPECT_EQ(listedPresetFolder(options.environment), own + below);
+
+    const ProcessResult rendered = runProgram(renderProgram(), {"--format", "vst3", "-o", folder.file("out.wav")}, options);
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    for (const char* made : {"Presets", "comps", "dpc"})
+        EXPECT_TRUE(std::filesystem::is_directory(own + below + made)) << made;
+    EXPECT_EQ(namesIn(flatpak), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(local), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(gnome));
+
+    ASSERT_TRUE(std::filesystem::create_directories(local + below + "Presets/Mastering"));
+    TestSupport::writeBytes(local + below + "Presets/Mastering/Gentle Glue.fxp", {'x'});
+    EXPECT_EQ(listedPresetFolder(options.environment), local + below);
+}
+
 // The main job's demo renders (tools/render-demo.sh, which tools/run.sh runs) write their files into the folder
 // they are given and make no preset folder, and remember nothing, outside it: whoever runs them (root, as a rule),
 // the shared and the user's own data folders and the user's configuration stay as they were.

@@ -1,5 +1,5 @@
 // A test-program-wide sandbox for code that reaches the user's folders: the home folder, the configuration folder
-// (the registry stand-in's store), the data folders (the default preset content root lies in the shared one) and
+// (the registry stand-in's store), the data folders (the default preset content root lies in the user's own) and
 // the desktop all point into one temporary folder, through the environment variables the platform stand-ins read.
 // It also covers a plug-in library the test loads with dlopen, whose stand-ins are copies of their own that no
 // in-process override reaches: since an effect now creates its preset folders when it is constructed, every test

@@ -3,8 +3,9 @@
 # factory presets the build wrote: "Presets/", "comps/", "dpc/") and the folders norix_vst2_dir, norix_vst3_dir
 # and norix_preset_dir (empty: chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's data
 # folder; otherwise <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
-# "dAudio/OXR Compressor/MBC/", the content root the plug-in takes by default when it finds it there (the first
-# of $XDG_DATA_DIRS, /usr/local/share unless set, or the user's data folder).
+# "dAudio/OXR Compressor/MBC/", the content root the plug-in takes by default when it finds presets there (in the
+# user's data folder, else in the first folder of $XDG_DATA_DIRS that holds them, /usr/local/share and /usr/share
+# unless set). Installing is the one time such folders are made in a shared data folder.
 set(norix_home "$ENV{HOME}")
 file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" norix_prefix)
 set(norix_inside_home -1)

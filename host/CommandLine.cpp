@@ -7,6 +7,17 @@
 
 namespace Host {
 
+namespace {
+
+// A long option ("--format", "--x=1", "--" included) or one of the short ones. Other words that begin with "-" are
+// values: "-" (a standard stream), negative numbers, a file named "-x.wav"; "--out=--x" names a file "--x".
+bool looksLikeOption(const std::string& text)
+{
+    return text.rfind("--", 0) == 0 || text == "-o" || text == "-p" || text == "-s" || text == "-h";
+}
+
+} // namespace
+
 bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error)
 {
     options = HostOptions{};
@@ -69,6 +80,11 @@ bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, s
                 return false;
             }
             value = argv[++i];
+            // "-o --format inproc" forgot the output's name: an option is never taken for a value.
+            if (looksLikeOption(value)) {
+                error = Messages::optionForValue(name, value);
+                return false;
+            }
         }
 
         if (name == "-o" || name == "--out") {

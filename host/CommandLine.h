@@ -32,7 +32,8 @@ constexpr double kMinTempo = 10.0;
 constexpr double kMaxTempo = 1000.0;
 constexpr int kMaxBlockFrames = 16384;
 
-// False with a message for an unknown option, a missing or malformed value, or a second input file.
+// False with a message for an unknown option, a missing or malformed value (an option where a value belongs
+// among them), or a second input file.
 bool parseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
 // The output file used when none is given: INPUT's path with its extension replaced by "-oxr.wav", or

@@ -34,7 +34,9 @@ constexpr double kDemoRate = 44100.0;
 
 int fail(std::ostream& err, const std::string& message, int status)
 {
-    err << "oxr-render: error: " << message << "\n";
+    // Names in messages are made printable where the messages are made; text from elsewhere in them (a library's
+    // error that repeats a path) too, here.
+    err << "oxr-render: error: " << Messages::printable(message) << "\n";
     return status;
 }
 
@@ -82,27 +84,36 @@ public:
             return false;
         }
         std::vector<uint8_t> bytes;
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                              "/oxr-render-preset-XXXXXX.fxp";
+        if (!readFactoryPreset(preset, bytes)) {
+            error = Messages::cannotOpen("preset", text, ENOENT);
+            status = kExitFailure;
+            return false;
+        }
+        const char* variable = std::getenv("TMPDIR");
+        const bool fromEnvironment = variable != nullptr && *variable != '\0';
+        const std::string folder = fromEnvironment ? variable : "/tmp";
+        std::string pattern = folder + "/oxr-render-preset-XXXXXX.fxp";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         int fd = -1;
         {
             // A signal that ends the program finds the copy entered for removal, however soon it comes.
             CSignalsHeld held;
-            fd = readFactoryPreset(preset, bytes) ? ::mkstemps(name.data(), 4) : -1;
+            fd = ::mkstemps(name.data(), 4);
             if (fd < 0) {
-                error = Messages::cannotOpen("preset", text, errno != 0 ? errno : ENOENT);
+                error = Messages::cannotCopyPreset(text, folder, fromEnvironment, errno);
                 status = kExitFailure;
                 return false;
             }
             temp_ = path_ = name.data();
             tempCleanup_.set(temp_.c_str());
         }
+        errno = 0;
         const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const int writeError = errno;
         if (::close(fd) != 0 || !written) {
-            error = Messages::cannotOpen("preset", text, errno);
+            const int code = !written ? (writeError != 0 ? writeError : ENOSPC) : errno;
+            error = Messages::cannotCopyPreset(text, folder, fromEnvironment, code);
             status = kExitFailure;
             return false;
         }
@@ -113,8 +124,11 @@ public:
     // A message about the file, naming the preset as the user did.
     std::string named(std::string message) const
     {
-        for (size_t at = 0; !temp_.empty() && (at = message.find(temp_, at)) != std::string::npos; at += name_.size())
-            message.replace(at, temp_.size(), name_);
+        // The message names the copy as it names any file: made printable.
+        const std::string temp = Messages::printable(temp_);
+        const std::string name = Messages::printable(name_);
+        for (size_t at = 0; !temp.empty() && (at = message.find(temp, at)) != std::string::npos; at += name.size())
+            message.replace(at, temp.size(), name);
         return message;
     }
 
@@ -132,7 +146,8 @@ void printVersion(std::ostream& out)
         std::string path;
         std::string error;
         out << (format == EffectFormat::Vst3 ? "VST 3 bundle:    " : "VST 2.4 library: ")
-            << (locatePlugin(format, "", path, error) ? path : "not found (give one with --plugin)") << "\n";
+            << (locatePlugin(format, "", path, error) ? Messages::printable(path) : "not found (give one with --plugin)")
+            << "\n";
     }
 }
 
@@ -255,10 +270,15 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             progress->update(renderer.position(), total());
     if (progress)
         progress->finish(renderer.position(), total());
+    // On standard output, what went out stays: the stream ends where the failure stopped it.
+    const auto failedOutput = [&](const std::string& message) {
+        return fail(err, toStandardOutput && writer.streamBegun() ? Messages::streamCutShort(message) : message,
+                    kExitFailure);
+    };
     if (renderer.failed())
-        return fail(err, renderer.error(), kExitFailure);
+        return failedOutput(renderer.error());
     if (!writer.commit(error))
-        return fail(err, error, kExitFailure);
+        return failedOutput(error);
 
     RenderReport report;
     report.inputName = options.input.empty()       ? "the demo signal"

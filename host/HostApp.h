@@ -2,8 +2,8 @@
 // or that cannot be written, load the effect, resolve the settings, open the input and the output, prepare the
 // effect, load the preset and apply the settings, measure the latency, then render block by block from the input
 // to the output, and print the report. What can be checked before rendering is checked before; what only reading
-// shows (a sample that is not a number or too large, a stream cut short) stops the render, and the output is not
-// written.
+// shows (a sample that is not a number or too large, a stream cut short) stops the render, and the output file is
+// not written (on standard output, the stream ends where it stands).
 // --help, --version and --list-parameters print and stop.
 #pragma once
 

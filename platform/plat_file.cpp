@@ -195,9 +195,7 @@ PlatFile* plat_file_create_temp_beside(const char* target, char* tempPath, size_
         return nullptr;
     }
     // Give the new file the permissions an ordinary create would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    fchmod(fd, 0666 & ~static_cast<mode_t>(plat_file_creation_mask()));
     PlatFile* file = new (std::nothrow) PlatFile{fd};
     if (file == nullptr) {
         close(fd);
@@ -205,6 +203,42 @@ PlatFile* plat_file_create_temp_beside(const char* target, char* tempPath, size_
         tempPath[0] = '\0';
     }
     return file;
+}
+
+unsigned plat_file_creation_mask()
+{
+    // umask(2) only reads the mask by setting another; /proc tells it as an octal number on the "Umask:" line.
+    unsigned mask = 077;
+    int fd;
+    do {
+        fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return mask;
+    }
+    char text[4096];
+    size_t length = 0;
+    while (length < sizeof(text) - 1) {
+        const ssize_t n = read(fd, text + length, sizeof(text) - 1 - length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        length += static_cast<size_t>(n);
+    }
+    close(fd);
+    text[length] = '\0';
+    const char* line = strstr(text, "\nUmask:");
+    if (line != nullptr) {
+        char* end = nullptr;
+        const unsigned long value = strtoul(line + 7, &end, 8);
+        if (end != line + 7 && value <= 0777) {
+            mask = static_cast<unsigned>(value);
+        }
+    }
+    return mask;
 }
 
 bool plat_file_rename_replace(const char* source, const char* target)

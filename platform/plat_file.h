@@ -43,13 +43,17 @@ bool plat_file_truncate(PlatFile* file);
 // Closes and frees the file. False when the system reports an error on close (for a written file: data lost).
 bool plat_file_close(PlatFile* file);
 
-// Creates a new, empty file beside target (same folder, unique name) for writing; its path goes to tempPath.
-// Null when it cannot be created.
+// Creates a new, empty file beside target (same folder, unique name) for writing; its path goes to tempPath. It
+// has the mode an ordinary create gives a new file (0666 less the umask). Null when it cannot be created.
 PlatFile* plat_file_create_temp_beside(const char* target, char* tempPath, size_t capacity);
 // Atomically replaces target by source (both on the same file system). False on failure.
 bool plat_file_rename_replace(const char* source, const char* target);
 // Removes a file. False on failure.
 bool plat_file_remove(const char* path);
+
+// The process's file mode creation mask (umask), read without changing it, so that a file another thread creates
+// meanwhile gets the mask too. Where the system does not tell it, 077 (new files for the user alone).
+unsigned plat_file_creation_mask();
 
 // True when the path names anything that exists.
 bool plat_path_exists(const char* path);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,7 +163,23 @@ bool CAudioFileReader::open(const std::string& path, std::string& error, int sta
         return false;
     }
     interleaved_.assign(static_cast<size_t>(kChunkFrames) * static_cast<size_t>(info_.channels), 0.0f);
+    doubles_ = (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+    wide_.assign(doubles_ ? interleaved_.size() : 0, 0.0);
     return true;
+}
+
+sf_count_t CAudioFileReader::readDoubles(long frames)
+{
+    const sf_count_t got = sf_readf_double(file_, wide_.data(), frames);
+    // A finite sample beyond a float's range would become infinity, and be refused as not finite: it stays finite,
+    // and too large.
+    for (size_t i = 0; got > 0 && i < static_cast<size_t>(got) * static_cast<size_t>(info_.channels); ++i) {
+        const double x = wide_[i];
+        interleaved_[i] = std::isfinite(x) && std::fabs(x) > kLargestSample
+                              ? (x < 0.0 ? -1.0f : 1.0f) * std::numeric_limits<float>::max()
+                              : static_cast<float>(x);
+    }
+    return got;
 }
 
 long CAudioFileReader::read(float* const* channels, long frames, std::string& error)
@@ -179,7 +196,9 @@ long CAudioFileReader::read(float* const* channels, long frames, std::string& er
             long want = kChunkFrames;
             if (frames_ >= 0)
                 want = static_cast<long>(std::min<int64_t>(want, frames_ - read_));
-            const sf_count_t got = want > 0 ? sf_readf_float(file_, interleaved_.data(), want) : 0;
+            const sf_count_t got = want <= 0 ? 0
+                                   : doubles_ ? readDoubles(want)
+                                              : sf_readf_float(file_, interleaved_.data(), want);
             next_ = 0;
             buffered_ = got > 0 ? static_cast<long>(got) : 0;
             read_ += buffered_;

@@ -58,6 +58,8 @@ public:
 
 private:
     void close();
+    // Reads up to frames frames of a 64-bit float input into interleaved_.
+    sf_count_t readDoubles(long frames);
 
     std::string path_;
     SNDFILE* file_ = nullptr;
@@ -67,6 +69,8 @@ private:
     int64_t read_ = 0;
     bool seekable_ = false;
     bool ended_ = false;
+    bool doubles_ = false;           // 64-bit float samples, read as such: beyond a float's range they are finite
+    std::vector<double> wide_;       // the frames read ahead as read, for those
     std::vector<float> interleaved_; // frames read ahead
     long next_ = 0;                  // the first of them not handed on
     long buffered_ = 0;

@@ -1,6 +1,7 @@
 #include "host/audio/CWavFileWriter.h"
 
 #include "host/common/HostMessages.h"
+#include "platform/plat_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,21 @@ constexpr long kChunkFrames = 8192;
 constexpr int64_t kWavLimit = 0xFFFFFFFFll - 4096; // audio bytes a WAV file's 32-bit sizes hold, header aside
 constexpr size_t kMaxHeader = 4096;                 // libsndfile's WAV and RF64 headers are far shorter
 constexpr const char* kPartial = ".partial-XXXXXX";
+
+// A file replaced keeps its mode (the permission bits), and its owner and group where this user may give them
+// (root may; a user may give a group of their own): the new file takes its place as it was.
+void keepOwnerAndMode(int fd, const std::string& path)
+{
+    struct stat replaced {};
+    struct stat mine {};
+    if (::lstat(path.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode) || ::fstat(fd, &mine) != 0)
+        return;
+    if ((mine.st_uid != replaced.st_uid || mine.st_gid != replaced.st_gid) &&
+        ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+        // The file stays this user's.
+    }
+    ::fchmod(fd, replaced.st_mode & 0777);
+}
 
 uint32_t field32(const uint8_t* p)
 {
@@ -200,6 +218,7 @@ void CWavFileWriter::discard()
     if (file_ != nullptr)
         sf_close(file_);
     file_ = nullptr;
+    streamBegun_ = streamBegun();
     stream_.reset();
     if (fd_ >= 0)
         ::close(fd_);
@@ -208,6 +227,11 @@ void CWavFileWriter::discard()
         std::remove(temp_.c_str());
     tempCleanup_.clear();
     temp_.clear();
+}
+
+bool CWavFileWriter::streamBegun() const
+{
+    return streamBegun_ || (stream_ != nullptr && stream_->headerSent);
 }
 
 bool CWavFileWriter::fail(const std::string& reason, std::string& error)
@@ -221,6 +245,7 @@ bool CWavFileWriter::open(const std::string& path, double sampleRate, int channe
                           int64_t frames, std::string& error, int standardOutput)
 {
     discard();
+    streamBegun_ = false;
     path_ = path;
     const bool toStandardOutput = path == kStandardOutput;
     if (!toStandardOutput && !isWavPath(path)) {
@@ -278,7 +303,8 @@ bool CWavFileWriter::open(const std::string& path, double sampleRate, int channe
             temp_ = tempName.data();
             tempCleanup_.set(temp_.c_str());
         }
-        ::fchmod(fd_, 0644);
+        // The mode an ordinary create gives a new file; a file it replaces hands on its own at the end.
+        ::fchmod(fd_, 0666 & ~static_cast<mode_t>(plat_file_creation_mask()));
         file_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
         if (file_ == nullptr)
             return fail(sf_strerror(nullptr), error);
@@ -397,10 +423,12 @@ bool CWavFileWriter::flush(std::string& error)
         return true;
     if (stream_ != nullptr)
         stream_->audioStarted = true;
+    errno = 0;
     const sf_count_t put = format_ == SampleFormat::Float32 ? sf_writef_float(file_, floats_.data(), pending_)
                                                             : sf_writef_int(file_, ints_.data(), pending_);
     if (put != pending_) {
-        const int code = stream_ != nullptr ? stream_->error : 0;
+        // The system's reason for a failed write (a full disk, the file size limit) in its own words.
+        const int code = stream_ != nullptr ? stream_->error : sf_error(file_) == SF_ERR_SYSTEM ? errno : 0;
         return fail(code != 0 ? std::strerror(code) : sf_strerror(file_), error);
     }
     pending_ = 0;
@@ -440,7 +468,10 @@ bool CWavFileWriter::commit(std::string& error)
     file_ = nullptr;
     if (closed != 0)
         return fail("the file could not be completed", error);
-    if (!completeFileHeader(fd_) || ::fsync(fd_) != 0)
+    if (!completeFileHeader(fd_))
+        return fail(std::strerror(errno), error);
+    keepOwnerAndMode(fd_, path_);
+    if (::fsync(fd_) != 0)
         return fail(std::strerror(errno), error);
     const int fd = fd_;
     fd_ = -1;
@@ -466,15 +497,26 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
     const std::string folder = folderOf(path);
     struct stat status {};
     if (::stat(folder.c_str(), &status) != 0) {
-        error = Messages::cannotWrite(path, "its folder \"" + folder + "\" cannot be reached: " + std::strerror(errno));
+        error = Messages::cannotWrite(path, "its folder \"" + Messages::printable(folder) +
+                                                "\" cannot be reached: " + std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        error = Messages::cannotWrite(path, "\"" + folder + "\" is not a folder");
+        error = Messages::cannotWrite(path, "\"" + Messages::printable(folder) + "\" is not a folder");
+        return false;
+    }
+    // An immutable or append-only folder or file would refuse the rename only after the whole render.
+    struct stat existing {};
+    const bool fileExists = ::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode);
+    const std::string refusal =
+        renameRefusal(folder, fileAttributes(folder, true), fileExists, fileExists ? fileAttributes(path, false) : 0);
+    if (!refusal.empty()) {
+        error = Messages::cannotWrite(path, refusal);
         return false;
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = Messages::cannotWrite(path, "its folder \"" + folder + "\" cannot be written: " + std::strerror(errno));
+        error = Messages::cannotWrite(path, "its folder \"" + Messages::printable(folder) +
+                                                "\" cannot be written: " + std::strerror(errno));
         return false;
     }
     // The file is written under a temporary name and renamed to path at the end: a name the folder cannot hold,
@@ -486,19 +528,65 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
                                                 " bytes a name in its folder may have");
         return false;
     }
-    struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode)) {
             error = Messages::cannotWrite(path, "it is a folder");
             return false;
         }
         if (!mayReplace(status, existing, ::geteuid())) {
-            error = Messages::cannotWrite(path, "the file there belongs to another user, and its folder \"" + folder +
-                                                    "\" lets only the owner replace it");
+            error = Messages::cannotWrite(path, "the file there belongs to another user, and its folder \"" +
+                                                    Messages::printable(folder) + "\" lets only the owner replace it");
             return false;
         }
     }
     return true;
+}
+
+unsigned fileAttributes(const std::string& path, bool followLink)
+{
+    struct statx status {};
+    if (::statx(AT_FDCWD, path.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
+        return 0;
+    unsigned attributes = 0;
+    constexpr uint64_t kBoth = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((status.stx_attributes_mask & kBoth) == kBoth) {
+        if ((status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+            attributes |= kAttributeImmutable;
+        if ((status.stx_attributes & STATX_ATTR_APPEND) != 0)
+            attributes |= kAttributeAppendOnly;
+        return attributes;
+    }
+    // A file system that does not tell them there may answer the flags' request, on the file or folder opened (a
+    // device or a pipe is not opened for it).
+    if (!S_ISREG(status.stx_mode) && !S_ISDIR(status.stx_mode))
+        return 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return 0;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        if ((flags & FS_IMMUTABLE_FL) != 0)
+            attributes |= kAttributeImmutable;
+        if ((flags & FS_APPEND_FL) != 0)
+            attributes |= kAttributeAppendOnly;
+    }
+    ::close(fd);
+    return attributes;
+}
+
+std::string renameRefusal(const std::string& folder, unsigned folderAttributes, bool fileExists,
+                          unsigned fileAttributes)
+{
+    const std::string named = "its folder \"" + Messages::printable(folder) + "\"";
+    if ((folderAttributes & kAttributeImmutable) != 0)
+        return named + " is immutable (chattr +i): no file can be added to it or replaced in it";
+    if ((folderAttributes & kAttributeAppendOnly) != 0)
+        return named + " is append-only (chattr +a): no file can be renamed into place in it";
+    if (fileExists && (fileAttributes & kAttributeImmutable) != 0)
+        return "the file there is immutable (chattr +i): it cannot be replaced";
+    if (fileExists && (fileAttributes & kAttributeAppendOnly) != 0)
+        return "the file there is append-only (chattr +a): it cannot be replaced";
+    return {};
 }
 
 bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user)

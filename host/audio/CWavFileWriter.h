@@ -1,6 +1,7 @@
 // Writes a WAV file block after block with libsndfile, so that a render of any length passes through a fixed
 // amount of memory: to a file (under a temporary name in its folder, renamed into place when complete) or to
-// standard output ("-"), a pipe included.
+// standard output ("-"), a pipe included. A new file gets the mode an ordinary create gives (0666 less the umask);
+// a file it replaces hands on its permissions, and its owner and group where this user may give them (root).
 //
 //     CWavFileWriter writer;
 //     if (!writer.open(path, rate, 2, SampleFormat::Pcm24, frames, error))
@@ -74,6 +75,9 @@ public:
     int64_t framesWritten() const { return frames_; }
     // The file is RF64 (WAV with 64-bit sizes), for audio beyond 4 GiB.
     bool isRf64() const { return rf64_; }
+    // Standard output has received the start of the file (its header), also when the writer failed afterwards:
+    // what went out stays, and the stream ends short of the length its header announced.
+    bool streamBegun() const;
 
     // What a stream to standard output goes through; public for libsndfile's callbacks.
     struct Stream;
@@ -90,6 +94,7 @@ private:
     int fd_ = -1;           // the temporary file's descriptor
     SNDFILE* file_ = nullptr;
     std::unique_ptr<Stream> stream_; // standard output
+    bool streamBegun_ = false;       // a stream discarded had begun
     SampleFormat format_ = SampleFormat::Float32;
     int channels_ = 2;
     int bits_ = 32;
@@ -109,13 +114,29 @@ private:
 
 // [main thread] Refuses, before anything is rendered, an output that cannot be written: its folder missing, not
 // a folder, or not writable by this user; a name longer than the folder takes; a folder in its place, or a file
-// this user cannot replace (mayReplace). "-" (standard output) is refused when it is a terminal.
+// this user cannot replace (mayReplace); a folder or file whose attributes stop the rename (renameRefusal). "-"
+// (standard output) is refused when it is a terminal.
 bool checkOutputPath(const std::string& path, std::string& error, int standardOutput = 1);
 
 // [any thread] Whether user may replace file, an entry of folder, by renaming another file over it, given that
 // user may write folder: in a folder with the sticky bit (as /tmp has) only the file's owner, the folder's owner
 // and root may.
 bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user);
+
+// Attributes of a file or folder (chattr(1)) that stop a rename into the folder, or over the file.
+enum FileAttributes : unsigned {
+    kAttributeImmutable = 1u,  // chattr +i: nothing may change it, nor an entry of the folder
+    kAttributeAppendOnly = 2u, // chattr +a: a file only grows; a folder takes new entries, but none leaves or is replaced
+};
+
+// [any thread] The FileAttributes of path (a symbolic link itself unless followLink) as far as its file system
+// tells them; 0 otherwise.
+unsigned fileAttributes(const std::string& path, bool followLink);
+
+// [any thread] Why the output cannot be renamed into folder (with folderAttributes) over what stands there (a file
+// with fileAttributes, when fileExists): the reason for Messages::cannotWrite, or empty when nothing stops it.
+std::string renameRefusal(const std::string& folder, unsigned folderAttributes, bool fileExists,
+                          unsigned fileAttributes);
 
 // The pattern (ending in "XXXXXX", for mkstemp) of the temporary file written before path is moved into place:
 // in the same folder, named after path, and no longer than a name in that folder may be (nameMax bytes).

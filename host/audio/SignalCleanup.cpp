@@ -10,7 +10,7 @@ namespace Host {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ};
 constexpr int kSlots = 8; // a render enters two files at most
 
 // A slot is free, being filled or emptied (by the main thread), or holds a path the handler removes.
@@ -25,13 +25,20 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the mark
 
 Slot gSlots[kSlots];
 
-// Removes the files entered and ends the program as the signal does: SA_RESETHAND gave the signal its default
-// action back, and the signal raised again, held back while its handler runs, ends the program once it returns.
-void removeEnteredFiles(int signal)
+// Removes the files entered and ends the program as the signal does: the signal raised again with its default
+// action, held back while its handler runs, ends the program once it returns.
+void removeEnteredFiles(int signal, siginfo_t* info, void*)
 {
+    // The kernel raises SIGXFSZ at a write past the file size limit as if the program had sent it itself; the
+    // write fails, and its failure is reported (and the file removed) as any failed write's.
+    if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == ::getpid())
+        return;
     for (Slot& slot : gSlots)
         if (slot.state.load(std::memory_order_acquire) == kEntered)
             ::unlink(slot.path);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
     ::raise(signal);
 }
 
@@ -47,9 +54,9 @@ void fillSignalSet(sigset_t& set)
 void installSignalCleanup()
 {
     struct sigaction action {};
-    action.sa_handler = removeEnteredFiles;
+    action.sa_sigaction = removeEnteredFiles;
     fillSignalSet(action.sa_mask); // one signal at a time
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = SA_SIGINFO;
     for (int signal : kSignals) {
         struct sigaction before {};
         if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)

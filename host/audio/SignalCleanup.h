@@ -1,8 +1,10 @@
 // What a render leaves when a signal stops it: nothing. The files it writes under temporary names (the output's
 // "NAME.partial-XXXXXX", a factory preset's copy in $TMPDIR) are kept in a table of fixed buffers while they exist;
-// on SIGINT (Ctrl-C), SIGTERM or SIGHUP a handler removes them and the program ends as the signal ends it, so the
-// shell sees 128 + the signal (130, 143, 129). The handler does nothing but unlink(2) and re-raise, which are safe
-// in a signal handler; the table is filled and emptied through atomic marks.
+// on SIGINT (Ctrl-C), SIGQUIT (Ctrl-\), SIGTERM, SIGHUP or SIGXFSZ a handler removes them and the program ends as
+// the signal ends it, so the shell sees 128 + the signal (130, 131, 143, 129, 153). The handler does nothing but
+// unlink(2), restore the default action and re-raise, which are safe in a signal handler; the table is filled and
+// emptied through atomic marks. A write past the file size limit (ulimit -f) raises SIGXFSZ too: that one leaves
+// the program running, and the write fails (EFBIG), which the writer reports, removing its file.
 //
 //     installSignalCleanup();                 // main(), before anything is written
 //     CSignalCleanupEntry entry;
@@ -20,7 +22,7 @@
 
 namespace Host {
 
-// [main thread] Installs the handler for SIGINT, SIGTERM and SIGHUP. A signal the program was started with set to
+// [main thread] Installs the handler for SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ. A signal the program was started with set to
 // be ignored (nohup, a background job without job control) stays ignored.
 void installSignalCleanup();
 
@@ -43,7 +45,7 @@ private:
     int slot_ = -1;
 };
 
-// [main thread] Holds SIGINT, SIGTERM and SIGHUP back from the calling thread while alive; one that comes
+// [main thread] Holds the signals the handler takes back from the calling thread while alive; one that comes
 // meanwhile is delivered when it ends.
 class CSignalsHeld {
 public:

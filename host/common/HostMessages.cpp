@@ -10,9 +10,12 @@ namespace Host::Messages {
 
 namespace {
 
+// What a message says of an output file that a failure left as it was.
+constexpr const char* kNothingWritten = "nothing was written";
+
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + printable(text) + "\"";
 }
 
 std::string number(double value)
@@ -33,6 +36,71 @@ std::string fourCharCode(int32_t id)
 }
 
 } // namespace
+
+std::string printable(const std::string& text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            switch (c) {
+            case 0x1B: out += "\\e"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: escape(c); break;
+            }
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length from its first byte, and the range of its second byte (no overlong forms,
+        // no surrogates, nothing beyond U+10FFFF); the others are continuation bytes.
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        bool valid = length > 0 && i + length <= size;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (!valid) {
+            escape(c); // a byte that begins no character
+            ++i;
+        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            escape(c); // a C1 control (U+0080 to U+009F), which terminals may obey
+            escape(static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
 
 std::string usage()
 {
@@ -84,8 +152,8 @@ std::string usage()
            "     failed\n"
            "  2  bad command line: an unknown option, a bad value or setting, or an output that names an input\n"
            "  3  the measured latency differs from the reported one (the output is written)\n"
-           "  a render stopped by Ctrl-C, SIGTERM or a closed terminal ends as the signal ends it (the shell sees\n"
-           "  130, 143 or 129) and leaves no file behind\n";
+           "  a render stopped by Ctrl-C, Ctrl-\\, SIGTERM or a closed terminal ends as the signal ends it (the\n"
+           "  shell sees 130, 131, 143 or 129) and leaves no file behind\n";
 }
 
 std::string version()
@@ -103,6 +171,13 @@ std::string unknownOption(const std::string& option)
 std::string missingValue(const std::string& option)
 {
     return "option " + quoted(option) + " needs a value";
+}
+
+std::string optionForValue(const std::string& option, const std::string& next)
+{
+    const std::string longName = option == "-o" ? "--out" : option == "-p" ? "--preset" : option == "-s" ? "--set" : option;
+    return "option " + quoted(option) + " needs a value, but " + quoted(next) +
+           " follows it, which is an option; a value that begins with \"-\" is given as " + longName + "=VALUE";
 }
 
 std::string badNumber(const std::string& option, const std::string& text, const char* expected)
@@ -210,6 +285,13 @@ std::string bandWithoutPreset()
     return "--band names the band a band preset goes into: give the preset with -p";
 }
 
+std::string cannotCopyPreset(const std::string& preset, const std::string& folder, bool fromEnvironment, int error)
+{
+    return "cannot load factory preset " + quoted(preset) + ": the copy the effect reads cannot be made in the " +
+           "temporary folder " + quoted(folder) + (fromEnvironment ? " ($TMPDIR)" : " ($TMPDIR is not set)") + ": " +
+           std::strerror(error);
+}
+
 std::string cannotOpen(const char* what, const std::string& path, int error)
 {
     return std::string("cannot open ") + what + " " + quoted(path) + ": " + std::strerror(error);
@@ -269,7 +351,7 @@ std::string truncatedAudio(const std::string& path, int64_t declared, int64_t pr
                   static_cast<long long>(declared), declared / sampleRate, static_cast<long long>(present),
                   present / sampleRate);
     return "audio file " + quoted(path) + " is truncated: its header announces " + text + " can be read; " +
-           (rendered ? "nothing was written" : "nothing was rendered");
+           (rendered ? kNothingWritten : "nothing was rendered");
 }
 
 std::string nonFiniteAudio(const std::string& path)
@@ -318,7 +400,7 @@ std::string outputNotWav(const std::string& path)
 
 std::string cannotWrite(const std::string& path, const std::string& reason)
 {
-    return "cannot write output file " + quoted(path) + ": " + reason + " (nothing was written)";
+    return "cannot write output file " + quoted(path) + ": " + reason + " (" + kNothingWritten + ")";
 }
 
 std::string outputIsTerminal()
@@ -332,11 +414,21 @@ std::string streamNeedsLength()
            "and the input does not tell it; write to a file instead";
 }
 
+std::string streamCutShort(const std::string& failure)
+{
+    const char* const cut = "the WAV stream on standard output ends here, short of the length its header announced";
+    std::string message = failure;
+    const size_t at = message.rfind(kNothingWritten);
+    if (at != std::string::npos)
+        return message.replace(at, std::strlen(kNothingWritten), cut);
+    return message + "; " + cut;
+}
+
 std::string pluginNotFound(const char* what, const std::vector<std::string>& searched)
 {
     std::string text = std::string("no ") + what + " found; looked for";
     for (size_t i = 0; i < searched.size(); ++i)
-        text += (i == 0 ? " " : ", ") + searched[i];
+        text += (i == 0 ? " " : ", ") + printable(searched[i]);
     return text + ". Give its path with --plugin, or use --format inproc";
 }
 

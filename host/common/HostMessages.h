@@ -8,6 +8,12 @@
 
 namespace Host::Messages {
 
+// text as it may go to a terminal: control characters (C0, DEL and C1), and bytes that are not UTF-8, are written
+// as escapes ("\e", "\t", "\n", "\r", else "\x07", "\x9b", and a C1 character's two bytes "\xc2\x9b"), so
+// that a name cannot steer the terminal; valid UTF-8 text stays as it is. Text already made printable stays the same.
+// Every name a message quotes goes through it.
+std::string printable(const std::string& text);
+
 std::string usage();
 // --version: the program, the product and its version, the plug-in interfaces built.
 std::string version();
@@ -15,6 +21,8 @@ std::string version();
 // Command line.
 std::string unknownOption(const std::string& option);
 std::string missingValue(const std::string& option);
+// option is followed by next, another option, where its value belongs.
+std::string optionForValue(const std::string& option, const std::string& next);
 std::string badNumber(const std::string& option, const std::string& text, const char* expected);
 std::string extraInput(const std::string& text);
 std::string unknownFormat(const std::string& text);
@@ -38,6 +46,9 @@ std::string ambiguousPreset(const std::string& text, const std::vector<std::stri
 std::string presetNeedsBand(const std::string& preset);
 std::string bandWithWholePreset(const std::string& preset);
 std::string bandWithoutPreset();
+// The copy of a factory preset that the effect loads cannot be made in folder, the temporary folder ($TMPDIR when
+// fromEnvironment).
+std::string cannotCopyPreset(const std::string& preset, const std::string& folder, bool fromEnvironment, int error);
 
 // Files.
 std::string cannotOpen(const char* what, const std::string& path, int error);
@@ -55,7 +66,7 @@ std::string emptyAudio(const std::string& path);
 std::string truncatedAudio(const std::string& path, int64_t declared, int64_t present, double sampleRate,
                            bool rendered = false);
 std::string nonFiniteAudio(const std::string& path);
-// Samples beyond CAudioFileReader::kLargestSample.
+// Samples beyond CAudioFileReader::kLargestSample (finite ones too: a 64-bit float file holds larger ones).
 std::string oversizedAudio(const std::string& path);
 // A pipe (or standard input) that libsndfile cannot read, or reads in a format that needs seeking.
 std::string unreadableStream(const std::string& path, const char* reason);
@@ -66,6 +77,9 @@ std::string outputNotWav(const std::string& path);
 std::string cannotWrite(const std::string& path, const std::string& reason);
 std::string outputIsTerminal();
 std::string streamNeedsLength();
+// failure, a message that stopped a render writing to standard output after its stream had begun, with what the
+// reader of the stream got: its "nothing was written" (where it says so) becomes that the stream ends there.
+std::string streamCutShort(const std::string& failure);
 
 // The plug-in and the effect.
 std::string pluginNotFound(const char* what, const std::vector<std::string>& searched);

@@ -1,6 +1,7 @@
 #include "host/presets/FactoryPresetList.h"
 
 #include "framework/ResourceStore.h"
+#include "host/common/HostMessages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -143,7 +144,7 @@ void printFactoryPresets(std::ostream& out, const std::string& presetFolder)
     bool installed = !presets.empty();
     for (const FactoryPreset& preset : presets)
         installed = installed && isFile(presetFolder + preset.entry.substr(std::strlen(kPrefix)));
-    out << "\npreset folder: " << presetFolder
+    out << "\npreset folder: " << Messages::printable(presetFolder)
         << (installed ? " (the factory presets are there)"
                       : " (without the factory presets: the editor's \"Restore Factory Presets\" puts them there)")
         << "\n";

@@ -43,10 +43,11 @@ void printLevels(std::ostream& out, const char* label, const Levels& levels)
 void printReport(std::ostream& out, const RenderReport& report)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "rendered %s (%s, %.0f Hz, %zu frames, %.2f s) through the effect (%s)\n",
-                  report.inputName.c_str(), report.inputChannels == 1 ? "mono" : "stereo", report.sampleRate,
-                  report.frames, report.frames / report.sampleRate, report.format.c_str());
-    out << line;
+    // Names go out printable (control characters escaped), and whole, however long.
+    std::snprintf(line, sizeof line, " (%s, %.0f Hz, %zu frames, %.2f s) through the effect (%s)\n",
+                  report.inputChannels == 1 ? "mono" : "stereo", report.sampleRate, report.frames,
+                  report.frames / report.sampleRate, report.format.c_str());
+    out << "rendered " << Messages::printable(report.inputName) << line;
     std::snprintf(line, sizeof line, "transport:  playing at %.2f BPM, blocks of %d frames\n", report.tempo,
                   report.blockFrames);
     out << line;
@@ -73,7 +74,7 @@ void printReport(std::ostream& out, const RenderReport& report)
     } else {
         out << "largest gain reduction per band: the effect gives no band readings\n";
     }
-    out << "wrote:      " << report.outputPath << " (stereo, " << sampleFormatName(report.sampleFormat)
+    out << "wrote:      " << Messages::printable(report.outputPath) << " (stereo, " << sampleFormatName(report.sampleFormat)
         << (report.sampleFormat == SampleFormat::Float32 ? "" : " with TPDF dither") << (report.rf64 ? " RF64" : " WAV")
         << ")\n";
     if (report.effectPeak > 1.0)

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -93,8 +94,18 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int number : {SIGINT, SIGTERM, SIGHUP})
+        for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ})
             ::signal(number, SIG_DFL);
+        if (options.umask >= 0)
+            ::umask(static_cast<mode_t>(options.umask));
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.noCoreDump) {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        }
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
         ::dup2(error[1], 2);

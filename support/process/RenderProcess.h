@@ -1,5 +1,6 @@
 // Runs a program (the built oxr-render) as a process of its own, the way a shell runs one in the foreground
-// (interrupt, termination and hang-up at their default actions, no signal held back): standard input fed from a
+// (interrupt, quit, termination, hang-up and the file size signal at their default actions, no signal held back),
+// with this process's umask and limits unless given others: standard input fed from a
 // function (which may also signal the process), standard output kept or handed to a function as it comes,
 // standard error kept (on a pseudo-terminal when asked), and the process's peak resident memory.
 #pragma once
@@ -19,6 +20,9 @@ struct ProcessOptions {
     std::function<void(int fd, pid_t pid)> drive;     // in place of feed: also given the process, to signal it
     std::function<void(const char*, size_t)> consume; // takes standard output as it comes; none: kept in out
     bool terminal = false;                            // standard error is a pseudo-terminal
+    int umask = -1;                                   // the file mode creation mask; -1: this one's
+    int64_t fileSizeLimit = -1;                       // RLIMIT_FSIZE in bytes (a write past it fails); -1: this one's
+    bool noCoreDump = false;                          // RLIMIT_CORE 0: a signal that dumps core leaves no file
 };
 
 struct ProcessResult {

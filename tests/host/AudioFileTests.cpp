@@ -385,3 +385,35 @@ TEST(WavFileWriter, ReplacesAFileInAStickyFolderOnlyWhereTheUserMay)
         EXPECT_EQ(Host::mayReplace(folder, file, c.user), c.allowed) << std::oct << c.folderMode << " " << c.user;
     }
 }
+
+// An immutable or append-only folder or file refuses the rename that puts the output in place: refused before the
+// render, saying which (the attributes as the file system reports them, in RenderProgram's test).
+TEST(WavFileWriter, RefusesARenameThatTheAttributesStop)
+{
+    const unsigned none = 0;
+    const unsigned immutable = Host::kAttributeImmutable;
+    const unsigned appendOnly = Host::kAttributeAppendOnly;
+    const struct {
+        unsigned folder;
+        bool fileExists;
+        unsigned file;
+        const char* reason; // empty: allowed
+    } cases[] = {
+        {none, false, none, ""},
+        {none, true, none, ""},
+        {none, false, immutable, ""}, // nothing there: no file's attributes count
+        {immutable, false, none, "its folder \"/f\" is immutable (chattr +i): no file can be added to it or replaced in it"},
+        {appendOnly, false, none, "its folder \"/f\" is append-only (chattr +a): no file can be renamed into place in it"},
+        {appendOnly, true, immutable, "its folder \"/f\" is append-only"},
+        {none, true, immutable, "the file there is immutable (chattr +i): it cannot be replaced"},
+        {none, true, appendOnly, "the file there is append-only (chattr +a): it cannot be replaced"},
+        {none, true, immutable | appendOnly, "the file there is immutable"},
+    };
+    for (const auto& c : cases) {
+        const std::string reason = Host::renameRefusal("/f", c.folder, c.fileExists, c.file);
+        if (*c.reason == '\0')
+            EXPECT_EQ(reason, "") << c.folder << " " << c.fileExists << " " << c.file;
+        else
+            EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+}

@@ -77,12 +77,38 @@ TEST(CommandLine, RefusesMalformedArguments)
         {{"--block", "20000"}, "whole number"},
         {{"--format", "au"}, "unknown effect format"},
         {{"a.wav", "b.wav"}, "one too many"},
+        // An option where a value belongs is not taken for the value.
+        {{"-o", "--format", "inproc"}, "option \"-o\" needs a value, but \"--format\" follows it, which is an option; "
+                                       "a value that begins with \"-\" is given as --out=VALUE"},
+        {{"in.wav", "--preset", "-s", "B1 Ratio=4"}, "option \"--preset\" needs a value, but \"-s\" follows it"},
+        {{"--out", "--", "in.wav"}, "option \"--out\" needs a value, but \"--\" follows it"},
+        {{"-s", "--tempo=90"}, "--set=VALUE"},
+        {{"--tempo", "-5"}, "is not a tempo"},
     };
     for (const Case& c : cases) {
         HostOptions options;
         std::string error;
         EXPECT_FALSE(parse(c.args, options, error)) << c.args[0];
         EXPECT_NE(error.find(c.inMessage), std::string::npos) << error;
+    }
+}
+
+// Values that begin with "-" and are no option are taken: standard output, a file named so, anything given with "=".
+TEST(CommandLine, TakesValuesThatBeginWithADash)
+{
+    const struct {
+        std::vector<const char*> args;
+        std::string output;
+    } cases[] = {
+        {{"-o", "-"}, "-"},
+        {{"-o", "-x.wav"}, "-x.wav"},
+        {{"--out=--format"}, "--format"},
+    };
+    for (const auto& c : cases) {
+        HostOptions options;
+        std::string error;
+        EXPECT_TRUE(parse(c.args, options, error)) << error;
+        EXPECT_EQ(options.output, c.output);
     }
 }
 

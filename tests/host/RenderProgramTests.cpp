@@ -1,7 +1,8 @@
 // oxr-render as a user runs it, through the program the build made: long renders through pipes in a fixed
 // amount of memory, the progress line on a terminal, pipes and standard streams, outputs that cannot be written,
-// long output names, factory presets by name, the report of a dithered file, renders stopped by a signal, samples
-// too large for the effect, the preset folder it lists, and the main job's demo renders.
+// long output names, the output's mode, factory presets by name, the report of a dithered file, renders stopped by
+// a signal or the file size limit, samples too large for the effect, names printed escaped, the preset folder it
+// lists, and the main job's demo renders.
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"
 #include "host/HostApp.h"
@@ -18,12 +19,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -516,16 +521,16 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
 
 } // namespace
 
-// A render stopped by a signal (Ctrl-C, kill, a closed terminal) leaves nothing behind: neither its output's
-// temporary file nor the copy of a factory preset in $TMPDIR; it ends as the signal ends it (the shell sees
-// 128 + the signal). The input is a stream the test holds open, so the render has made both files, and cannot
-// have finished, when the signal comes.
+// A render stopped by a signal (Ctrl-C, Ctrl-\, kill, a closed terminal, SIGXFSZ sent to it) leaves nothing behind:
+// neither its output's temporary file nor the copy of a factory preset in $TMPDIR; it ends as the signal ends it
+// (the shell sees 128 + the signal). The input is a stream the test holds open, so the render has made both files,
+// and cannot have finished, when the signal comes.
 TEST(RenderProgram, AStoppedRenderLeavesNothingBehind)
 {
     const struct {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGXFSZ, 153}};
     for (const auto& c : cases) {
         TempFolder folder;
         const std::string temp = folder.file("tmp");
@@ -533,6 +538,7 @@ TEST(RenderProgram, AStoppedRenderLeavesNothingBehind)
         bool sent = false;
         ProcessOptions options;
         options.environment = {"TMPDIR=" + temp};
+        options.noCoreDump = true; // SIGQUIT and SIGXFSZ dump core
         options.drive = [&](int fd, pid_t pid) {
             std::vector<unsigned char> stream = wavStreamHeader(44100, 0, 0xFFFFFFFF);
             stream.resize(stream.size() + 5000 * 4, 0x11);
@@ -584,6 +590,299 @@ TEST(RenderProgram, RefusesSamplesTooLargeForTheEffect)
     std::string error;
     ASSERT_TRUE(Host::readAudioFile(folder.file("out.wav"), out, error)) << error;
     EXPECT_GT(Host::measureLevels(out).peak, 0.1);
+    std::remove(folder.file("out.wav").c_str());
+
+    // A 64-bit float file holds finite samples beyond a float's range: too large, not "not finite".
+    const auto doubles = [&](double value) {
+        const std::string path = folder.file("doubles.wav");
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr);
+        std::vector<double> samples(2 * 8000, 0.25);
+        samples[2 * 4000 + 1] = value;
+        EXPECT_EQ(sf_writef_double(file, samples.data(), 8000), 8000);
+        sf_close(file);
+        return path;
+    };
+    const struct {
+        double value;
+        const char* inMessage; // empty: rendered
+    } cases[] = {
+        {1e300, "\" holds samples beyond +385 dBFS (2^64 times full scale), too large to be audio"},
+        {-1e39, "\" holds samples beyond +385 dBFS"},
+        {std::nextafter(0x1p64, 1e300), "\" holds samples beyond +385 dBFS"},
+        {HUGE_VAL, "\" holds samples that are not finite numbers (NaN or infinity)"},
+        {std::nan(""), "\" holds samples that are not finite numbers (NaN or infinity)"},
+        {0x1p64, ""},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult result = runProgram(renderProgram(), {doubles(c.value), "-o", folder.file("out.wav")});
+        EXPECT_EQ(result.status, *c.inMessage == '\0' ? 0 : 1) << c.value << ": " << result.err;
+        EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << c.value << ": " << result.err;
+        EXPECT_EQ(namesIn(folder.path(), "out.wav").size(), *c.inMessage == '\0' ? 1u : 0u) << c.value;
+        std::remove(folder.file("out.wav").c_str());
+    }
+}
+
+// With "-o -" the header announces the whole length before the audio: a render that a sample or a cut stream stops
+// ends the stream where it stands, and the message says so; one stopped before the stream began wrote nothing.
+TEST(RenderProgram, SaysWhereAStoppedRenderLeavesStandardOutput)
+{
+    TempFolder folder;
+    const auto withNan = [&](size_t at) {
+        Host::AudioBuffer audio;
+        audio.resize(2, 40000, 44100.0);
+        audio.channels[1][at] = std::nanf("");
+        std::string error;
+        EXPECT_TRUE(Host::writeWavFile(folder.file("nan.wav"), audio, error)) << error;
+        return folder.file("nan.wav");
+    };
+    const std::string cut = "the WAV stream on standard output ends here, short of the length its header announced";
+    const ProcessResult late = runProgram(renderProgram(), {withNan(30000), "-o", "-", "--format", "inproc"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_GT(late.outBytes, 8192u * 8);
+    EXPECT_LT(late.outBytes, 30000u * 8);
+    EXPECT_NE(late.err.find("holds samples that are not finite numbers (NaN or infinity); " + cut + "\n"),
+              std::string::npos)
+        << late.err;
+
+    const ProcessResult early = runProgram(renderProgram(), {withNan(0), "-o", "-", "--format", "inproc"});
+    EXPECT_EQ(early.status, 1);
+    EXPECT_EQ(early.outBytes, 0u);
+    EXPECT_EQ(early.err, "oxr-render: error: audio file \"" + folder.file("nan.wav") +
+                             "\" holds samples that are not finite numbers (NaN or infinity)\n");
+
+    std::vector<unsigned char> stream = wavStreamHeader(44100, 20000);
+    stream.resize(stream.size() + 15000 * 4, 0x33);
+    const ProcessResult truncated = runProgram(renderProgram(), {"-", "-o", "-", "--format", "inproc"}, feeding(stream));
+    EXPECT_EQ(truncated.status, 1);
+    EXPECT_GT(truncated.outBytes, 0u);
+    EXPECT_NE(truncated.err.find("but only 15000 (0.340 s) can be read; " + cut + "\n"), std::string::npos)
+        << truncated.err;
+    EXPECT_EQ(truncated.err.find("nothing was written"), std::string::npos) << truncated.err;
+}
+
+// A write past the file size limit (ulimit -f) fails the render, saying so, and leaves nothing: neither the
+// output's temporary file nor the copy of a factory preset. The kernel's SIGXFSZ at that write does not end the
+// program before it can say why.
+TEST(RenderProgram, AnOutputPastTheFileSizeLimitFailsSayingSo)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 40000); // 320 kB out
+    const std::string temp = folder.file("tmp");
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    ProcessOptions options;
+    options.environment = {"TMPDIR=" + temp};
+    options.fileSizeLimit = 64 * 1024;
+    options.noCoreDump = true;
+    const ProcessResult result = runProgram(
+        renderProgram(), {input, "-o", folder.file("out.wav"), "-p", "Gentle Glue", "--format", "inproc"}, options);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err.rfind("oxr-render: error: cannot write output file \"" + folder.file("out.wav") + "\": ", 0),
+              0u)
+        << result.err;
+    EXPECT_NE(result.err.find(": File too large (nothing was written)\n"), std::string::npos) << result.err;
+    std::vector<std::string> left = namesIn(folder.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "tmp"}));
+    EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+}
+
+namespace {
+
+// Gives files and folders the immutable or append-only attribute (chattr +i, +a) for a test's span, and takes it
+// back at its end, so that the temporary folder can go.
+class Attributes {
+public:
+    Attributes() = default;
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    ~Attributes()
+    {
+        for (const std::string& path : paths_)
+            change(path, 0);
+    }
+
+    // False (errno set) when the file system or the user cannot set them.
+    bool set(const std::string& path, int flags)
+    {
+        paths_.push_back(path);
+        return change(path, flags);
+    }
+
+private:
+    static bool change(const std::string& path, int flags)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int current = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
+        current = (current & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return done;
+    }
+
+    std::vector<std::string> paths_;
+};
+
+} // namespace
+
+// An output that an immutable or append-only attribute keeps from being replaced (its file's, or its folder's) is
+// refused before the render, as a folder in its place is, where the rename at the end failed after the whole
+// render: before the input is even opened (here it does not exist), with the file as it was.
+TEST(RenderProgram, RefusesAnImmutableOrAppendOnlyOutputBeforeAnything)
+{
+    TempFolder folder;
+    Attributes attributes;
+    TestSupport::writeBytes(folder.file("probe"), {'x'});
+    if (!attributes.set(folder.file("probe"), FS_IMMUTABLE_FL))
+        GTEST_SKIP() << "the immutable attribute cannot be set in " << folder.path() << " (" << std::strerror(errno)
+                     << ": the file system does not take it, or the user may not); "
+                        "WavFileWriter.RefusesARenameThatTheAttributesStop covers the decision";
+    const struct {
+        const char* output;
+        const char* attributed; // the file or folder given the attribute
+        int flag;
+        const char* reason;
+    } cases[] = {
+        {"immutable.wav", "immutable.wav", FS_IMMUTABLE_FL, "the file there is immutable (chattr +i)"},
+        {"append.wav", "append.wav", FS_APPEND_FL, "the file there is append-only (chattr +a)"},
+        {"fixed/new.wav", "fixed", FS_IMMUTABLE_FL, "/fixed\" is immutable (chattr +i)"},
+        {"growing/new.wav", "growing", FS_APPEND_FL, "/growing\" is append-only (chattr +a)"},
+        {"growing2/old.wav", "growing2", FS_APPEND_FL, "/growing2\" is append-only (chattr +a)"},
+    };
+    for (const auto& c : cases) {
+        const std::string output = folder.file(c.output);
+        const std::string folderName = output.substr(0, output.rfind('/'));
+        const bool replaces = std::string(c.output).find("new") == std::string::npos;
+        if (folderName != folder.path()) {
+            ASSERT_EQ(::mkdir(folderName.c_str(), 0755), 0);
+        }
+        if (replaces)
+            TestSupport::writeBytes(output, {'o', 'l', 'd'});
+        ASSERT_TRUE(attributes.set(folder.file(c.attributed), c.flag)) << c.attributed << ": " << std::strerror(errno);
+        const ProcessResult result =
+            runProgram(renderProgram(), {folder.file("missing-input.flac"), "-o", output, "--format", "inproc"});
+        EXPECT_EQ(result.status, 1) << c.output;
+        EXPECT_EQ(result.err.rfind("oxr-render: error: cannot write output file \"" + output + "\": ", 0), 0u)
+            << result.err;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("(nothing was written)"), std::string::npos) << result.err;
+        if (replaces) {
+            EXPECT_EQ(TestSupport::readBytes(output), (std::vector<unsigned char>{'o', 'l', 'd'})) << c.output;
+        }
+        EXPECT_EQ(namesIn(folderName, output.substr(output.rfind('/') + 1) + ".partial-").size(), 0u) << c.output;
+    }
+}
+
+// A new output gets the mode an ordinary create gives it under the umask (0666 less the mask); one that replaces a
+// file keeps that file's permissions (not its set-user-id bit), and, rendered by root over another user's file,
+// its owner and group too: the other user can still read what stands under the name.
+TEST(RenderProgram, GivesTheOutputTheModeTheUmaskOrTheReplacedFileSays)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 2000);
+    const struct {
+        mode_t umask;
+        int replaced; // the mode of the file replaced; -1: a new file
+        mode_t expected;
+    } cases[] = {
+        {077, -1, 0600}, {027, -1, 0640}, {022, -1, 0644}, {0, -1, 0666},
+        {077, 0664, 0664}, {022, 0600, 0600}, {022, 0751, 0751}, {022, 04755, 0755},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string output = folder.file("out" + std::to_string(++n) + ".wav");
+        if (c.replaced >= 0) {
+            TestSupport::writeBytes(output, {'x'});
+            ASSERT_EQ(::chmod(output.c_str(), static_cast<mode_t>(c.replaced)), 0);
+        }
+        ProcessOptions options;
+        options.umask = static_cast<int>(c.umask);
+        const ProcessResult result = runProgram(renderProgram(), {input, "-o", output, "--format", "inproc"}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(output.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.expected)
+            << std::oct << "umask " << c.umask << ", replacing " << c.replaced;
+        EXPECT_GT(status.st_size, 2000 * 8);
+    }
+
+    // Root's render over another user's file in a shared folder.
+    if (::geteuid() != 0)
+        return;
+    const std::string theirs = folder.file("theirs.wav");
+    TestSupport::writeBytes(theirs, {'x'});
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0600), 0);
+    const ProcessResult result = runProgram(renderProgram(), {input, "-o", theirs, "--format", "inproc"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    struct stat status {};
+    ASSERT_EQ(::stat(theirs.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_GT(status.st_size, 2000 * 8);
+}
+
+// A file name's control characters reach the terminal escaped, in the report and in messages: a name cannot
+// retitle or clear it.
+TEST(RenderProgram, PrintsNamesWithTheirControlCharactersEscaped)
+{
+    TempFolder folder;
+    const std::string name = "song\x1b]0;PWNED\x07\x1b[2J";
+    const std::string printed = "song\\e]0;PWNED\\x07\\e[2J";
+    const std::string input = writeNoiseFile(folder, name + ".wav", 2000);
+    const ProcessResult rendered = runProgram(renderProgram(), {input, "--format", "inproc"});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_NE(rendered.out.find("rendered \"" + folder.file(printed + ".wav") + "\" (stereo"), std::string::npos)
+        << rendered.out;
+    EXPECT_NE(rendered.out.find("wrote:      " + folder.file(printed + "-oxr.wav") + " (stereo"), std::string::npos)
+        << rendered.out;
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{folder.file(name + "-missing.wav"), "-o", folder.file("out.wav")},
+         "cannot open audio file \"" + folder.file(printed + "-missing.wav") + "\": No such file or directory"},
+        {{input, "-o", folder.file(name + ".txt")}, "output file \"" + folder.file(printed + ".txt") + "\" must end"},
+        {{input, "-o", folder.file("out.wav"), "-p", name}, "cannot open preset \"" + printed + "\": "},
+        {{input, "-o", folder.file(name + "/out.wav")}, "its folder \"" + folder.file(printed) + "\" cannot be reached"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--format", "inproc"});
+        const ProcessResult result = runProgram(renderProgram(), args);
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x07"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(rendered.out.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_EQ(rendered.err.find_first_of("\x1b\x07"), std::string::npos);
+}
+
+// A factory preset is handed to the effect as a copy in the temporary folder: where that cannot be made, the
+// message names the folder and $TMPDIR, not the preset, which is fine.
+TEST(RenderProgram, NamesTheTemporaryFolderAFactoryPresetCannotBeCopiedInto)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 2000);
+    ProcessOptions options;
+    options.environment = {"TMPDIR=" + folder.file("missing")};
+    const ProcessResult result = runProgram(
+        renderProgram(), {input, "-o", folder.file("out.wav"), "-p", "Gentle Glue", "--format", "inproc"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "oxr-render: error: cannot load factory preset \"Gentle Glue\": the copy the effect reads "
+                          "cannot be made in the temporary folder \"" +
+                              folder.file("missing") + "\" ($TMPDIR): No such file or directory\n");
+    EXPECT_EQ(folder.entryCount(), 1u);
 }
 
 namespace {

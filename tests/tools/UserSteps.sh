@@ -2,9 +2,10 @@
 # The README's steps in their order, taken by a user who is not root on a machine that has the packages the build
 # needs: the main job (bash tools/run.sh) in a copy of the sources that user owns; an installation for everyone, run
 # by root as "sudo cmake --install build/release" runs it (into a prefix of the test's own), and one for the user
-# that the tree's top folder, made root's for the moment, refuses; then the installation for that user alone (cmake --install build/release --prefix ~/.local), whose oxr-render finds the plug-in and the
-# factory presets it installed. Run as root (as CI runs the tests), the user is an unprivileged one (nobody's ids);
-# run by anyone else, the user is the caller, and the installation for everyone is left out.
+# that the tree, made root's for the moment, refuses; then the installation for that user alone (cmake --install
+# build/release --prefix ~/.local), whose oxr-render finds the plug-in and the factory presets it installed. Run as
+# root (as CI runs the tests), the user is an unprivileged one (nobody's ids); run by anyone else, the user is the
+# caller, and the steps that need root are left out.
 #
 # Usage: UserSteps.sh SOURCE_DIR PLUGIN_NAME
 set -euo pipefail

@@ -7,8 +7,8 @@
 #   bash tools/render-demo.sh OXR-RENDER FOLDER
 #
 # The effect remembers a preset folder for the user who runs it and makes its preset folders there, the first
-# time it runs. The main job runs as root, as a rule, and is no user's session: the renders get a home,
-# configuration and data folders of their own in FOLDER/demo-home, so nothing is made or remembered outside FOLDER.
+# time it runs. The main job is no user's session, and may run as root: the renders get a home, configuration and
+# data folders of their own in FOLDER/demo-home, so nothing is made or remembered outside FOLDER, whoever runs them.
 set -euo pipefail
 render=$1
 folder=$(cd "$2" && pwd)

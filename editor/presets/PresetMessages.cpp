@@ -1,20 +1,32 @@
 #include "editor/presets/PresetMessages.h"
 
 #include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
+
+#include <string>
+
+namespace {
+
+std::string shown(const char* path)
+{
+    return Core::shownPath(path != nullptr ? path : "");
+}
+
+} // namespace
 
 void reportPresetWriteFailure(const char* path)
 {
-    Core::showErrorBox("Save Preset", "The preset could not be written:\n%s", path != nullptr ? path : "");
+    Core::showErrorBox("Save Preset", "The preset could not be written:\n%s", shown(path).c_str());
 }
 
 void reportPresetDeleteFailure(const char* path)
 {
-    Core::showErrorBox("Delete Preset", "The preset could not be deleted:\n%s", path != nullptr ? path : "");
+    Core::showErrorBox("Delete Preset", "The preset could not be deleted:\n%s", shown(path).c_str());
 }
 
 void reportPresetLoadFailure(const char* path)
 {
-    Core::showErrorBox("Load Preset", "The preset could not be loaded:\n%s", path != nullptr ? path : "");
+    Core::showErrorBox("Load Preset", "The preset could not be loaded:\n%s", shown(path).c_str());
 }
 
 void reportPresetNameMissing()
@@ -30,5 +42,5 @@ void reportPresetNameRefused(const char* name)
 void reportFactoryRestoreFailure(int count, const char* path)
 {
     Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s",
-                       count, path != nullptr ? path : "");
+                       count, shown(path).c_str());
 }

@@ -1,5 +1,6 @@
 // The error boxes of the preset workflow: every failed file operation is told to the user (no owner window, as
-// the preset questions have none). Paths are shown as they are, never read as formats.
+// the preset questions have none). Paths are shown as they are, never read as formats, in the form the user knows
+// them (Core::shownPath: '/' separators, none doubled).
 #pragma once
 
 // [UI thread] A preset file could not be written, removed or read.

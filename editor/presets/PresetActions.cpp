@@ -178,6 +178,6 @@ bool restoreFactoryPresets(CMBCPlugin* effect)
     const std::vector<std::string> failed = writeFactoryPresets(root);
     Norix::closeResourceArchive();
     if (!failed.empty())
-        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str());
+        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str(), root.c_str());
     return true;
 }

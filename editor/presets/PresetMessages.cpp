@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kFolderAdvice = "\n\nThe preset folder is not writable for this user. Choose another one with "
                                       "\"Change\" at \"Preset Folder\" on the SYSTEM page.";
+constexpr const char* kLinkNote = "\n\nSymbolic links below the preset folder are not followed.";
 
 std::string shown(const char* path)
 {
@@ -74,8 +75,9 @@ void reportPresetNameRefused(const char* name)
     Core::showErrorBox("Save Preset", "A preset name cannot lead out of its folder:\n%s", name != nullptr ? name : "");
 }
 
-void reportFactoryRestoreFailure(int count, const char* path, const char* contentRoot)
+void reportFactoryRestoreFailure(int count, const char* path, const char* contentRoot, bool linkRefused)
 {
-    Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s%s",
-                       count, shown(path).c_str(), inFolderUserMayNotWrite(path, contentRoot) ? kFolderAdvice : "");
+    Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s%s%s",
+                       count, shown(path).c_str(), linkRefused ? kLinkNote : "",
+                       inFolderUserMayNotWrite(path, contentRoot) ? kFolderAdvice : "");
 }

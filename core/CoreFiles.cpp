@@ -9,6 +9,7 @@
 #include "core/CoreFastFile.h"
 #include "core/CoreSafeFileWriter.h"
 #include "platform/plat_file.h"
+#include "platform/plat_file_below.h"
 
 namespace Core {
 
@@ -163,6 +164,18 @@ bool copyFile(const char* source, const char* target, int /*mode*/, void* user, 
         return fail();
     }
     return true;
+}
+
+WriteBelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size)
+{
+    if (root == nullptr || relative == nullptr || size < 0 || (data == nullptr && size > 0)) {
+        return WriteBelowResult::Failed;
+    }
+    switch (plat_file_write_below(root, relative, data, static_cast<uint64_t>(size))) {
+    case kPlatWriteBelowDone: return WriteBelowResult::Written;
+    case kPlatWriteBelowLink: return WriteBelowResult::LinkRefused;
+    default: return WriteBelowResult::Failed;
+    }
 }
 
 }  // namespace Core

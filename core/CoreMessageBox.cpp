@@ -83,7 +83,8 @@ bool showTyped(void* owner, int type, const char* caption, const char* format, v
     return type == 0 || answer == kExpected[type];
 }
 
-// Asks a Yes/No question about the file, naming it by its name without folder and extension.
+// Asks a Yes/No question about the file, naming it by its name without folder and extension; the whole path,
+// when shown, is shown as the user knows it ('/' separators, none doubled).
 bool askAboutFile(const char* path, bool showPath, WindowHandle frameWindow, const char* textWithPath,
                   const char* textWithoutPath, const char* caption)
 {
@@ -94,7 +95,7 @@ bool askAboutFile(const char* path, bool showPath, WindowHandle frameWindow, con
     copyPathBaseName(path, name, sizeof(name));
     char text[kConfirmCapacity];
     if (showPath)
-        snprintf(text, sizeof(text), textWithPath, name, path);
+        snprintf(text, sizeof(text), textWithPath, name, shownPath(path).c_str());
     else
         snprintf(text, sizeof(text), textWithoutPath, name);
     return showFrameMessageBox(frameWindow, kMessageBoxYesNo, caption, "%s", text);

@@ -47,9 +47,11 @@ bool showMessageBox(WindowHandle owner, int type, const char* caption, const cha
 // closed), 0 when the box cannot be shown or captions holds none.
 int showCustomMessageBox(int flags, const char* captions, const char* caption, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-// [UI thread] Asks whether the file may be deleted (by its name; with showPath also the whole path); true on Yes.
+// [UI thread] Asks whether the file may be deleted (by its name; with showPath also the whole path, in its shown
+// form, shownPath); true on Yes.
 bool confirmDelete(const char* path, bool showPath, WindowHandle frameWindow);
-// [UI thread] True at once when the file does not exist; otherwise asks whether it may be overwritten.
+// [UI thread] True at once when the file does not exist; otherwise asks whether it may be overwritten (the path
+// shown as confirmDelete shows it).
 bool confirmOverwrite(const char* path, bool showPath, WindowHandle frameWindow);
 
 } // namespace Core

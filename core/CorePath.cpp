@@ -282,6 +282,23 @@ void toBackslashes(char* path)
     }
 }
 
+std::string shownPath(const char* path)
+{
+    std::string shown;
+    if (path == nullptr) {
+        return shown;
+    }
+    shown.reserve(strlen(path));
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (!isSeparator(*c)) {
+            shown += *c;
+        } else if (shown.empty() || shown.back() != '/') {
+            shown += '/';
+        }
+    }
+    return shown;
+}
+
 void ensureTrailingSlash(char* path)
 {
     if (path == nullptr) {

@@ -54,6 +54,10 @@ char* convertPathSlashes(int mode, const char* path, char* out, size_t capacity)
 const char* convertPathSlashesInString(int mode, std::string* path);
 // Every '/' becomes '\\' in place; a null path is ignored.
 void toBackslashes(char* path);
+// The path as the user is shown it (message boxes, the system page, the support file): every '\\' turned into
+// '/' and every run of separators into one ("\\home\\u\\Presets\\\\Cat\\a.fxp" is shown "/home/u/Presets/Cat/a.fxp").
+// Only for showing: stored paths keep the form they have. Empty for a null path.
+std::string shownPath(const char* path);
 
 // '/' appended unless the text ends with '/' or '\\' (the empty text becomes "/"). The buffer form needs room for
 // one more character.

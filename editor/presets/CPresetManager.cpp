@@ -253,13 +253,13 @@ bool CPresetManager::writePreset(const std::string& path)
     if (effect_ != nullptr) {
         size = effect_->getChunkFor(saveMode(), band_, &data);
         if (size <= 0 || data == nullptr) {
-            reportPresetWriteFailure(path.c_str());
+            reportPresetWriteFailure(path.c_str(), effect_->getPresetFolder());
             return false;
         }
     }
     Norix::CPresetFormatFXP format(kProductUniqueId);
     if (format.writeFile(path.c_str(), data, size) != 1) {
-        reportPresetWriteFailure(path.c_str());
+        reportPresetWriteFailure(path.c_str(), effect_ != nullptr ? effect_->getPresetFolder() : nullptr);
         return false;
     }
     return true;

@@ -1,6 +1,5 @@
 #include "editor/presets/PresetActions.h"
 
-#include "core/CoreDirectory.h"
 #include "core/CoreFiles.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
@@ -139,9 +138,10 @@ constexpr const char* kRestoreQuestion =
 
 } // namespace
 
-std::vector<std::string> writeFactoryPresets(const std::string& rootFolder)
+std::vector<std::string> writeFactoryPresets(const std::string& rootFolder, bool* linkRefused)
 {
     std::vector<std::string> failed;
+    bool link = false;
     std::string root = withSlashes(rootFolder);
     if (root.empty() || root.back() != '/')
         root += '/';
@@ -156,16 +156,18 @@ std::vector<std::string> writeFactoryPresets(const std::string& rootFolder)
             failed.push_back(entry);
             continue;
         }
-        const std::string path = root + relative;
-        Core::createFolderTree(Core::getPathFolderString(path.c_str()).c_str());
         unsigned size = 0;
         void* data = Norix::getResource(entry, &size);
-        const bool written = data != nullptr &&
-                             Core::writeFile(withBackslashes(path).c_str(), data, static_cast<int>(size));
-        if (!written)
-            failed.push_back(path);
+        const Core::WriteBelowResult written =
+            data != nullptr ? Core::writeFileBelow(root.c_str(), relative.c_str(), data, static_cast<int>(size))
+                            : Core::WriteBelowResult::Failed;
+        if (written != Core::WriteBelowResult::Written)
+            failed.push_back(root + relative);
+        link = link || written == Core::WriteBelowResult::LinkRefused;
         Norix::releaseResource(data);
     }
+    if (linkRefused != nullptr)
+        *linkRefused = link;
     return failed;
 }
 
@@ -175,9 +177,11 @@ bool restoreFactoryPresets(CMBCPlugin* effect)
         return false;
     const std::string root = effect->getPresetFolder();
     Norix::openEmbeddedResourceArchive();
-    const std::vector<std::string> failed = writeFactoryPresets(root);
+    bool linkRefused = false;
+    const std::vector<std::string> failed = writeFactoryPresets(root, &linkRefused);
     Norix::closeResourceArchive();
     if (!failed.empty())
-        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str());
+        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str(), root.c_str(),
+                                    linkRefused);
     return true;
 }

@@ -79,5 +79,7 @@ private:
 bool restoreFactoryPresets(CMBCPlugin* effect);
 // [UI thread] The writing step of the restore on the archive open on this thread: every entry whose name starts with
 // "presets/" goes to root + the rest of its name. Entries whose names would leave root ("..", an absolute path)
-// are refused. Returns the refused names and the paths that could not be written.
-std::vector<std::string> writeFactoryPresets(const std::string& root);
+// are refused, and so are files a symbolic link below root would lead elsewhere (a linked category folder, a link
+// at the file's own place; root itself may be a link): nothing is written through a link. Returns the refused names
+// and the paths that could not be written; *linkRefused (when given) tells whether a link refused any of them.
+std::vector<std::string> writeFactoryPresets(const std::string& root, bool* linkRefused = nullptr);

@@ -1,20 +1,68 @@
 #include "editor/presets/PresetMessages.h"
 
+#include "core/CoreDirectory.h"
+#include "core/CoreFastFile.h"
 #include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
 
-void reportPresetWriteFailure(const char* path)
+#include <string>
+
+namespace {
+
+constexpr const char* kFolderAdvice = "\n\nThe preset folder is not writable for this user. Choose another one with "
+                                      "\"Change\" at \"Preset Folder\" on the SYSTEM page.";
+constexpr const char* kLinkNote = "\n\nSymbolic links below the preset folder are not followed.";
+
+std::string shown(const char* path)
 {
-    Core::showErrorBox("Save Preset", "The preset could not be written:\n%s", path != nullptr ? path : "");
+    return Core::shownPath(path != nullptr ? path : "");
+}
+
+// True when path lies below contentRoot and the folder it goes into, or the nearest of that folder's parents that
+// exists, is a folder this user may not write in (a file standing where a folder must go is another failure).
+bool inFolderUserMayNotWrite(const char* path, const char* contentRoot)
+{
+    if (path == nullptr || contentRoot == nullptr || contentRoot[0] == '\0')
+        return false;
+    std::string root = shown(contentRoot);
+    if (root.back() != '/')
+        root += '/';
+    const std::string file = shown(path);
+    if (file.size() <= root.size() || file.compare(0, root.size(), root) != 0)
+        return false;
+    std::string folder = file.substr(0, file.rfind('/') + 1);
+    while (!folder.empty()) {
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        const int rights = Core::getAccessRights("%s", folder.c_str());
+        if ((rights & Core::kAccessExists) != 0) {
+            const int needed = Core::kAccessWrite | Core::kAccessExecute;
+            return Core::isFolder(folder.c_str()) && (rights & needed) != needed;
+        }
+        const size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || folder == "/")
+            return false;
+        folder.erase(slash == 0 ? 1 : slash);
+    }
+    return false;
+}
+
+} // namespace
+
+void reportPresetWriteFailure(const char* path, const char* contentRoot)
+{
+    Core::showErrorBox("Save Preset", "The preset could not be written:\n%s%s", shown(path).c_str(),
+                       inFolderUserMayNotWrite(path, contentRoot) ? kFolderAdvice : "");
 }
 
 void reportPresetDeleteFailure(const char* path)
 {
-    Core::showErrorBox("Delete Preset", "The preset could not be deleted:\n%s", path != nullptr ? path : "");
+    Core::showErrorBox("Delete Preset", "The preset could not be deleted:\n%s", shown(path).c_str());
 }
 
 void reportPresetLoadFailure(const char* path)
 {
-    Core::showErrorBox("Load Preset", "The preset could not be loaded:\n%s", path != nullptr ? path : "");
+    Core::showErrorBox("Load Preset", "The preset could not be loaded:\n%s", shown(path).c_str());
 }
 
 void reportPresetNameMissing()
@@ -27,8 +75,9 @@ void reportPresetNameRefused(const char* name)
     Core::showErrorBox("Save Preset", "A preset name cannot lead out of its folder:\n%s", name != nullptr ? name : "");
 }
 
-void reportFactoryRestoreFailure(int count, const char* path)
+void reportFactoryRestoreFailure(int count, const char* path, const char* contentRoot, bool linkRefused)
 {
-    Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s",
-                       count, path != nullptr ? path : "");
+    Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s%s%s",
+                       count, shown(path).c_str(), linkRefused ? kLinkNote : "",
+                       inFolderUserMayNotWrite(path, contentRoot) ? kFolderAdvice : "");
 }

@@ -2,6 +2,7 @@
 
 #include "core/CoreDirectory.h"
 #include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
 #include "editor/common/GuiColours.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
@@ -116,7 +117,7 @@ void CSysPageFolderItem::draw(CPaintContext* context)
     context->setFontColor(kGuiPaleBlue200);
     if (effect != nullptr) {
         char shown[kShownPathSize];
-        shortenPath(effect->getPresetFolder(), pathBox.getWidth(),
+        shortenPath(Core::shownPath(effect->getPresetFolder()).c_str(), pathBox.getWidth(),
                     [context](const char* text) { return context->getStringWidth(text); }, shown, sizeof(shown));
         context->drawString(shown, pathBox, true, 1);
     }

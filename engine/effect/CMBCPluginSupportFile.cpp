@@ -2,6 +2,7 @@
 #include "engine/effect/CMBCPlugin.h"
 
 #include "core/CoreMessageBox.h"
+#include "core/CorePath.h"
 #include "core/CoreSafeFileWriter.h"
 #include "core/CoreSpecialFolders.h"
 #include "core/CoreSupportReport.h"
@@ -37,7 +38,7 @@ bool CMBCPlugin::writeSupportFile()
     if (written) {
         file.writeText("-\n- Compressor Settings\n-\n\n");
         file.writeText("version     : %s\n", kProductVersionText);
-        file.writeText("content root: %s\n", getPresetFolder());
+        file.writeText("content root: %s\n", Core::shownPath(getPresetFolder()).c_str());
         file.writeText("interface   : %s\n", interfaceName != nullptr ? interfaceName : "unknown");
         file.writeText("\n");
         file.write(system, strlen(system));

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "core/CoreFastFile.h"
@@ -85,6 +87,79 @@ TEST_F(CoreFiles, FailedWriteKeepsTheOldFile)
     // Writing into a folder that does not exist fails too.
     EXPECT_FALSE(Core::writeFile(temp.file("no/such/file").c_str(), "x", 1));
     EXPECT_FALSE(Core::writeFile(temp.path().c_str(), "x", 1));
+}
+
+// Writing below a folder: folders on the way are made and an old file is replaced whole; a symbolic link below the
+// folder (a linked folder on the way, dangling or not, or a link where the file goes) refuses the write and nothing
+// is written where it leads, while the folder itself may be reached through a link. Paths that would leave the
+// folder, a file where a folder must go, a missing folder and a short write fail, leaving nothing behind.
+TEST_F(CoreFiles, WriteFileBelowFollowsNoLinkBelowTheFolder)
+{
+    namespace fs = std::filesystem;
+    const std::string root = temp.file("root");
+    const std::string elsewhere = temp.file("elsewhere");
+    fs::create_directories(root + "/Deep");
+    fs::create_directories(elsewhere);
+    writeBytes(elsewhere + "/target.fxp", {9, 9});
+    writeBytes(root + "/old.fxp", {1, 1, 1});
+    writeBytes(root + "/Blocked", {0});
+    fs::create_directory_symlink(root, temp.file("linked-root"));
+    fs::create_directory_symlink(elsewhere, root + "/Cat");
+    fs::create_directory_symlink(elsewhere, root + "/Deep/Cat");
+    fs::create_directory_symlink(temp.file("nowhere"), root + "/Dangling");
+    fs::create_symlink(elsewhere + "/target.fxp", root + "/file.fxp");
+
+    using Result = Core::WriteBelowResult;
+    const struct {
+        std::string root;
+        const char* relative;
+        Result result;
+        const char* written; // below root, when written
+    } cases[] = {
+        {root, "New/Inner/new.fxp", Result::Written, "New/Inner/new.fxp"},
+        {root, "old.fxp", Result::Written, "old.fxp"},
+        {temp.file("linked-root"), "Through/a.fxp", Result::Written, "Through/a.fxp"},
+        {root, "Cat/a.fxp", Result::LinkRefused, nullptr},
+        {root, "Deep/Cat/New/a.fxp", Result::LinkRefused, nullptr},
+        {root, "Dangling/a.fxp", Result::LinkRefused, nullptr},
+        {root, "file.fxp", Result::LinkRefused, nullptr},
+        {root, "Blocked/a.fxp", Result::Failed, nullptr},
+        {root, "Deep", Result::Failed, nullptr},
+        {temp.file("missing"), "a.fxp", Result::Failed, nullptr},
+        {root, "", Result::Failed, nullptr},
+        {root, "/abs.fxp", Result::Failed, nullptr},
+        {root, "../up.fxp", Result::Failed, nullptr},
+        {root, "Deep/../../up.fxp", Result::Failed, nullptr},
+        {root, "Deep//a.fxp", Result::Failed, nullptr},
+        {root, "./a.fxp", Result::Failed, nullptr},
+    };
+    const auto bytes = pattern(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root + " + " + c.relative);
+        EXPECT_EQ(Core::writeFileBelow(c.root.c_str(), c.relative, bytes.data(), static_cast<int>(bytes.size())),
+                  c.result);
+        if (c.written != nullptr) {
+            EXPECT_EQ(readBytes(root + "/" + c.written), bytes);
+        }
+    }
+    // Nothing reached the folder the links lead to, or beyond the root; the links are still links.
+    EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(temp.file("nowhere")));
+    EXPECT_FALSE(fs::exists(temp.file("up.fxp")));
+    EXPECT_TRUE(fs::is_symlink(root + "/file.fxp"));
+    EXPECT_TRUE(fs::is_symlink(root + "/Cat"));
+
+    // A short write keeps the old file and leaves no temporary file.
+    const std::vector<unsigned char> other(300, 0x55);
+    {
+        TestSupport::FileSizeLimit limit(100);
+        EXPECT_EQ(Core::writeFileBelow(root.c_str(), "old.fxp", other.data(), static_cast<int>(other.size())),
+                  Result::Failed);
+    }
+    EXPECT_EQ(readBytes(root + "/old.fxp"), bytes);
+    for (const auto& e : fs::recursive_directory_iterator(temp.path()))
+        EXPECT_EQ(e.path().filename().string().find(".norix-save-"), std::string::npos) << e.path();
 }
 
 TEST_F(CoreFiles, StreamLengthFromThePosition)

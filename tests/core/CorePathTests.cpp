@@ -117,6 +117,26 @@ TEST(CorePath, SlashConversions)
     Core::toBackslashes(nullptr);
 }
 
+// The form a path is shown in: '/' separators, runs of them as one; nothing else changes.
+TEST(CorePath, ShownPath)
+{
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"\\tmp\\x\\MBC\\Presets\\\\Mastering\\Low End Focus.fxp", "/tmp/x/MBC/Presets/Mastering/Low End Focus.fxp"},
+        {"/home/u/Presets//Cat/a.fxp", "/home/u/Presets/Cat/a.fxp"},
+        {"//a\\/\\b///", "/a/b/"},
+        {"relative\\name 100% %s.fxp", "relative/name 100% %s.fxp"},
+        {"/Pr\xC3\xA9sets/", "/Pr\xC3\xA9sets/"},
+        {"\\", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Core::shownPath(c.path), c.shown) << c.path;
+    EXPECT_EQ(Core::shownPath(nullptr), "");
+}
+
 TEST(CorePath, TrailingSlash)
 {
     char a[8] = "dir";

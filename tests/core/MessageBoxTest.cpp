@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,25 @@ TEST_F(MessageBoxTest, ConfirmDeleteNamesTheFile)
     EXPECT_EQ(seen[0].caption, "Warning!");
     EXPECT_EQ(seen[0].buttons, kPlatMsgBoxYesNo);
     EXPECT_EQ(seen[1].text, "Do you really want to delete \"Lead\" ?\n(/presets/Bass/Lead.fxp)");
+}
+
+// The path a question shows is the one the user knows: '/' separators, none doubled, whatever form the caller keeps
+// it in.
+TEST_F(MessageBoxTest, ConfirmationsShowThePathWithSlashes)
+{
+    TestSupport::TempFolder temp;
+    std::filesystem::create_directory(temp.file("Cat"));
+    const std::string path = temp.file("Cat/Lead.fxp");
+    TestSupport::writeBytes(path, {1});
+    std::string kept = temp.path() + "\\\\Cat\\Lead.fxp";
+    for (char& c : kept)
+        c = c == '/' ? '\\' : c;
+    answer = kPlatMsgBoxAnswerNo;
+    EXPECT_FALSE(Core::confirmDelete(kept.c_str(), true, nullptr));
+    EXPECT_FALSE(Core::confirmOverwrite(kept.c_str(), true, nullptr));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, "Do you really want to delete \"Lead\" ?\n(" + path + ")");
+    EXPECT_EQ(seen[1].text, "File \"Lead\" alread Exists, overwrite ?\n(" + path + ")");
 }
 
 TEST_F(MessageBoxTest, ConfirmOverwriteAsksOnlyForAnExistingFile)

@@ -209,7 +209,7 @@ TEST_F(PresetManagerTest, ConfirmSaveAsksOnlyAboutExistingFiles)
     boxes->yes();
     EXPECT_TRUE(manager().confirmSave("Old", true));
     ASSERT_EQ(boxes->count("Preset Exists"), 2);
-    const std::string expected = "File \"Old\" alread Exists, overwrite ?\n(" + manager().buildPath("Old", true) + ")";
+    const std::string expected = "File \"Old\" alread Exists, overwrite ?\n(" + under("Presets/Old.fxp") + ")";
     EXPECT_EQ(boxes->last().text, expected);
 }
 

@@ -957,6 +957,64 @@ TEST_F(PresetViewsTest, FactoryRestoreStaysInsideTheRoot)
     EXPECT_EQ(failed.size(), 4u);
 }
 
+// The restore writes nothing through a symbolic link below the content root: a category folder linked elsewhere and a
+// link at a preset's own place are refused and reported (the box names the first of them and says why), the rest is
+// written. A content root that is itself a link (a preset folder the user keeps elsewhere on purpose) is restored
+// into as any other.
+TEST_F(PresetViewsTest, FactoryRestoreFollowsNoLinkBelowTheRoot)
+{
+    namespace fs = std::filesystem;
+    buildTopBar();
+    std::vector<std::string> factory;
+    Norix::openEmbeddedResourceArchive();
+    for (int i = 0; i < Norix::getResourceCount(); ++i)
+        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
+            factory.push_back(Norix::getResourceEntry(i) + 8);
+    Norix::closeResourceArchive();
+    const std::string linkedFile = "Presets/Init Preset.fxp";
+    ASSERT_NE(std::find(factory.begin(), factory.end(), linkedFile), factory.end());
+    std::vector<std::string> refused;
+    for (const std::string& f : factory)
+        if (f.rfind("Presets/Mastering/", 0) == 0 || f == linkedFile)
+            refused.push_back(f);
+    ASSERT_EQ(refused.size(), 5u);
+
+    const std::string elsewhere = sandbox.temp().file("elsewhere");
+    fs::create_directories(elsewhere);
+    TestSupport::writeBytes(elsewhere + "/kept.fxp", {7});
+    fs::create_directories(under("Presets"));
+    fs::create_directory_symlink(elsewhere, under("Presets/Mastering"));
+    fs::create_symlink(elsewhere + "/kept.fxp", under(linkedFile));
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
+    EXPECT_EQ(boxes->last().text, "5 factory preset files could not be written, the first:\n" + under(refused.front()) +
+                                      "\n\nSymbolic links below the preset folder are not followed.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_EQ(TestSupport::readBytes(elsewhere + "/kept.fxp"), (std::vector<unsigned char>{7}));
+    EXPECT_TRUE(fs::is_symlink(under("Presets/Mastering")));
+    EXPECT_TRUE(fs::is_symlink(under(linkedFile)));
+    for (const std::string& f : factory) {
+        if (std::find(refused.begin(), refused.end(), f) == refused.end()) {
+            EXPECT_TRUE(fs::is_regular_file(under(f))) << f;
+        }
+    }
+
+    // The whole preset folder reached through a link.
+    const std::string real = sandbox.temp().file("real presets");
+    const std::string link = sandbox.temp().file("linked presets");
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, link);
+    effect->setPresetFolder(link.c_str());
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    EXPECT_EQ(boxes->count("Restore Factory Presets"), 1);
+    for (const std::string& f : factory)
+        EXPECT_TRUE(fs::is_regular_file(real + "/" + f)) << f;
+}
+
 // Drawn continuously, the lit form fades in while the menu is open and out after it closed, 2 units per ms.
 TEST_F(PresetViewsTest, MemorySwitchHighlightFades)
 {

@@ -16,6 +16,7 @@
 #include "tests/testhost/RecordingCallback.h"
 #include "toolkit/text/Vesto_TextEdit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -376,6 +377,31 @@ TEST_F(SystemPageTest, ChangeWithAndWithoutAFolderChosen)
     EXPECT_EQ(requests[0].kind, kPlatFileDialogFolder);
     EXPECT_EQ(requests[0].startFolder, before);
     EXPECT_EQ(requests[0].owner, nullptr);
+}
+
+// The folder line shows the preset folder as the user knows it, '/' separators and none doubled, whatever form it
+// was given in: it draws as the same folder given plainly (and unlike another folder).
+TEST_F(SystemPageTest, FolderLineShowsThePathWithSlashes)
+{
+    const auto pathBoxPixels = [this] {
+        page()->setDirty(true);
+        pump(2);
+        const CViewRect box = folderRow()->getPathBox();
+        std::vector<CRgba> pixels;
+        for (int y = static_cast<int>(box.top); y < static_cast<int>(box.bottom); ++y)
+            for (int x = static_cast<int>(box.left); x < static_cast<int>(box.right); ++x)
+                pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    const std::string base = sandbox.temp().file("P");
+    effect->setPresetFolder((base + "/A/B").c_str());
+    const std::vector<CRgba> plain = pathBoxPixels();
+    std::string kept = base + "//A\\\\B\\";
+    std::replace(kept.begin(), kept.end(), '/', '\\');
+    effect->setPresetFolder(kept.c_str());
+    EXPECT_EQ(pathBoxPixels(), plain);
+    effect->setPresetFolder((base + "/A/C").c_str());
+    EXPECT_NE(pathBoxPixels(), plain);
 }
 
 // The folder row's hints, over its two buttons and elsewhere on the row.

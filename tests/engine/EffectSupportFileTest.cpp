@@ -58,14 +58,20 @@ protected:
     std::vector<Box> boxes;
 };
 
+// The content root's line shows the folder as the user knows it ('/' separators, none doubled), whatever form the
+// effect keeps it in.
 TEST_F(EffectSupportFile, WritesSettingsSystemAndHostAndConfirms)
 {
     std::filesystem::create_directories(desktop());
+    std::string kept = sandbox.temp().file("My Presets") + "//Mine\\";
+    for (char& c : kept)
+        c = c == '/' ? '\\' : c;
+    effect->setPresetFolder(kept.c_str());
     ASSERT_TRUE(effect->writeSupportFile());
     const std::string text = readText(supportFile());
 
     const std::string settings = std::string("-\n- Compressor Settings\n-\n\nversion     : 1.2.6\ncontent root: ") +
-                                 effect->getPresetFolder() + "\ninterface   : VST3\n\n";
+                                 sandbox.temp().file("My Presets") + "/Mine/\ninterface   : VST3\n\n";
     ASSERT_EQ(text.compare(0, settings.size(), settings), 0) << text;
     // The system section follows at once (it starts with the local date), then the host section closes the file.
     const size_t system = text.find("\n\n-\n- System\n-\n\n");

@@ -1,0 +1,144 @@
+#include "platform/plat_file_below.h"
+
+#include "platform/plat_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A folder descriptor that closes itself.
+class FolderFd {
+public:
+    explicit FolderFd(int fd) : fd_(fd) {}
+    ~FolderFd()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool isLinkIn(int folder, const char* name)
+{
+    struct stat st;
+    return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The folder name in folder, made when missing, opened without following a link.
+PlatWriteBelowResult openFolderIn(int folder, const char* name, int* opened)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(folder, name, kFlags);
+    if (fd < 0 && errno == ENOENT && (mkdirat(folder, name, 0777) == 0 || errno == EEXIST))
+        fd = openat(folder, name, kFlags);
+    if (fd < 0)
+        return isLinkIn(folder, name) ? kPlatWriteBelowLink : kPlatWriteBelowFailed;
+    *opened = fd;
+    return kPlatWriteBelowDone;
+}
+
+bool writeAll(int fd, const void* data, uint64_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    uint64_t done = 0;
+    while (done < size) {
+        uint64_t chunk = size - done;
+        if (chunk > (1u << 30))
+            chunk = 1u << 30;
+        const ssize_t n = write(fd, bytes + done, static_cast<size_t>(chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// A new temporary file in folder, its name in name (capacity bytes); -1 when none could be made.
+int createTempIn(int folder, char* name, size_t capacity)
+{
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint32_t salt = static_cast<uint32_t>(now.tv_nsec) ^ (static_cast<uint32_t>(getpid()) << 12) ^
+                              (counter.fetch_add(1, std::memory_order_relaxed) * 2654435761u);
+        snprintf(name, capacity, ".norix-save-%08x", salt);
+        const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+PlatWriteBelowResult plat_file_write_below(const char* root, const char* relative, const void* data, uint64_t size)
+{
+    char rootPath[kPlatMaxPath];
+    char path[kPlatMaxPath];
+    if ((data == nullptr && size > 0) || !plat_native_path(root, rootPath, sizeof(rootPath)) ||
+        rootPath[0] == '\0' || !plat_native_path(relative, path, sizeof(path)) || path[0] == '\0' ||
+        path[0] == '/') {
+        return kPlatWriteBelowFailed;
+    }
+    FolderFd folder(open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return kPlatWriteBelowFailed;
+    // Each folder of the path in turn, from the one opened before it.
+    char* name = path;
+    for (char* slash = strchr(name, '/');; slash = strchr(name, '/')) {
+        if (slash != nullptr)
+            *slash = '\0';
+        if (name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            return kPlatWriteBelowFailed;
+        if (slash == nullptr)
+            break;
+        int next = -1;
+        const PlatWriteBelowResult opened = openFolderIn(folder.get(), name, &next);
+        if (opened != kPlatWriteBelowDone)
+            return opened;
+        folder.reset(next);
+        name = slash + 1;
+    }
+    struct stat st;
+    if (fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return kPlatWriteBelowLink;
+        if (S_ISDIR(st.st_mode))
+            return kPlatWriteBelowFailed;
+    }
+    char tempName[32];
+    const int fd = createTempIn(folder.get(), tempName, sizeof(tempName));
+    if (fd < 0)
+        return kPlatWriteBelowFailed;
+    bool ok = writeAll(fd, data, size) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    // The rename replaces whatever stands at the name (a link put there meanwhile included), never writing
+    // through it.
+    ok = ok && renameat(folder.get(), tempName, folder.get(), name) == 0;
+    if (!ok) {
+        unlinkat(folder.get(), tempName, 0);
+        return kPlatWriteBelowFailed;
+    }
+    return kPlatWriteBelowDone;
+}

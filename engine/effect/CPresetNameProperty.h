@@ -11,7 +11,7 @@
 
 class CPresetNameProperty : public Norix::CProperty {
 public:
-    // [main/UI thread] Stores text cleaned, cut to the name field and terminated, and tells the listeners as every
-    // text property does. Null is ignored.
+    // [main/UI thread] Stores text cleaned, cut to the name field (never inside a character) and terminated, and
+    // tells the listeners as every text property does. Null is ignored.
     void setValueFromText(const char* text) override;
 };

@@ -170,6 +170,17 @@ TEST(CorePath, CleanOutsideName)
         {"..../x", "-x"},
         {"a\tb\nc\x7F\x01", "abc"},
         {".\n./x", "x"},
+        // C1 controls and bytes of no well-formed character: a terminal's CSI, a loaded state's junk.
+        {"\xC2\x9B" "31m", "31m"},
+        {"\xFF\xFE\xC0\xAF", ""},
+        {"a\xC2\x85" "b\xC2\x80\xC2\x9F" "c", "abc"},
+        {"Caf\xE9", "Caf"},
+        {"ab\xE6\x97", "ab"},
+        {"\xE0\x80\xAF" "x\xED\xA0\x80\xF4\x90\x80\x80", "x"},
+        {".\xC2\x9B./x", "x"},
+        {"a\xC0\xAF" "b", "ab"},
+        // Well-formed characters beyond the C1 controls are kept.
+        {"\xC2\xA0" "No\xC2\xA9 \xF0\x9F\x8E\xB5", "\xC2\xA0" "No\xC2\xA9 \xF0\x9F\x8E\xB5"},
     };
     for (const auto& [in, expected] : cases) {
         char name[64];

@@ -156,6 +156,17 @@ protected:
         return static_cast<CPresetBrowser*>(b.result);
     }
 
+    // The user names a preset: a double click opens field over its name, text is typed over it and Return commits.
+    void typeInto(Vesto::CView* field, const std::string& text)
+    {
+        const CViewRect& r = field->getViewSize();
+        field->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+        PlatTextField* open = PlatTextField::focusedField();
+        ASSERT_NE(open, nullptr);
+        open->type(text);
+        open->pressKey(kPlatKeyReturn);
+    }
+
     CPresetManager& manager() { return *editor()->getPresetManager(); }
     // Whole presets whose band 1 threshold tells them apart; returns the threshold of each name.
     void wholePresets(const std::vector<std::pair<std::string, float>>& files)
@@ -539,6 +550,40 @@ TEST_F(PresetViewsTest, OneRenameWritesOneFile)
     field->pressKey(kPlatKeyReturn);
     EXPECT_EQ(std::string(effect->getBand(0).getCompPresetName()), "Band Typed");
     EXPECT_EQ(presetFiles("comps"), std::vector<std::string>{"Punch.fxp"});
+}
+
+// A name cut to its field ends before a character that does not fit whole, and a name from outside keeps no C1
+// control and no byte of a malformed character: the files the saves write, and the list, have well-formed names.
+TEST_F(PresetViewsTest, NamesAreCutWholeAndWellFormed)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    CPresetBrowser* dpc = makeBandBrowser(kBrowserDpc, 2);
+    const std::string a38(38, 'a');
+    typeInto(nameField, a38 + "\xC3\xA9");
+    EXPECT_EQ(effectName(), a38);
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_TRUE(exists("Presets/" + a38 + ".fxp"));
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    EXPECT_EQ(titles(lastMenu().items).back(), "1 - " + a38 + "*");
+
+    const std::set<std::string> before = presetFilesInSandbox();
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> project = withNames(
+        data, size, "\xC2\x9B" "31m",
+        {{"COMP2NAME", "\xFF\xFE\xC0\xAF" "Comp"}, {"DPC3NAME", std::string(37, 'd') + "\xE2\x82\xAC"}});
+    effect->setChunk(project.data(), static_cast<int>(project.size()));
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(effectName(), "31m");
+    for (CPresetBrowser* b : {browser, comp, dpc}) {
+        menus.answerPath({"Save Preset"});
+        click(b->getMenuButton());
+    }
+    EXPECT_EQ(addedSince(before), inSandbox({"Presets/31m.fxp", "comps/Comp.fxp", "dpc/" + std::string(37, 'd') + ".fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
 }
 
 // Names from outside never steer a path. A project made elsewhere restores preset names that climb out of every

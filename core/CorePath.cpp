@@ -394,6 +394,36 @@ void cleanOutsideName(char* name)
     name[written - leadingDots] = '\0';
 }
 
+bool isCategoryName(const char* name)
+{
+    if (name == nullptr || strchr(name, '\\') != nullptr) {
+        return false;
+    }
+    const char* slash = strchr(name, '/');
+    if (slash == nullptr || strchr(slash + 1, '/') != nullptr) {
+        return false;
+    }
+    // Each part is plain: not empty, no leading dot, and nothing in it that cleaning would drop.
+    for (std::string part : {std::string(name, static_cast<size_t>(slash - name)), std::string(slash + 1)}) {
+        if (part.empty() || part[0] == '.') {
+            return false;
+        }
+        const std::string original = part;
+        cleanOutsideName(part.data());
+        if (strcmp(part.c_str(), original.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void cleanTypedName(char* name)
+{
+    if (!isCategoryName(name)) {
+        cleanOutsideName(name);
+    }
+}
+
 const char* stripBasePath(const char* base, const char* path)
 {
     if (base == nullptr || path == nullptr) {

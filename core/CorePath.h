@@ -80,6 +80,13 @@ bool staysInsideFolder(const char* relative);
 // stays byte for byte as it is. A null name is ignored.
 void cleanOutsideName(char* name);
 
+// True when name has the form "Category/Name" of a name the user types to save into a category folder: one '/',
+// no '\\', and two plain parts (not empty, no leading dot, nothing that cleanOutsideName would change).
+bool isCategoryName(const char* name);
+// Cleans, in place, a name the user typed: a name of the form "Category/Name" (isCategoryName) stays as it is, so
+// that a save can put it into that category folder; any other name is cleaned as cleanOutsideName cleans it.
+void cleanTypedName(char* name);
+
 // path without its leading base folder (separators compared as '/'), pointing into path; path itself when it does
 // not begin with base.
 const char* stripBasePath(const char* base, const char* path);

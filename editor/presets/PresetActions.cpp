@@ -127,6 +127,9 @@ bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetMa
         return false;
     char text[Norix::CProperty::kValueTextCapacity];
     name->copyText(text, sizeof(text));
+    // The file goes beside the remembered one: a typed "Category/Name" names no category here and is cleaned as
+    // every other name ("Category-Name").
+    Core::cleanOutsideName(text);
     return manager->saveBeside(besidePath, text);
 }
 

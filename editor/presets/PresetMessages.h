@@ -10,5 +10,7 @@ void reportPresetLoadFailure(const char* path);
 void reportPresetNameMissing();
 // [UI thread] A save was asked for under a name that would lead out of the preset's folder.
 void reportPresetNameRefused(const char* name);
+// [UI thread] A save was asked for under a name "Category/Name" whose category folder does not exist.
+void reportPresetCategoryMissing(const char* category);
 // [UI thread] The factory restore could not write count files; path is the first of them.
 void reportFactoryRestoreFailure(int count, const char* path);

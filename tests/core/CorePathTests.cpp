@@ -193,6 +193,41 @@ TEST(CorePath, CleanOutsideName)
     Core::cleanOutsideName(nullptr);
 }
 
+// A typed name "Category/Name" of two plain parts keeps its '/'; every other form is cleaned as a name from outside.
+TEST(CorePath, TypedNamesMayNameOneCategory)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Live/Set1", "Live/Set1"},
+        {"Pop and Rock/Punchy Mix", "Pop and Rock/Punchy Mix"},
+        {"Gr\xC3\xB6\xC3\x9F" "e/\xE6\x97\xA5", "Gr\xC3\xB6\xC3\x9F" "e/\xE6\x97\xA5"},
+        {"Live.v2/Set...1", "Live.v2/Set...1"},
+        {"Plain", "Plain"},
+        {"a/b/c", "a-b-c"},
+        {"Live/", "Live"},
+        {"/Set1", "Set1"},
+        {"Live//Set1", "Live-Set1"},
+        {"./Set1", "Set1"},
+        {"../Set1", "Set1"},
+        {"Live/..", "Live"},
+        {".Live/Set1", "Live-Set1"},
+        {"Live/.Set1", "Live-.Set1"},
+        {"Live\\Set1", "Live-Set1"},
+        {"Live/Se\\t1", "Live-Se-t1"},
+        {"Live/Se\tt1", "Live-Set1"},
+        {"Li\xC2\x9Bve/Set1", "Live-Set1"},
+        {"Live/Set\xFF" "1", "Live-Set1"},
+    };
+    for (const auto& [in, expected] : cases) {
+        EXPECT_EQ(Core::isCategoryName(in), strcmp(in, expected) == 0 && strchr(in, '/') != nullptr) << in;
+        char name[64];
+        snprintf(name, sizeof(name), "%s", in);
+        Core::cleanTypedName(name);
+        EXPECT_STREQ(name, expected) << in;
+    }
+    EXPECT_FALSE(Core::isCategoryName(nullptr));
+    Core::cleanTypedName(nullptr);
+}
+
 TEST(CorePath, StaysInsideFolder)
 {
     const std::pair<const char*, bool> cases[] = {

@@ -552,6 +552,70 @@ TEST_F(PresetViewsTest, OneRenameWritesOneFile)
     EXPECT_EQ(presetFiles("comps"), std::vector<std::string>{"Punch.fxp"});
 }
 
+// A name typed as "Category/Name" is saved into that existing category folder, by the menu button and by the
+// browsers of every kind, and the preset is then named "Name". A category that does not exist is said so and
+// nothing is written, nor is the folder made; every other form is cleaned as before, and a state keeps no '/'.
+TEST_F(PresetViewsTest, ATypedCategoryNameSavesIntoThatFolder)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    std::filesystem::create_directories(under("Presets/Live"));
+    std::filesystem::create_directories(under("comps/Soft"));
+    const std::set<std::string> before = presetFilesInSandbox();
+
+    typeInto(nameField, "Live/Set1");
+    EXPECT_EQ(effectName(), "Live/Set1");
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(effectName(), "Set1");
+    EXPECT_EQ(currentName(), "Set1");
+    typeInto(nameField, "Live/Set2");
+    menus.answerPath({"Save Preset"});
+    click(browser->getMenuButton());
+    EXPECT_EQ(effectName(), "Set2");
+    ASSERT_EQ(currentName(), "Set2");
+    EXPECT_EQ(manager().getCurrentEntry()->category, "Live");
+    typeInto(comp->getRecord().nameField, "Soft/Glue");
+    menus.answerPath({"Save Preset"});
+    click(comp->getMenuButton());
+    EXPECT_STREQ(effect->getBand(1).getCompPresetName(), "Glue");
+    EXPECT_EQ(addedSince(before),
+              inSandbox({"Presets/Live/Set1.fxp", "Presets/Live/Set2.fxp", "comps/Soft/Glue.fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
+
+    for (bool inBrowser : {false, true}) {
+        SCOPED_TRACE(inBrowser ? "browser" : "menu button");
+        typeInto(nameField, "Gone/Set3");
+        menus.answerPath({"Save Preset"});
+        if (inBrowser)
+            click(browser->getMenuButton());
+        else
+            clickMemorySwitch();
+        EXPECT_EQ(boxes->count("Save Preset"), inBrowser ? 2 : 1);
+        EXPECT_NE(boxes->last().text.find("\"Gone\""), std::string::npos) << boxes->last().text;
+        EXPECT_EQ(effectName(), "Gone/Set3"); // kept for another try
+    }
+    EXPECT_FALSE(exists("Presets/Gone"));
+    EXPECT_EQ(addedSince(before).size(), 3u);
+
+    const std::pair<const char*, const char*> others[] = {
+        {"a/b/c", "a-b-c"}, {"Live/", "Live"}, {".Live/Set", "Live-Set"}, {"Live\\Set", "Live-Set"},
+        {"Live/../Set", "Live-Set"}, {"../Live/Set", "Live-Set"}};
+    for (const auto& [typed, cleaned] : others) {
+        typeInto(nameField, typed);
+        EXPECT_EQ(effectName(), cleaned) << typed;
+    }
+
+    // A state saved while the field shows a category name loads back with the name cleaned.
+    typeInto(nameField, "Live/Set4");
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    effect->setChunk(state.data(), size);
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(effectName(), "Live-Set4");
+}
+
 // A name cut to its field ends before a character that does not fit whole, and a name from outside keeps no C1
 // control and no byte of a malformed character: the files the saves write, and the list, have well-formed names.
 TEST_F(PresetViewsTest, NamesAreCutWholeAndWellFormed)

@@ -451,6 +451,26 @@ TEST(EffectState, NamesAreCutWholeAndKeptWellFormed)
     EXPECT_EQ(hostState(*restored), state);
 }
 
+// A typed name "Category/Name" keeps its '/' in the name property (the name field's text, which "Save Preset" reads);
+// every other way a name comes in cleans it whole: the setters, and a state saved meanwhile, which loads back as
+// "Category-Name". A cut that leaves the category without its name leaves no '/'.
+TEST(EffectState, OnlyATypedNameKeepsItsCategory)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    effect->getPresetNameProperty().setValueFromText("Live/Set1");
+    EXPECT_STREQ(effect->getPresetName(), "Live/Set1");
+    auto restored = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> state = hostState(*effect);
+    apply(*restored, state);
+    EXPECT_STREQ(restored->getPresetName(), "Live-Set1");
+    effect->getBandCompPresetNameProperty(1)->setValueFromText("Soft/Glue");
+    EXPECT_STREQ(effect->getBand(1).getCompPresetName(), "Soft/Glue");
+    effect->setPresetName("Live/Set1");
+    EXPECT_STREQ(effect->getPresetName(), "Live-Set1");
+    effect->getPresetNameProperty().setValueFromText((std::string(38, 'c') + "/Name").c_str());
+    EXPECT_EQ(std::string(effect->getPresetName()), std::string(38, 'c'));
+}
+
 // A band compressor preset saved from band 2 loads into band 3 only.
 TEST(EffectState, BandCompressorPresetMovesBetweenBands)
 {

@@ -13,6 +13,7 @@
 #include "framework/ResourceStore.h"
 #include "toolkit/menus/CMenuItem.h"
 #include "toolkit/menus/COptionMenu.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CView.h"
 #include "toolkit/views/VestoEvents.h"
@@ -105,10 +106,18 @@ void CPresetRename::start(CFrame* frame, Vesto::CView* nameField, const CPresetM
         return;
     const CPresetManager::PresetEntry* current = manager != nullptr ? manager->getCurrentEntry() : nullptr;
     besidePath = current != nullptr ? current->path : std::string();
-    CMBCFrame::setRenameOwner(frame, this);
+    CMBCFrame::setRenameOwner(frame, this, nameField);
     const CViewRect& r = nameField->getViewSize();
     nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
     pending = true;
+    // The rename lives as long as its field's editing: a field that did not open leaves no rename behind.
+    const bool editing = !nameField->isTypeOf("Vesto_TextEdit") ||
+                         static_cast<Vesto::Vesto_TextEdit*>(nameField)->isEditing();
+    if (frame == nullptr || frame->getFocusView() != nameField || !editing) {
+        pending = false;
+        if (CMBCFrame::isRenameOwner(frame, this))
+            CMBCFrame::setRenameOwner(frame, nullptr);
+    }
 }
 
 bool CPresetRename::isPending(CFrame* frame) const

@@ -552,6 +552,52 @@ TEST_F(PresetViewsTest, OneRenameWritesOneFile)
     EXPECT_EQ(presetFiles("comps"), std::vector<std::string>{"Punch.fxp"});
 }
 
+// A rename ends when its field closes, with or without a new name, whichever view started it and however the field
+// closed: a name typed into the field later is a name and writes nothing.
+TEST_F(PresetViewsTest, ARenameEndsWhenItsFieldCloses)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Old.fxp", -2}});
+    enum Closing { kReturnOnTheSameName, kClickElsewhere, kClickElsewhereAfterTyping, kFocusLost };
+    const char* closings[] = {"Return on the same name", "a click elsewhere", "a click elsewhere after typing",
+                              "the focus lost"};
+    int later = 0;
+    for (bool inBrowser : {true, false}) {
+        for (Closing closing : {kReturnOnTheSameName, kClickElsewhere, kClickElsewhereAfterTyping, kFocusLost}) {
+            SCOPED_TRACE(std::string(inBrowser ? "browser, " : "menu button, ") + closings[closing]);
+            manager().loadPreset(indexOf("Old"));
+            const std::set<std::string> before = presetFilesInSandbox();
+            menus.answerPath({"Rename Preset"});
+            if (inBrowser)
+                click(browser->getMenuButton());
+            else
+                clickMemorySwitch();
+            ASSERT_TRUE(inBrowser ? browser->isRenamePending() : memorySwitch->isRenamePending());
+            PlatTextField* field = PlatTextField::focusedField();
+            ASSERT_NE(field, nullptr);
+            if (closing == kReturnOnTheSameName) {
+                field->pressKey(kPlatKeyReturn);
+            } else if (closing == kFocusLost) {
+                field->loseFocus();
+            } else {
+                if (closing == kClickElsewhereAfterTyping)
+                    field->type("Left Behind");
+                click(CViewRect(600, 400, 0, 0)); // no view there
+            }
+            EXPECT_EQ(PlatTextField::focusedField(), nullptr);
+            EXPECT_FALSE(browser->isRenamePending());
+            EXPECT_FALSE(memorySwitch->isRenamePending());
+
+            // Later, the user types a new name and saves nothing.
+            const std::string name = "Later " + std::to_string(later++);
+            typeInto(nameField, name);
+            EXPECT_EQ(effectName(), name);
+            EXPECT_EQ(addedSince(before), std::set<std::string>{});
+        }
+    }
+    EXPECT_EQ(boxes->count(), 0);
+}
+
 // A name typed as "Category/Name" is saved into that existing category folder, by the menu button and by the
 // browsers of every kind, and the preset is then named "Name". A category that does not exist is said so and
 // nothing is written, nor is the folder made; every other form is cleaned as before, and a state keeps no '/'.

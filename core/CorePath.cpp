@@ -1,5 +1,7 @@
 #include "core/CorePath.h"
 
+#include "core/CoreUnicode.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -62,7 +64,8 @@ PathParts findParts(const char* path)
     return parts;
 }
 
-// Copies [begin, end) of text into out, cut to fit capacity; returns out.
+// Copies [begin, end) of text into out, cut to fit capacity before a character that does not fit whole; returns
+// out.
 char* copyRange(const char* text, size_t begin, size_t end, char* out, size_t capacity)
 {
     if (out == nullptr || capacity == 0) {
@@ -70,7 +73,7 @@ char* copyRange(const char* text, size_t begin, size_t end, char* out, size_t ca
     }
     size_t n = end > begin ? end - begin : 0;
     if (n > capacity - 1) {
-        n = capacity - 1;
+        n = utf8CutLength(text + begin, n, capacity - 1);
     }
     if (n > 0) {
         memcpy(out, text + begin, n);
@@ -361,12 +364,24 @@ void cleanOutsideName(char* name)
     if (name == nullptr) {
         return;
     }
+    // Only whole characters that are not control characters are kept: C0 and DEL, the C1 controls U+0080 to
+    // U+009F (UTF-8 C2 80 to C2 9F), and every byte that is not part of a well-formed UTF-8 sequence are dropped.
+    const size_t total = strlen(name);
     size_t length = 0;
-    for (const char* c = name; *c != '\0'; ++c) {
-        const unsigned char u = static_cast<unsigned char>(*c);
-        if (u >= 0x20 && u != 0x7F) {
-            name[length++] = *c;
+    for (size_t i = 0; i < total;) {
+        const size_t n = utf8SequenceLength(name + i, total - i);
+        if (n == 0) {
+            ++i;
+            continue;
         }
+        const unsigned char u = static_cast<unsigned char>(name[i]);
+        const bool control = n == 1 ? (u < 0x20 || u == 0x7F)
+                                    : (n == 2 && u == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
+        if (!control) {
+            memmove(name + length, name + i, n);
+            length += n;
+        }
+        i += n;
     }
     // The parts joined with '-'. What is written never overtakes what is still to be read: a '-' goes in only
     // after a part already written, and at least one separator of the text lies between the two parts.
@@ -394,6 +409,36 @@ void cleanOutsideName(char* name)
     }
     memmove(name, name + leadingDots, written - leadingDots);
     name[written - leadingDots] = '\0';
+}
+
+bool isCategoryName(const char* name)
+{
+    if (name == nullptr || strchr(name, '\\') != nullptr) {
+        return false;
+    }
+    const char* slash = strchr(name, '/');
+    if (slash == nullptr || strchr(slash + 1, '/') != nullptr) {
+        return false;
+    }
+    // Each part is plain: not empty, no leading dot, and nothing in it that cleaning would drop.
+    for (std::string part : {std::string(name, static_cast<size_t>(slash - name)), std::string(slash + 1)}) {
+        if (part.empty() || part[0] == '.') {
+            return false;
+        }
+        const std::string original = part;
+        cleanOutsideName(part.data());
+        if (strcmp(part.c_str(), original.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void cleanTypedName(char* name)
+{
+    if (!isCategoryName(name)) {
+        cleanOutsideName(name);
+    }
 }
 
 const char* stripBasePath(const char* base, const char* path)

@@ -18,7 +18,7 @@ namespace Core {
 
 // ---- Splitters with a buffer of their own --------------------------------------------------------------------
 // Each returns a buffer of its own (one per thread) that the next call of the same function on the same thread
-// overwrites. Parts longer than 255 characters are cut to 255.
+// overwrites. Parts longer than 255 bytes are cut to 255 (before a UTF-8 character that does not fit whole).
 
 const char* getPathBaseName(const char* path);   // name without folder and extension
 const char* getPathExtension(const char* path);  // extension with its '.', "" when none
@@ -26,7 +26,8 @@ const char* getPathFolder(const char* path);     // drive and folder, ending wit
 
 // ---- Splitters into the caller's buffers ---------------------------------------------------------------------
 // Without a capacity, each output must hold at least strlen(path) + 1 bytes. With a capacity, the part is cut to
-// fit (capacity - 1 characters and a terminator). Null outputs of splitPath are skipped.
+// fit (at most capacity - 1 bytes, ending before a UTF-8 character that does not fit whole, and a terminator).
+// Null outputs of splitPath are skipped.
 
 void splitPath(const char* path, char* drive, char* folder, char* name, char* extension);
 char* copyPathFolder(const char* path, char* out);
@@ -76,11 +77,19 @@ bool staysInsideFolder(const char* relative);
 
 // Cleans, in place, a name from outside (one stored in a preset or a state, or typed by the user) that may become
 // a file name, so that it can only ever name one file inside the folder it is put in. Control characters (below
-// ' ', and DEL) are dropped; the parts between separators ('/' and '\\') are joined with '-', leaving out empty,
-// "." and ".." parts; leading dots are dropped ("../../x" becomes "x", "AC/DC" "AC-DC", ".hidden" "hidden"). The
-// text never grows, so it stays within its buffer; a name without separators, control characters or leading dots
+// ' ', DEL and the C1 controls U+0080 to U+009F) and bytes that are no part of a well-formed UTF-8 character are
+// dropped; the parts between separators ('/' and '\\') are joined with '-', leaving out empty, "." and ".." parts;
+// leading dots are dropped ("../../x" becomes "x", "AC/DC" "AC-DC", ".hidden" "hidden"). The text never grows, so
+// it stays within its buffer; a name of well-formed UTF-8 without separators, control characters or leading dots
 // stays byte for byte as it is. A null name is ignored.
 void cleanOutsideName(char* name);
+
+// True when name has the form "Category/Name" of a name the user types to save into a category folder: one '/',
+// no '\\', and two plain parts (not empty, no leading dot, nothing that cleanOutsideName would change).
+bool isCategoryName(const char* name);
+// Cleans, in place, a name the user typed: a name of the form "Category/Name" (isCategoryName) stays as it is, so
+// that a save can put it into that category folder; any other name is cleaned as cleanOutsideName cleans it.
+void cleanTypedName(char* name);
 
 // path without its leading base folder (separators compared as '/'), pointing into path; path itself when it does
 // not begin with base.

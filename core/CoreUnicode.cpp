@@ -164,4 +164,56 @@ size_t wideLength(const char16_t* text)
     return n;
 }
 
+size_t utf8SequenceLength(const char* text, size_t length)
+{
+    if (text == nullptr || length == 0)
+        return 0;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char lead = t[0];
+    if (lead < 0x80)
+        return 1;
+    // The well-formed sequences: the lead byte fixes the length and the range of the second byte.
+    size_t count = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        count = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        count = 3;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong form
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        count = 4;
+        if (lead == 0xF0)
+            low = 0x90; // no overlong form
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (length < count || t[1] < low || t[1] > high)
+        return 0;
+    for (size_t i = 2; i < count; ++i)
+        if (!isContinuation(t[i]))
+            return 0;
+    return count;
+}
+
+size_t utf8CutLength(const char* text, size_t length, size_t limit)
+{
+    if (text == nullptr || length <= limit)
+        return length;
+    // The character the byte after the cut belongs to begins at most three bytes before it.
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    size_t start = limit;
+    while (start > 0 && limit - start < 3 && isContinuation(t[start]))
+        --start;
+    if (start == limit || isContinuation(t[start]))
+        return limit;
+    const size_t whole = utf8SequenceLength(text + start, length - start);
+    return whole > 0 && start + whole > limit ? start : limit;
+}
+
 } // namespace Core

@@ -29,4 +29,14 @@ void freeString(void* buffer);
 // Number of units before the terminating zero unit.
 size_t wideLength(const char16_t* text);
 
+// [any thread] The number of bytes of the well-formed UTF-8 sequence that begins at text, of the length bytes
+// there: 1 to 4, or 0 when none begins there (a stray continuation byte, a byte that begins no sequence, a
+// sequence cut short, an overlong form, a surrogate, a code point beyond U+10FFFF).
+size_t utf8SequenceLength(const char* text, size_t length);
+
+// [any thread] How many of the length bytes of text to keep when at most limit of them fit: length when it fits,
+// else limit, moved back to the start of a character that would not fit whole (so a cut text never ends in part
+// of a character). Bytes that belong to no character are cut anywhere.
+size_t utf8CutLength(const char* text, size_t length, size_t limit);
+
 } // namespace Core

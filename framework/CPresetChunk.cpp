@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CoreUnicode.h"
 #include "framework/CFileFormat.h"
 #include "framework/ChunkTransforms.h"
 #include "framework/RecordWalker.h"
@@ -44,7 +45,8 @@ void CPresetChunk::setName(const char* name)
         return;
     }
     memset(name_, 0, sizeof(name_));
-    strncpy(name_, name[0] == '\0' ? "NoName" : name, kNameLength);
+    const char* text = name[0] == '\0' ? "NoName" : name;
+    memcpy(name_, text, Core::utf8CutLength(text, strlen(text), kNameLength)); // whole characters only
 }
 
 void CPresetChunk::setCompression(bool on)

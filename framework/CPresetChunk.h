@@ -46,7 +46,7 @@ public:
 
     // ---- Building ----
     void setIdent(const char* ident);   // at most 20 characters; null ignored
-    void setName(const char* name);     // at most 40 characters; "" sets "NoName"; null ignored
+    void setName(const char* name);     // at most 40 bytes of whole characters; "" sets "NoName"; null ignored
     void setCompression(bool on);
     // Appends one sub-chunk (name cut to 20 characters) with a copy of size bytes. Null data or a negative size
     // adds nothing; size 0 adds a header without data. False when nothing was added.

@@ -57,6 +57,28 @@ void CMBCFrame::endEdit(Norix::CProperty* property)
         }
 }
 
+void CMBCFrame::setFocusView(CView* view)
+{
+    const CView* old = getFocusView();
+    // A field that closes commits its text inside this call, so the rename hears its new name before it ends.
+    CFrame::setFocusView(view);
+    if (renameField != nullptr && old == renameField && getFocusView() != renameField)
+        setRenameOwner(nullptr);
+}
+
+void CMBCFrame::onViewRemoved(CView* view)
+{
+    CFrame::onViewRemoved(view);
+    if (view != nullptr && view == renameField)
+        setRenameOwner(nullptr);
+}
+
+void CMBCFrame::setRenameOwner(const void* owner, const CView* field)
+{
+    renameOwner = owner;
+    renameField = owner != nullptr ? field : nullptr;
+}
+
 bool CMBCFrame::isInEditGesture(const Norix::CProperty* property) const
 {
     for (const auto& gesture : openGestures)
@@ -71,10 +93,10 @@ bool CMBCFrame::isInEditGesture(CFrame* frame, const Norix::CProperty* property)
            static_cast<CMBCFrame*>(frame)->isInEditGesture(property);
 }
 
-void CMBCFrame::setRenameOwner(CFrame* frame, const void* owner)
+void CMBCFrame::setRenameOwner(CFrame* frame, const void* owner, const CView* field)
 {
     if (frame != nullptr && frame->isTypeOf("CMBCFrame"))
-        static_cast<CMBCFrame*>(frame)->setRenameOwner(owner);
+        static_cast<CMBCFrame*>(frame)->setRenameOwner(owner, field);
 }
 
 bool CMBCFrame::isRenameOwner(CFrame* frame, const void* owner)

@@ -3,7 +3,10 @@
 //
 // It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
 // can tell a value the user commits in a control from a change made elsewhere, and which preset rename is pending
-// in the window (at most one: starting a rename ends any other).
+// in the window (at most one: starting a rename ends any other). A rename ends with its name field's editing: when
+// the field stops being the focus view (Return, a click elsewhere, the field's own focus loss, Tab, another view
+// taking the focus: every way the field closes goes through the focus, after the field has committed its text) or
+// leaves the window.
 //
 // [UI thread] like every frame.
 #pragma once
@@ -31,6 +34,10 @@ public:
     void setHintText(const char* text) override;
     void beginEdit(Norix::CProperty* property) override;
     void endEdit(Norix::CProperty* property) override;
+    // The focus moves as in every frame; a pending rename whose name field loses the focus ends.
+    void setFocusView(CView* view) override;
+    // A pending rename whose name field leaves the window ends.
+    void onViewRemoved(CView* view) override;
     bool isTypeOf(const char* name) const override;
     const char* getClassName() const override { return "CMBCFrame"; }
 
@@ -41,11 +48,12 @@ public:
     const char* getHintText() const { return hintText; }
 
     // The rename pending in this window: a token of the object that started it (compared, never followed), null when
-    // none is. Starting a rename takes the token, so that a name committed afterwards is the last rename's alone.
-    void setRenameOwner(const void* owner) { renameOwner = owner; }
+    // none is, and the name field it edits in (compared only). Starting a rename takes the token, so that a name
+    // committed afterwards is the last rename's alone; the rename ends as its field's editing ends.
+    void setRenameOwner(const void* owner, const CView* field = nullptr);
     bool isRenameOwner(const void* owner) const { return owner != nullptr && renameOwner == owner; }
     // The same for any frame: nothing, and false, unless frame is a CMBCFrame.
-    static void setRenameOwner(CFrame* frame, const void* owner);
+    static void setRenameOwner(CFrame* frame, const void* owner, const CView* field = nullptr);
     static bool isRenameOwner(CFrame* frame, const void* owner);
 
 private:
@@ -53,4 +61,5 @@ private:
     char hintText[kHintTextSize] = {};
     std::vector<std::pair<const Norix::CProperty*, int>> openGestures;
     const void* renameOwner = nullptr;
+    const CView* renameField = nullptr;
 };

@@ -6,9 +6,9 @@
 //
 // Rename: the button opens the name field's editing and remembers that a rename is pending; the name the user
 // commits there (inside the field's edit gesture) is written as a new file beside the preset that was current when
-// Rename was chosen. A rename started meanwhile elsewhere in the window (a browser's) takes its place. Any other
-// change of the name (another preset loaded, a host's state load, the edit abandoned and the name changed later)
-// ends the pending rename without writing anything.
+// Rename was chosen. A rename started meanwhile elsewhere in the window (a browser's) takes its place. The rename
+// ends when the field closes, with or without a new name (Return on the name as it was, a click elsewhere); any
+// other change of the name (another preset loaded, a host's state load) ends it too, without writing anything.
 //
 // Threads: [UI thread]; the name property's notifications from other threads reach the button at the idle pass (the
 // control base's rule).

@@ -13,7 +13,8 @@
 // loaded elsewhere, a host's state load) means the effect no longer matches a listed file, so the manager's
 // current preset is cleared. A pending rename is completed only by the name committed in the name field's own edit
 // gesture, with a file beside the preset that was current when Rename was chosen, and only while no other rename
-// has been started in the window since; any other change ends it without writing anything.
+// has been started in the window since; it ends when the field closes, with or without a new name, and any other
+// change ends it without writing anything.
 //
 // Threads: [UI thread]; notifications from other threads reach the browser at the idle pass (the control base's rule),
 // so no rescan or file work ever runs on a host's thread.

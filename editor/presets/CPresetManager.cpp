@@ -2,6 +2,7 @@
 
 #include "core/CoreDirectory.h"
 #include "core/CoreDirectoryIterator.h"
+#include "core/CoreFastFile.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
 #include "editor/common/EditorIds.h"
@@ -270,6 +271,31 @@ bool CPresetManager::leavesFolder(const char* name, bool inFolder)
     return inFolder && !Core::staysInsideFolder((std::string(name != nullptr ? name : "") + ".fxp").c_str());
 }
 
+std::string CPresetManager::missingCategory(const char* name, bool inFolder) const
+{
+    if (!inFolder || name == nullptr)
+        return std::string();
+    const std::string text = name;
+    const size_t separator = text.find_last_of("/\\");
+    if (separator == std::string::npos || separator == 0)
+        return std::string();
+    const std::string category = text.substr(0, separator);
+    return Core::isFolder((folder_ + category).c_str()) ? std::string() : category;
+}
+
+bool CPresetManager::refusesName(const char* name, bool inFolder) const
+{
+    if (leavesFolder(name, inFolder)) {
+        reportPresetNameRefused(name);
+        return true;
+    }
+    if (const std::string category = missingCategory(name, inFolder); !category.empty()) {
+        reportPresetCategoryMissing(category.c_str());
+        return true;
+    }
+    return false;
+}
+
 std::string CPresetManager::buildPath(const char* name, bool inFolder) const
 {
     if (leavesFolder(name, inFolder))
@@ -282,12 +308,8 @@ std::string CPresetManager::buildPath(const char* name, bool inFolder) const
 
 bool CPresetManager::savePreset(const char* name, bool inFolder)
 {
-    if (name == nullptr)
+    if (name == nullptr || refusesName(name, inFolder))
         return false;
-    if (leavesFolder(name, inFolder)) {
-        reportPresetNameRefused(name);
-        return false;
-    }
     return writePreset(buildPath(name, inFolder));
 }
 
@@ -309,12 +331,8 @@ bool CPresetManager::saveDpcPreset(const char* name, bool inFolder)
 
 bool CPresetManager::confirmSave(const char* name, bool inFolder)
 {
-    if (name == nullptr)
+    if (name == nullptr || refusesName(name, inFolder))
         return false;
-    if (leavesFolder(name, inFolder)) {
-        reportPresetNameRefused(name);
-        return false;
-    }
     return Core::confirmOverwrite(buildPath(name, inFolder).c_str(), true, nullptr);
 }
 

@@ -13,9 +13,11 @@
 // layer reads them as '/'); they are texts of any length, used literally (never as formats).
 //
 // Names never steer a path. The effect cleans every preset name where it comes in (a state, a preset file, the name
-// field); beyond that, a name saved into the folder, or beside a file in it, that would still lead out of that
-// folder (a ".." component, a leading separator) is refused and reported, for every kind of preset. A full path (a
-// file dialog's choice) is the user's own and is taken as it is. A listed name holding '\' is skipped: the file
+// field, where a typed "Category/Name" of two plain parts keeps its '/'); beyond that, a name saved into the folder,
+// or beside a file in it, that would still lead out of that folder (a ".." component, a leading separator) is
+// refused and reported, for every kind of preset, and so is a name saved into the folder whose category folder does
+// not exist (nothing is written: the category is never made). A full path (a file dialog's choice) is the user's own
+// and is taken as it is. A listed name holding '\' is skipped: the file
 // layer reads '\' as a separator, so such a file or folder cannot be reached under its own name.
 //
 // Failures are reported: a write, removal or load that fails shows an error box and answers false, and nothing
@@ -86,13 +88,14 @@ public:
     // (reported).
     bool deletePreset(int index);
     // [UI thread] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
-    // settings, one band's DPC pattern. No rescan. False (reported) when the name is empty or would lead out of the
-    // folder, or the write failed.
+    // settings, one band's DPC pattern. A name "Category/Name" saved into the folder goes into its existing category
+    // folder. No rescan. False (reported) when the name is empty, would lead out of the folder or names a category
+    // folder that does not exist, or the write failed.
     bool savePreset(const char* name, bool inFolder);
     bool saveCompPreset(const char* name, bool inFolder);
     bool saveDpcPreset(const char* name, bool inFolder);
     // [UI thread] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
-    // False, reported, for a name that would lead out of the folder.
+    // False, reported, for a name that would lead out of the folder or whose category folder does not exist.
     bool confirmSave(const char* name, bool inFolder);
     // [UI thread] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
     // current ('\' and '/' read alike); without a match the current index stays.
@@ -129,6 +132,12 @@ public:
     Norix::CProperty* getListProperty() { return &listProperty_; }
 
 private:
+    // The folder part of name ("Live" of "Live/Set1") when name, saved into the folder (inFolder), names a category
+    // folder that does not exist there; empty otherwise.
+    std::string missingCategory(const char* name, bool inFolder) const;
+    // True, reported, when a save under (name, inFolder) is refused: the name would lead out of the folder, or its
+    // category folder does not exist.
+    bool refusesName(const char* name, bool inFolder) const;
     // The chunk mode the save flags give: 1 both set, 2 full without compressor, 3 without full.
     int saveMode() const;
     bool writePreset(const std::string& path);

@@ -12,6 +12,7 @@
 #include "framework/ResourceStore.h"
 #include "toolkit/menus/CMenuItem.h"
 #include "toolkit/menus/COptionMenu.h"
+#include "toolkit/text/Vesto_TextEdit.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/CView.h"
 #include "toolkit/views/VestoEvents.h"
@@ -104,10 +105,18 @@ void CPresetRename::start(CFrame* frame, Vesto::CView* nameField, const CPresetM
         return;
     const CPresetManager::PresetEntry* current = manager != nullptr ? manager->getCurrentEntry() : nullptr;
     besidePath = current != nullptr ? current->path : std::string();
-    CMBCFrame::setRenameOwner(frame, this);
+    CMBCFrame::setRenameOwner(frame, this, nameField);
     const CViewRect& r = nameField->getViewSize();
     nameField->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
     pending = true;
+    // The rename lives as long as its field's editing: a field that did not open leaves no rename behind.
+    const bool editing = !nameField->isTypeOf("Vesto_TextEdit") ||
+                         static_cast<Vesto::Vesto_TextEdit*>(nameField)->isEditing();
+    if (frame == nullptr || frame->getFocusView() != nameField || !editing) {
+        pending = false;
+        if (CMBCFrame::isRenameOwner(frame, this))
+            CMBCFrame::setRenameOwner(frame, nullptr);
+    }
 }
 
 bool CPresetRename::isPending(CFrame* frame) const
@@ -126,6 +135,9 @@ bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetMa
         return false;
     char text[Norix::CProperty::kValueTextCapacity];
     name->copyText(text, sizeof(text));
+    // The file goes beside the remembered one: a typed "Category/Name" names no category here and is cleaned as
+    // every other name ("Category-Name").
+    Core::cleanOutsideName(text);
     return manager->saveBeside(besidePath, text);
 }
 

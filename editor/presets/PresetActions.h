@@ -53,13 +53,16 @@ bool savePresetOfKind(CPresetManager& manager, CMBCPlugin* effect, int32_t kind,
 // The rename the preset views run: "Rename Preset" opens the name field over the current name, and the name the
 // user commits there is written as a new file beside the preset that was current when the rename started,
 // whatever is current by then. A window has at most one pending rename: starting one ends any other (of the same
-// view or another, whole or band presets), so one committed name writes one file. Any other change of the name
-// ends the rename without writing anything.
+// view or another, whole or band presets), so one committed name writes one file. The rename ends when its field
+// closes, with or without a new name (Return on the name as it was, a click elsewhere, the field's focus lost):
+// a name typed into the field later is a name, not a rename. Any other change of the name (a preset loaded, a
+// host's state) ends the rename without writing anything.
 class CPresetRename {
 public:
     // [UI thread] Remembers manager's current file (the new file goes beside it), makes this the one rename pending
-    // in frame's window, then sends the name field a left double click just inside its top-left corner, which opens
-    // its text entry. Nothing without a name field.
+    // in frame's window for as long as the name field edits, then sends the name field a left double click just
+    // inside its top-left corner, which opens its text entry. Nothing without a name field; no rename when the
+    // field did not open.
     void start(CFrame* frame, Vesto::CView* nameField, const CPresetManager* manager);
     // [UI thread] The name property changed: this rename ends. When it was the one pending in frame's window and the
     // change is the name committed in the name field's own edit gesture (which went through frame), the effect's

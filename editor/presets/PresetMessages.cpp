@@ -75,6 +75,15 @@ void reportPresetNameRefused(const char* name)
     Core::showErrorBox("Save Preset", "A preset name cannot lead out of its folder:\n%s", name != nullptr ? name : "");
 }
 
+void reportPresetCategoryMissing(const char* category)
+{
+    Core::showErrorBox("Save Preset",
+                       "The preset was not saved: there is no category folder \"%s\" in the preset folder.\n"
+                       "A name \"Category/Name\" saves into an existing category folder; type the name without "
+                       "\"/\" to save it at the top of the list.",
+                       category != nullptr ? category : "");
+}
+
 void reportFactoryRestoreFailure(int count, const char* path, const char* contentRoot, bool linkRefused)
 {
     Core::showErrorBox("Restore Factory Presets", "%d factory preset files could not be written, the first:\n%s%s%s",

@@ -1,6 +1,7 @@
 #include "engine/effect/CMBCPlugin.h"
 
 #include "core/CorePath.h"
+#include "core/CoreUnicode.h"
 #include "engine/crossover/CrossoverPresetTable.h"
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/MBCParamTitle.h"
@@ -514,7 +515,10 @@ void CMBCPlugin::setNameField(char* field, Norix::CProperty& property, const cha
     {
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
         if (name != nullptr) {
-            snprintf(field, kNameLength, "%s", name);
+            // Cut to the field before a character that does not fit whole, then cleaned.
+            const size_t length = Core::utf8CutLength(name, strlen(name), kNameLength - 1);
+            memcpy(field, name, length);
+            field[length] = '\0';
             Core::cleanOutsideName(field);
         }
     }

@@ -190,6 +190,17 @@ TEST(CorePath, CleanOutsideName)
         {"..../x", "-x"},
         {"a\tb\nc\x7F\x01", "abc"},
         {".\n./x", "x"},
+        // C1 controls and bytes of no well-formed character: a terminal's CSI, a loaded state's junk.
+        {"\xC2\x9B" "31m", "31m"},
+        {"\xFF\xFE\xC0\xAF", ""},
+        {"a\xC2\x85" "b\xC2\x80\xC2\x9F" "c", "abc"},
+        {"Caf\xE9", "Caf"},
+        {"ab\xE6\x97", "ab"},
+        {"\xE0\x80\xAF" "x\xED\xA0\x80\xF4\x90\x80\x80", "x"},
+        {".\xC2\x9B./x", "x"},
+        {"a\xC0\xAF" "b", "ab"},
+        // Well-formed characters beyond the C1 controls are kept.
+        {"\xC2\xA0" "No\xC2\xA9 \xF0\x9F\x8E\xB5", "\xC2\xA0" "No\xC2\xA9 \xF0\x9F\x8E\xB5"},
     };
     for (const auto& [in, expected] : cases) {
         char name[64];
@@ -200,6 +211,41 @@ TEST(CorePath, CleanOutsideName)
         EXPECT_NE(name[0], '.') << in;
     }
     Core::cleanOutsideName(nullptr);
+}
+
+// A typed name "Category/Name" of two plain parts keeps its '/'; every other form is cleaned as a name from outside.
+TEST(CorePath, TypedNamesMayNameOneCategory)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Live/Set1", "Live/Set1"},
+        {"Pop and Rock/Punchy Mix", "Pop and Rock/Punchy Mix"},
+        {"Gr\xC3\xB6\xC3\x9F" "e/\xE6\x97\xA5", "Gr\xC3\xB6\xC3\x9F" "e/\xE6\x97\xA5"},
+        {"Live.v2/Set...1", "Live.v2/Set...1"},
+        {"Plain", "Plain"},
+        {"a/b/c", "a-b-c"},
+        {"Live/", "Live"},
+        {"/Set1", "Set1"},
+        {"Live//Set1", "Live-Set1"},
+        {"./Set1", "Set1"},
+        {"../Set1", "Set1"},
+        {"Live/..", "Live"},
+        {".Live/Set1", "Live-Set1"},
+        {"Live/.Set1", "Live-.Set1"},
+        {"Live\\Set1", "Live-Set1"},
+        {"Live/Se\\t1", "Live-Se-t1"},
+        {"Live/Se\tt1", "Live-Set1"},
+        {"Li\xC2\x9Bve/Set1", "Live-Set1"},
+        {"Live/Set\xFF" "1", "Live-Set1"},
+    };
+    for (const auto& [in, expected] : cases) {
+        EXPECT_EQ(Core::isCategoryName(in), strcmp(in, expected) == 0 && strchr(in, '/') != nullptr) << in;
+        char name[64];
+        snprintf(name, sizeof(name), "%s", in);
+        Core::cleanTypedName(name);
+        EXPECT_STREQ(name, expected) << in;
+    }
+    EXPECT_FALSE(Core::isCategoryName(nullptr));
+    Core::cleanTypedName(nullptr);
 }
 
 TEST(CorePath, StaysInsideFolder)

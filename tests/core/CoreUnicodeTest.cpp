@@ -149,6 +149,69 @@ TEST(WideHelpers, FreeStringAcceptsNullAndWideLengthCounts)
 
 // The converters and the formatting helpers keep no state between calls: two threads at once get their own
 // results.
+// Well-formed sequences are measured whole; everything else begins none, read within the given length only.
+TEST(Utf8Sequences, WellFormedSequencesAndEverythingElse)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        {"a", 1},
+        {"\x7F", 1},
+        {"\xC2\x80", 2},           // U+0080, a C1 control, is a well-formed character
+        {"\xC3\xA9", 2},
+        {"\xDF\xBF", 2},
+        {"\xE0\xA0\x80", 3},
+        {"\xED\x9F\xBF", 3},
+        {"\xEF\xBF\xBF", 3},
+        {"\xF0\x90\x80\x80", 4},
+        {"\xF4\x8F\xBF\xBF", 4},
+        {"\x80", 0},                // a stray continuation byte
+        {"\xC0\xAF", 0},           // overlong '/'
+        {"\xC1\xBF", 0},
+        {"\xE0\x80\xAF", 0},       // overlong
+        {"\xED\xA0\x80", 0},       // a surrogate
+        {"\xF0\x80\x80\xAF", 0},   // overlong
+        {"\xF4\x90\x80\x80", 0},   // beyond U+10FFFF
+        {"\xF5\x80\x80\x80", 0},
+        {"\xFF", 0},
+        {"\xFE", 0},
+        {"\xE6\x97", 0},           // cut short
+        {"\xC3" "a", 0},
+    };
+    for (const auto& [bytes, length] : cases) {
+        const std::vector<char> exact = exactBytes(bytes, false);
+        EXPECT_EQ(Core::utf8SequenceLength(exact.data(), exact.size()), length) << bytes;
+    }
+    EXPECT_EQ(Core::utf8SequenceLength("\xC3\xA9", 1), 0u);
+    EXPECT_EQ(Core::utf8SequenceLength(nullptr, 3), 0u);
+}
+
+// A cut never ends inside a character: one that does not fit whole is left out; stray bytes are cut anywhere.
+TEST(Utf8Sequences, CutsKeepWholeCharacters)
+{
+    const std::string a38(38, 'a');
+    const struct {
+        std::string text;
+        size_t limit;
+        size_t kept;
+    } cases[] = {
+        {a38 + "\xC3\xA9", 39, 38},            // the name: 38 letters and an e acute
+        {a38 + "\xC3\xA9", 40, 40},            // fits
+        {a38 + "a\xC3\xA9", 39, 39},           // cut just before a character
+        {std::string(37, 'a') + "\xE2\x82\xAC", 39, 37},
+        {std::string(36, 'a') + "\xF0\x9F\x8E\xB5", 39, 36},
+        {std::string(36, 'a') + "\xF0\x9F\x8E\xB5", 40, 40},
+        {"\xC3\xA9\xC3\xA9", 3, 2},
+        {"\xC3\xA9\xC3\xA9", 0, 0},
+        {"ab\x80\x80\x80\x80\x80", 4, 4},      // no character to keep whole
+        {"\xC3\xA9\x80\x80", 3, 3},            // the e acute fits; the stray bytes after it are cut anywhere
+        {"short", 39, 5},
+    };
+    for (const auto& c : cases) {
+        const std::vector<char> exact = exactBytes(c.text, false);
+        EXPECT_EQ(Core::utf8CutLength(exact.data(), exact.size(), c.limit), c.kept) << c.text << " " << c.limit;
+    }
+    EXPECT_EQ(Core::utf8CutLength(nullptr, 0, 4), 0u);
+}
+
 TEST(ConcurrentTextConversion, TwoThreadsConvertIndependently)
 {
     auto work = [](const char* base, bool& ok) {

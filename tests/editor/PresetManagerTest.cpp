@@ -168,7 +168,8 @@ TEST_F(PresetManagerTest, SavingWritesTheFileAndSelectingFindsIt)
     manager().selectPreset(nullptr, true);
     EXPECT_EQ(manager().getCurrentIndex(), -1);
 
-    // A sub-folder that exists takes the file; one that does not is a failed save, reported and answered false.
+    // A sub-folder that exists takes the file; one that does not is refused, reported and answered false, and is
+    // not made.
     std::filesystem::create_directories(under("Presets/Live"));
     EXPECT_TRUE(manager().savePreset("Live/Set1", true));
     EXPECT_TRUE(exists("Presets/Live/Set1.fxp"));
@@ -177,9 +178,12 @@ TEST_F(PresetManagerTest, SavingWritesTheFileAndSelectingFindsIt)
     EXPECT_EQ(manager().getCurrentEntry()->category, "Live");
     EXPECT_EQ(boxes->count(), 0);
     EXPECT_FALSE(manager().savePreset("Gone/Set1", true));
-    EXPECT_FALSE(exists("Presets/Gone/Set1.fxp"));
+    EXPECT_FALSE(exists("Presets/Gone"));
     EXPECT_EQ(boxes->count("Save Preset"), 1);
-    EXPECT_NE(boxes->last().text.find("Set1.fxp"), std::string::npos);
+    EXPECT_NE(boxes->last().text.find("\"Gone\""), std::string::npos) << boxes->last().text;
+    EXPECT_FALSE(manager().confirmSave("Gone/Set1", true));
+    EXPECT_EQ(boxes->count("Save Preset"), 2);
+    EXPECT_EQ(boxes->count("Preset Exists"), 0);
 
     // A full path is taken as it is.
     const std::string outside = sandbox.temp().file("elsewhere.fxp");

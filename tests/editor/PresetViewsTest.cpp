@@ -156,6 +156,17 @@ protected:
         return static_cast<CPresetBrowser*>(b.result);
     }
 
+    // The user names a preset: a double click opens field over its name, text is typed over it and Return commits.
+    void typeInto(Vesto::CView* field, const std::string& text)
+    {
+        const CViewRect& r = field->getViewSize();
+        field->onMouseDown(CViewPoint(r.left + 2.0, r.top + 2.0), Vesto::kLButton | Vesto::kDoubleClick);
+        PlatTextField* open = PlatTextField::focusedField();
+        ASSERT_NE(open, nullptr);
+        open->type(text);
+        open->pressKey(kPlatKeyReturn);
+    }
+
     CPresetManager& manager() { return *editor()->getPresetManager(); }
     // Whole presets whose band 1 threshold tells them apart; returns the threshold of each name.
     void wholePresets(const std::vector<std::pair<std::string, float>>& files)
@@ -539,6 +550,150 @@ TEST_F(PresetViewsTest, OneRenameWritesOneFile)
     field->pressKey(kPlatKeyReturn);
     EXPECT_EQ(std::string(effect->getBand(0).getCompPresetName()), "Band Typed");
     EXPECT_EQ(presetFiles("comps"), std::vector<std::string>{"Punch.fxp"});
+}
+
+// A rename ends when its field closes, with or without a new name, whichever view started it and however the field
+// closed: a name typed into the field later is a name and writes nothing.
+TEST_F(PresetViewsTest, ARenameEndsWhenItsFieldCloses)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Old.fxp", -2}});
+    enum Closing { kReturnOnTheSameName, kClickElsewhere, kClickElsewhereAfterTyping, kFocusLost };
+    const char* closings[] = {"Return on the same name", "a click elsewhere", "a click elsewhere after typing",
+                              "the focus lost"};
+    int later = 0;
+    for (bool inBrowser : {true, false}) {
+        for (Closing closing : {kReturnOnTheSameName, kClickElsewhere, kClickElsewhereAfterTyping, kFocusLost}) {
+            SCOPED_TRACE(std::string(inBrowser ? "browser, " : "menu button, ") + closings[closing]);
+            manager().loadPreset(indexOf("Old"));
+            const std::set<std::string> before = presetFilesInSandbox();
+            menus.answerPath({"Rename Preset"});
+            if (inBrowser)
+                click(browser->getMenuButton());
+            else
+                clickMemorySwitch();
+            ASSERT_TRUE(inBrowser ? browser->isRenamePending() : memorySwitch->isRenamePending());
+            PlatTextField* field = PlatTextField::focusedField();
+            ASSERT_NE(field, nullptr);
+            if (closing == kReturnOnTheSameName) {
+                field->pressKey(kPlatKeyReturn);
+            } else if (closing == kFocusLost) {
+                field->loseFocus();
+            } else {
+                if (closing == kClickElsewhereAfterTyping)
+                    field->type("Left Behind");
+                click(CViewRect(600, 400, 0, 0)); // no view there
+            }
+            EXPECT_EQ(PlatTextField::focusedField(), nullptr);
+            EXPECT_FALSE(browser->isRenamePending());
+            EXPECT_FALSE(memorySwitch->isRenamePending());
+
+            // Later, the user types a new name and saves nothing.
+            const std::string name = "Later " + std::to_string(later++);
+            typeInto(nameField, name);
+            EXPECT_EQ(effectName(), name);
+            EXPECT_EQ(addedSince(before), std::set<std::string>{});
+        }
+    }
+    EXPECT_EQ(boxes->count(), 0);
+}
+
+// A name typed as "Category/Name" is saved into that existing category folder, by the menu button and by the
+// browsers of every kind, and the preset is then named "Name". A category that does not exist is said so and
+// nothing is written, nor is the folder made; every other form is cleaned as before, and a state keeps no '/'.
+TEST_F(PresetViewsTest, ATypedCategoryNameSavesIntoThatFolder)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    std::filesystem::create_directories(under("Presets/Live"));
+    std::filesystem::create_directories(under("comps/Soft"));
+    const std::set<std::string> before = presetFilesInSandbox();
+
+    typeInto(nameField, "Live/Set1");
+    EXPECT_EQ(effectName(), "Live/Set1");
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(effectName(), "Set1");
+    EXPECT_EQ(currentName(), "Set1");
+    typeInto(nameField, "Live/Set2");
+    menus.answerPath({"Save Preset"});
+    click(browser->getMenuButton());
+    EXPECT_EQ(effectName(), "Set2");
+    ASSERT_EQ(currentName(), "Set2");
+    EXPECT_EQ(manager().getCurrentEntry()->category, "Live");
+    typeInto(comp->getRecord().nameField, "Soft/Glue");
+    menus.answerPath({"Save Preset"});
+    click(comp->getMenuButton());
+    EXPECT_STREQ(effect->getBand(1).getCompPresetName(), "Glue");
+    EXPECT_EQ(addedSince(before),
+              inSandbox({"Presets/Live/Set1.fxp", "Presets/Live/Set2.fxp", "comps/Soft/Glue.fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
+
+    for (bool inBrowser : {false, true}) {
+        SCOPED_TRACE(inBrowser ? "browser" : "menu button");
+        typeInto(nameField, "Gone/Set3");
+        menus.answerPath({"Save Preset"});
+        if (inBrowser)
+            click(browser->getMenuButton());
+        else
+            clickMemorySwitch();
+        EXPECT_EQ(boxes->count("Save Preset"), inBrowser ? 2 : 1);
+        EXPECT_NE(boxes->last().text.find("\"Gone\""), std::string::npos) << boxes->last().text;
+        EXPECT_EQ(effectName(), "Gone/Set3"); // kept for another try
+    }
+    EXPECT_FALSE(exists("Presets/Gone"));
+    EXPECT_EQ(addedSince(before).size(), 3u);
+
+    const std::pair<const char*, const char*> others[] = {
+        {"a/b/c", "a-b-c"}, {"Live/", "Live"}, {".Live/Set", "Live-Set"}, {"Live\\Set", "Live-Set"},
+        {"Live/../Set", "Live-Set"}, {"../Live/Set", "Live-Set"}};
+    for (const auto& [typed, cleaned] : others) {
+        typeInto(nameField, typed);
+        EXPECT_EQ(effectName(), cleaned) << typed;
+    }
+
+    // A state saved while the field shows a category name loads back with the name cleaned.
+    typeInto(nameField, "Live/Set4");
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> state(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    effect->setChunk(state.data(), size);
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(effectName(), "Live-Set4");
+}
+
+// A name cut to its field ends before a character that does not fit whole, and a name from outside keeps no C1
+// control and no byte of a malformed character: the files the saves write, and the list, have well-formed names.
+TEST_F(PresetViewsTest, NamesAreCutWholeAndWellFormed)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    CPresetBrowser* dpc = makeBandBrowser(kBrowserDpc, 2);
+    const std::string a38(38, 'a');
+    typeInto(nameField, a38 + "\xC3\xA9");
+    EXPECT_EQ(effectName(), a38);
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_TRUE(exists("Presets/" + a38 + ".fxp"));
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    EXPECT_EQ(titles(lastMenu().items).back(), "1 - " + a38 + "*");
+
+    const std::set<std::string> before = presetFilesInSandbox();
+    void* data = nullptr;
+    const int size = effect->getChunk(&data);
+    const std::vector<uint8_t> project = withNames(
+        data, size, "\xC2\x9B" "31m",
+        {{"COMP2NAME", "\xFF\xFE\xC0\xAF" "Comp"}, {"DPC3NAME", std::string(37, 'd') + "\xE2\x82\xAC"}});
+    effect->setChunk(project.data(), static_cast<int>(project.size()));
+    ToolkitTest::pumpUi();
+    EXPECT_EQ(effectName(), "31m");
+    for (CPresetBrowser* b : {browser, comp, dpc}) {
+        menus.answerPath({"Save Preset"});
+        click(b->getMenuButton());
+    }
+    EXPECT_EQ(addedSince(before), inSandbox({"Presets/31m.fxp", "comps/Comp.fxp", "dpc/" + std::string(37, 'd') + ".fxp"}));
+    EXPECT_EQ(boxes->count(), 0);
 }
 
 // Names from outside never steer a path. A project made elsewhere restores preset names that climb out of every

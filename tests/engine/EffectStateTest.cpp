@@ -387,6 +387,90 @@ TEST(EffectState, NamesFromOutsideAreCleanedWhereTheyComeIn)
     EXPECT_EQ(hostState(*restored), state);
 }
 
+// A name is cut to its 39 bytes before a character that does not fit whole, wherever names are cut (the setters, a
+// text set through a name property, a state's and a band preset's stored names); a name from outside keeps no C1
+// control and no byte of a malformed character. Well-formed names keep their bytes through a state's round trip.
+TEST(EffectState, NamesAreCutWholeAndKeptWellFormed)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.c_str(), t.c_str() + t.size() + 1); };
+    const std::string a38(38, 'a');
+    const std::string eAcute = "\xC3\xA9";
+    const std::string euro = "\xE2\x82\xAC";
+
+    effect->setPresetName((a38 + eAcute).c_str());
+    EXPECT_EQ(std::string(effect->getPresetName()), a38);
+    effect->setBandCompPresetName(0, (std::string(37, 'c') + euro).c_str());
+    EXPECT_EQ(std::string(effect->getBand(0).getCompPresetName()), std::string(37, 'c'));
+    effect->getBandDpcPresetNameProperty(1)->setValueFromText((a38 + eAcute + "tail").c_str());
+    EXPECT_EQ(std::string(effect->getBand(1).getDpcPresetName()), a38);
+
+    const std::vector<uint8_t> stored = rebuild(hostState(*effect), [&](Entries& entries) {
+        for (auto& [name, data] : entries) {
+            if (name == "COMP2NAME")
+                data = text(std::string(36, 'c') + "\xF0\x9F\x8E\xB5");
+            if (name == "DPC3NAME")
+                data = text("\xFF\xFE\xC0\xAF" "Dpc");
+            if (name == "COMP4NAME")
+                data = text("Caf\xE9 \xC2\x85" "Bar");
+        }
+        entries.push_back({"PresetName", text("\xC2\x9B" "31m")});
+    });
+    apply(*effect, stored);
+    EXPECT_STREQ(effect->getPresetName(), "31m");
+    EXPECT_EQ(std::string(effect->getBand(1).getCompPresetName()), std::string(36, 'c'));
+    EXPECT_STREQ(effect->getBand(2).getDpcPresetName(), "Dpc");
+    EXPECT_STREQ(effect->getBand(3).getCompPresetName(), "Caf Bar");
+
+    // A stored name of 40 bytes whose last character is cut, in a whole state and in a band preset.
+    const std::vector<uint8_t> cutState = rebuild(hostState(*effect), [&](Entries& entries) {
+        entries.push_back({"PresetName", text(a38 + eAcute)});
+    });
+    apply(*effect, cutState);
+    EXPECT_EQ(std::string(effect->getPresetName()), a38);
+    const std::vector<uint8_t> band =
+        rebuild(presetChunk(*effect, CMBCPlugin::kChunkBandComp, 1),
+                [&](Entries& entries) { entries.push_back({"PresetName", text(std::string(37, 'b') + euro)}); });
+    ASSERT_TRUE(effect->setChunkFor(2, band.data(), static_cast<int>(band.size())));
+    EXPECT_EQ(std::string(effect->getBand(1).getCompPresetName()), std::string(37, 'b'));
+
+    // Names of whole characters up to 39 bytes, and beyond the Basic Multilingual Plane, come back byte for byte.
+    std::string eAcutes;
+    for (int i = 0; i < 19; ++i)
+        eAcutes += eAcute;
+    const std::string valid[] = {eAcutes + "x", "\xF0\x9F\x8E\xB5 Beat \xE2\x82\xAC" "5", "\xC2\xA0No\xC2\xA9"};
+    effect->setPresetName(valid[0].c_str());
+    effect->getBandCompPresetNameProperty(2)->setValueFromText(valid[1].c_str());
+    effect->setBandDpcPresetName(3, valid[2].c_str());
+    auto restored = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> state = hostState(*effect);
+    apply(*restored, state);
+    EXPECT_EQ(std::string(restored->getPresetName()), valid[0]);
+    EXPECT_EQ(std::string(restored->getBand(2).getCompPresetName()), valid[1]);
+    EXPECT_EQ(std::string(restored->getBand(3).getDpcPresetName()), valid[2]);
+    EXPECT_EQ(hostState(*restored), state);
+}
+
+// A typed name "Category/Name" keeps its '/' in the name property (the name field's text, which "Save Preset" reads);
+// every other way a name comes in cleans it whole: the setters, and a state saved meanwhile, which loads back as
+// "Category-Name". A cut that leaves the category without its name leaves no '/'.
+TEST(EffectState, OnlyATypedNameKeepsItsCategory)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    effect->getPresetNameProperty().setValueFromText("Live/Set1");
+    EXPECT_STREQ(effect->getPresetName(), "Live/Set1");
+    auto restored = std::make_unique<CMBCPlugin>(nullptr);
+    const std::vector<uint8_t> state = hostState(*effect);
+    apply(*restored, state);
+    EXPECT_STREQ(restored->getPresetName(), "Live-Set1");
+    effect->getBandCompPresetNameProperty(1)->setValueFromText("Soft/Glue");
+    EXPECT_STREQ(effect->getBand(1).getCompPresetName(), "Soft/Glue");
+    effect->setPresetName("Live/Set1");
+    EXPECT_STREQ(effect->getPresetName(), "Live-Set1");
+    effect->getPresetNameProperty().setValueFromText((std::string(38, 'c') + "/Name").c_str());
+    EXPECT_EQ(std::string(effect->getPresetName()), std::string(38, 'c'));
+}
+
 // A band compressor preset saved from band 2 loads into band 3 only.
 TEST(EffectState, BandCompressorPresetMovesBetweenBands)
 {

@@ -114,6 +114,12 @@ TEST(CPresetChunk, BuildRules)
     std::string longName(60, 'n');
     chunk.setName(longName.c_str());
     EXPECT_EQ(strlen(chunk.getName()), 40u);
+    // Whole characters only: a two-byte letter across the 40th byte is left out.
+    std::string letters = "n";
+    for (int i = 0; i < 20; ++i)
+        letters += "\xC3\xA9";
+    chunk.setName(letters.c_str());
+    EXPECT_EQ(std::string(chunk.getName()), letters.substr(0, 39));
     EXPECT_FALSE(chunk.addChunk("nodata", nullptr, 4));
     EXPECT_FALSE(chunk.addChunk("negative", "x", -1));
 }

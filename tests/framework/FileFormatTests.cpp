@@ -72,6 +72,15 @@ TEST_F(FileFormats, ProgramFileLayout)
     file = readBytes(longPath);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), std::string(27, 'L'));
     EXPECT_EQ(file[55], 0);
+    // ... before a character that does not fit whole: 14 two-byte letters keep 13.
+    std::string letters;
+    for (int i = 0; i < 14; ++i)
+        letters += "\xC3\xA9";
+    const std::string lettersPath = temp.file(letters + ".fxp");
+    ASSERT_EQ(fxp.writeFile(lettersPath.c_str(), chunk, 3), 1);
+    file = readBytes(lettersPath);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 28)), letters.substr(0, 26));
+    EXPECT_EQ(file[54], 0);
 }
 
 TEST_F(FileFormats, BankFileLayoutAndPluginIds)

@@ -220,6 +220,21 @@ TEST(PaintContextTest, DrawStringRestoresTheClipAndDrawsNothingInOnePixel)
     EXPECT_EQ(bands.back().second, 19 + 4) << "the descenders are cut at the last row";
 }
 
+TEST(PaintContextTest, DrawStringEndsInTheRectanglesLastWholeColumn)
+{
+    // The right edge is pulled in like the bottom: a text longer than its rectangle ends in column 59 whether the
+    // rectangle ends at 60 or at 60.5. Column 60 lies beyond the one, and the other only partly covers it: a
+    // redraw of the area up to 60.5 renews the background there only up to column 59 (a bitmap pulls its clip in
+    // too), so ink in column 60 would pile up over the ink already there.
+    CPaintContext context(nullptr, nullptr, nullptr);
+    context.setFontColor(Vesto::whiteColor);
+    for (const double right : {60.0, 60.5}) {
+        clearBlack(context);
+        context.drawString("HHHHHHHHHHHHHHHHHHHH", rect(10, 10, right, 30), true, 0);
+        EXPECT_EQ(inkColumns(context, 0, 10, 200, 30).second, 59) << right;
+    }
+}
+
 TEST(PaintContextTest, TextAlignmentByMeasures)
 {
     CPaintContext context(nullptr, nullptr, nullptr);

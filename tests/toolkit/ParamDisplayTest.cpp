@@ -281,9 +281,9 @@ TEST_F(DisplayDrawTest, ShadowTextIsOffsetAndTextStaysInsideTheView)
     pumpUi();
     const InkBox inside = inkIn(frame(), CViewRect(20, 20, 60, 40), kBack);
     ASSERT_FALSE(inside.empty());
-    // The string's clip is the view's rect with only its bottom pulled in, and the canvas clip box is inclusive:
-    // column 60 belongs to it and may take the LCD filter's spill from a glyph ending in column 59.
-    EXPECT_TRUE(inkIn(frame(), CViewRect(61, 18, 120, 42), kFrameBack).empty()) << "clipped at the right edge";
+    // The canvas clip box is inclusive; the string pulls its clip's far column and row in, so neither a glyph nor
+    // the LCD filter's spill reaches column 60, right of the view.
+    EXPECT_TRUE(inkIn(frame(), CViewRect(60, 18, 120, 42), kFrameBack).empty()) << "clipped at the right edge";
     int green = 0;
     for (int y = 20; y < 40; ++y)
         for (int x = 20; x < 60; ++x)

@@ -350,6 +350,10 @@ void CPaintContext::drawStringLine(const char* utf8, size_t length, const CViewR
     getClipRect(saved);
     CViewRect r = rect;
     r.intersect(saved);
+    // The far column and row pulled in, as a bitmap pulls them in: the canvas clip is inclusive, and a glyph (with
+    // the LCD filter's spill) would otherwise reach the column right of the rectangle, or the one it only partly
+    // covers, which the background drawn under a redrawn area does not renew.
+    r.right -= 1.0;
     r.bottom -= 1.0;
     clipRect = r;
     clipRect.offset(offset);

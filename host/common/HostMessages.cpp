@@ -1,5 +1,6 @@
 #include "host/common/HostMessages.h"
 
+#include "core/CoreUnicode.h"
 #include "framework/ProductIdentity.h"
 
 #include <cerrno>
@@ -66,28 +67,9 @@ std::string printable(const std::string& text)
             ++i;
             continue;
         }
-        // A UTF-8 sequence: its length from its first byte, and the range of its second byte (no overlong forms,
-        // no surrogates, nothing beyond U+10FFFF); the others are continuation bytes.
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool valid = length > 0 && i + length <= size;
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-        }
-        if (!valid) {
+        // A well-formed UTF-8 character is kept, but for a C1 control; any other byte is escaped alone.
+        const size_t length = Core::utf8SequenceLength(text.data() + i, size - i);
+        if (length == 0) {
             escape(c); // a byte that begins no character
             ++i;
         } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {

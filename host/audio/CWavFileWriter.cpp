@@ -502,7 +502,11 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        error = Messages::cannotWrite(path, "\"" + Messages::printable(folder) + "\" is not a folder");
+        // Appended in steps: GCC 12 at -O3 warns of an overlapping copy in "text" + std::string&& (-Wrestrict).
+        std::string reason = "\"";
+        reason += Messages::printable(folder);
+        reason += "\" is not a folder";
+        error = Messages::cannotWrite(path, reason);
         return false;
     }
     // An immutable or append-only folder or file would refuse the rename only after the whole render.

@@ -1,21 +1,14 @@
 // The plug-in library registers the compressor editor: every effect it builds owns one, and constructing an
-// effect sets up the preset folders under the content root. This test program runs in a home sandbox (the plug-in
-// library's own stand-ins read the environment), so those folders and the registry value land in a temporary
-// folder, never in the real home folder.
+// effect sets up the preset folders under the content root. This test program runs in a home sandbox
+// (HomeSandboxEnvironment.cpp; the plug-in library's own stand-ins read the environment), so those folders and the
+// registry value land in a temporary folder, never in the real home folder.
 #include "host/effects/Vst2Loader.h"
-#include "tests/support/HomeSandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-namespace {
-
-::testing::Environment* const g_homeSandbox = ::testing::AddGlobalTestEnvironment(new TestSupport::HomeSandbox);
-
-} // namespace
 
 TEST(PluginEditor, EveryEffectOfTheLibraryHasItsEditorAndItsPresetFolders)
 {

@@ -3,8 +3,10 @@
 #include "editor/presets/CPresetManager.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ProductIdentity.h"
+#include "framework/ResourceStore.h"
 #include "tests/support/HomeSandbox.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +125,17 @@ float param(CMBCPlugin& effect, int id)
 void setParam(CMBCPlugin& effect, int id, float value)
 {
     effect.getParameter(id)->setValue(value);
+}
+
+std::vector<std::string> factoryPresetFiles()
+{
+    std::vector<std::string> files;
+    Norix::openEmbeddedResourceArchive();
+    for (int i = 0; i < Norix::getResourceCount(); ++i)
+        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
+            files.push_back(Norix::getResourceEntry(i) + 8);
+    Norix::closeResourceArchive();
+    return files;
 }
 
 } // namespace EditorTest

@@ -92,4 +92,7 @@ protected:
 float param(CMBCPlugin& effect, int id);
 void setParam(CMBCPlugin& effect, int id, float value);
 
+// The factory preset files of the plug-in's archive, relative to the content root, in the archive's order.
+std::vector<std::string> factoryPresetFiles();
+
 } // namespace EditorTest

@@ -2,10 +2,8 @@
 // factory restore into a preset folder this user may not write says so and where another one is chosen.
 #include "editor/presets/CPresetManager.h"
 #include "editor/presets/PresetActions.h"
-#include "framework/ResourceStore.h"
 #include "tests/editor/EditorTestSupport.h"
 
-#include <cstring>
 #include <filesystem>
 #include <grp.h>
 #include <string>
@@ -31,18 +29,6 @@ protected:
         return -1;
     }
 };
-
-// The archive's preset files, relative to the content root, in the archive's order.
-std::vector<std::string> factoryPresetFiles()
-{
-    std::vector<std::string> files;
-    Norix::openEmbeddedResourceArchive();
-    for (int i = 0; i < Norix::getResourceCount(); ++i)
-        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
-            files.push_back(Norix::getResourceEntry(i) + 8);
-    Norix::closeResourceArchive();
-    return files;
-}
 
 // Sets the mode of folder and of every folder below it.
 void setFolderModes(const std::string& folder, std::filesystem::perms mode)

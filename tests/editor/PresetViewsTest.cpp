@@ -1026,12 +1026,8 @@ TEST_F(PresetViewsTest, RestoreFactoryPresets)
 {
     buildTopBar();
     // The archive's preset files, relative to the content root.
-    std::set<std::string> factory;
-    Norix::openEmbeddedResourceArchive();
-    for (int i = 0; i < Norix::getResourceCount(); ++i)
-        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
-            factory.insert(Norix::getResourceEntry(i) + 8);
-    Norix::closeResourceArchive();
+    const std::vector<std::string> files = factoryPresetFiles();
+    const std::set<std::string> factory(files.begin(), files.end());
     ASSERT_GT(factory.size(), 40u);
     ASSERT_TRUE(factory.count("Presets/Init Preset.fxp"));
 
@@ -1120,12 +1116,7 @@ TEST_F(PresetViewsTest, FactoryRestoreFollowsNoLinkBelowTheRoot)
 {
     namespace fs = std::filesystem;
     buildTopBar();
-    std::vector<std::string> factory;
-    Norix::openEmbeddedResourceArchive();
-    for (int i = 0; i < Norix::getResourceCount(); ++i)
-        if (strncmp(Norix::getResourceEntry(i), "presets/", 8) == 0)
-            factory.push_back(Norix::getResourceEntry(i) + 8);
-    Norix::closeResourceArchive();
+    const std::vector<std::string> factory = factoryPresetFiles();
     const std::string linkedFile = "Presets/Init Preset.fxp";
     ASSERT_NE(std::find(factory.begin(), factory.end(), linkedFile), factory.end());
     std::vector<std::string> refused;

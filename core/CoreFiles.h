@@ -40,15 +40,18 @@ using ProgressCallback = void (*)(float percent, void* user, int failed);
 // Copying a file onto itself (same text) does nothing and returns true. mode is not used.
 bool copyFile(const char* source, const char* target, int mode, void* user, ProgressCallback progress);
 
-// How writeFileBelow ended: written whole; refused because a symbolic link below root stood on the way or at the
-// file's place; any other failure. Nothing is written unless Written.
+// How writeFileBelow ended: written whole; refused because a symbolic link below root that may not be followed
+// stood on the way or at the file's place; any other failure. Nothing is written unless Written.
 enum class WriteBelowResult { Written, LinkRefused, Failed };
 
 // Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into
-// place once complete; folders missing on the way are made), without following a symbolic link below root: a
-// linked folder on the way, or a link where the file goes, refuses the write. root itself may be a link. relative
-// is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator or hold an empty, "." or ".."
-// component (Failed).
+// place once complete; folders missing on the way are made), without following a symbolic link below root that
+// someone else planted: a link there is followed only when it belongs to this user (the effective uid) or to the
+// owner of the folder that holds it, as the kernel's protected-symlinks rule decides; any other linked folder on the
+// way, or link where the file goes, refuses the write. A followed folder link is walked on where it leads (which
+// must exist); a followed link at the file's own place is replaced by the file, as writeFile replaces it. root
+// itself may be a link. relative is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator
+// or hold an empty, "." or ".." component (Failed).
 WriteBelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size);
 
 }  // namespace Core

@@ -1,5 +1,6 @@
 #include "editor/presets/PresetActions.h"
 
+#include "core/CoreDirectory.h"
 #include "core/CoreFiles.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
@@ -157,6 +158,8 @@ std::vector<std::string> writeFactoryPresets(const std::string& rootFolder, bool
     std::string root = withSlashes(rootFolder);
     if (root.empty() || root.back() != '/')
         root += '/';
+    // A content root removed while the editor was open is made again, as every folder on the way is.
+    Core::createFolderTree(root.c_str());
     const size_t prefix = strlen(kFactoryPrefix);
     const int count = Norix::getResourceCount();
     for (int i = 0; i < count; ++i) {

@@ -80,9 +80,11 @@ private:
 // under the effect's content root (folders made as needed, existing files of the same names replaced) and reports the
 // files that could not be written. True when it ran, false when declined (or without an effect).
 bool restoreFactoryPresets(CMBCPlugin* effect);
-// [UI thread] The writing step of the restore on the archive open on this thread: every entry whose name starts with
-// "presets/" goes to root + the rest of its name. Entries whose names would leave root ("..", an absolute path)
-// are refused, and so are files a symbolic link below root would lead elsewhere (a linked category folder, a link
-// at the file's own place; root itself may be a link): nothing is written through a link. Returns the refused names
-// and the paths that could not be written; *linkRefused (when given) tells whether a link refused any of them.
+// [UI thread] The writing step of the restore on the archive open on this thread: root is made when missing, and
+// every entry whose name starts with "presets/" goes to root + the rest of its name. Entries whose names would leave
+// root ("..", an absolute path) are refused, and so are files a symbolic link below root that someone else planted
+// would lead elsewhere (root itself may be a link): a link there is followed only when it belongs to this user or to
+// the owner of the folder that holds it (a linked category folder is written into where it leads; a link at a
+// file's own place is replaced by the file, as a save replaces it). Returns the refused names and the paths that
+// could not be written; *linkRefused (when given) tells whether a link refused any of them.
 std::vector<std::string> writeFactoryPresets(const std::string& root, bool* linkRefused = nullptr);

@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kFolderAdvice = "\n\nThe preset folder is not writable for this user. Choose another one with "
                                       "\"Change\" at \"Preset Folder\" on the SYSTEM page.";
-constexpr const char* kLinkNote = "\n\nSymbolic links below the preset folder are not followed.";
+constexpr const char* kLinkNote = "\n\nA symbolic link below the preset folder is followed only when it belongs to "
+                                  "this user or to the owner of the folder that holds it.";
 
 std::string shown(const char* path)
 {

@@ -17,7 +17,7 @@ void reportPresetNameRefused(const char* name);
 // [UI thread] A save was asked for under a name "Category/Name" whose category folder does not exist.
 void reportPresetCategoryMissing(const char* category);
 // [UI thread] The factory restore could not write count files; path is the first of them. linkRefused: some of them
-// were refused because a symbolic link below the content root stood in their way. The advice on a folder this user
-// may not write is given as for reportPresetWriteFailure.
+// were refused because a symbolic link below the content root that someone else made stood in their way. The advice
+// on a folder this user may not write is given as for reportPresetWriteFailure.
 void reportFactoryRestoreFailure(int count, const char* path, const char* contentRoot = nullptr,
                                  bool linkRefused = false);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 #include "core/CoreFastFile.h"
@@ -89,66 +91,83 @@ TEST_F(CoreFiles, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(Core::writeFile(temp.path().c_str(), "x", 1));
 }
 
-// Writing below a folder: folders on the way are made and an old file is replaced whole; a symbolic link below the
-// folder (a linked folder on the way, dangling or not, or a link where the file goes) refuses the write and nothing
-// is written where it leads, while the folder itself may be reached through a link. Paths that would leave the
-// folder, a file where a folder must go, a missing folder and a short write fail, leaving nothing behind.
-TEST_F(CoreFiles, WriteFileBelowFollowsNoLinkBelowTheFolder)
+// Writing below a folder: folders on the way are made and an old file is replaced whole. A symbolic link below the
+// folder that belongs to this user is followed as a save follows it: a linked folder on the way (its text absolute
+// or relative) is written into where it leads, and a link where the file goes is replaced by the file, as writeFile
+// replaces it, the file it led to kept; a dangling linked folder and a link to a folder where the file goes fail
+// and make nothing. The folder itself may be reached through a link. Paths that would leave the folder, a file where
+// a folder must go, a missing folder and a short write fail, leaving nothing behind.
+TEST_F(CoreFiles, WriteFileBelowFollowsTheUsersOwnLinks)
 {
     namespace fs = std::filesystem;
     const std::string root = temp.file("root");
     const std::string elsewhere = temp.file("elsewhere");
     fs::create_directories(root + "/Deep");
-    fs::create_directories(elsewhere);
+    fs::create_directories(elsewhere + "/Relative");
     writeBytes(elsewhere + "/target.fxp", {9, 9});
     writeBytes(root + "/old.fxp", {1, 1, 1});
     writeBytes(root + "/Blocked", {0});
     fs::create_directory_symlink(root, temp.file("linked-root"));
     fs::create_directory_symlink(elsewhere, root + "/Cat");
     fs::create_directory_symlink(elsewhere, root + "/Deep/Cat");
+    fs::create_directory_symlink("../../elsewhere/Relative", root + "/Deep/Near");
     fs::create_directory_symlink(temp.file("nowhere"), root + "/Dangling");
     fs::create_symlink(elsewhere + "/target.fxp", root + "/file.fxp");
+    fs::create_directory_symlink(elsewhere, root + "/folder.fxp");
 
     using Result = Core::WriteBelowResult;
     const struct {
         std::string root;
         const char* relative;
         Result result;
-        const char* written; // below root, when written
+        std::string written; // where the bytes went, when written
     } cases[] = {
-        {root, "New/Inner/new.fxp", Result::Written, "New/Inner/new.fxp"},
-        {root, "old.fxp", Result::Written, "old.fxp"},
-        {temp.file("linked-root"), "Through/a.fxp", Result::Written, "Through/a.fxp"},
-        {root, "Cat/a.fxp", Result::LinkRefused, nullptr},
-        {root, "Deep/Cat/New/a.fxp", Result::LinkRefused, nullptr},
-        {root, "Dangling/a.fxp", Result::LinkRefused, nullptr},
-        {root, "file.fxp", Result::LinkRefused, nullptr},
-        {root, "Blocked/a.fxp", Result::Failed, nullptr},
-        {root, "Deep", Result::Failed, nullptr},
-        {temp.file("missing"), "a.fxp", Result::Failed, nullptr},
-        {root, "", Result::Failed, nullptr},
-        {root, "/abs.fxp", Result::Failed, nullptr},
-        {root, "../up.fxp", Result::Failed, nullptr},
-        {root, "Deep/../../up.fxp", Result::Failed, nullptr},
-        {root, "Deep//a.fxp", Result::Failed, nullptr},
-        {root, "./a.fxp", Result::Failed, nullptr},
+        {root, "New/Inner/new.fxp", Result::Written, root + "/New/Inner/new.fxp"},
+        {root, "old.fxp", Result::Written, root + "/old.fxp"},
+        {temp.file("linked-root"), "Through/a.fxp", Result::Written, root + "/Through/a.fxp"},
+        {root, "Cat/a.fxp", Result::Written, elsewhere + "/a.fxp"},
+        {root, "Deep/Cat/New/b.fxp", Result::Written, elsewhere + "/New/b.fxp"},
+        {root, "Deep/Near/c.fxp", Result::Written, elsewhere + "/Relative/c.fxp"},
+        {root, "file.fxp", Result::Written, root + "/file.fxp"},
+        {root, "Dangling/a.fxp", Result::Failed, ""},
+        {root, "folder.fxp", Result::Failed, ""},
+        {root, "Blocked/a.fxp", Result::Failed, ""},
+        {root, "Deep", Result::Failed, ""},
+        {temp.file("missing"), "a.fxp", Result::Failed, ""},
+        {root, "", Result::Failed, ""},
+        {root, "/abs.fxp", Result::Failed, ""},
+        {root, "../up.fxp", Result::Failed, ""},
+        {root, "Deep/../../up.fxp", Result::Failed, ""},
+        {root, "Deep//a.fxp", Result::Failed, ""},
+        {root, "./a.fxp", Result::Failed, ""},
     };
     const auto bytes = pattern(300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root + " + " + c.relative);
         EXPECT_EQ(Core::writeFileBelow(c.root.c_str(), c.relative, bytes.data(), static_cast<int>(bytes.size())),
                   c.result);
-        if (c.written != nullptr) {
-            EXPECT_EQ(readBytes(root + "/" + c.written), bytes);
+        if (!c.written.empty()) {
+            EXPECT_EQ(readBytes(c.written), bytes);
         }
     }
-    // Nothing reached the folder the links lead to, or beyond the root; the links are still links.
+    // The linked preset file is a file of its own now, as a save leaves it; the file it led to is as it was, and
+    // nothing else reached the linked folder, the dangling link's place or beyond the root.
+    EXPECT_FALSE(fs::is_symlink(root + "/file.fxp"));
     EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    fs::create_symlink(elsewhere + "/target.fxp", root + "/saved.fxp");
+    ASSERT_TRUE(Core::writeFile((root + "/saved.fxp").c_str(), bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_FALSE(fs::is_symlink(root + "/saved.fxp"));
+    EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
+    std::vector<std::string> reached;
+    for (const auto& e : fs::recursive_directory_iterator(elsewhere))
+        reached.push_back(fs::relative(e.path(), elsewhere).string());
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(reached, (std::vector<std::string>{"New", "New/b.fxp", "Relative", "Relative/c.fxp", "a.fxp",
+                                                 "target.fxp"}));
     EXPECT_FALSE(fs::exists(temp.file("nowhere")));
     EXPECT_FALSE(fs::exists(temp.file("up.fxp")));
-    EXPECT_TRUE(fs::is_symlink(root + "/file.fxp"));
     EXPECT_TRUE(fs::is_symlink(root + "/Cat"));
+    EXPECT_TRUE(fs::is_symlink(root + "/folder.fxp"));
 
     // A short write keeps the old file and leaves no temporary file.
     const std::vector<unsigned char> other(300, 0x55);
@@ -160,6 +179,67 @@ TEST_F(CoreFiles, WriteFileBelowFollowsNoLinkBelowTheFolder)
     EXPECT_EQ(readBytes(root + "/old.fxp"), bytes);
     for (const auto& e : fs::recursive_directory_iterator(temp.path()))
         EXPECT_EQ(e.path().filename().string().find(".norix-save-"), std::string::npos) << e.path();
+}
+
+// A link below the folder that someone else made is followed only when that someone owns the folder that holds it,
+// as the kernel's protected-symlinks rule decides: a linked folder on the way or a link where the file goes made by
+// another user refuses the write, and nothing is written where it leads; the folder's owner's links are followed.
+// The links are given to other users with lchown, which only root may do.
+TEST_F(CoreFiles, WriteFileBelowRefusesLinksSomeoneElseMade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kOwner = 4711;    // owns the shared folder and one link in it
+    constexpr uid_t kStranger = 4712; // made links in folders he does not own
+    const std::string root = temp.file("root");
+    const std::string elsewhere = temp.file("elsewhere");
+    fs::create_directories(root + "/Shared");
+    fs::create_directories(elsewhere);
+    writeBytes(elsewhere + "/target.fxp", {9, 9});
+    ASSERT_EQ(chown((root + "/Shared").c_str(), kOwner, kOwner), 0);
+    const struct {
+        const char* link;
+        uid_t owner;
+        bool folder;
+    } links[] = {{"Cat", kStranger, true},          {"file.fxp", kStranger, false},
+                 {"Shared/Cat", kStranger, true},   {"Shared/file.fxp", kStranger, false},
+                 {"Shared/Own", kOwner, true},      {"Shared/own.fxp", kOwner, false}};
+    for (const auto& l : links) {
+        if (l.folder)
+            fs::create_directory_symlink(elsewhere, root + "/" + l.link);
+        else
+            fs::create_symlink(elsewhere + "/target.fxp", root + "/" + l.link);
+        ASSERT_EQ(lchown((root + "/" + l.link).c_str(), l.owner, l.owner), 0) << l.link;
+    }
+
+    using Result = Core::WriteBelowResult;
+    const struct {
+        const char* relative;
+        Result result;
+        std::string written;
+    } cases[] = {
+        {"Cat/a.fxp", Result::LinkRefused, ""},
+        {"Cat/New/a.fxp", Result::LinkRefused, ""},
+        {"file.fxp", Result::LinkRefused, ""},
+        {"Shared/Cat/a.fxp", Result::LinkRefused, ""},
+        {"Shared/file.fxp", Result::LinkRefused, ""},
+        {"Shared/Own/b.fxp", Result::Written, elsewhere + "/b.fxp"},
+        {"Shared/own.fxp", Result::Written, root + "/Shared/own.fxp"},
+    };
+    const auto bytes = pattern(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(Core::writeFileBelow(root.c_str(), c.relative, bytes.data(), static_cast<int>(bytes.size())),
+                  c.result);
+        if (!c.written.empty()) {
+            EXPECT_EQ(readBytes(c.written), bytes);
+        }
+    }
+    EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 2);
+    for (const char* refused : {"Cat", "file.fxp", "Shared/Cat", "Shared/file.fxp"})
+        EXPECT_TRUE(fs::is_symlink(root + "/" + refused)) << refused;
 }
 
 TEST_F(CoreFiles, StreamLengthFromThePosition)

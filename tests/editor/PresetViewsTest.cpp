@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using namespace EditorTest;
 
@@ -1108,22 +1109,22 @@ TEST_F(PresetViewsTest, FactoryRestoreStaysInsideTheRoot)
     EXPECT_EQ(failed.size(), 4u);
 }
 
-// The restore writes nothing through a symbolic link below the content root: a category folder linked elsewhere and a
-// link at a preset's own place are refused and reported (the box names the first of them and says why), the rest is
-// written. A content root that is itself a link (a preset folder the user keeps elsewhere on purpose) is restored
-// into as any other.
-TEST_F(PresetViewsTest, FactoryRestoreFollowsNoLinkBelowTheRoot)
+// The restore follows the user's own symbolic links below the content root as every save does: a category folder
+// linked elsewhere is restored into where it leads, and a preset file linked elsewhere is replaced by the factory
+// file, the file it led to kept. A content root that is itself a link (a preset folder the user keeps elsewhere on
+// purpose) is restored into as any other, and one removed while the editor was open is made again.
+TEST_F(PresetViewsTest, FactoryRestoreFollowsTheUsersOwnLinks)
 {
     namespace fs = std::filesystem;
     buildTopBar();
     const std::vector<std::string> factory = factoryPresetFiles();
     const std::string linkedFile = "Presets/Init Preset.fxp";
     ASSERT_NE(std::find(factory.begin(), factory.end(), linkedFile), factory.end());
-    std::vector<std::string> refused;
+    std::set<std::string> mastering;
     for (const std::string& f : factory)
-        if (f.rfind("Presets/Mastering/", 0) == 0 || f == linkedFile)
-            refused.push_back(f);
-    ASSERT_EQ(refused.size(), 5u);
+        if (f.rfind("Presets/Mastering/", 0) == 0)
+            mastering.insert(f.substr(strlen("Presets/Mastering/")));
+    ASSERT_EQ(mastering.size(), 4u);
 
     const std::string elsewhere = sandbox.temp().file("elsewhere");
     fs::create_directories(elsewhere);
@@ -1134,31 +1135,97 @@ TEST_F(PresetViewsTest, FactoryRestoreFollowsNoLinkBelowTheRoot)
     boxes->yes();
     menus.answerPath({"Restore Factory Presets"});
     clickMemorySwitch();
+    EXPECT_EQ(boxes->count("Restore Factory Presets"), 0);
+    std::set<std::string> reached;
+    for (const auto& e : fs::directory_iterator(elsewhere))
+        reached.insert(e.path().filename().string());
+    mastering.insert("kept.fxp");
+    EXPECT_EQ(reached, mastering);
+    EXPECT_EQ(TestSupport::readBytes(elsewhere + "/kept.fxp"), (std::vector<unsigned char>{7}));
+    EXPECT_TRUE(fs::is_symlink(under("Presets/Mastering")));
+    EXPECT_FALSE(fs::is_symlink(under(linkedFile)));
+    for (const std::string& f : factory)
+        EXPECT_TRUE(fs::is_regular_file(under(f))) << f;
+
+    // The whole preset folder reached through a link, and then removed while the editor is open.
+    const std::string real = sandbox.temp().file("real presets");
+    const std::string link = sandbox.temp().file("linked presets");
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, link);
+    const std::string removed = sandbox.temp().file("removed/presets");
+    for (const std::string& folder : {link, removed}) {
+        SCOPED_TRACE(folder);
+        effect->setPresetFolder(folder.c_str());
+        fs::remove_all(sandbox.temp().file("removed"));
+        boxes->yes();
+        menus.answerPath({"Restore Factory Presets"});
+        clickMemorySwitch();
+        EXPECT_EQ(boxes->count("Restore Factory Presets"), 0);
+        for (const std::string& f : factory)
+            EXPECT_TRUE(fs::is_regular_file((folder == link ? real : folder) + "/" + f)) << f;
+    }
+}
+
+// The restore writes nothing through a symbolic link below the content root that someone else made, as the kernel's
+// protected-symlinks rule decides: a category folder and a preset file linked elsewhere by another user are refused
+// and reported (the box names the first of them and says which links are followed), the rest is written; a link
+// made by the owner of the folder that holds it is followed. The links are given to other users with lchown, which
+// only root may do.
+TEST_F(PresetViewsTest, FactoryRestoreRefusesLinksSomeoneElseMade)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kOwner = 4711;
+    constexpr uid_t kStranger = 4712;
+    buildTopBar();
+    const std::vector<std::string> factory = factoryPresetFiles();
+    const std::string linkedFile = "Presets/Init Preset.fxp";
+    std::vector<std::string> refused;
+    std::set<std::string> followed;
+    for (const std::string& f : factory) {
+        if (f.rfind("Presets/Mastering/", 0) == 0 || f == linkedFile)
+            refused.push_back(f);
+        if (f.rfind("dpc/Pump/", 0) == 0)
+            followed.insert(f.substr(strlen("dpc/Pump/")));
+    }
+    ASSERT_EQ(refused.size(), 5u);
+    ASSERT_EQ(followed.size(), 4u);
+
+    const std::string elsewhere = sandbox.temp().file("elsewhere");
+    const std::string owners = sandbox.temp().file("owners");
+    fs::create_directories(elsewhere);
+    fs::create_directories(owners);
+    TestSupport::writeBytes(elsewhere + "/kept.fxp", {7});
+    fs::create_directories(under("Presets"));
+    fs::create_directories(under("dpc"));
+    ASSERT_EQ(chown(under("dpc").c_str(), kOwner, kOwner), 0);
+    fs::create_directory_symlink(elsewhere, under("Presets/Mastering"));
+    fs::create_symlink(elsewhere + "/kept.fxp", under(linkedFile));
+    fs::create_directory_symlink(owners, under("dpc/Pump"));
+    ASSERT_EQ(lchown(under("Presets/Mastering").c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(lchown(under(linkedFile).c_str(), kStranger, kStranger), 0);
+    ASSERT_EQ(lchown(under("dpc/Pump").c_str(), kOwner, kOwner), 0);
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
     ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
     EXPECT_EQ(boxes->last().text, "5 factory preset files could not be written, the first:\n" + under(refused.front()) +
-                                      "\n\nSymbolic links below the preset folder are not followed.");
+                                      "\n\nA symbolic link below the preset folder is followed only when it belongs "
+                                      "to this user or to the owner of the folder that holds it.");
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
     EXPECT_EQ(TestSupport::readBytes(elsewhere + "/kept.fxp"), (std::vector<unsigned char>{7}));
     EXPECT_TRUE(fs::is_symlink(under("Presets/Mastering")));
     EXPECT_TRUE(fs::is_symlink(under(linkedFile)));
+    std::set<std::string> reached;
+    for (const auto& e : fs::directory_iterator(owners))
+        reached.insert(e.path().filename().string());
+    EXPECT_EQ(reached, followed);
     for (const std::string& f : factory) {
         if (std::find(refused.begin(), refused.end(), f) == refused.end()) {
             EXPECT_TRUE(fs::is_regular_file(under(f))) << f;
         }
     }
-
-    // The whole preset folder reached through a link.
-    const std::string real = sandbox.temp().file("real presets");
-    const std::string link = sandbox.temp().file("linked presets");
-    fs::create_directories(real);
-    fs::create_directory_symlink(real, link);
-    effect->setPresetFolder(link.c_str());
-    boxes->yes();
-    menus.answerPath({"Restore Factory Presets"});
-    clickMemorySwitch();
-    EXPECT_EQ(boxes->count("Restore Factory Presets"), 1);
-    for (const std::string& f : factory)
-        EXPECT_TRUE(fs::is_regular_file(real + "/" + f)) << f;
 }
 
 // Drawn continuously, the lit form fades in while the menu is open and out after it closed, 2 units per ms.

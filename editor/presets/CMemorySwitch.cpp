@@ -101,7 +101,7 @@ int CMemorySwitch::onMouseDown(const CViewPoint&, const int32_t& buttons)
     Vesto::CRef<CView> self(this); // an action may tear the view tree down around the button
     menuOpen = true;
     lastTick = getTickCountMs(); // the fade starts now, however long the button has not been drawn
-    addPresetActions(menu, "Save Preset as...", manager != nullptr && manager->getCurrentIndex() >= 0);
+    addPresetActions(menu, "Save Preset as...", manager != nullptr && manager->getCurrentEntry() != nullptr);
     menu->addEntry("Restore Factory Presets");
     menu->addEntry("Init Preset");
     setDirty(true);
@@ -177,5 +177,5 @@ void CMemorySwitch::applyParameterChange(Norix::CProperty* changed)
         CControl::applyParameterChange(changed);
         return;
     }
-    rename.nameChanged(getFrame(), nameProperty, manager);
+    rename.nameChanged(getFrame(), nameProperty, manager, effect, kBrowserFull);
 }

@@ -273,7 +273,7 @@ void CPresetBrowser::openMenu()
     menu->setNbItemsPerColumn(kItemsPerColumn);
 
     const int current = manager->getCurrentIndex();
-    addPresetActions(menu, "Save Preset as..", current >= 0);
+    addPresetActions(menu, "Save Preset as..", manager->getCurrentEntry() != nullptr);
     menuEntryCount = 4;
 
     for (int i = 0; i < manager->getCount(); ++i) {
@@ -424,7 +424,7 @@ void CPresetBrowser::applyParameterChange(Norix::CProperty* changed)
             CControl::applyParameterChange(changed);
         return;
     }
-    rename.nameChanged(getFrame(), watchedName, manager);
+    rename.nameChanged(getFrame(), watchedName, manager, effect, kind);
     if (!busy && manager != nullptr)
         manager->selectPreset(nullptr, false);
 }

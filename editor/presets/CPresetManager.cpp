@@ -83,12 +83,16 @@ void CPresetManager::setFolder(const char* subFolder)
 {
     // Without an effect there is no content root: the folder stays empty and so does the list, rather than a
     // folder being made relative to whatever the working directory is.
+    const std::string before = folder_;
     folder_.clear();
     if (effect_ != nullptr) {
         folder_ = effect_->getPresetFolder();
         folder_ += subFolder != nullptr ? subFolder : "";
         folder_ = withBackslashes(folder_);
     }
+    // The presets of another folder: none of them is the one the effect took.
+    if (folder_ != before)
+        currentIndex_ = -1;
     rescan();
 }
 

@@ -64,7 +64,7 @@ public:
     void setBand(int band) { band_ = band; }
     int getBand() const { return band_; }
     // [UI thread] Folder := the effect's content root (literally) + subFolder, every '/' turned into '\'; then rescan.
-    // Without an effect the folder is subFolder alone.
+    // Without an effect the folder is subFolder alone. Another folder than before has no current entry.
     void setFolder(const char* subFolder);
     const std::string& getFolder() const { return folder_; }
 

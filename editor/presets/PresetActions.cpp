@@ -125,7 +125,8 @@ bool CPresetRename::isPending(CFrame* frame) const
     return pending && CMBCFrame::isRenameOwner(frame, this);
 }
 
-bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager)
+bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager, CMBCPlugin* effect,
+                                int32_t kind)
 {
     const bool mine = isPending(frame);
     const bool commit = mine && name != nullptr && CMBCFrame::isInEditGesture(frame, name);
@@ -136,10 +137,15 @@ bool CPresetRename::nameChanged(CFrame* frame, Norix::CProperty* name, CPresetMa
         return false;
     char text[Norix::CProperty::kValueTextCapacity];
     name->copyText(text, sizeof(text));
+    const std::string typed = text;
     // The file goes beside the remembered one: a typed "Category/Name" names no category here and is cleaned as
     // every other name ("Category-Name").
     Core::cleanOutsideName(text);
-    return manager->saveBeside(besidePath, text);
+    const bool saved = manager->saveBeside(besidePath, text);
+    // The preset is named as the file written, so that the name field and a saved state show that name.
+    if (saved && typed != text)
+        setPresetNameOfKind(effect, kind, manager->getBand(), text);
+    return saved;
 }
 
 namespace {

@@ -32,7 +32,7 @@ bool popupPresetMenu(Vesto::COptionMenu* menu);
 // [UI thread] Gives up the frame's focus when menu holds it (before the menu goes).
 void releaseMenuFocus(Vesto::COptionMenu* menu);
 // [UI thread] Empties menu and adds the four preset actions both preset views start with: "Save Preset", saveAsTitle, a
-// separator, "Delete Preset" and "Rename Preset" (greyed without a current preset), and a separator.
+// separator, "Delete Preset" and "Rename Preset" (greyed while no listed preset is current: hasCurrent), and a separator.
 void addPresetActions(Vesto::COptionMenu* menu, const char* saveAsTitle, bool hasCurrent);
 
 // [UI thread] Sets the effect's preset name of kind (kBrowserFull: the whole preset's; kBrowserComp and kBrowserDpc:
@@ -66,8 +66,11 @@ public:
     void start(CFrame* frame, Vesto::CView* nameField, const CPresetManager* manager);
     // [UI thread] The name property changed: this rename ends. When it was the one pending in frame's window and the
     // change is the name committed in the name field's own edit gesture (which went through frame), the effect's
-    // state is written under it beside the remembered file. True when a file was written.
-    bool nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager);
+    // state is written under it beside the remembered file, and the preset is named as the file written: a typed
+    // "Category/Name" is written as "Category-Name" and becomes effect's preset name of kind (for manager's band).
+    // True when a file was written.
+    bool nameChanged(CFrame* frame, Norix::CProperty* name, CPresetManager* manager, CMBCPlugin* effect,
+                     int32_t kind);
     // [UI thread] True while this is the rename pending in frame's window.
     bool isPending(CFrame* frame) const;
 

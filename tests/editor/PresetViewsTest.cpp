@@ -372,6 +372,58 @@ TEST_F(PresetViewsTest, MenuLayoutAndCheckMarks)
     EXPECT_EQ(currentName(), "a2");
 }
 
+// "Delete Preset" and "Rename Preset" are greyed, in the menu button and the browser, while no listed preset is
+// current: after the preset folder is changed on the system page (to an empty folder or to one with presets of its
+// own, none of which the effect took) and after the only preset is deleted.
+TEST_F(PresetViewsTest, DeleteAndRenameAreGreyedWhileNoListedPresetIsCurrent)
+{
+    buildTopBar();
+    wholePresets({{"a.fxp", -1}, {"b.fxp", -2}, {"c.fxp", -3}});
+    const std::string home = root();
+    const std::string full = sandbox.temp().file("full");
+    std::filesystem::create_directories(full + "/Presets");
+    for (const char* name : {"x.fxp", "y.fxp", "z.fxp"})
+        std::filesystem::copy_file(under("Presets/a.fxp"), full + "/Presets/" + name);
+    // The two actions as the menu button's and the browser's menus show them.
+    auto actions = [this] {
+        std::vector<std::string> shown;
+        menus.answerCancel();
+        clickMemorySwitch();
+        shown.push_back(titles(lastMenu().items)[3]);
+        shown.push_back(titles(lastMenu().items)[4]);
+        menus.answerCancel();
+        click(browser->getMenuButton());
+        shown.push_back(titles(lastMenu().items)[3]);
+        shown.push_back(titles(lastMenu().items)[4]);
+        return shown;
+    };
+    const std::vector<std::string> enabled = {"Delete Preset", "Rename Preset", "Delete Preset", "Rename Preset"};
+    const std::vector<std::string> greyed = {"Delete Preset!", "Rename Preset!", "Delete Preset!", "Rename Preset!"};
+
+    for (const std::string& folder : {sandbox.temp().file("empty"), full}) {
+        SCOPED_TRACE(folder);
+        effect->setPresetFolder(home.c_str());
+        ASSERT_TRUE(manager().loadPreset(indexOf("c")));
+        EXPECT_EQ(actions(), enabled);
+        effect->setPresetFolder(folder.c_str());
+        EXPECT_EQ(actions(), greyed);
+        for (const std::string& title : titles(lastMenu().items))
+            EXPECT_EQ(title.find('*'), std::string::npos) << title;
+    }
+
+    effect->setPresetFolder(home.c_str());
+    for (const char* name : {"a.fxp", "b.fxp"})
+        std::filesystem::remove(under(std::string("Presets/") + name));
+    manager().rescan();
+    ASSERT_TRUE(manager().loadPreset(indexOf("c")));
+    boxes->yes();
+    menus.answerPath({"Delete Preset"});
+    clickMemorySwitch();
+    ASSERT_FALSE(exists("Presets/c.fxp"));
+    EXPECT_EQ(actions(), greyed);
+    EXPECT_EQ(boxes->count("Warning!"), 1);
+}
+
 TEST_F(PresetViewsTest, ChoosingAPresetLoadsAndNamesIt)
 {
     buildTopBar();
@@ -596,6 +648,118 @@ TEST_F(PresetViewsTest, ARenameEndsWhenItsFieldCloses)
             EXPECT_EQ(addedSince(before), std::set<std::string>{});
         }
     }
+    EXPECT_EQ(boxes->count(), 0);
+}
+
+// A rename whose name field did not open (a field outside the window takes no focus) leaves nothing pending, in the
+// menu button and in the browser: a name committed afterwards in the window's name field is a name, not a rename,
+// and writes nothing.
+TEST_F(PresetViewsTest, ARenameWhoseFieldDidNotOpenLeavesNothingPending)
+{
+    buildTopBar();
+    wholePresets({{"Cat/Old.fxp", -2}});
+    Vesto::Vesto_TextEdit* outside = makeNameField({300, 60, 400, 80}, &effect->getPresetNameProperty());
+    ASSERT_NE(outside, nullptr);
+    ASSERT_TRUE(frame->removeView(outside, false));
+    CMemorySwitch::CInfo m = memorySwitch->getRecord();
+    m.nameField = outside;
+    editor()->createView(&m, nullptr);
+    auto* button = static_cast<CMemorySwitch*>(m.result);
+    CPresetBrowser::CInfo b = browser->getRecord();
+    b.rect = CViewRect(75, 40, 267, 61);
+    b.nameField = outside;
+    editor()->createView(&b, nullptr);
+    auto* other = static_cast<CPresetBrowser*>(b.result);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(other, nullptr);
+
+    for (bool inBrowser : {true, false}) {
+        SCOPED_TRACE(inBrowser ? "browser" : "menu button");
+        manager().loadPreset(indexOf("Old"));
+        const std::set<std::string> before = presetFilesInSandbox();
+        if (inBrowser) {
+            menus.answerPath({"Rename Preset"});
+            click(other->getMenuButton());
+        } else {
+            button->runAction(CMemorySwitch::kRenamePreset);
+        }
+        EXPECT_EQ(PlatTextField::focusedField(), nullptr);
+        EXPECT_FALSE(inBrowser ? other->isRenamePending() : button->isRenamePending());
+
+        typeInto(nameField, inBrowser ? "Later One" : "Later Two");
+        EXPECT_EQ(effectName(), inBrowser ? "Later One" : "Later Two");
+        EXPECT_EQ(addedSince(before), std::set<std::string>{});
+    }
+    EXPECT_EQ(boxes->count(), 0);
+    outside->forget();
+}
+
+// A rename to a typed "Category/Name" names no category: it writes "Category-Name.fxp" beside the current preset,
+// also where a folder Category lies there, without a box, and the preset is named as the file written, in the name
+// field and in a state saved then. For the menu button and the browsers of whole and band presets.
+TEST_F(PresetViewsTest, ARenameToACategoryNameWritesItBesideTheCurrentPreset)
+{
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    CPresetManager& compManager = *editor()->getBandCompPresetManager(1);
+    wholePresets({{"Old.fxp", -2}});
+    writePreset("comps/Punch.fxp", 2, 1);
+    compManager.rescan();
+    std::filesystem::create_directories(under("Presets/Live"));
+    std::filesystem::create_directories(under("comps/Soft"));
+    // The name a state saved now keeps for the preset (name "PresetName") or band 2's compressor ("COMP2NAME").
+    auto stateName = [this](const char* name) {
+        void* data = nullptr;
+        const int size = effect->getChunk(&data);
+        Norix::CPresetChunk state;
+        state.setIdent("OXR-MBC-Preset");
+        EXPECT_EQ(state.load(data, size), Norix::CPresetChunk::kLoadOk);
+        for (int i = 0; i < state.getEntryCount(); ++i) {
+            const Norix::CPresetChunk::Entry* e = state.getEntry(i);
+            if (std::string(e->name) == name) {
+                const char* text = reinterpret_cast<const char*>(e->data);
+                return std::string(text, strnlen(text, static_cast<size_t>(e->size)));
+            }
+        }
+        return std::string("(none)");
+    };
+
+    const struct {
+        const char* view;
+        const char* typed;
+        const char* written;
+        const char* named;
+    } cases[] = {{"menu button", "Live/Set1", "Presets/Live-Set1.fxp", "Live-Set1"},
+                 {"browser", "Live/Set2", "Presets/Live-Set2.fxp", "Live-Set2"},
+                 {"band browser", "Soft/Glue", "comps/Soft-Glue.fxp", "Soft-Glue"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view);
+        const bool band = c.view == std::string("band browser");
+        ASSERT_TRUE(band ? compManager.loadPreset(0) : manager().loadPreset(indexOf("Old")));
+        const std::set<std::string> before = presetFilesInSandbox();
+        menus.answerPath({"Rename Preset"});
+        if (band)
+            click(comp->getMenuButton());
+        else if (c.view == std::string("browser"))
+            click(browser->getMenuButton());
+        else
+            clickMemorySwitch();
+        PlatTextField* field = PlatTextField::focusedField();
+        ASSERT_NE(field, nullptr);
+        field->type(c.typed);
+        field->pressKey(kPlatKeyReturn);
+        EXPECT_EQ(addedSince(before), inSandbox({c.written}));
+        const auto* shownIn = static_cast<Vesto::Vesto_TextEdit*>(band ? comp->getRecord().nameField : nameField);
+        EXPECT_STREQ(shownIn->getText(), c.named);
+        if (band) {
+            EXPECT_STREQ(effect->getBand(1).getCompPresetName(), c.named);
+            EXPECT_EQ(stateName("COMP2NAME"), c.named);
+        } else {
+            EXPECT_EQ(effectName(), c.named);
+            EXPECT_EQ(stateName("PresetName"), c.named);
+        }
+    }
+    EXPECT_FALSE(exists("Presets/Live/Set1.fxp") || exists("Presets/Live/Set2.fxp") || exists("comps/Soft/Glue.fxp"));
     EXPECT_EQ(boxes->count(), 0);
 }
 

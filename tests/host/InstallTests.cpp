@@ -231,7 +231,8 @@ TEST(Install, RemovalTakesBackWhatTheInstallationsMadeAndNothingElse)
     std::filesystem::create_directories(prefix + "/share");
     ::chmod((home + "/.local/share").c_str(), 0700);
     ::chmod((prefix + "/share").c_str(), 0750);
-    for (const std::string& at : {home + "/.local", prefix}) {
+    // The installation for everyone twice over: the second finds every folder there, made by the first.
+    for (const std::string& at : {home + "/.local", prefix, prefix}) {
         const Outcome installed = install(at, home);
         ASSERT_EQ(installed.status, 0) << installed.out;
     }

@@ -1,0 +1,93 @@
+# Takes back what "cmake --install" of this build tree installed for the user who runs it (root, with sudo: the
+# installation for everyone), as the installation recorded it beside this script (install_record_<uid>.txt, written
+# by cmake/InstallPlugin.cmake; configure copies this script into the build tree as uninstall.cmake):
+#   cmake -P <build>/uninstall.cmake
+# It removes each recorded file whose content is still the one installed, then each folder the installations made
+# that is then empty, deepest first. Nothing else: a file changed since (a factory preset saved over) stays, and so
+# do files added meanwhile, the folders that hold them, and folders that were there before the installation. What
+# stays remains recorded, for a later run.
+cmake_minimum_required(VERSION 3.25)
+set(norix_build_dir "${CMAKE_CURRENT_LIST_DIR}")
+execute_process(COMMAND id -u OUTPUT_VARIABLE norix_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(norix_record "${norix_build_dir}/install_record_${norix_uid}.txt")
+if(NOT EXISTS "${norix_record}")
+  if(norix_uid STREQUAL "0")
+    set(norix_hint "an installation made without sudo is removed without sudo")
+  else()
+    set(norix_hint "the installation for everyone, made with sudo, is removed with sudo")
+  endif()
+  message(STATUS "Nothing to remove: no installation by this user from ${norix_build_dir} is recorded (${norix_hint}).")
+  return()
+endif()
+
+set(norix_files "")
+set(norix_hashes "")
+set(norix_folders "")
+file(STRINGS "${norix_record}" norix_lines)
+foreach(norix_line IN LISTS norix_lines)
+  if(norix_line MATCHES "^file\t([0-9a-f]+)\t(/.*)$")
+    list(APPEND norix_hashes "${CMAKE_MATCH_1}")
+    list(APPEND norix_files "${CMAKE_MATCH_2}")
+  elseif(norix_line MATCHES "^folder\t(/.*)$")
+    list(APPEND norix_folders "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+set(norix_kept "")
+set(norix_failed_any FALSE)
+foreach(norix_file norix_hash IN ZIP_LISTS norix_files norix_hashes)
+  if(IS_SYMLINK "${norix_file}" OR IS_DIRECTORY "${norix_file}")
+    continue() # not what was installed there
+  elseif(NOT EXISTS "${norix_file}")
+    continue() # gone already
+  endif()
+  file(SHA256 "${norix_file}" norix_now)
+  if(norix_now STREQUAL norix_hash)
+    file(REMOVE "${norix_file}")
+    if(EXISTS "${norix_file}")
+      message(STATUS "Could not remove: ${norix_file}")
+      string(APPEND norix_kept "file\t${norix_hash}\t${norix_file}\n")
+      set(norix_failed_any TRUE)
+    else()
+      message(STATUS "Removing: ${norix_file}")
+    endif()
+  else()
+    message(STATUS "Keeping (changed since it was installed): ${norix_file}")
+    string(APPEND norix_kept "file\t${norix_hash}\t${norix_file}\n")
+  endif()
+endforeach()
+
+# A folder goes only when it is empty (rmdir), so nothing added meanwhile is lost; a path sorts after each of its
+# folders, so the reversed order takes the deepest first.
+list(REMOVE_DUPLICATES norix_folders)
+list(SORT norix_folders)
+list(REVERSE norix_folders)
+foreach(norix_folder IN LISTS norix_folders)
+  if(IS_SYMLINK "${norix_folder}" OR NOT IS_DIRECTORY "${norix_folder}")
+    continue()
+  endif()
+  execute_process(COMMAND rmdir -- "${norix_folder}" RESULT_VARIABLE norix_failed OUTPUT_QUIET ERROR_QUIET)
+  if(NOT norix_failed)
+    message(STATUS "Removing: ${norix_folder}")
+    continue()
+  endif()
+  file(GLOB norix_inside LIST_DIRECTORIES true "${norix_folder}/*")
+  if(norix_inside)
+    message(STATUS "Keeping (not empty): ${norix_folder}")
+  else()
+    message(STATUS "Could not remove: ${norix_folder}")
+    set(norix_failed_any TRUE)
+  endif()
+  string(PREPEND norix_kept "folder\t${norix_folder}\n")
+endforeach()
+
+if(norix_kept)
+  file(WRITE "${norix_record}" "${norix_kept}")
+  execute_process(COMMAND chown --reference=${norix_build_dir} ${norix_record} OUTPUT_QUIET ERROR_QUIET)
+else()
+  file(REMOVE "${norix_record}")
+endif()
+if(norix_failed_any)
+  message(FATAL_ERROR "Not everything recorded could be removed (\"Could not remove\" above): it stays recorded. An "
+                      "installation for everyone is removed with sudo.")
+endif()

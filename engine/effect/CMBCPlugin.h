@@ -146,9 +146,9 @@ public:
     Norix::CProperty* getBandDpcSpeedProperty(int band) noexcept;
     Norix::CProperty* getBandCompPresetNameProperty(int band) noexcept;
     Norix::CProperty* getBandDpcPresetNameProperty(int band) noexcept;
-    // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields (never inside a
-    // character) and cleaned as every preset name from outside (Core::cleanOutsideName), as the names a chunk
-    // brings are.
+    // [UI thread] Preset names (null keeps the text but still notifies); read as every preset name from outside
+    // (Core::copyOutsideName: a name in the Windows code page becomes UTF-8), cut to the 40-byte fields (never
+    // inside a character) and cleaned, as the names a chunk brings are.
     void setPresetName(const char* name);
     void setBandCompPresetName(int band, const char* name); // band 0..3
     void setBandDpcPresetName(int band, const char* name);  // band 0..3

@@ -164,7 +164,8 @@ public:
     // [UI thread] Applies a chunk to band 1..4, or to the whole effect for -1. False (nothing changed) when the
     // chunk does not load.
     bool setChunkFor(int band, const void* data, int size);
-    // [UI thread] The content root of the preset browser (cached; from the registry or the default folder).
+    // [UI thread] The content root of the preset browser, found on the first call and cached: the folder chosen on
+    // the system page, else the default, searched for again (a default remembered earlier is no choice).
     const char* getPresetFolder();
     // [main thread] The content root an effect created now would take, '\\'-separated with a final '\\', without
     // remembering it for the user as getPresetFolder does.

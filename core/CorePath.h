@@ -75,14 +75,22 @@ std::string removeForbiddenFileNameChars(const char* text);
 // separator and has no ".." component ('\\' counts as a separator, as the file layer reads it so).
 bool staysInsideFolder(const char* relative);
 
-// Cleans, in place, a name from outside (one stored in a preset or a state, or typed by the user) that may become
-// a file name, so that it can only ever name one file inside the folder it is put in. Control characters (below
-// ' ', DEL and the C1 controls U+0080 to U+009F) and bytes that are no part of a well-formed UTF-8 character are
-// dropped; the parts between separators ('/' and '\\') are joined with '-', leaving out empty, "." and ".." parts;
+// Cleans, in place, a name from outside (one stored in a preset or a state, which copyOutsideName reads first, or
+// typed by the user) that may become a file name, so that it can only ever name one file inside the folder it is
+// put in. Control characters (below ' ', DEL and the C1 controls U+0080 to U+009F) and bytes that are no part of
+// a well-formed UTF-8 character are dropped; the parts between separators ('/' and '\\') are joined with '-', leaving out empty, "." and ".." parts;
 // leading dots are dropped ("../../x" becomes "x", "AC/DC" "AC-DC", ".hidden" "hidden"). The text never grows, so
 // it stays within its buffer; a name of well-formed UTF-8 without separators, control characters or leading dots
 // stays byte for byte as it is. A null name is ignored.
 void cleanOutsideName(char* name);
+
+// Copies, into field (capacity bytes, terminator included), a name from outside as length bytes of text (a name
+// stored in a state or a preset, a file's name): cut to capacity - 1 bytes of whole characters, then cleaned as
+// cleanOutsideName cleans it. A name that is not well-formed UTF-8 as a whole was stored in the 8-bit code page of
+// the Windows systems the format comes from and is read as Windows-1252 ("Gr\xF6\xDF" is "Größ"), before the cut;
+// one that is well-formed UTF-8 up to a character cut short at its end (as a cut inside a character left it) is
+// UTF-8 that loses that part. A null text gives the empty name; a capacity of 0 writes nothing.
+void copyOutsideName(char* field, size_t capacity, const char* text, size_t length);
 
 // True when name has the form "Category/Name" of a name the user types to save into a category folder: one '/',
 // no '\\', and two plain parts (not empty, no leading dot, nothing that cleanOutsideName would change).

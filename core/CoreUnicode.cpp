@@ -216,4 +216,37 @@ size_t utf8CutLength(const char* text, size_t length, size_t limit)
     return whole > 0 && start + whole > limit ? start : limit;
 }
 
+std::string windows1252ToUtf8(const char* text, size_t length)
+{
+    // The characters of 0x80 to 0x9F; 0 where the code page defines none.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    std::string out;
+    if (text == nullptr)
+        return out;
+    out.reserve(length * 2);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const char16_t c = b <= 0x9F ? kHigh[b - 0x80] : char16_t(b);
+        if (c == 0)
+            continue; // undefined in the code page
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace Core

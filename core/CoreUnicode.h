@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace Core {
 
@@ -38,5 +39,11 @@ size_t utf8SequenceLength(const char* text, size_t length);
 // else limit, moved back to the start of a character that would not fit whole (so a cut text never ends in part
 // of a character). Bytes that belong to no character are cut anywhere.
 size_t utf8CutLength(const char* text, size_t length, size_t limit);
+
+// [any thread] The UTF-8 form of the length bytes of text read as Windows-1252, the 8-bit code page of Western
+// Windows systems: bytes below 0x80 stay as they are, 0x80 to 0x9F are its letters and signs (0x80 the euro sign
+// U+20AC, 0x9F U+0178), 0xA0 to 0xFF are U+00A0 to U+00FF. The five bytes the code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) are left out. The result is well-formed UTF-8, at most three bytes per byte read.
+std::string windows1252ToUtf8(const char* text, size_t length);
 
 } // namespace Core

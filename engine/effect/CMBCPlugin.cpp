@@ -1,7 +1,6 @@
 #include "engine/effect/CMBCPlugin.h"
 
 #include "core/CorePath.h"
-#include "core/CoreUnicode.h"
 #include "engine/crossover/CrossoverPresetTable.h"
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/MBCParamTitle.h"
@@ -514,13 +513,8 @@ void CMBCPlugin::setNameField(char* field, Norix::CProperty& property, const cha
 {
     {
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
-        if (name != nullptr) {
-            // Cut to the field before a character that does not fit whole, then cleaned.
-            const size_t length = Core::utf8CutLength(name, strlen(name), kNameLength - 1);
-            memcpy(field, name, length);
-            field[length] = '\0';
-            Core::cleanOutsideName(field);
-        }
+        if (name != nullptr) // read as a name from outside, cut to the field on whole characters and cleaned
+            Core::copyOutsideName(field, kNameLength, name, strlen(name));
     }
     if (property.getNotify())
         property.notifyListeners(nullptr);

@@ -146,9 +146,9 @@ public:
     Norix::CProperty* getBandDpcSpeedProperty(int band) noexcept;
     Norix::CProperty* getBandCompPresetNameProperty(int band) noexcept;
     Norix::CProperty* getBandDpcPresetNameProperty(int band) noexcept;
-    // [UI thread] Preset names (null keeps the text but still notifies); cut to the 40-byte fields (never inside a
-    // character) and cleaned as every preset name from outside (Core::cleanOutsideName), as the names a chunk
-    // brings are.
+    // [UI thread] Preset names (null keeps the text but still notifies); read as every preset name from outside
+    // (Core::copyOutsideName: a name in the Windows code page becomes UTF-8), cut to the 40-byte fields (never
+    // inside a character) and cleaned, as the names a chunk brings are.
     void setPresetName(const char* name);
     void setBandCompPresetName(int band, const char* name); // band 0..3
     void setBandDpcPresetName(int band, const char* name);  // band 0..3
@@ -164,7 +164,8 @@ public:
     // [UI thread] Applies a chunk to band 1..4, or to the whole effect for -1. False (nothing changed) when the
     // chunk does not load.
     bool setChunkFor(int band, const void* data, int size);
-    // [UI thread] The content root of the preset browser (cached; from the registry or the default folder).
+    // [UI thread] The content root of the preset browser, found on the first call and cached: the folder chosen on
+    // the system page, else the default, searched for again (a default remembered earlier is no choice).
     const char* getPresetFolder();
     // [main thread] The content root an effect created now would take, '\\'-separated with a final '\\', without
     // remembering it for the user as getPresetFolder does.

@@ -3,7 +3,6 @@
 #include "engine/effect/CMBCPlugin.h"
 
 #include "core/CorePath.h"
-#include "core/CoreUnicode.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
 #include "framework/ResourceStore.h"
@@ -37,18 +36,14 @@ constexpr int kCompFirst = MBCParam::kBandOn, kCompLast = MBCParam::kDryWet;
 constexpr int kDpcFirst = MBCParam::kDpcOn, kDpcLast = MBCParam::kDpcFlip;
 constexpr int kScopeFirst = MBCParam::kDisplayTime, kScopeLast = MBCParam::kDisplayType;
 
-// A text sub-chunk as a name: at most 39 bytes, ended at the first zero or the data's end and cut before a
-// character that does not fit whole, and cleaned as every name from outside (a stored name never leads a preset
-// file out of its folder).
+// A text sub-chunk as a name: ended at the first zero or the data's end, read as every name from outside (a name
+// stored in the Windows code page becomes UTF-8), cut to 39 bytes before a character that does not fit whole, and
+// cleaned (a stored name never leads a preset file out of its folder).
 void copyName(char* field, const void* data, int size)
 {
     const char* text = static_cast<const char*>(data);
-    size_t length = text != nullptr && size > 0 ? strnlen(text, static_cast<size_t>(size)) : 0;
-    length = Core::utf8CutLength(text, length, CMBCPlugin::kNameLength - 1);
-    if (length > 0)
-        memcpy(field, text, length);
-    field[length] = '\0';
-    Core::cleanOutsideName(field);
+    const size_t length = text != nullptr && size > 0 ? strnlen(text, static_cast<size_t>(size)) : 0;
+    Core::copyOutsideName(field, CMBCPlugin::kNameLength, text, length);
 }
 
 } // namespace

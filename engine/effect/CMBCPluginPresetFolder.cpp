@@ -146,23 +146,16 @@ bool wasRememberedAsDefault(const std::string& stored)
            stored.compare(stored.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// True when stored, the remembered content root, is a default to choose afresh: it holds no preset, so nothing the
-// user saved or installed is there (the empty folders an effect made in a shared data folder, say, or the user's own
-// before an installation for everyone).
-bool isStaleDefault(const std::string& stored)
-{
-    return wasRememberedAsDefault(stored) && PresetFolderChoice::choosesDefaultAgain(factsOf(stored));
-}
-
 } // namespace
 
 const char* CMBCPlugin::getPresetFolder()
 {
     if (contentRoot.empty()) {
         std::string stored;
-        if (Norix::findPresetFolder(&stored, kProductRegistryName) && isStaleDefault(stored)) {
-            // The default remembered earlier holds no preset: the default is chosen afresh and, when it is another
-            // folder, remembered in its place.
+        if (Norix::findPresetFolder(&stored, kProductRegistryName) && wasRememberedAsDefault(stored)) {
+            // A default remembered earlier is no choice of the user's: the search runs again (an installation made
+            // since, for this user or for everyone, is found as a new user finds it) and, when it finds another
+            // folder, that is remembered in its place.
             const std::string fresh = defaultContentRoot();
             if (fresh != stored)
                 Norix::writePresetFolder(kProductRegistryName, fresh.c_str());
@@ -178,7 +171,7 @@ const char* CMBCPlugin::getPresetFolder()
 std::string CMBCPlugin::findPresetFolder()
 {
     std::string stored;
-    if (!Norix::findPresetFolder(&stored, kProductRegistryName) || isStaleDefault(stored))
+    if (!Norix::findPresetFolder(&stored, kProductRegistryName) || wasRememberedAsDefault(stored))
         stored = defaultContentRoot();
     return normaliseFolder(stored.c_str());
 }

@@ -11,9 +11,4 @@ Choice chooseDefault(const Facts& own, const std::vector<Facts>& shared)
     return {Candidate::Own, 0};
 }
 
-bool choosesDefaultAgain(const Facts& remembered)
-{
-    return !remembered.holdsPresets;
-}
-
 } // namespace PresetFolderChoice

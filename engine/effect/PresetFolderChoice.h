@@ -1,7 +1,8 @@
-// The rules that choose the preset browser's content root while the user has chosen none, over what was found of
-// each folder on disk. They stand apart from the file system so that every case holds for every user. Who may write
-// a folder has no part in them: root writes almost everywhere, yet an empty folder that root could fill is no more
-// use to root than to anyone else.
+// The rule that chooses the preset browser's content root while the user has chosen none, over what was found of
+// each folder on disk; a content root remembered only as the default it was then is chosen by it again at each
+// start. It stands apart from the file system so that every case holds for every user. Who may write a folder has
+// no part in it: root writes almost everywhere, yet an empty folder that root could fill is no more use to root
+// than to anyone else.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,5 @@ struct Choice {
 // (the user's own presets, else an installation for everyone); when none does, the user's own one, where the preset
 // folders are made. A shared one that holds no preset is never the default, whoever may write it.
 Choice chooseDefault(const Facts& own, const std::vector<Facts>& shared);
-
-// [any thread] Whether a content root that was remembered only as the default it was then gives way to the default
-// chosen afresh: when it holds no preset, nothing the user saved or installed is lost by that. A folder the user
-// chose is never chosen afresh.
-bool choosesDefaultAgain(const Facts& remembered);
 
 } // namespace PresetFolderChoice

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/CorePath.h"
 #include "core/CoreRenumber.h"
@@ -211,6 +212,52 @@ TEST(CorePath, CleanOutsideName)
         EXPECT_NE(name[0], '.') << in;
     }
     Core::cleanOutsideName(nullptr);
+}
+
+// A stored name is read as UTF-8 when it is well-formed as a whole, else in the Windows code page it was stored
+// in; then it is cut to its field on whole characters and cleaned. What the code page makes of a name may be longer
+// than the name: the cut comes after it.
+TEST(CorePath, CopyOutsideName)
+{
+    const auto times = [](int n, const std::string& text) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const std::string gr = "Gr\xC3\xB6\xC3\x9F" "e";
+    const std::pair<std::string, std::string> cases[] = {
+        // The code page: letters, signs, the bytes it leaves undefined, controls, separators, leading dots.
+        {"Gr\xF6\xDF" "e", gr},
+        {"Caf\xE9 \x80" "5", "Caf\xC3\xA9 \xE2\x82\xAC" "5"},
+        {"A\x81\x8D\x8F\x90\x9D" "B\x01\x7F\x85", "AB\xE2\x80\xA6"},
+        {"..\\Gr\xF6\xDF" "e/x", gr + "-x"},
+        {"\xFF\xFE\xC0\xAF" "Dpc", "\xC3\xBF\xC3\xBE\xC3\x80\xC2\xAF" "Dpc"},
+        {"Caf\xE9 \xC2\x85" "Bar", "Caf\xC3\xA9 \xC3\x82\xE2\x80\xA6" "Bar"}, // not UTF-8 as a whole
+        // ... cut after it, on whole characters: 39 bytes become 78 (19 letters kept) or 117 (13 euro signs).
+        {times(39, "\xE9"), times(19, "\xC3\xA9")},
+        {times(39, "\x80"), times(13, "\xE2\x82\xAC")},
+        {"x" + times(38, "\xE9"), "x" + times(19, "\xC3\xA9")},
+        // Well-formed UTF-8 keeps its bytes; its C1 controls go.
+        {gr, gr},
+        {"\xC2\x9B" "31m \xF0\x9F\x8E\xB5", "31m \xF0\x9F\x8E\xB5"},
+        {"\xC3\x81" "5", "\xC3\x81" "5"}, // "Á5", which the code page would read as "Ã" and a control
+        // UTF-8 whose last character was cut short (as a cut inside a character left it) stays UTF-8.
+        {times(35, "a") + "\xC3\xB6\xC3", times(35, "a") + "\xC3\xB6"},
+        {"", ""},
+    };
+    for (const auto& [in, expected] : cases) {
+        const std::vector<char> exact(in.begin(), in.end());
+        char field[40];
+        memset(field, 'z', sizeof(field));
+        Core::copyOutsideName(field, sizeof(field), exact.data(), exact.size());
+        EXPECT_EQ(std::string(field), expected) << in;
+    }
+    char field[8] = "kept";
+    Core::copyOutsideName(field, sizeof(field), nullptr, 3);
+    EXPECT_STREQ(field, "");
+    Core::copyOutsideName(field, 0, "x", 1);
+    Core::copyOutsideName(nullptr, 8, "x", 1);
 }
 
 // A typed name "Category/Name" of two plain parts keeps its '/'; every other form is cleaned as a name from outside.

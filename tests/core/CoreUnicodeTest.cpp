@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <iconv.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,44 @@ TEST(Utf8Sequences, CutsKeepWholeCharacters)
         EXPECT_EQ(Core::utf8CutLength(exact.data(), exact.size(), c.limit), c.kept) << c.text << " " << c.limit;
     }
     EXPECT_EQ(Core::utf8CutLength(nullptr, 0, 4), 0u);
+}
+
+// Windows-1252 is read as the C library's own converter reads it, byte for byte: every byte it defines becomes that
+// character, and the five it leaves undefined (which the converter refuses) are left out. A name grows by up to
+// three bytes per byte.
+TEST(Windows1252, EveryByteReadsAsTheSystemConverterReadsIt)
+{
+    iconv_t converter = iconv_open("UTF-8", "WINDOWS-1252");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    int undefined = 0;
+    for (int b = 1; b < 256; ++b) {
+        char in[1] = {static_cast<char>(b)};
+        char out[8] = {};
+        char* from = in;
+        char* to = out;
+        size_t fromLeft = 1;
+        size_t toLeft = sizeof(out);
+        iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        const bool defined = iconv(converter, &from, &fromLeft, &to, &toLeft) != static_cast<size_t>(-1);
+        undefined += defined ? 0 : 1;
+        const std::vector<char> exact = exactBytes(std::string(in, 1), false);
+        EXPECT_EQ(Core::windows1252ToUtf8(exact.data(), 1), defined ? std::string(out, to) : std::string()) << b;
+    }
+    iconv_close(converter);
+    EXPECT_EQ(undefined, 5);
+
+    const std::pair<std::string, std::string> names[] = {
+        {"Gr\xF6\xDF" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"Caf\xE9 \x80" "5", "Caf\xC3\xA9 \xE2\x82\xAC" "5"},
+        {"\x81\x8D\x8F\x90\x9D", ""},
+        {"a\x01\x7F" "b", "a\x01\x7F" "b"}, // control characters are the cleaner's to drop
+        {"", ""},
+    };
+    for (const auto& [in, expected] : names) {
+        const std::vector<char> exact = exactBytes(in, false);
+        EXPECT_EQ(Core::windows1252ToUtf8(exact.data(), exact.size()), expected) << in;
+    }
+    EXPECT_EQ(Core::windows1252ToUtf8(nullptr, 4), "");
 }
 
 TEST(ConcurrentTextConversion, TwoThreadsConvertIndependently)

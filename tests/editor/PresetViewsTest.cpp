@@ -828,7 +828,8 @@ TEST_F(PresetViewsTest, ATypedCategoryNameSavesIntoThatFolder)
 }
 
 // A name cut to its field ends before a character that does not fit whole, and a name from outside keeps no C1
-// control and no byte of a malformed character: the files the saves write, and the list, have well-formed names.
+// control, and is read in the Windows code page when it is not UTF-8: the files the saves write, and the list, have
+// well-formed names.
 TEST_F(PresetViewsTest, NamesAreCutWholeAndWellFormed)
 {
     buildTopBar();
@@ -857,7 +858,8 @@ TEST_F(PresetViewsTest, NamesAreCutWholeAndWellFormed)
         menus.answerPath({"Save Preset"});
         click(b->getMenuButton());
     }
-    EXPECT_EQ(addedSince(before), inSandbox({"Presets/31m.fxp", "comps/Comp.fxp", "dpc/" + std::string(37, 'd') + ".fxp"}));
+    EXPECT_EQ(addedSince(before), inSandbox({"Presets/31m.fxp", "comps/\xC3\xBF\xC3\xBE\xC3\x80\xC2\xAF" "Comp.fxp",
+                                             "dpc/" + std::string(37, 'd') + ".fxp"}));
     EXPECT_EQ(boxes->count(), 0);
 }
 

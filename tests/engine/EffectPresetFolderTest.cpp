@@ -226,13 +226,14 @@ TEST(EffectPresetFolder, TheDefaultIsTheFirstThatHoldsPresets)
     }
 }
 
-// A default remembered earlier that holds no preset is chosen afresh, and the new default remembered in its place in
-// the form defaults have always been remembered in: nothing the user saved or installed is there. That holds whoever
-// may write it (the empty folders root's effect made in the shared data folder; files where its folders would go,
-// which stop root too), for the user's own one from before an installation for everyone, and for a default of an
-// earlier session's search path. A remembered default that holds presets stays, and so does a folder the user chose
-// on the system page, whatever it holds.
-TEST(EffectPresetFolder, ADefaultThatHoldsNoPresetIsChosenAfreshAndAChoiceIsKept)
+// A content root remembered only as the default is searched for afresh each time an effect starts, by the search a
+// new user's effect makes, and the folder found is remembered in its place when it is another (in the form defaults
+// have always been remembered in). So an installation for this user made after one for everyone is taken (the user's
+// own content root comes first), and one for everyone once the user's own holds no preset; whatever the remembered
+// one holds, whoever may write it (the empty folders root's effect made in the shared data folder; files where its
+// folders would go, which stop root too), and whichever session's search path found it. A folder the user chose on
+// the system page stays, whatever it and the others hold.
+TEST(EffectPresetFolder, ARememberedDefaultIsSearchedForAfreshAndAChoiceIsKept)
 {
     TestSupport::RegistrySandbox sandbox;
     const std::string shared = sandbox.temp().file("data-shared") + kBelow;
@@ -246,25 +247,30 @@ TEST(EffectPresetFolder, ADefaultThatHoldsNoPresetIsChosenAfreshAndAChoiceIsKept
         EXPECT_EQ(rememberedValue(), asStored(rememberedThen)) << value;
     };
 
-    makeEmptyRoot(shared);
-    makeEmptyRoot(earlier);
+    // An installation for everyone, remembered by an earlier start; then one for this user.
+    putPreset(shared);
+    takes(backslashed(shared), backslashed(shared), backslashed(shared));
     putPreset(own);
     takes(backslashed(shared), backslashed(own), backslashed(own));
+    EXPECT_EQ(std::string(std::make_unique<CMBCPlugin>(nullptr)->getPresetFolder()), backslashed(own));
+    putPreset(earlier);
     takes(backslashed(earlier), backslashed(own), backslashed(own));
     takes(shared, backslashed(shared), shared); // chosen on the system page
-
+    // The user's own presets gone: the installation for everyone again.
     ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
-    putPreset(shared);
     takes(backslashed(own), backslashed(shared), backslashed(shared));
-    putPreset(own);
-    takes(backslashed(shared), backslashed(shared), backslashed(shared));
+    takes(backslashed(earlier), backslashed(shared), backslashed(shared));
 
+    // Empty folders, or files where they would go, remembered as the default.
     std::filesystem::remove_all(shared);
-    ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
+    putPreset(own);
     ASSERT_TRUE(std::filesystem::create_directories(shared));
+    takes(backslashed(shared), backslashed(own), backslashed(own));
+    ASSERT_TRUE(std::filesystem::remove_all(own + "Presets"));
     for (const char* blocked : {"Presets", "comps", "dpc"})
         TestSupport::writeBytes(shared + blocked, {'x'});
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
     takes(backslashed(shared), backslashed(own), backslashed(own));
     takes(shared, backslashed(shared), shared);
+    takes(own, backslashed(own), own);
 }

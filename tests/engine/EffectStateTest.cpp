@@ -389,7 +389,8 @@ TEST(EffectState, NamesFromOutsideAreCleanedWhereTheyComeIn)
 
 // A name is cut to its 39 bytes before a character that does not fit whole, wherever names are cut (the setters, a
 // text set through a name property, a state's and a band preset's stored names); a name from outside keeps no C1
-// control and no byte of a malformed character. Well-formed names keep their bytes through a state's round trip.
+// control, and one that is not UTF-8 is read in the Windows code page. Well-formed names keep their bytes through a
+// state's round trip.
 TEST(EffectState, NamesAreCutWholeAndKeptWellFormed)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
@@ -419,8 +420,8 @@ TEST(EffectState, NamesAreCutWholeAndKeptWellFormed)
     apply(*effect, stored);
     EXPECT_STREQ(effect->getPresetName(), "31m");
     EXPECT_EQ(std::string(effect->getBand(1).getCompPresetName()), std::string(36, 'c'));
-    EXPECT_STREQ(effect->getBand(2).getDpcPresetName(), "Dpc");
-    EXPECT_STREQ(effect->getBand(3).getCompPresetName(), "Caf Bar");
+    EXPECT_STREQ(effect->getBand(2).getDpcPresetName(), "\xC3\xBF\xC3\xBE\xC3\x80\xC2\xAF" "Dpc");
+    EXPECT_STREQ(effect->getBand(3).getCompPresetName(), "Caf\xC3\xA9 \xC3\x82\xE2\x80\xA6" "Bar");
 
     // A stored name of 40 bytes whose last character is cut, in a whole state and in a band preset.
     const std::vector<uint8_t> cutState = rebuild(hostState(*effect), [&](Entries& entries) {
@@ -449,6 +450,56 @@ TEST(EffectState, NamesAreCutWholeAndKeptWellFormed)
     EXPECT_EQ(std::string(restored->getBand(2).getCompPresetName()), valid[1]);
     EXPECT_EQ(std::string(restored->getBand(3).getDpcPresetName()), valid[2]);
     EXPECT_EQ(hostState(*restored), state);
+}
+
+// A name stored in the Windows code page (by the Windows systems the format comes from) keeps its letters wherever
+// a name comes in from outside: a state's preset name and band names, a band preset's name, the setters (a preset
+// file's name). What the code page makes of it is cut to the field on whole characters and cleaned as every name.
+TEST(EffectState, NamesInTheWindowsCodePageKeepTheirLetters)
+{
+    const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.c_str(), t.c_str() + t.size() + 1); };
+    const std::string eAcute = "\xC3\xA9";
+    std::string stored39;
+    std::string cut;
+    for (int i = 0; i < 39; ++i)
+        stored39 += "\xE9";
+    for (int i = 0; i < 19; ++i)
+        cut += eAcute;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Gr\xF6\xDF" "e", "Gr\xC3\xB6\xC3\x9F" "e"},
+        {"Caf\xE9 \x80" "5", "Caf" + eAcute + " \xE2\x82\xAC" "5"},
+        {"..\\Caf\xE9\x81\t/\x9D", "Caf" + eAcute},
+        {stored39, cut},
+    };
+    for (const auto& [in, expected] : cases) {
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        const std::vector<uint8_t> state = rebuild(hostState(*effect), [&](Entries& entries) {
+            for (auto& [name, data] : entries)
+                if (name == "COMP2NAME" || name == "DPC3NAME")
+                    data = text(in);
+            entries.push_back({"PresetName", text(in)});
+        });
+        apply(*effect, state);
+        EXPECT_EQ(std::string(effect->getPresetName()), expected) << in;
+        EXPECT_EQ(std::string(effect->getBand(1).getCompPresetName()), expected) << in;
+        EXPECT_EQ(std::string(effect->getBand(2).getDpcPresetName()), expected) << in;
+
+        const std::vector<uint8_t> band =
+            rebuild(presetChunk(*effect, CMBCPlugin::kChunkBandDpc, 1),
+                    [&](Entries& entries) { entries.push_back({"PresetName", text(in)}); });
+        ASSERT_TRUE(effect->setChunkFor(4, band.data(), static_cast<int>(band.size())));
+        EXPECT_EQ(std::string(effect->getBand(3).getDpcPresetName()), expected) << in;
+
+        effect->setBandCompPresetName(0, in.c_str());
+        EXPECT_EQ(std::string(effect->getBand(0).getCompPresetName()), expected) << in;
+
+        // What was read is UTF-8 from then on: it comes back byte for byte.
+        auto restored = std::make_unique<CMBCPlugin>(nullptr);
+        const std::vector<uint8_t> saved = hostState(*effect);
+        apply(*restored, saved);
+        EXPECT_EQ(std::string(restored->getPresetName()), expected) << in;
+        EXPECT_EQ(hostState(*restored), saved) << in;
+    }
 }
 
 // A typed name "Category/Name" keeps its '/' in the name property (the name field's text, which "Save Preset" reads);

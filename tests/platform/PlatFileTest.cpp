@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,14 +25,21 @@ private:
     mode_t previous_;
 };
 
-// The umask is read as it is, and stays so; a file made beside a target gets the mode an ordinary create gives.
-TEST(PlatFile, ReadsTheUmaskWithoutChangingItAndMakesFilesUnderIt)
+// A new, empty folder of the test's own; empty when it cannot be made.
+std::string makeTempFolder()
 {
     std::string pattern = ::testing::TempDir() + "plat-file-XXXXXX";
     std::vector<char> folder(pattern.begin(), pattern.end());
     folder.push_back('\0');
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const std::string target = std::string(folder.data()) + "/target";
+    return ::mkdtemp(folder.data()) != nullptr ? std::string(folder.data()) : std::string();
+}
+
+// The umask is read as it is, and stays so; a file made beside a target gets the mode an ordinary create gives.
+TEST(PlatFile, ReadsTheUmaskWithoutChangingItAndMakesFilesUnderIt)
+{
+    const std::string folder = makeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string target = folder + "/target";
     for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0777}}) {
         ScopedUmask scoped(mask);
         EXPECT_EQ(plat_file_creation_mask(), mask) << std::oct << mask;
@@ -46,7 +56,60 @@ TEST(PlatFile, ReadsTheUmaskWithoutChangingItAndMakesFilesUnderIt)
         EXPECT_TRUE(plat_file_close(file));
         EXPECT_TRUE(plat_file_remove(temp));
     }
-    ::rmdir(folder.data());
+    ::rmdir(folder.c_str());
+}
+
+// Reading the mask never changes it, even for a moment: while one thread reads it over and over, every file another
+// thread makes meanwhile with mode 0666 under umask 022 comes out 0644. The reader has read once before the first
+// file is made and reads on until the last one is made, so every file is made while reads go on; the maker hands the
+// processor over after each file, so that the reader runs between any two files even where both share one core.
+// Were the mask read by setting another and putting it back, a file made between the two would get the other one:
+// that befalls about two in five of the files, on one core or many (without the hand-over, on one core, all of them
+// or none).
+TEST(ConcurrentPlatFile, ReadingTheUmaskNeverChangesItForAFileMadeMeanwhile)
+{
+    constexpr int kFiles = 200;
+    const std::string folder = makeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    ScopedUmask scoped(022);
+    std::atomic<bool> made{false};
+    std::atomic<long> reads{0};
+    std::atomic<long> wrongReads{0};
+    std::thread reader([&] {
+        do {
+            if (plat_file_creation_mask() != 022)
+                wrongReads.fetch_add(1, std::memory_order_relaxed);
+            reads.fetch_add(1, std::memory_order_release);
+        } while (!made.load(std::memory_order_acquire));
+    });
+    while (reads.load(std::memory_order_acquire) == 0)
+        std::this_thread::yield();
+
+    int wrongFiles = 0;
+    mode_t wrongMode = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string path = folder + "/f" + std::to_string(i);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0) {
+            ADD_FAILURE() << path << " could not be made";
+            if (fd >= 0)
+                ::close(fd);
+            break;
+        }
+        ::close(fd);
+        ::unlink(path.c_str());
+        if ((status.st_mode & 07777) != 0644) {
+            ++wrongFiles;
+            wrongMode = status.st_mode & 07777;
+        }
+        std::this_thread::yield();
+    }
+    made.store(true, std::memory_order_release);
+    reader.join();
+    ::rmdir(folder.c_str());
+    EXPECT_EQ(wrongFiles, 0) << "of " << kFiles << " files made, one of them with mode " << std::oct << wrongMode;
+    EXPECT_EQ(wrongReads.load(), 0) << "of " << reads.load() << " reads";
 }
 
 } // namespace

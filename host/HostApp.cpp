@@ -14,6 +14,7 @@
 #include "host/parameters/ParameterSettings.h"
 #include "host/presets/BandPresets.h"
 #include "host/presets/FactoryPresetList.h"
+#include "host/presets/PresetFile.h"
 #include "host/render/CProgressLine.h"
 #include "host/render/CRenderer.h"
 #include "host/render/LatencyProbe.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,23 +42,47 @@ int fail(std::ostream& err, const std::string& message, int status)
     return status;
 }
 
-// Whether two paths name one file, whatever their spelling ("./in.wav", a symbolic or a hard link).
-bool sameFile(const std::string& a, const std::string& b)
+// A file as the system tells it apart from every other: its device and inode, whatever its spelling ("./in.wav",
+// a symbolic or a hard link) and whether it is reached by name or through a standard stream.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const struct stat& status)
 {
-    struct stat first {};
-    struct stat second {};
-    return !a.empty() && !b.empty() && ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return {true, status.st_dev, status.st_ino};
 }
 
-bool exists(const std::string& path)
+// The file path names; not known when there is none.
+FileIdentity fileAt(const std::string& path)
 {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+        return {};
+    return identityOf(status);
+}
+
+// The file a standard stream reads or writes (oxr-render - < in.wav, -o - >> in.wav). Only a file's contents can
+// be overwritten or read back: a terminal, a pipe, a socket or /dev/null that both streams share is left alone.
+FileIdentity fileOn(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return identityOf(status);
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
 // The preset to load: a file, or a factory preset by name, which the effect's loaders read from a temporary copy
-// (removed at the end, or by the signal that ends the program).
+// (removed at the end, or by the signal that ends the program). A preset that is not a file (a pipe: -p /dev/stdin,
+// -p <(...), a FIFO) gives its bytes once: they are read at once and held in memory, where the kind check and the
+// effect's loader each read them in turn.
 class PresetToLoad {
 public:
     PresetToLoad() = default;
@@ -66,15 +92,22 @@ public:
     {
         if (!temp_.empty())
             ::unlink(temp_.c_str());
+        if (memory_ >= 0)
+            ::close(memory_);
     }
 
     // [main thread] The preset text names; false with a message and the exit status when there is none.
     bool find(const std::string& text, std::string& error, int& status)
     {
         name_ = text;
-        if (exists(text)) {
+        struct stat file {};
+        if (::stat(text.c_str(), &file) == 0) {
             path_ = text;
-            return true;
+            // A folder is left to the loader, which says so.
+            if (S_ISREG(file.st_mode) || S_ISDIR(file.st_mode))
+                return true;
+            status = kExitFailure;
+            return holdInMemory(error);
         }
         FactoryPreset preset;
         std::vector<std::string> matches;
@@ -83,6 +116,7 @@ public:
             status = matches.empty() ? kExitFailure : kExitUsage;
             return false;
         }
+        factoryName_ = preset.name;
         std::vector<uint8_t> bytes;
         if (!readFactoryPreset(preset, bytes)) {
             error = Messages::cannotOpen("preset", text, ENOENT);
@@ -108,8 +142,10 @@ public:
             temp_ = path_ = name.data();
             tempCleanup_.set(temp_.c_str());
         }
+        // Written as the output is, as much as each write takes: a write that the file size limit cuts short is
+        // followed by one that fails saying why ("File too large").
         errno = 0;
-        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool written = writeAll(fd, bytes.data(), bytes.size());
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int code = !written ? (writeError != 0 ? writeError : ENOSPC) : errno;
@@ -121,22 +157,47 @@ public:
     }
 
     const std::string& path() const { return path_; }
+    // The preset loaded, with its kind, for the report: a factory preset by its full name, else the file as named.
+    std::string described() const
+    {
+        return factoryName_.empty() ? "file \"" + name_ + "\"" : "factory preset \"" + factoryName_ + "\"";
+    }
     // A message about the file, naming the preset as the user did.
     std::string named(std::string message) const
     {
+        if (path_ == name_)
+            return message;
         // The message names the copy as it names any file: made printable.
-        const std::string temp = Messages::printable(temp_);
+        const std::string copy = Messages::printable(path_);
         const std::string name = Messages::printable(name_);
-        for (size_t at = 0; !temp.empty() && (at = message.find(temp, at)) != std::string::npos; at += name.size())
-            message.replace(at, temp.size(), name);
+        for (size_t at = 0; !copy.empty() && (at = message.find(copy, at)) != std::string::npos; at += name.size())
+            message.replace(at, copy.size(), name);
         return message;
     }
 
 private:
+    // Reads the preset named name_ whole, into a file in memory that path_ names.
+    bool holdInMemory(std::string& error)
+    {
+        std::vector<uint8_t> bytes;
+        if (!readPresetFile(name_, bytes, error))
+            return false;
+        errno = 0;
+        memory_ = ::memfd_create("oxr-render preset", MFD_CLOEXEC);
+        if (memory_ < 0 || !writeAll(memory_, bytes.data(), bytes.size())) {
+            error = Messages::cannotRead("preset", name_, errno);
+            return false;
+        }
+        path_ = "/proc/self/fd/" + std::to_string(memory_);
+        return true;
+    }
+
     std::string name_;
+    std::string factoryName_; // the factory preset's full name; empty for a file
     std::string path_;
     std::string temp_;
     CSignalCleanupEntry tempCleanup_; // removes it when a signal ends the program
+    int memory_ = -1;                 // the file in memory that holds a preset read from a pipe
 };
 
 void printVersion(std::ostream& out)
@@ -186,9 +247,26 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return fail(err, Messages::stdinNeedsOutput(), kExitUsage);
         if (!toStandardOutput && !isWavPath(outputPath))
             return fail(err, Messages::outputNotWav(outputPath), kExitUsage);
-        for (const std::string& source : {options.input, options.preset})
-            if (!toStandardOutput && source != CAudioFileReader::kStandardInput && sameFile(outputPath, source))
-                return fail(err, Messages::outputIsInput(outputPath, source), kExitUsage);
+        // What the render writes (the output file, and standard output: the WAV file for "-o -", else the report)
+        // against what it reads (the input, by name or on standard input for "-", and the preset), whichever way
+        // each is reached.
+        struct Side {
+            FileIdentity file;
+            std::string name;
+            bool standard; // a standard stream
+        };
+        const Side written[] = {{toStandardOutput ? FileIdentity() : fileAt(outputPath), outputPath, false},
+                                {fileOn(console.output), "", true}};
+        const Side read[] = {
+            {fromStandardInput ? fileOn(console.input) : fileAt(options.input), options.input, fromStandardInput},
+            {options.preset == CAudioFileReader::kStandardInput ? FileIdentity() : fileAt(options.preset),
+             options.preset, false}};
+        for (const Side& output : written)
+            for (const Side& source : read)
+                if (sameFile(output.file, source.file))
+                    return fail(err,
+                                Messages::outputIsInput(output.name, source.name, output.standard, source.standard),
+                                kExitUsage);
         if (!checkOutputPath(outputPath, error, console.output))
             return fail(err, error, kExitFailure);
     }
@@ -284,6 +362,8 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     report.inputName = options.input.empty()       ? "the demo signal"
                        : fromStandardInput ? "standard input"
                                            : "\"" + options.input + "\"";
+    if (!options.preset.empty())
+        report.presetName = preset.described();
     report.inputChannels = input->channelCount();
     report.sampleRate = sampleRate;
     report.frames = static_cast<size_t>(renderer.inputFrames());

@@ -25,12 +25,15 @@ constexpr size_t kMaxHeader = 4096;                 // libsndfile's WAV and RF64
 constexpr const char* kPartial = ".partial-XXXXXX";
 
 // A file replaced keeps its mode (the permission bits), and its owner and group where this user may give them
-// (root may; a user may give a group of their own): the new file takes its place as it was.
-void keepOwnerAndMode(int fd, const std::string& path)
+// (root may; a user may give a group of their own): the new file takes its place as it was. Not so where the file
+// may have been planted (handsOnOwnership): the new file stays this user's, with the mode the umask gave it.
+void keepOwnerAndMode(int fd, const std::string& path, const std::string& folder)
 {
     struct stat replaced {};
+    struct stat folderStatus {};
     struct stat mine {};
-    if (::lstat(path.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode) || ::fstat(fd, &mine) != 0)
+    if (::lstat(path.c_str(), &replaced) != 0 || !S_ISREG(replaced.st_mode) || ::fstat(fd, &mine) != 0 ||
+        ::stat(folder.c_str(), &folderStatus) != 0 || !handsOnOwnership(folderStatus, replaced, ::geteuid()))
         return;
     if ((mine.st_uid != replaced.st_uid || mine.st_gid != replaced.st_gid) &&
         ::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
@@ -115,7 +118,16 @@ bool completeFileHeader(int fd)
     return header == bytes || ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
 }
 
-// Writes all of data to fd, whatever the pipe takes at a time; false with errno set when it cannot.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
 bool writeAll(int fd, const uint8_t* data, size_t size)
 {
     while (size > 0) {
@@ -129,16 +141,6 @@ bool writeAll(int fd, const uint8_t* data, size_t size)
     }
     return true;
 }
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-} // namespace
 
 // A virtual file for libsndfile over a descriptor that cannot seek. Rehearsing, it keeps the header libsndfile
 // writes and counts the audio; streaming, it sends the rehearsed header once, then the audio as it comes, and
@@ -470,7 +472,7 @@ bool CWavFileWriter::commit(std::string& error)
         return fail("the file could not be completed", error);
     if (!completeFileHeader(fd_))
         return fail(std::strerror(errno), error);
-    keepOwnerAndMode(fd_, path_);
+    keepOwnerAndMode(fd_, path_, folderOf(path_));
     if (::fsync(fd_) != 0)
         return fail(std::strerror(errno), error);
     const int fd = fd_;
@@ -596,6 +598,12 @@ std::string renameRefusal(const std::string& folder, unsigned folderAttributes, 
 bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user)
 {
     return (folder.st_mode & S_ISVTX) == 0 || user == 0 || user == file.st_uid || user == folder.st_uid;
+}
+
+bool handsOnOwnership(const struct stat& folder, const struct stat& file, uid_t user)
+{
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !shared || file.st_uid == folder.st_uid || file.st_uid == user;
 }
 
 std::string temporaryPattern(const std::string& path, long nameMax)

@@ -1,7 +1,8 @@
 // Writes a WAV file block after block with libsndfile, so that a render of any length passes through a fixed
 // amount of memory: to a file (under a temporary name in its folder, renamed into place when complete) or to
 // standard output ("-"), a pipe included. A new file gets the mode an ordinary create gives (0666 less the umask);
-// a file it replaces hands on its permissions, and its owner and group where this user may give them (root).
+// a file it replaces hands on its permissions, and its owner and group where this user may give them (root),
+// unless another user may have planted it (handsOnOwnership).
 //
 //     CWavFileWriter writer;
 //     if (!writer.open(path, rate, 2, SampleFormat::Pcm24, frames, error))
@@ -122,6 +123,17 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
 // user may write folder: in a folder with the sticky bit (as /tmp has) only the file's owner, the folder's owner
 // and root may.
 bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user);
+
+// [any thread] Whether file, an entry of folder that the output replaces, hands on its owner, group and mode to the
+// output that user writes. In a folder with the sticky bit that others may write (its group or everyone, as /tmp),
+// anyone may have put a file under the output's name: only one of the folder's owner or of user's own does; any
+// other is replaced by a file of user's, with the mode the umask gives, so that root's render never becomes a file
+// whoever planted the name may rewrite.
+bool handsOnOwnership(const struct stat& folder, const struct stat& file, uid_t user);
+
+// [any thread] Writes all of data to fd, as much as each write takes (a pipe's share, or what the file size limit
+// leaves: the write after it fails with EFBIG); false with errno set at the write that fails.
+bool writeAll(int fd, const uint8_t* data, size_t size);
 
 // Attributes of a file or folder (chattr(1)) that stop a rename into the folder, or over the file.
 enum FileAttributes : unsigned {

@@ -94,8 +94,9 @@ std::string usage()
            "OXR multiband compressor, or a built-in demo signal when no INPUT is given, and prints what it\n"
            "measured. INPUT \"-\" is standard input, which takes WAV, AIFF, AU, Ogg and MP3 (other formats need a\n"
            "seekable file). The output is a stereo WAV file at the input's rate, aligned with the input (the\n"
-           "effect's latency is compensated), written block by block. An output that names the input or the\n"
-           "preset is refused: they are never overwritten. On a terminal, standard error shows the progress.\n"
+           "effect's latency is compensated), written block by block. An output that is the input or the\n"
+           "preset, by name or through standard input or output, is refused: they are never overwritten. On a\n"
+           "terminal, standard error shows the progress.\n"
            "\n"
            "options:\n"
            "  -o, --out FILE         output .wav file (default: INPUT's name with \"-oxr.wav\", or\n"
@@ -187,10 +188,13 @@ std::string pluginWithInProcess()
     return "--plugin loads a plug-in library, which --format inproc does not use (choose vst3 or vst2)";
 }
 
-std::string outputIsInput(const std::string& output, const std::string& input)
+std::string outputIsInput(const std::string& output, const std::string& input, bool outputIsStandard,
+                          bool inputIsStandard)
 {
-    return "output file " + quoted(output) + " is the input file " + quoted(input) +
-           "; choose another output name (nothing was read or written)";
+    return (outputIsStandard ? std::string("standard output") : "output file " + quoted(output)) +
+           (inputIsStandard ? " is the input file on standard input" : " is the input file " + quoted(input)) +
+           (outputIsStandard ? "; send it to another file" : "; choose another output name") +
+           " (nothing was read or written)";
 }
 
 std::string badAssignment(const std::string& text)

@@ -28,7 +28,10 @@ std::string extraInput(const std::string& text);
 std::string unknownFormat(const std::string& text);
 std::string badSampleFormat(const std::string& text);
 std::string pluginWithInProcess();
-std::string outputIsInput(const std::string& output, const std::string& input);
+// The output file (or standard output, when outputIsStandard) is a file the render reads: the input file or the
+// preset (or the file on standard input, when inputIsStandard).
+std::string outputIsInput(const std::string& output, const std::string& input, bool outputIsStandard = false,
+                          bool inputIsStandard = false);
 
 // Parameters.
 std::string badAssignment(const std::string& text);

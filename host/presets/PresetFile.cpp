@@ -58,13 +58,12 @@ uint32_t readBigEndian32(const uint8_t* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-bool readProgramChunk(const std::string& path, uint32_t uniqueId, std::vector<uint8_t>& chunk, std::string& error)
+bool readPresetFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::vector<uint8_t> bytes;
     errno = 0;
     switch (readFile(path, bytes)) {
     case ReadFailure::None:
-        break;
+        return true;
     case ReadFailure::TooLarge:
         error = Messages::presetTooLarge(path, kMaxPresetFile);
         return false;
@@ -75,6 +74,14 @@ bool readProgramChunk(const std::string& path, uint32_t uniqueId, std::vector<ui
         error = Messages::cannotRead("preset", path, errno);
         return false;
     }
+    return false;
+}
+
+bool readProgramChunk(const std::string& path, uint32_t uniqueId, std::vector<uint8_t>& chunk, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!readPresetFile(path, bytes, error))
+        return false;
     if (bytes.size() < kFxpHeaderSize || std::memcmp(bytes.data(), "CcnK", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "FPCh", 4) != 0 || readBigEndian32(bytes.data() + 16) != uniqueId) {
         error = Messages::notAPreset(path, static_cast<int32_t>(uniqueId));

@@ -48,6 +48,8 @@ void printReport(std::ostream& out, const RenderReport& report)
                   report.inputChannels == 1 ? "mono" : "stereo", report.sampleRate, report.frames,
                   report.frames / report.sampleRate, report.format.c_str());
     out << "rendered " << Messages::printable(report.inputName) << line;
+    if (!report.presetName.empty())
+        out << "preset:     " << Messages::printable(report.presetName) << "\n";
     std::snprintf(line, sizeof line, "transport:  playing at %.2f BPM, blocks of %d frames\n", report.tempo,
                   report.blockFrames);
     out << line;

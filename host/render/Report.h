@@ -12,6 +12,7 @@ namespace Host {
 
 struct RenderReport {
     std::string inputName;  // the file, or "demo signal"
+    std::string presetName; // the preset loaded, with its kind ("factory preset \"...\"", "file \"...\""); empty: none
     int inputChannels = 2;
     double sampleRate = 44100.0;
     size_t frames = 0;

@@ -96,6 +96,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ})
             ::signal(number, SIG_DFL);
+        if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0)
+            ::_exit(127);
         if (options.umask >= 0)
             ::umask(static_cast<mode_t>(options.umask));
         if (options.fileSizeLimit >= 0) {
@@ -106,8 +108,8 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
         }
-        ::dup2(input[0], 0);
-        ::dup2(output[1], 1);
+        ::dup2(options.standardInput >= 0 ? options.standardInput : input[0], 0);
+        ::dup2(options.standardOutput >= 0 ? options.standardOutput : output[1], 1);
         ::dup2(error[1], 2);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);

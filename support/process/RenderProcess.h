@@ -1,7 +1,8 @@
 // Runs a program (the built oxr-render) as a process of its own, the way a shell runs one in the foreground
 // (interrupt, quit, termination, hang-up and the file size signal at their default actions, no signal held back),
-// with this process's umask and limits unless given others: standard input fed from a
+// with this process's working folder, umask and limits unless given others: standard input fed from a
 // function (which may also signal the process), standard output kept or handed to a function as it comes,
+// either of them a descriptor of the caller's instead (a file opened as a shell's "<", ">>" or "1<>" opens it),
 // standard error kept (on a pseudo-terminal when asked), and the process's peak resident memory.
 #pragma once
 
@@ -23,6 +24,9 @@ struct ProcessOptions {
     int umask = -1;                                   // the file mode creation mask; -1: this one's
     int64_t fileSizeLimit = -1;                       // RLIMIT_FSIZE in bytes (a write past it fails); -1: this one's
     bool noCoreDump = false;                          // RLIMIT_CORE 0: a signal that dumps core leaves no file
+    std::string workingFolder;                        // the folder the program starts in; empty: this one's
+    int standardInput = -1;                           // a descriptor in place of the fed pipe; -1: the pipe
+    int standardOutput = -1;                          // a descriptor in place of the kept pipe; -1: the pipe
 };
 
 struct ProcessResult {

@@ -42,7 +42,8 @@ TEST(HostMessages, QuoteNamesPrintable)
     for (const std::string& message :
          {Host::Messages::cannotOpen("audio file", name, 2), Host::Messages::cannotWrite(name, "reason"),
           Host::Messages::nonFiniteAudio(name), Host::Messages::unknownPreset(name), Host::Messages::extraInput(name),
-          Host::Messages::cannotCopyPreset(name, "/tmp/\x07", true, 2)}) {
+          Host::Messages::cannotCopyPreset(name, "/tmp/\x07", true, 2), Host::Messages::outputIsInput("-", name, true),
+          Host::Messages::outputIsInput(name, "-", false, true)}) {
         EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
         EXPECT_EQ(message.find('\x07'), std::string::npos) << message;
         EXPECT_NE(message.find("\"in\\e[2J.wav\""), std::string::npos) << message;

@@ -1,8 +1,9 @@
 // oxr-render as a user runs it, through the program the build made: long renders through pipes in a fixed
-// amount of memory, the progress line on a terminal, pipes and standard streams, outputs that cannot be written,
-// long output names, the output's mode, factory presets by name, the report of a dithered file, renders stopped by
-// a signal or the file size limit, samples too large for the effect, names printed escaped, the preset folder it
-// lists, and the main job's demo renders.
+// amount of memory, the progress line on a terminal, pipes and standard streams (and standard streams on the files
+// it reads), outputs that cannot be written, long output names, the output's mode and owner, factory presets by
+// name, presets from a pipe, the preset the report names, the report of a dithered file, renders stopped by a signal
+// or the file size limit, samples too large for the effect, names printed escaped, the preset folder it lists, and
+// the main job's demo renders.
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"
 #include "host/HostApp.h"
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -195,6 +197,30 @@ std::string figures(const std::string& report)
     return kept;
 }
 
+// A factory preset's file as the build wrote it: "Presets/Mastering/Gentle Glue", "comps/Brickwall".
+std::string factoryPresetFile(const std::string& name)
+{
+    return std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets/" + name + ".fxp";
+}
+
+// A file the test opens for the program's standard input or output, as a shell's "<", ">>" or "1<>" does; closed
+// at the end of its scope. No path: none (-1).
+class OpenFile {
+public:
+    OpenFile(const std::string& path, int flags) : fd_(path.empty() ? -1 : ::open(path.c_str(), flags | O_CLOEXEC)) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
 // The progress line goes to standard error only when it is a terminal, rewrites itself in place, and ends at 100 %;
@@ -325,6 +351,85 @@ TEST(RenderProgram, ReadsPipesAndWritesStandardOutput)
         std::remove(path.c_str());
     }
     EXPECT_EQ(folder.entryCount(), entries);
+}
+
+// What a render writes never lands in a file it reads, whichever way each is reached: standard input read from the
+// output file, or standard output (the WAV file for "-o -", else the report) appending to or overwriting the input
+// or the preset (oxr-render - -o x.wav < x.wav, x.wav -o - >> x.wav, x.wav -o - 1<> x.wav) is refused as the same
+// file by name is, before anything is read or written: the files stay as they were. Standard streams on other files,
+// or on what is no file (/dev/null for both), serve as before.
+TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const std::string preset = folder.file("p.fxp");
+    TestSupport::writeBytes(preset, TestSupport::readBytes(factoryPresetFile("Presets/Mastering/Gentle Glue")));
+    const std::vector<unsigned char> inputBytes = TestSupport::readBytes(input);
+    const std::vector<unsigned char> presetBytes = TestSupport::readBytes(preset);
+    const int append = O_WRONLY | O_APPEND;
+    const std::string toInput = "standard output is the input file \"" + input + "\"; send it to another file";
+    const struct {
+        std::vector<std::string> args;
+        std::string in;  // the file on standard input; empty: the pipe
+        std::string out; // the file on standard output; empty: the pipe
+        int outFlags;
+        std::string message;
+    } cases[] = {
+        {{"-", "-o", input}, input, "", 0,
+         "output file \"" + input + "\" is the input file on standard input; choose another output name"},
+        {{input, "-o", "-"}, "", input, append, toInput},
+        {{input, "-o", "-"}, "", input, O_RDWR, toInput},
+        {{"-", "-o", "-"}, input, input, append,
+         "standard output is the input file on standard input; send it to another file"},
+        {{input, "-o", "-", "-p", preset}, "", preset, append,
+         "standard output is the input file \"" + preset + "\"; send it to another file"},
+        {{input, "-o", folder.file("out.wav")}, "", input, append, toInput}, // the report
+    };
+    const size_t entries = folder.entryCount();
+    for (const auto& c : cases) {
+        const OpenFile in(c.in, O_RDONLY);
+        const OpenFile out(c.out, c.outFlags);
+        ProcessOptions options;
+        options.standardInput = in.fd();
+        options.standardOutput = out.fd();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--format", "inproc"});
+        const ProcessResult result = runProgram(renderProgram(), args, options);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err, "oxr-render: error: " + c.message + " (nothing was read or written)\n");
+        EXPECT_TRUE(TestSupport::readBytes(input) == inputBytes) << c.message;
+        EXPECT_TRUE(TestSupport::readBytes(preset) == presetBytes) << c.message;
+        EXPECT_EQ(folder.entryCount(), entries) << c.message;
+    }
+
+    ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("ref.wav"), "--format", "inproc"}).status, 0);
+    const std::vector<unsigned char> reference = TestSupport::readBytes(folder.file("ref.wav"));
+    {
+        const OpenFile in(input, O_RDONLY);
+        ProcessOptions options;
+        options.standardInput = in.fd();
+        const ProcessResult fromFile =
+            runProgram(renderProgram(), {"-", "-o", folder.file("stdin.wav"), "--format", "inproc"}, options);
+        ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+        EXPECT_TRUE(TestSupport::readBytes(folder.file("stdin.wav")) == reference);
+    }
+    {
+        TestSupport::writeBytes(folder.file("appended.wav"), {});
+        const OpenFile out(folder.file("appended.wav"), append);
+        ProcessOptions options;
+        options.standardOutput = out.fd();
+        const ProcessResult toFile = runProgram(renderProgram(), {input, "-o", "-", "--format", "inproc"}, options);
+        ASSERT_EQ(toFile.status, 0) << toFile.err;
+        EXPECT_TRUE(TestSupport::readBytes(folder.file("appended.wav")) == reference);
+    }
+    const OpenFile null("/dev/null", O_RDWR);
+    ProcessOptions options;
+    options.standardInput = null.fd();
+    options.standardOutput = null.fd();
+    const ProcessResult nothing = runProgram(renderProgram(), {"-", "-o", "-", "--format", "inproc"}, options);
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.err.find("cannot read audio from \"-\": Format not recognised"), std::string::npos)
+        << nothing.err;
 }
 
 // An output folder that is missing, is not a folder or cannot be written, and an output that could not take its
@@ -691,6 +796,31 @@ TEST(RenderProgram, AnOutputPastTheFileSizeLimitFailsSayingSo)
     EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
 }
 
+// The copy of a factory preset is written as the output is: a write past the file size limit (ulimit -f 1) fails
+// saying so, where the short write was taken for a full disk, and leaves nothing.
+TEST(RenderProgram, APresetCopyPastTheFileSizeLimitFailsSayingSo)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 2000);
+    const std::string temp = folder.file("tmp");
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    ASSERT_GT(TestSupport::readBytes(factoryPresetFile("Presets/Mastering/Gentle Glue")).size(), 1024u);
+    ProcessOptions options;
+    options.environment = {"TMPDIR=" + temp};
+    options.fileSizeLimit = 1024;
+    options.noCoreDump = true;
+    const ProcessResult result = runProgram(
+        renderProgram(), {input, "-o", folder.file("out.wav"), "-p", "Gentle Glue", "--format", "inproc"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "oxr-render: error: cannot load factory preset \"Gentle Glue\": the copy the effect reads "
+                          "cannot be made in the temporary folder \"" +
+                              temp + "\" ($TMPDIR): File too large\n");
+    EXPECT_EQ(namesIn(temp), std::vector<std::string>{});
+    std::vector<std::string> left = namesIn(folder.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "tmp"}));
+}
+
 namespace {
 
 // Gives files and folders the immutable or append-only attribute (chattr +i, +a) for a test's span, and takes it
@@ -832,6 +962,56 @@ TEST(RenderProgram, GivesTheOutputTheModeTheUmaskOrTheReplacedFileSays)
     EXPECT_GT(status.st_size, 2000 * 8);
 }
 
+// In a folder with the sticky bit that others may write (as /tmp), anyone may put a file under the name root is
+// about to render to: the output then stays root's, with the mode the umask gives, rather than becoming the file of
+// whoever planted the name, with a mode that lets them rewrite it. A file of the folder's owner or of root's own,
+// or any file in a folder that only its owner may write or that has no sticky bit, hands on its owner, group and
+// mode as before.
+TEST(RenderProgram, HandsOnNoOwnershipOfAFilePlantedInASharedStickyFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files and folders to another user (uid 65534) and to render over theirs";
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 2000);
+    const uid_t other = 65534;
+    const struct {
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t fileOwner;
+        mode_t fileMode;
+        bool handedOn;
+    } cases[] = {
+        {01777, 0, other, 0666, false},    // another user's file in root's /tmp
+        {01770, 0, other, 0666, false},    // the folder's group may write it
+        {01777, other, other, 0640, true}, // the folder owner's file
+        {01777, other, 0, 0640, true},     // root's own file, which no other user can have made
+        {01777, 0, 0, 0600, true},
+        {01755, 0, other, 0640, true},     // only the folder's owner may write it
+        {0777, 0, other, 0640, true},      // no sticky bit
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string shared = folder.file("shared" + std::to_string(++n));
+        ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const std::string output = shared + "/out.wav";
+        TestSupport::writeBytes(output, {'x'});
+        ASSERT_EQ(::chown(output.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(::chmod(output.c_str(), c.fileMode), 0);
+        ProcessOptions options;
+        options.umask = 022;
+        const ProcessResult result = runProgram(renderProgram(), {input, "-o", output, "--format", "inproc"}, options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        struct stat status {};
+        ASSERT_EQ(::stat(output.c_str(), &status), 0);
+        EXPECT_GT(status.st_size, 2000 * 8);
+        EXPECT_EQ(status.st_uid, c.handedOn ? c.fileOwner : 0u) << n;
+        EXPECT_EQ(status.st_gid, c.handedOn ? c.fileOwner : ::getegid()) << n;
+        EXPECT_EQ(status.st_mode & 07777, c.handedOn ? c.fileMode : 0644u) << std::oct << n;
+    }
+}
+
 // A file name's control characters reach the terminal escaped, in the report and in messages: a name cannot
 // retitle or clear it.
 TEST(RenderProgram, PrintsNamesWithTheirControlCharactersEscaped)
@@ -883,6 +1063,107 @@ TEST(RenderProgram, NamesTheTemporaryFolderAFactoryPresetCannotBeCopiedInto)
                           "cannot be made in the temporary folder \"" +
                               folder.file("missing") + "\" ($TMPDIR): No such file or directory\n");
     EXPECT_EQ(folder.entryCount(), 1u);
+}
+
+// A preset that is not a file (-p /dev/stdin from a pipe, -p <(...), a FIFO) is read once and held: the check of
+// its kind and the effect's loader both see it whole, and it renders as the file does, a band preset into its band
+// too, where the loader found the stream emptied by the check.
+TEST(RenderProgram, LoadsAPresetFromAPipe)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const struct {
+        std::string preset; // as the build wrote it
+        std::vector<std::string> band;
+    } cases[] = {{"Presets/Mastering/Gentle Glue", {}}, {"comps/Brickwall", {"--band", "3"}}};
+    for (const auto& c : cases) {
+        const std::string file = factoryPresetFile(c.preset);
+        const std::vector<unsigned char> bytes = TestSupport::readBytes(file);
+        const auto render = [&](const std::string& out, const std::string& preset, const ProcessOptions& options) {
+            std::vector<std::string> args = {input, "-o", folder.file(out), "-p", preset, "--format", "inproc"};
+            args.insert(args.end(), c.band.begin(), c.band.end());
+            const ProcessResult result = runProgram(renderProgram(), args, options);
+            EXPECT_EQ(result.status, 0) << c.preset << ", " << preset << ": " << result.err;
+            EXPECT_NE(result.out.find("preset:     file \"" + preset + "\"\n"), std::string::npos) << result.out;
+            return TestSupport::readBytes(folder.file(out));
+        };
+        const std::vector<unsigned char> byFile = render("file.wav", file, ProcessOptions());
+        ASSERT_GT(byFile.size(), 4000u * 8);
+        EXPECT_TRUE(render("stdin.wav", "/dev/stdin", feeding(bytes)) == byFile) << c.preset;
+
+        // A FIFO whose writer gives the preset once: to the first reader that opens it, and its end at once to any
+        // later one, until the program ends (its standard input, which it leaves open, goes away). An open for
+        // writing succeeds only while a reader waits.
+        const std::string fifo = folder.file("preset-fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        ProcessOptions writer;
+        writer.feed = [&](int standardInput) {
+            bool given = false;
+            for (pollfd ended{standardInput, 0, 0}; ::poll(&ended, 1, 0) == 0;) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) {
+                    ::usleep(1000);
+                    continue;
+                }
+                if (!given)
+                    HostTests::writeAll(fd, bytes.data(), bytes.size());
+                given = true;
+                ::close(fd);
+            }
+        };
+        EXPECT_TRUE(render("fifo.wav", fifo, writer) == byFile) << c.preset;
+        std::remove(fifo.c_str());
+    }
+}
+
+// The report names the preset it loaded, with its kind: a factory preset by its full name, or a file by its path,
+// which -p NAME takes before the factory preset of that name when the working folder holds one. Its name is
+// printed escaped; without -p the report has no such line.
+TEST(RenderProgram, ReportsWhichPresetItLoaded)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const std::string work = folder.file("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+    const std::string broadcast = factoryPresetFile("Presets/Mastering/Broadcast Safe");
+    TestSupport::writeBytes(folder.file("glue\x1b[2J.fxp"), TestSupport::readBytes(broadcast));
+    ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("broadcast.wav"), "-p", broadcast, "--format",
+                                           "inproc"})
+                  .status,
+              0);
+    const std::vector<unsigned char> byBroadcast = TestSupport::readBytes(folder.file("broadcast.wav"));
+    const auto report = [&](const std::vector<std::string>& preset, const std::string& out) {
+        std::vector<std::string> args = {input, "-o", folder.file(out), "--format", "inproc"};
+        args.insert(args.end(), preset.begin(), preset.end());
+        ProcessOptions options;
+        options.workingFolder = work;
+        const ProcessResult result = runProgram(renderProgram(), args, options);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return result.out;
+    };
+    const std::string line = "\npreset:     ";
+    EXPECT_NE(report({"-p", "Gentle Glue"}, "factory.wav").find(line + "factory preset \"Mastering/Gentle Glue\"\n"),
+              std::string::npos);
+    EXPECT_FALSE(TestSupport::readBytes(folder.file("factory.wav")) == byBroadcast);
+    EXPECT_NE(report({"-p", "Brickwall", "--band", "2"}, "band.wav")
+                  .find(line + "factory preset \"comps/Brickwall\"\n"),
+              std::string::npos);
+    EXPECT_NE(report({"-p", folder.file("glue\x1b[2J.fxp")}, "escaped.wav")
+                  .find(line + "file \"" + folder.file("glue\\e[2J.fxp") + "\"\n"),
+              std::string::npos);
+    EXPECT_EQ(report({}, "none.wav").find("preset:"), std::string::npos);
+
+    // A file named as the factory preset, in the working folder, is the one loaded, and the report says so.
+    TestSupport::writeBytes(work + "/Gentle Glue", TestSupport::readBytes(broadcast));
+    EXPECT_NE(report({"-p", "Gentle Glue"}, "shadowed.wav").find(line + "file \"Gentle Glue\"\n"), std::string::npos);
+    EXPECT_TRUE(TestSupport::readBytes(folder.file("shadowed.wav")) == byBroadcast);
+
+    // With "-o -" the report, and its preset line, go to standard error.
+    const ProcessResult streamed =
+        runProgram(renderProgram(), {input, "-o", "-", "-p", "Gentle Glue", "--format", "inproc"});
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    EXPECT_NE(streamed.err.find(line + "factory preset \"Mastering/Gentle Glue\"\n"), std::string::npos)
+        << streamed.err;
 }
 
 namespace {

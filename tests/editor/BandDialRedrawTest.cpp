@@ -3,7 +3,8 @@
 // release, release with boost), so a redrawn area cuts through a neighbour's text, and a pixel that the area's
 // background does not renew but a view draws over again keeps the old ink and brightens with every redraw. Each
 // dial of each band is dragged with the readouts shown, the editor is left to settle, and the window must equal the
-// whole window drawn afresh, pixel for pixel. On a mismatch the window, the fresh draw and their difference (white
+// whole window drawn afresh, pixel for pixel; so must it after each band's limiter release dial is turned up until
+// its readout runs into the panel's edge. On a mismatch the window, the fresh draw and their difference (white
 // where they differ) go to the test output folder.
 #include "editor/common/EditorLayout.h"
 #include "engine/effect/MBCParamTable.h"
@@ -119,4 +120,34 @@ TEST_F(BandDialRedrawTest, AfterADragOfEachSmallDialTheWindowEqualsAFreshDraw)
         }
     }
     ToolkitTest::saveSurface(window()->getSurface(), "band-dials-dragged.png");
+}
+
+TEST_F(BandDialRedrawTest, AReadoutCutByItsBandPanelsEdgeLeavesNoStaleLine)
+{
+    // The limiter's release dial lies at the band panel's right edge, and its readout reaches past it: at 500 ms the
+    // text "500.00 ms" runs into the panel's edge. A redraw of the readout covers its visible part, which ends at
+    // that edge, and must renew every column its text inks there, the column at the edge (the next panel's first)
+    // left alone. Turned up to 500 ms in every band.
+    frame()->setDirty(true);
+    pump();
+    setParam(*effect, MBCParam::kShowReadouts, 1.0f);
+    settle();
+    for (int band = 0; band < L::kBandCount; ++band) {
+        const L::BandDial& dial = L::kBandDials[5];
+        ASSERT_EQ(dial.parameterRow, MBCParam::kLimiterRelease);
+        SCOPED_TRACE("band " + std::to_string(band + 1));
+        const int id = MBCParam::bandId(band, dial.parameterRow);
+        const int x = static_cast<int>(L::kBandPanel.left + L::kBandColumnWidth * band + dial.at.x +
+                                       L::kSmallDialImage.width / 2);
+        const int y = static_cast<int>(L::kBandPanel.top + dial.at.y + L::kSmallDialImage.height / 2);
+        // Up to 500 ms, a little down and up again: the readout is drawn three times over what the draw before left,
+        // each time with text that reaches the panel's edge.
+        for (const int dy : {-300, 10, -300}) {
+            dragBy(x, y, 0, dy);
+            settle();
+        }
+        ASSERT_EQ(param(*effect, id), effect->getParameter(id)->getMax()) << "the drag reached 500 ms";
+        expectFreshDraw("band " + std::to_string(band + 1) + " limiter release at 500 ms");
+    }
+    ToolkitTest::saveSurface(window()->getSurface(), "band-limiter-releases-at-500ms.png");
 }

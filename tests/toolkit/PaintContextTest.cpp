@@ -5,6 +5,7 @@
 #include "canvas/VectorCanvas.h"
 #include "toolkit/drawing/CFontDesc.h"
 #include "toolkit/drawing/CPathBuilder.h"
+#include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/CWin32Bitmap.h"
 
 #include <gtest/gtest.h>
@@ -220,18 +221,59 @@ TEST(PaintContextTest, DrawStringRestoresTheClipAndDrawsNothingInOnePixel)
     EXPECT_EQ(bands.back().second, 19 + 4) << "the descenders are cut at the last row";
 }
 
-TEST(PaintContextTest, DrawStringEndsInTheRectanglesLastWholeColumn)
+TEST(PaintContextTest, TextKeepsItsLastColumnAndEndsWhereABitmapInTheSameClipEnds)
 {
-    // The right edge is pulled in like the bottom: a text longer than its rectangle ends in column 59 whether the
-    // rectangle ends at 60 or at 60.5. Column 60 lies beyond the one, and the other only partly covers it: a
-    // redraw of the area up to 60.5 renews the background there only up to column 59 (a bitmap pulls its clip in
-    // too), so ink in column 60 would pile up over the ink already there.
+    // The canvas clip box holds its far column. A string keeps the far column of its own rectangle, and the one
+    // its rectangle only partly covers; the clip it is drawn in (a view, a redrawn area) ends it in the last
+    // column that clip reaches into, where a bitmap drawn in the same clip ends too: a redraw of an area renews
+    // (with the background bitmap) every column that text drawn there may ink, and no more.
+    DefaultFontSize restore;
     CPaintContext context(nullptr, nullptr, nullptr);
+    context.setFont(Vesto::defaultFont, 12.0);
     context.setFontColor(Vesto::whiteColor);
-    for (const double right : {60.0, 60.5}) {
+    context.setOffset(CViewPoint(5, 0));
+    const char* text = "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH";
+    auto inked = [&context](int x) { return inkColumns(context, 5 + x, 10, 5 + x + 1, 30).first >= 0; };
+    // The edge column e: one that the uncut string inks, with the column before it (an H's bar).
+    clearBlack(context);
+    context.setClipRect(rect(0, 0, 300, 100));
+    context.drawString(text, rect(10, 10, 300, 30), true, 0);
+    int e = 60;
+    while (e < 200 && !(inked(e - 1) && inked(e)))
+        ++e;
+    ASSERT_LT(e, 200);
+
+    constexpr double kWide = 300.0; // a right edge far beyond the ink
+    const struct {
+        double rectRight; // relative to e, or kWide
+        double clipRight;
+        int lastColumn; // relative to e
+        const char* what;
+    } cases[] = {
+        {0.0, kWide, 0, "the rectangle's far column, which the clip box holds"},
+        {0.5, kWide, 0, "the column the rectangle partly covers"},
+        {kWide, 0.5, 0, "the column the clip partly covers"},
+        {kWide, 0.25, 0, "the column the clip partly covers"},
+        {kWide, 0.0, -1, "the column at the clip's edge lies beyond it"},
+        {0.5, 0.0, -1, "the column at the clip's edge lies beyond it"},
+    };
+    CPngBitmap white;
+    ASSERT_TRUE(white.create(300, 40));
+    white.getCanvas()->clearAll(255, 255, 255, 255);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double rectRight = c.rectRight == kWide ? kWide : e + c.rectRight;
+        const double clipRight = c.clipRight == kWide ? kWide : e + c.clipRight;
         clearBlack(context);
-        context.drawString("HHHHHHHHHHHHHHHHHHHH", rect(10, 10, right, 30), true, 0);
-        EXPECT_EQ(inkColumns(context, 0, 10, 200, 30).second, 59) << right;
+        context.setClipRect(rect(0, 0, clipRight, 100));
+        context.drawString(text, rect(10, 10, rectRight, 30), true, 0);
+        EXPECT_EQ(inkColumns(context, 0, 10, 310, 30).second, 5 + e + c.lastColumn) << rectRight << " " << clipRight;
+        if (c.clipRight == kWide)
+            continue;
+        // The background in the same clip: a bitmap wider than the clip ends in the same column.
+        clearBlack(context);
+        white.draw(&context, rect(0, 40, 300, 80), CViewPoint());
+        EXPECT_EQ(inkColumns(context, 0, 40, 310, 80).second, 5 + e + c.lastColumn) << "bitmap, clip " << clipRight;
     }
 }
 

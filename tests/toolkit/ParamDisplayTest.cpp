@@ -281,8 +281,8 @@ TEST_F(DisplayDrawTest, ShadowTextIsOffsetAndTextStaysInsideTheView)
     pumpUi();
     const InkBox inside = inkIn(frame(), CViewRect(20, 20, 60, 40), kBack);
     ASSERT_FALSE(inside.empty());
-    // The canvas clip box is inclusive; the string pulls its clip's far column and row in, so neither a glyph nor
-    // the LCD filter's spill reaches column 60, right of the view.
+    // The canvas clip box is inclusive; the view's clip ends the string in its last column (59) and the string
+    // pulls its bottom row in, so neither a glyph nor the LCD filter's spill reaches column 60, right of the view.
     EXPECT_TRUE(inkIn(frame(), CViewRect(60, 18, 120, 42), kFrameBack).empty()) << "clipped at the right edge";
     int green = 0;
     for (int y = 20; y < 40; ++y)

@@ -111,6 +111,11 @@ void CPaintContext::setClipRect(const CViewRect& rect)
     setCanvasClip(clipRect);
 }
 
+double CPaintContext::lastClipColumn(double clipRight) const
+{
+    return std::ceil(clipRight + offset.x) - 1.0 - offset.x;
+}
+
 void CPaintContext::resetClipRect()
 {
     CViewRect r = frameSize();
@@ -350,10 +355,11 @@ void CPaintContext::drawStringLine(const char* utf8, size_t length, const CViewR
     getClipRect(saved);
     CViewRect r = rect;
     r.intersect(saved);
-    // The far column and row pulled in, as a bitmap pulls them in: the canvas clip is inclusive, and a glyph (with
-    // the LCD filter's spill) would otherwise reach the column right of the rectangle, or the one it only partly
-    // covers, which the background drawn under a redrawn area does not renew.
-    r.right -= 1.0;
+    // The canvas clip box holds its far column: the string's own rectangle keeps it, while the clip it is drawn in
+    // (the view, its containers, a redrawn area) ends the string in the last column the clip reaches into, where a
+    // bitmap drawn in that clip ends too. So a redraw renews every column its text may ink, and a glyph (with the
+    // LCD filter's spill) keeps the column its rectangle only partly covers.
+    r.right = std::min(r.right, lastClipColumn(saved.right));
     r.bottom -= 1.0;
     clipRect = r;
     clipRect.offset(offset);

@@ -82,6 +82,10 @@ public:
     void setGlobalAlpha(float alpha);
     // clipRect := rect + offset; canvas clip box := rect + offset.
     void setClipRect(const CViewRect& rect);
+    // The far edge (caller coordinates) that ends a drawing in the clip at the last column the clip reaches into:
+    // the canvas clip box holds its far column, so a clip ending at 60 gives 59 and one ending at 60.5 gives 60.
+    // Bitmaps and text drawn in a clip both end there, in the last column that a redraw of the clip's area renews.
+    double lastClipColumn(double clipRight) const;
     // Canvas clip box := the frame's size (or (0, 0, 1000, 1000)) + offset; clipRect := that size without the
     // offset, so getClipRect yields it minus the offset afterwards.
     void resetClipRect();

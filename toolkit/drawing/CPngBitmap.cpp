@@ -65,7 +65,9 @@ bool CPngBitmap::narrowClip(CPaintContext* context, CViewRect& saved, bool check
 {
     context->getClipRect(saved);
     CViewRect c = saved;
-    c.right -= 1.0;
+    // The last column the clip reaches into, where text drawn in the same clip ends too (a clip ending at 60.5
+    // keeps column 60, which a string there may ink); the last row is the one above the far edge.
+    c.right = context->lastClipColumn(c.right);
     c.bottom -= 1.0;
     if (checkEmpty && (c.left >= c.right || c.top >= c.bottom))
         return false;

@@ -90,7 +90,8 @@ public:
     VectorCanvas* getCanvas() const { return canvas; }
 
 private:
-    // The context's clip pulled in by one pixel; false (nothing set) when that leaves nothing.
+    // The context's clip pulled in to its last column and the row above its far edge; false (nothing set) when
+    // that leaves nothing.
     bool narrowClip(CPaintContext* context, CViewRect& clip, bool checkEmpty);
     static void restoreClip(CPaintContext* context, CViewRect clip);
 

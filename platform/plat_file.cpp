@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <new>
 #include <sys/stat.h>
@@ -269,6 +271,38 @@ bool plat_path_is_folder(const char* path)
     struct stat st;
     return plat_native_path(path, native, sizeof(native)) && native[0] != '\0' && stat(native, &st) == 0 &&
            S_ISDIR(st.st_mode);
+}
+
+unsigned plat_path_attributes(const char* path, bool followLink)
+{
+    struct statx status {};
+    if (path == nullptr || ::statx(AT_FDCWD, path, followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
+        return 0;
+    unsigned attributes = 0;
+    constexpr uint64_t kBoth = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((status.stx_attributes_mask & kBoth) == kBoth) {
+        if ((status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
+            attributes |= kPlatPathImmutable;
+        if ((status.stx_attributes & STATX_ATTR_APPEND) != 0)
+            attributes |= kPlatPathAppendOnly;
+        return attributes;
+    }
+    // A file system that does not tell them there may answer the flags' request, on the file or folder opened (a
+    // device or a pipe is not opened for it).
+    if (!S_ISREG(status.stx_mode) && !S_ISDIR(status.stx_mode))
+        return 0;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return 0;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        if ((flags & FS_IMMUTABLE_FL) != 0)
+            attributes |= kPlatPathImmutable;
+        if ((flags & FS_APPEND_FL) != 0)
+            attributes |= kPlatPathAppendOnly;
+    }
+    ::close(fd);
+    return attributes;
 }
 
 bool plat_path_file_size(const char* path, uint64_t* size)

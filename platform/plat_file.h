@@ -61,5 +61,13 @@ bool plat_path_exists(const char* path);
 bool plat_path_is_folder(const char* path);
 // Size of a file from the file system, without opening it. False when it cannot be measured.
 bool plat_path_file_size(const char* path, uint64_t* size);
+// Attributes of a file or folder (chattr(1)) that stop a change by anyone, root included.
+enum PlatPathAttributes : unsigned {
+    kPlatPathImmutable = 1u,  // chattr +i: nothing may change it, nor an entry of the folder
+    kPlatPathAppendOnly = 2u, // chattr +a: a file only grows; a folder takes new entries, but none leaves or is replaced
+};
+// The PlatPathAttributes of path (a symbolic link itself unless followLink) as far as its file system tells them;
+// 0 otherwise. The path is taken as the system names it, '\\' included (a name a user gave on a command line).
+unsigned plat_path_attributes(const char* path, bool followLink);
 // Creates one folder (mode 0777 before the umask). True when it was created or already exists as a folder.
 bool plat_make_folder(const char* path);

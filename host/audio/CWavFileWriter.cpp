@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -515,7 +513,8 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
     struct stat existing {};
     const bool fileExists = ::lstat(path.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode);
     const std::string refusal =
-        renameRefusal(folder, fileAttributes(folder, true), fileExists, fileExists ? fileAttributes(path, false) : 0);
+        renameRefusal(folder, plat_path_attributes(folder.c_str(), true), fileExists,
+                      fileExists ? plat_path_attributes(path.c_str(), false) : 0);
     if (!refusal.empty()) {
         error = Messages::cannotWrite(path, refusal);
         return false;
@@ -548,49 +547,17 @@ bool checkOutputPath(const std::string& path, std::string& error, int standardOu
     return true;
 }
 
-unsigned fileAttributes(const std::string& path, bool followLink)
-{
-    struct statx status {};
-    if (::statx(AT_FDCWD, path.c_str(), followLink ? 0 : AT_SYMLINK_NOFOLLOW, STATX_TYPE, &status) != 0)
-        return 0;
-    unsigned attributes = 0;
-    constexpr uint64_t kBoth = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
-    if ((status.stx_attributes_mask & kBoth) == kBoth) {
-        if ((status.stx_attributes & STATX_ATTR_IMMUTABLE) != 0)
-            attributes |= kAttributeImmutable;
-        if ((status.stx_attributes & STATX_ATTR_APPEND) != 0)
-            attributes |= kAttributeAppendOnly;
-        return attributes;
-    }
-    // A file system that does not tell them there may answer the flags' request, on the file or folder opened (a
-    // device or a pipe is not opened for it).
-    if (!S_ISREG(status.stx_mode) && !S_ISDIR(status.stx_mode))
-        return 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        return 0;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        if ((flags & FS_IMMUTABLE_FL) != 0)
-            attributes |= kAttributeImmutable;
-        if ((flags & FS_APPEND_FL) != 0)
-            attributes |= kAttributeAppendOnly;
-    }
-    ::close(fd);
-    return attributes;
-}
-
 std::string renameRefusal(const std::string& folder, unsigned folderAttributes, bool fileExists,
                           unsigned fileAttributes)
 {
     const std::string named = "its folder \"" + Messages::printable(folder) + "\"";
-    if ((folderAttributes & kAttributeImmutable) != 0)
+    if ((folderAttributes & kPlatPathImmutable) != 0)
         return named + " is immutable (chattr +i): no file can be added to it or replaced in it";
-    if ((folderAttributes & kAttributeAppendOnly) != 0)
+    if ((folderAttributes & kPlatPathAppendOnly) != 0)
         return named + " is append-only (chattr +a): no file can be renamed into place in it";
-    if (fileExists && (fileAttributes & kAttributeImmutable) != 0)
+    if (fileExists && (fileAttributes & kPlatPathImmutable) != 0)
         return "the file there is immutable (chattr +i): it cannot be replaced";
-    if (fileExists && (fileAttributes & kAttributeAppendOnly) != 0)
+    if (fileExists && (fileAttributes & kPlatPathAppendOnly) != 0)
         return "the file there is append-only (chattr +a): it cannot be replaced";
     return {};
 }

@@ -135,18 +135,8 @@ bool handsOnOwnership(const struct stat& folder, const struct stat& file, uid_t 
 // leaves: the write after it fails with EFBIG); false with errno set at the write that fails.
 bool writeAll(int fd, const uint8_t* data, size_t size);
 
-// Attributes of a file or folder (chattr(1)) that stop a rename into the folder, or over the file.
-enum FileAttributes : unsigned {
-    kAttributeImmutable = 1u,  // chattr +i: nothing may change it, nor an entry of the folder
-    kAttributeAppendOnly = 2u, // chattr +a: a file only grows; a folder takes new entries, but none leaves or is replaced
-};
-
-// [any thread] The FileAttributes of path (a symbolic link itself unless followLink) as far as its file system
-// tells them; 0 otherwise.
-unsigned fileAttributes(const std::string& path, bool followLink);
-
-// [any thread] Why the output cannot be renamed into folder (with folderAttributes) over what stands there (a file
-// with fileAttributes, when fileExists): the reason for Messages::cannotWrite, or empty when nothing stops it.
+// [any thread] Why the output cannot be renamed into folder (with folderAttributes, plat_path_attributes' flags)
+// over what stands there (a file with fileAttributes, when fileExists): the reason for Messages::cannotWrite, or empty when nothing stops it.
 std::string renameRefusal(const std::string& folder, unsigned folderAttributes, bool fileExists,
                           unsigned fileAttributes);
 

@@ -1,5 +1,6 @@
 #include "host/audio/AudioFile.h"
 #include "host/audio/CWavFileWriter.h"
+#include "platform/plat_file.h"
 
 #include "support/TempFolder.h"
 
@@ -391,8 +392,8 @@ TEST(WavFileWriter, ReplacesAFileInAStickyFolderOnlyWhereTheUserMay)
 TEST(WavFileWriter, RefusesARenameThatTheAttributesStop)
 {
     const unsigned none = 0;
-    const unsigned immutable = Host::kAttributeImmutable;
-    const unsigned appendOnly = Host::kAttributeAppendOnly;
+    const unsigned immutable = kPlatPathImmutable;
+    const unsigned appendOnly = kPlatPathAppendOnly;
     const struct {
         unsigned folder;
         bool fileExists;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreCString.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
 #include "core/CoreSafeFileWriter.h"
@@ -30,11 +31,7 @@ bool printPath(char* out, size_t capacity, const char* format, va_list args)
         out[0] = '\0';
         return false;
     }
-    for (char* c = out; *c != '\0'; ++c) {
-        if (*c == '\\') {
-            *c = '/';
-        }
-    }
+    toForwardSlashes(out);
     return true;
 }
 

@@ -376,10 +376,7 @@ void cleanOutsideName(char* name)
             ++i;
             continue;
         }
-        const unsigned char u = static_cast<unsigned char>(name[i]);
-        const bool control = n == 1 ? (u < 0x20 || u == 0x7F)
-                                    : (n == 2 && u == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
-        if (!control) {
+        if (!isControlCharacter(name + i, n)) {
             memmove(name + length, name + i, n);
             length += n;
         }

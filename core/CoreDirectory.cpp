@@ -348,6 +348,31 @@ int* queryAccessRights(int* out, const char* format, ...)
     return out;
 }
 
+bool isNearestExistingFolderUnwritable(const char* folder)
+{
+    if (folder == nullptr) {
+        return false;
+    }
+    std::string walked = folder;
+    toForwardSlashes(walked);
+    while (!walked.empty()) {
+        if (walked.size() > 1 && walked.back() == '/') {
+            walked.pop_back();
+        }
+        const int rights = getAccessRights("%s", walked.c_str());
+        if ((rights & kAccessExists) != 0) {
+            const int needed = kAccessWrite | kAccessExecute;
+            return isFolder(walked.c_str()) && (rights & needed) != needed;
+        }
+        const size_t slash = walked.rfind('/');
+        if (slash == std::string::npos || walked == "/") {
+            return false;
+        }
+        walked.erase(slash == 0 ? 1 : slash);
+    }
+    return false;
+}
+
 int64_t getFileSize(const char* path)
 {
     int64_t size = 0;

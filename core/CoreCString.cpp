@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CorePath.h"
 #include "platform/plat_locale.h"
 
 namespace Core {
@@ -49,7 +50,15 @@ uint32_t hashTextNoCase(const char* text)
 
 char* toForwardSlashes(char* path)
 {
-    return replaceCharInText(path, '\\', '/');
+    if (path != nullptr)
+        convertSlashes(kBackslashesToSlashes, path, std::strlen(path));
+    return path;
+}
+
+std::string& toForwardSlashes(std::string& path)
+{
+    convertSlashes(kBackslashesToSlashes, path.data(), path.size());
+    return path;
 }
 
 char* replaceSetWithUnderscore(char* text, const char* set)

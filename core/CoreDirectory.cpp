@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CoreCString.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
 #include "core/CoreSafeFileWriter.h"
@@ -30,11 +31,7 @@ bool printPath(char* out, size_t capacity, const char* format, va_list args)
         out[0] = '\0';
         return false;
     }
-    for (char* c = out; *c != '\0'; ++c) {
-        if (*c == '\\') {
-            *c = '/';
-        }
-    }
+    toForwardSlashes(out);
     return true;
 }
 
@@ -349,6 +346,31 @@ int* queryAccessRights(int* out, const char* format, ...)
         *out = ok ? accessRightsOf(path) : 0;
     }
     return out;
+}
+
+bool isNearestExistingFolderUnwritable(const char* folder)
+{
+    if (folder == nullptr) {
+        return false;
+    }
+    std::string walked = folder;
+    toForwardSlashes(walked);
+    while (!walked.empty()) {
+        if (walked.size() > 1 && walked.back() == '/') {
+            walked.pop_back();
+        }
+        const int rights = getAccessRights("%s", walked.c_str());
+        if ((rights & kAccessExists) != 0) {
+            const int needed = kAccessWrite | kAccessExecute;
+            return isFolder(walked.c_str()) && (rights & needed) != needed;
+        }
+        const size_t slash = walked.rfind('/');
+        if (slash == std::string::npos || walked == "/") {
+            return false;
+        }
+        walked.erase(slash == 0 ? 1 : slash);
+    }
+    return false;
 }
 
 int64_t getFileSize(const char* path)

@@ -52,6 +52,12 @@ constexpr int kAccessExists = 8;
 int getAccessRights(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same, stored in *out (when out is given); returns out.
 int* queryAccessRights(int* out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Walks from folder up its parents to the nearest one that exists: true when that is a folder the caller may not
+// write in (kAccessWrite or kAccessExecute missing), so that nothing can be made at folder; false when it is
+// writable, when it is no folder (a file standing where a folder must go, a failure of another kind), and when
+// nothing along the path exists. folder is a plain path ('\\' read as '/', a final separator ignored); a relative
+// one is walked up to its first component, never to the current folder.
+bool isNearestExistingFolderUnwritable(const char* folder);
 // Size of a file in bytes; 0 when it cannot be examined (or is a folder).
 int64_t getFileSize(const char* path);
 

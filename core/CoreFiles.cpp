@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "core/CoreFastFile.h"
+#include "core/CorePath.h"
 #include "core/CoreSafeFileWriter.h"
 #include "platform/plat_file.h"
 #include "platform/plat_file_below.h"
@@ -99,9 +100,8 @@ void createFolderPath(const char* path)
     }
     char copy[1026];
     size_t n = strnlen(path, 1024);
-    for (size_t i = 0; i < n; ++i) {
-        copy[i] = path[i] == '\\' ? '/' : path[i];
-    }
+    memcpy(copy, path, n);
+    convertSlashes(kBackslashesToSlashes, copy, n);
     if (copy[n - 1] != '/') {
         copy[n++] = '/';
     }

@@ -228,6 +228,17 @@ bool matchesExtensionList(const char* path, const char* list)
     }
 }
 
+void convertSlashes(int mode, char* text, size_t length)
+{
+    const char from = mode == kBackslashesToSlashes ? '\\' : '/';
+    const char to = mode == kBackslashesToSlashes ? '/' : '\\';
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == from) {
+            text[i] = to;
+        }
+    }
+}
+
 char* convertPathSlashes(int mode, const char* path, char* out)
 {
     if (out == nullptr) {
@@ -245,13 +256,10 @@ char* convertPathSlashes(int mode, const char* path, char* out, size_t capacity)
     if (out == nullptr || capacity == 0) {
         return out;
     }
-    char from = mode == 2 ? '\\' : '/';
-    char to = mode == 2 ? '/' : '\\';
-    size_t i = 0;
-    for (; path[i] != '\0' && i + 1 < capacity; ++i) {
-        out[i] = path[i] == from ? to : path[i];
-    }
-    out[i] = '\0';
+    const size_t n = strnlen(path, capacity - 1);
+    memmove(out, path, n);
+    out[n] = '\0';
+    convertSlashes(mode, out, n);
     return out;
 }
 
@@ -263,26 +271,20 @@ const char* convertPathSlashesInString(int mode, std::string* path)
     if (path->size() > 2047) {
         path->resize(2047);
     }
-    char from = mode == 2 ? '\\' : '/';
-    char to = mode == 2 ? '/' : '\\';
-    for (char& c : *path) {
-        if (c == from) {
-            c = to;
-        }
-    }
+    convertSlashes(mode, path->data(), path->size());
     return path->c_str();
 }
 
 void toBackslashes(char* path)
 {
-    if (path == nullptr) {
-        return;
+    if (path != nullptr) {
+        convertSlashes(kSlashesToBackslashes, path, strlen(path));
     }
-    for (; *path != '\0'; ++path) {
-        if (*path == '/') {
-            *path = '\\';
-        }
-    }
+}
+
+void toBackslashes(std::string& path)
+{
+    convertSlashes(kSlashesToBackslashes, path.data(), path.size());
 }
 
 std::string shownPath(const char* path)
@@ -374,10 +376,7 @@ void cleanOutsideName(char* name)
             ++i;
             continue;
         }
-        const unsigned char u = static_cast<unsigned char>(name[i]);
-        const bool control = n == 1 ? (u < 0x20 || u == 0x7F)
-                                    : (n == 2 && u == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
-        if (!control) {
+        if (!isControlCharacter(name + i, n)) {
             memmove(name + length, name + i, n);
             length += n;
         }
@@ -513,11 +512,7 @@ void normalizeFolderPath(std::string& path)
     if (path.empty()) {
         return;
     }
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    convertSlashes(kBackslashesToSlashes, path.data(), path.size());
     for (size_t pos = path.find("//"); pos != std::string::npos; pos = path.find("//")) {
         path.erase(pos, 1);
     }
@@ -532,11 +527,7 @@ void normalizeFolderPath(std::string& path)
     if (path.empty() || path.back() != '/') {
         path += '/';
     }
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
+    toBackslashes(path);
 }
 
 CPathComponents::CPathComponents(const char* path)

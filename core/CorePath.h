@@ -46,6 +46,14 @@ bool matchesExtensionList(const char* path, const char* list);
 
 // ---- Separators -----------------------------------------------------------------------------------------------
 
+// Modes of the separator conversions.
+constexpr int kSlashesToBackslashes = 1;  // every '/' becomes '\\' (so does any mode but 2)
+constexpr int kBackslashesToSlashes = 2;  // every '\\' becomes '/'
+
+// The one conversion of separators behind every helper below and Core::toForwardSlashes: in the length bytes at
+// text, in place, mode 2 turns every '\\' into '/', every other mode every '/' into '\\'.
+void convertSlashes(int mode, char* text, size_t length);
+
 // Copy of path with separators converted: mode 2 turns '\\' into '/', every other mode '/' into '\\'.
 // Without out, the copy goes to a buffer of 2048 bytes (one per thread; longer paths are cut to 2047 bytes).
 // Null for a null path.
@@ -55,6 +63,7 @@ char* convertPathSlashes(int mode, const char* path, char* out, size_t capacity)
 const char* convertPathSlashesInString(int mode, std::string* path);
 // Every '/' becomes '\\' in place; a null path is ignored.
 void toBackslashes(char* path);
+void toBackslashes(std::string& path);
 // The path as the user is shown it (message boxes, the system page, the support file): every '\\' turned into
 // '/' and every run of separators into one ("\\home\\u\\Presets\\\\Cat\\a.fxp" is shown "/home/u/Presets/Cat/a.fxp").
 // Only for showing: stored paths keep the form they have. Empty for a null path.

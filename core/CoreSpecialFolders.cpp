@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/CoreCString.h"
 #include "core/CorePath.h"
 #include "platform/plat_folders.h"
 #include "platform/plat_module.h"
@@ -47,12 +48,8 @@ char* getSpecialFolderPath(char* out, size_t capacity, int type, const char* sub
     if (!folderOfType(type, &folder) || !plat_folder_path(folder, path, sizeof(path))) {
         return out;
     }
+    toForwardSlashes(path);
     size_t length = strlen(path);
-    for (size_t i = 0; i < length; ++i) {
-        if (path[i] == '\\') {
-            path[i] = '/';
-        }
-    }
     bool slash = length > 0 && path[length - 1] == '/';
     size_t subLength = subPath != nullptr ? strlen(subPath) : 0;
     size_t total = length + (slash ? 0 : 1) + subLength;
@@ -76,11 +73,7 @@ std::vector<std::string> getSpecialFolderSearchPath(int type)
         return folders;
     }
     for (std::string path : plat_folder_search_path(folder)) {
-        for (char& c : path) {
-            if (c == '\\') {
-                c = '/';
-            }
-        }
+        toForwardSlashes(path);
         if (path.back() != '/') {
             path += '/';
         }
@@ -105,11 +98,7 @@ bool getModulePath(char* out, size_t capacity)
         out[0] = '\0';
         return false;
     }
-    for (char* c = out; *c != '\0'; ++c) {
-        if (*c == '\\') {
-            *c = '/';
-        }
-    }
+    toForwardSlashes(out);
     return true;
 }
 

@@ -201,6 +201,16 @@ size_t utf8SequenceLength(const char* text, size_t length)
     return count;
 }
 
+bool isControlCharacter(const char* text, size_t length)
+{
+    if (text == nullptr || length == 0)
+        return false;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (length == 1)
+        return lead < 0x20 || lead == 0x7F;
+    return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0;
+}
+
 size_t utf8CutLength(const char* text, size_t length, size_t limit)
 {
     if (text == nullptr || length <= limit)

@@ -35,6 +35,11 @@ size_t wideLength(const char16_t* text);
 // sequence cut short, an overlong form, a surrogate, a code point beyond U+10FFFF).
 size_t utf8SequenceLength(const char* text, size_t length);
 
+// [any thread] True when the length bytes at text, one well-formed UTF-8 character as utf8SequenceLength measures
+// it, are a control character, which a terminal may obey and a name never holds: a C0 control (below U+0020), DEL
+// (U+007F) or a C1 control (U+0080 to U+009F, the bytes C2 80 to C2 9F).
+bool isControlCharacter(const char* text, size_t length);
+
 // [any thread] How many of the length bytes of text to keep when at most limit of them fit: length when it fits,
 // else limit, moved back to the start of a character that would not fit whole (so a cut text never ends in part
 // of a character). Bytes that belong to no character are cut anywhere.

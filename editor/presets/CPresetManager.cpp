@@ -1,5 +1,6 @@
 #include "editor/presets/CPresetManager.h"
 
+#include "core/CoreCString.h"
 #include "core/CoreDirectory.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
@@ -46,14 +47,13 @@ bool containsFxp(const char* text)
 
 std::string withBackslashes(std::string text)
 {
-    std::replace(text.begin(), text.end(), '/', '\\');
+    Core::toBackslashes(text);
     return text;
 }
 
 std::string withSlashes(std::string text)
 {
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
+    return Core::toForwardSlashes(text);
 }
 
 namespace {

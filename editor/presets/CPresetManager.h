@@ -159,6 +159,7 @@ private:
 bool samePresetPath(const std::string& a, const std::string& b);
 // True when text contains ".fxp" in any letter case.
 bool containsFxp(const char* text);
-// text with every '/' turned into '\' (or, with toSlash, every '\' into '/').
+// text with every '/' turned into '\' (withSlashes: every '\' into '/'), as Core::toBackslashes and
+// Core::toForwardSlashes turn them.
 std::string withBackslashes(std::string text);
 std::string withSlashes(std::string text);

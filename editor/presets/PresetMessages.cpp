@@ -1,7 +1,6 @@
 #include "editor/presets/PresetMessages.h"
 
 #include "core/CoreDirectory.h"
-#include "core/CoreFastFile.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
 
@@ -31,21 +30,7 @@ bool inFolderUserMayNotWrite(const char* path, const char* contentRoot)
     const std::string file = shown(path);
     if (file.size() <= root.size() || file.compare(0, root.size(), root) != 0)
         return false;
-    std::string folder = file.substr(0, file.rfind('/') + 1);
-    while (!folder.empty()) {
-        if (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        const int rights = Core::getAccessRights("%s", folder.c_str());
-        if ((rights & Core::kAccessExists) != 0) {
-            const int needed = Core::kAccessWrite | Core::kAccessExecute;
-            return Core::isFolder(folder.c_str()) && (rights & needed) != needed;
-        }
-        const size_t slash = folder.rfind('/');
-        if (slash == std::string::npos || folder == "/")
-            return false;
-        folder.erase(slash == 0 ? 1 : slash);
-    }
-    return false;
+    return Core::isNearestExistingFolderUnwritable(file.substr(0, file.rfind('/') + 1).c_str());
 }
 
 } // namespace

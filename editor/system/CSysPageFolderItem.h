@@ -6,6 +6,7 @@
 // [UI thread]
 #pragma once
 
+#include "core/CorePath.h"
 #include "editor/system/CSysPageItem.h"
 
 class CFrame;
@@ -73,8 +74,8 @@ void CSysPageFolderItem::shortenPath(const char* path, double width, Measure mea
     const size_t dots = sizeof(kDots) - 1;
     const size_t length = strlen(path);
     auto copyMapped = [](char* to, const char* from, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            to[i] = from[i] == '\\' ? '/' : from[i];
+        memcpy(to, from, n);
+        Core::convertSlashes(Core::kBackslashesToSlashes, to, n);
     };
     if (length < capacity) {
         copyMapped(out, path, length);

@@ -1,16 +1,17 @@
 // The content root of the preset browser: remembered per user in the registry, '\'-separated with a final '\'.
 #include "engine/effect/CMBCPlugin.h"
 
+#include "core/CoreCString.h"
 #include "core/CoreDirectory.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
+#include "core/CorePath.h"
 #include "core/CoreSpecialFolders.h"
 #include "engine/effect/IMBCEditor.h"
 #include "engine/effect/PresetFolderChoice.h"
 #include "framework/PresetFolderSetting.h"
 #include "framework/ProductIdentity.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -18,19 +19,14 @@
 
 namespace {
 
-void toBackslashes(std::string& text)
-{
-    std::replace(text.begin(), text.end(), '/', '\\');
-}
-
 // '\' separators and one final '\', whatever separators the text came with.
 std::string normaliseFolder(const char* folder)
 {
     std::string text = folder != nullptr ? folder : "";
-    std::replace(text.begin(), text.end(), '\\', '/');
+    Core::toForwardSlashes(text);
     if (text.empty() || text.back() != '/')
         text += '/';
-    toBackslashes(text);
+    Core::toBackslashes(text);
     return text;
 }
 
@@ -45,13 +41,8 @@ std::string specialFolder(int which)
 // The content root below folder: "dAudio/OXR Compressor/MBC/" after it, '\\'-separated.
 std::string contentRootBelow(const std::string& folder)
 {
-    std::string root = folder;
-    root += "dAudio/";
-    toBackslashes(root);
-    root += "OXR Compressor";
-    toBackslashes(root);
-    root += "/MBC/";
-    toBackslashes(root);
+    std::string root = folder + "dAudio/OXR Compressor/MBC/";
+    Core::toBackslashes(root);
     return root;
 }
 
@@ -87,7 +78,7 @@ bool holdsPresetFile(const std::string& folder, bool withCategories)
 // What the choice of a default knows of the content root at root, '\'- or '/'-separated with a final separator.
 PresetFolderChoice::Facts factsOf(std::string root)
 {
-    std::replace(root.begin(), root.end(), '\\', '/');
+    Core::toForwardSlashes(root);
     PresetFolderChoice::Facts facts;
     if (Core::isFolder(root.c_str()))
         for (const char* sub : {"Presets/", "comps/", "dpc/"})

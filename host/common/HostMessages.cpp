@@ -72,7 +72,7 @@ std::string printable(const std::string& text)
         if (length == 0) {
             escape(c); // a byte that begins no character
             ++i;
-        } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+        } else if (Core::isControlCharacter(text.data() + i, length)) {
             escape(c); // a C1 control (U+0080 to U+009F), which terminals may obey
             escape(static_cast<unsigned char>(text[i + 1]));
             i += 2;

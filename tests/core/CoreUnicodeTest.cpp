@@ -186,6 +186,27 @@ TEST(Utf8Sequences, WellFormedSequencesAndEverythingElse)
     EXPECT_EQ(Core::utf8SequenceLength(nullptr, 3), 0u);
 }
 
+// The control characters are C0, DEL and C1, at their edges; the characters beside them are not.
+TEST(Utf8Sequences, ControlCharactersAreC0DelAndC1)
+{
+    const struct {
+        std::string character;
+        bool control;
+    } cases[] = {
+        {std::string(1, '\0'), true}, {"\x1F", true}, {"\x7F", true},  // C0 and DEL
+        {" ", false}, {"~", false},                                 // beside them
+        {"\xC2\x80", true}, {"\xC2\x9B", true}, {"\xC2\x9F", true},  // C1
+        {"\xC2\xA0", false}, {"\xC3\x80", false}, {"\xE2\x80\x8B", false}, {"\xF0\x9F\x8E\xB5", false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Core::utf8SequenceLength(c.character.data(), c.character.size()), c.character.size());
+        EXPECT_EQ(Core::isControlCharacter(c.character.data(), c.character.size()), c.control)
+            << static_cast<int>(static_cast<unsigned char>(c.character[0]));
+    }
+    EXPECT_FALSE(Core::isControlCharacter(nullptr, 1));
+    EXPECT_FALSE(Core::isControlCharacter("\x01", 0));
+}
+
 // A cut never ends inside a character: one that does not fit whole is left out; stray bytes are cut anywhere.
 TEST(Utf8Sequences, CutsKeepWholeCharacters)
 {

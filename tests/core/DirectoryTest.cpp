@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "core/CoreFolderListing.h"
 #include "platform/plat_process.h"
 #include "support/TempFolder.h"
+#include "tests/support/UnprivilegedUser.h"
 
 using TestSupport::readBytes;
 using TestSupport::writeBytes;
@@ -161,6 +163,46 @@ TEST_F(Directory, Queries)
         EXPECT_EQ(Core::getAccessRights("%s", path.c_str()), Core::kAccessExists | Core::kAccessRead);
         EXPECT_EQ(Core::checkAccess("%s", 2, path.c_str()), -1);
     }
+}
+
+// The walk to the nearest folder that exists, as a user who is not root sees it (root may write anywhere): a
+// read-only folder, and a path below it that is not there yet, cannot be written into; a writable folder and a path
+// below it can; a file standing where a folder must go is no unwritable folder, nor is a relative path of which
+// nothing exists (the current folder, here a read-only one, is never asked).
+TEST_F(Directory, NearestExistingFolderUnwritable)
+{
+    ASSERT_EQ(chmod(temp.path().c_str(), 0755), 0);
+    const std::string open = temp.file("open");
+    const std::string shut = temp.file("shut");
+    ASSERT_TRUE(Core::createDirectoryChain(open.c_str()));
+    ASSERT_TRUE(Core::createDirectoryChain(shut.c_str()));
+    writeBytes(open + "/file", pattern(4));
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shut.c_str(), 0555), 0);
+    std::string backslashed = shut + "/a/b/";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    const struct {
+        std::string folder;
+        bool unwritable;
+    } cases[] = {
+        {open, false}, {open + "/", false}, {open + "/a/b/", false},
+        {shut, true}, {shut + "/", true}, {shut + "/a/b", true}, {backslashed, true},
+        {open + "/file", false}, {open + "/file/a", false},
+        {"norix-missing/a/b", false},
+    };
+    const std::string seen = TestSupport::runAsUnprivilegedUser([&] {
+        std::string answers;
+        if (chdir(shut.c_str()) != 0)
+            return answers;
+        for (const auto& c : cases)
+            answers += Core::isNearestExistingFolderUnwritable(c.folder.c_str()) ? '1' : '0';
+        return answers;
+    });
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i] == '1', cases[i].unwritable) << cases[i].folder;
+    EXPECT_FALSE(Core::isNearestExistingFolderUnwritable(nullptr));
+    EXPECT_FALSE(Core::isNearestExistingFolderUnwritable(""));
 }
 
 TEST_F(Directory, CopyWithProgressAndStop)

@@ -2,6 +2,7 @@
 
 #include "host/CommandLine.h"
 
+#include "core/CoreCString.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/CAudioFileReader.h"
@@ -20,7 +21,6 @@
 #include "host/render/LatencyProbe.h"
 #include "host/render/Report.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -231,7 +231,7 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     if (options.listPresets) {
         std::string folder = CMBCPlugin::findPresetFolder();
-        std::replace(folder.begin(), folder.end(), '\\', '/');
+        Core::toForwardSlashes(folder);
         printFactoryPresets(out, folder);
         return kExitOk;
     }

@@ -20,6 +20,7 @@
 #include "host/render/CRenderer.h"
 #include "host/render/LatencyProbe.h"
 #include "host/render/Report.h"
+#include "platform/plat_file.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -145,7 +146,7 @@ public:
         // Written as the output is, as much as each write takes: a write that the file size limit cuts short is
         // followed by one that fails saying why ("File too large").
         errno = 0;
-        const bool written = writeAll(fd, bytes.data(), bytes.size());
+        const bool written = plat_fd_write_all(fd, bytes.data(), bytes.size());
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             const int code = !written ? (writeError != 0 ? writeError : ENOSPC) : errno;
@@ -184,7 +185,7 @@ private:
             return false;
         errno = 0;
         memory_ = ::memfd_create("oxr-render preset", MFD_CLOEXEC);
-        if (memory_ < 0 || !writeAll(memory_, bytes.data(), bytes.size())) {
+        if (memory_ < 0 || !plat_fd_write_all(memory_, bytes.data(), bytes.size())) {
             error = Messages::cannotRead("preset", name_, errno);
             return false;
         }

@@ -116,6 +116,31 @@ uint64_t plat_file_write(PlatFile* file, const void* data, uint64_t count)
     return done;
 }
 
+bool plat_fd_write_all(int fd, const void* data, uint64_t size)
+{
+    if (data == nullptr && size > 0) {
+        errno = EFAULT;
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    uint64_t done = 0;
+    while (done < size) {
+        uint64_t chunk = size - done;
+        if (chunk > (1u << 30)) {
+            chunk = 1u << 30;
+        }
+        const ssize_t n = write(fd, bytes + done, static_cast<size_t>(chunk));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
 bool plat_file_seek(PlatFile* file, int64_t offset, int origin, uint64_t* position)
 {
     if (file == nullptr) {

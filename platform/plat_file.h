@@ -29,6 +29,10 @@ PlatFile* plat_file_open(const char* path, PlatFileMode mode);
 uint64_t plat_file_read(PlatFile* file, void* buffer, uint64_t count);
 // Bytes written. Retries partial writes; a result below count means the write failed (disk full, size limit).
 uint64_t plat_file_write(PlatFile* file, const void* data, uint64_t count);
+// Writes all of size bytes to the descriptor fd, as much as each write takes (a pipe's share, or what the file size
+// limit leaves), retrying interrupted writes. False when a write fails or takes nothing, with errno as that write
+// left it (EFBIG past the file size limit, ENOSPC, EPIPE; unchanged when a write took nothing without an error).
+bool plat_fd_write_all(int fd, const void* data, uint64_t size);
 // Moves the position; origin 0 = start, 1 = current, 2 = end. False on failure. *position (optional) = new one.
 bool plat_file_seek(PlatFile* file, int64_t offset, int origin, uint64_t* position);
 // The file's size in bytes, or -1.

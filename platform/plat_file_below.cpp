@@ -95,24 +95,6 @@ PlatWriteBelowResult openFolderIn(int folder, const char* name, int* opened)
     return kPlatWriteBelowDone;
 }
 
-bool writeAll(int fd, const void* data, uint64_t size)
-{
-    const char* bytes = static_cast<const char*>(data);
-    uint64_t done = 0;
-    while (done < size) {
-        uint64_t chunk = size - done;
-        if (chunk > (1u << 30))
-            chunk = 1u << 30;
-        const ssize_t n = write(fd, bytes + done, static_cast<size_t>(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 // A new temporary file in folder, its name in name (capacity bytes); -1 when none could be made.
 int createTempIn(int folder, char* name, size_t capacity)
 {
@@ -178,7 +160,7 @@ PlatWriteBelowResult plat_file_write_below(const char* root, const char* relativ
     const int fd = createTempIn(folder.get(), tempName, sizeof(tempName));
     if (fd < 0)
         return kPlatWriteBelowFailed;
-    bool ok = writeAll(fd, data, size) && fsync(fd) == 0;
+    bool ok = plat_fd_write_all(fd, data, size) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     // The rename replaces whatever stands at the name (a link, or one put there meanwhile, included), never
     // writing through it.

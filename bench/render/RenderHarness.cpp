@@ -12,6 +12,7 @@
 //
 // The program measured is the oxr-render built beside this harness unless --program names another.
 #include "host/audio/DemoSignal.h"
+#include "platform/plat_file.h"
 #include "support/process/RenderProcess.h"
 
 #include <sndfile.h>
@@ -72,11 +73,11 @@ bool writeDemo(int fd, uint32_t rate, uint64_t frames)
         for (int c = 0; c < 2; ++c)
             samples[2 * i + c] = static_cast<int16_t>(std::lround(std::clamp(demo.channels[c][i], -1.0f, 1.0f) * 32767.0f));
     const std::vector<unsigned char> header = wavHeader(rate, frames);
-    if (!HostTests::writeAll(fd, header.data(), header.size()))
+    if (!plat_fd_write_all(fd, header.data(), header.size()))
         return false;
     for (uint64_t done = 0; done < frames;) {
         const uint64_t n = std::min<uint64_t>(demo.frames(), frames - done);
-        if (!HostTests::writeAll(fd, samples.data(), n * 4))
+        if (!plat_fd_write_all(fd, samples.data(), n * 4))
             return false;
         done += n;
     }

@@ -126,20 +126,6 @@ std::string folderOf(const std::string& path)
 
 } // namespace
 
-bool writeAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A virtual file for libsndfile over a descriptor that cannot seek. Rehearsing, it keeps the header libsndfile
 // writes and counts the audio; streaming, it sends the rehearsed header once, then the audio as it comes, and
 // keeps what libsndfile writes over the header to compare at the end.
@@ -187,11 +173,11 @@ struct CWavFileWriter::Stream {
             if (s.position != static_cast<int64_t>(s.header.size()) + s.audioSent)
                 return s.fail(ESPIPE); // the audio must come in order
             if (!s.headerSent) {
-                if (!writeAll(s.fd, s.header.data(), s.header.size()))
+                if (!plat_fd_write_all(s.fd, s.header.data(), s.header.size()))
                     return s.fail(errno);
                 s.headerSent = true;
             }
-            if (!writeAll(s.fd, bytes, static_cast<size_t>(count)))
+            if (!plat_fd_write_all(s.fd, bytes, static_cast<size_t>(count)))
                 return s.fail(errno);
             s.audioSent += count;
         }
@@ -452,7 +438,7 @@ bool CWavFileWriter::commit(std::string& error)
         std::vector<uint8_t> final = stream_->shadow;
         completeHeader(final);
         if (!stream_->headerSent) {
-            if (!writeAll(stream_->fd, stream_->header.data(), stream_->header.size()))
+            if (!plat_fd_write_all(stream_->fd, stream_->header.data(), stream_->header.size()))
                 return fail(std::strerror(errno), error);
             stream_->headerSent = true;
         }

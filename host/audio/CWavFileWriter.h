@@ -131,10 +131,6 @@ bool mayReplace(const struct stat& folder, const struct stat& file, uid_t user);
 // whoever planted the name may rewrite.
 bool handsOnOwnership(const struct stat& folder, const struct stat& file, uid_t user);
 
-// [any thread] Writes all of data to fd, as much as each write takes (a pipe's share, or what the file size limit
-// leaves: the write after it fails with EFBIG); false with errno set at the write that fails.
-bool writeAll(int fd, const uint8_t* data, size_t size);
-
 // [any thread] Why the output cannot be renamed into folder (with folderAttributes, plat_path_attributes' flags)
 // over what stands there (a file with fileAttributes, when fileExists): the reason for Messages::cannotWrite, or empty when nothing stops it.
 std::string renameRefusal(const std::string& folder, unsigned folderAttributes, bool fileExists,

@@ -43,7 +43,4 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
 // The oxr-render this build made.
 std::string renderProgram();
 
-// Writes all of size bytes to fd; false when the reader went away.
-bool writeAll(int fd, const void* data, size_t size);
-
 } // namespace HostTests

@@ -11,6 +11,7 @@
 #include "host/audio/CAudioFileReader.h"
 #include "host/audio/Levels.h"
 #include "host/effects/EffectLoader.h"
+#include "platform/plat_file.h"
 #include "support/RegistryTestSandbox.h"
 #include "support/TempFolder.h"
 #include "support/process/RenderProcess.h"
@@ -95,7 +96,7 @@ bool writeNoise(int fd, uint64_t frames)
             state = state * 1664525u + 1013904223u;
             block[i] = static_cast<int16_t>(static_cast<int32_t>(state >> 16) / 4 - 8192);
         }
-        if (!HostTests::writeAll(fd, block.data(), n * 4))
+        if (!plat_fd_write_all(fd, block.data(), n * 4))
             return false;
         done += n;
     }
@@ -108,7 +109,7 @@ ProcessResult renderStream(uint64_t frames, std::string* header = nullptr)
     ProcessOptions options;
     options.feed = [frames](int fd) {
         const std::vector<unsigned char> bytes = wavStreamHeader(48000, frames);
-        if (HostTests::writeAll(fd, bytes.data(), bytes.size()))
+        if (plat_fd_write_all(fd, bytes.data(), bytes.size()))
             writeNoise(fd, frames);
     };
     options.consume = [header](const char* data, size_t size) {
@@ -173,7 +174,7 @@ std::string writeNoiseFile(const TempFolder& folder, const std::string& name, si
 ProcessOptions feeding(const std::vector<unsigned char>& bytes)
 {
     ProcessOptions options;
-    options.feed = [bytes](int fd) { HostTests::writeAll(fd, bytes.data(), bytes.size()); };
+    options.feed = [bytes](int fd) { plat_fd_write_all(fd, bytes.data(), bytes.size()); };
     return options;
 }
 
@@ -648,7 +649,7 @@ TEST(RenderProgram, AStoppedRenderLeavesNothingBehind)
             std::vector<unsigned char> stream = wavStreamHeader(44100, 0, 0xFFFFFFFF);
             stream.resize(stream.size() + 5000 * 4, 0x11);
             // The preset's copy is made before the output's file, which is made before the audio is read.
-            if (HostTests::writeAll(fd, stream.data(), stream.size()) &&
+            if (plat_fd_write_all(fd, stream.data(), stream.size()) &&
                 waitUntil([&] { return namesIn(folder.path(), "out.wav.partial-").size() == 1; }) &&
                 namesIn(temp, "oxr-render-preset-").size() == 1)
                 sent = ::kill(pid, c.signal) == 0;
@@ -1106,7 +1107,7 @@ TEST(RenderProgram, LoadsAPresetFromAPipe)
                     continue;
                 }
                 if (!given)
-                    HostTests::writeAll(fd, bytes.data(), bytes.size());
+                    plat_fd_write_all(fd, bytes.data(), bytes.size());
                 given = true;
                 ::close(fd);
             }

@@ -1,6 +1,7 @@
 #include "host/HostApp.h"
 
 #include "host/CommandLine.h"
+#include "host/FileIdentity.h"
 
 #include "core/CoreCString.h"
 #include "engine/effect/CMBCPlugin.h"
@@ -41,43 +42,6 @@ int fail(std::ostream& err, const std::string& message, int status)
     // error that repeats a path) too, here.
     err << "oxr-render: error: " << Messages::printable(message) << "\n";
     return status;
-}
-
-// A file as the system tells it apart from every other: its device and inode, whatever its spelling ("./in.wav",
-// a symbolic or a hard link) and whether it is reached by name or through a standard stream.
-struct FileIdentity {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
-FileIdentity identityOf(const struct stat& status)
-{
-    return {true, status.st_dev, status.st_ino};
-}
-
-// The file path names; not known when there is none.
-FileIdentity fileAt(const std::string& path)
-{
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0)
-        return {};
-    return identityOf(status);
-}
-
-// The file a standard stream reads or writes (oxr-render - < in.wav, -o - >> in.wav). Only a file's contents can
-// be overwritten or read back: a terminal, a pipe, a socket or /dev/null that both streams share is left alone.
-FileIdentity fileOn(int fd)
-{
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return {};
-    return identityOf(status);
-}
-
-bool sameFile(const FileIdentity& a, const FileIdentity& b)
-{
-    return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
 // The preset to load: a file, or a factory preset by name, which the effect's loaders read from a temporary copy

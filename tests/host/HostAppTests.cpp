@@ -1,4 +1,5 @@
 #include "host/HostApp.h"
+#include "host/FileIdentity.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/DemoSignal.h"
 #include "support/TempFolder.h"
@@ -230,6 +231,35 @@ TEST(HostApp, NeverWritesOverAFileItReads)
     EXPECT_EQ(TestSupport::readBytes(in), original);
     EXPECT_EQ(TestSupport::readBytes(preset), presetBytes);
     EXPECT_EQ(folder.entryCount(), entries);
+}
+
+// A file is its device and its inode together: inode numbers repeat from one file system to another (a file in
+// /tmp and one in /dev/shm may have the same), so two that share only one of them are two files, and so is a
+// file not known (no name, or a stream on no file) beside any other.
+TEST(HostApp, AFileIsItsDeviceAndInodeTogether)
+{
+    const auto identity = [](dev_t device, ino_t inode) {
+        struct stat status {};
+        status.st_dev = device;
+        status.st_ino = inode;
+        return Host::identityOf(status);
+    };
+    const Host::FileIdentity file = identity(0x801, 4242);
+    const struct {
+        const char* name;
+        Host::FileIdentity other;
+        bool same;
+    } cases[] = {
+        {"the same device and inode", identity(0x801, 4242), true},
+        {"the same inode on another device", identity(0x2a, 4242), false},
+        {"another inode on the same device", identity(0x801, 4243), false},
+        {"a file not known", Host::FileIdentity{false, 0x801, 4242}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Host::sameFile(file, c.other), c.same) << c.name;
+        EXPECT_EQ(Host::sameFile(c.other, file), c.same) << c.name;
+    }
+    EXPECT_FALSE(Host::sameFile(Host::FileIdentity(), Host::FileIdentity()));
 }
 
 TEST(HostApp, ATruncatedInputIsAnErrorWithBothLengths)

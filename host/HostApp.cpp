@@ -212,26 +212,36 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return fail(err, Messages::stdinNeedsOutput(), kExitUsage);
         if (!toStandardOutput && !isWavPath(outputPath))
             return fail(err, Messages::outputNotWav(outputPath), kExitUsage);
-        // What the render writes (the output file, and standard output: the WAV file for "-o -", else the report)
-        // against what it reads (the input, by name or on standard input for "-", and the preset), whichever way
-        // each is reached.
+        // What the render writes (the output file, and standard output: the WAV file for "-o -", else the report;
+        // with "-o -", standard error too, where the report then goes) against what it reads (the input, by name or
+        // on standard input for "-", and the preset), whichever way each is reached.
+        enum class Written { File, StandardOutput, StandardError };
         struct Side {
             FileIdentity file;
             std::string name;
-            bool standard; // a standard stream
+            Written kind;
         };
-        const Side written[] = {{toStandardOutput ? FileIdentity() : fileAt(outputPath), outputPath, false},
-                                {fileOn(console.output), "", true}};
-        const Side read[] = {
-            {fromStandardInput ? fileOn(console.input) : fileAt(options.input), options.input, fromStandardInput},
-            {options.preset == CAudioFileReader::kStandardInput ? FileIdentity() : fileAt(options.preset),
-             options.preset, false}};
-        for (const Side& output : written)
-            for (const Side& source : read)
-                if (sameFile(output.file, source.file))
-                    return fail(err,
-                                Messages::outputIsInput(output.name, source.name, output.standard, source.standard),
-                                kExitUsage);
+        // Standard error first: whatever else matches, a message there would land in the file it is about.
+        const Side written[] = {
+            {toStandardOutput ? fileOn(console.error) : FileIdentity(), "", Written::StandardError},
+            {toStandardOutput ? FileIdentity() : fileAt(outputPath), outputPath, Written::File},
+            {fileOn(console.output), "", Written::StandardOutput}};
+        const FileIdentity input = fromStandardInput ? fileOn(console.input) : fileAt(options.input);
+        const FileIdentity presetFile =
+            options.preset == CAudioFileReader::kStandardInput ? FileIdentity() : fileAt(options.preset);
+        for (const Side& output : written) {
+            const bool toInput = sameFile(output.file, input);
+            if (!toInput && !sameFile(output.file, presetFile))
+                continue;
+            // Refused by the exit status alone: the message would be written into the very file it protects.
+            if (output.kind == Written::StandardError)
+                return kExitUsage;
+            const bool standard = output.kind == Written::StandardOutput;
+            return fail(err,
+                        toInput ? Messages::outputIsInput(output.name, options.input, standard, fromStandardInput)
+                                : Messages::outputIsPreset(output.name, options.preset, standard),
+                        kExitUsage);
+        }
         if (!checkOutputPath(outputPath, error, console.output))
             return fail(err, error, kExitFailure);
     }

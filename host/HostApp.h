@@ -24,6 +24,7 @@ enum ExitStatus : int {
 struct HostConsole {
     int input = 0;         // what "-" as the input reads
     int output = 1;        // what "-o -" writes
+    int error = 2;         // what err writes to: the report for "-o -", and every message
     bool progress = false; // err is a terminal: show the render's progress on it
 };
 

@@ -95,7 +95,7 @@ std::string usage()
            "measured. INPUT \"-\" is standard input, which takes WAV, AIFF, AU, Ogg and MP3 (other formats need a\n"
            "seekable file). The output is a stereo WAV file at the input's rate, aligned with the input (the\n"
            "effect's latency is compensated), written block by block. An output that is the input or the\n"
-           "preset, by name or through standard input or output, is refused: they are never overwritten. On a\n"
+           "preset, by name or through a standard stream, is refused: they are never overwritten. On a\n"
            "terminal, standard error shows the progress.\n"
            "\n"
            "options:\n"
@@ -197,6 +197,13 @@ std::string outputIsInput(const std::string& output, const std::string& input, b
            " (nothing was read or written)";
 }
 
+std::string outputIsPreset(const std::string& output, const std::string& preset, bool outputIsStandard)
+{
+    return (outputIsStandard ? std::string("standard output") : "output file " + quoted(output)) + " is the preset " +
+           quoted(preset) + (outputIsStandard ? "; send it to another file" : "; choose another output name") +
+           " (nothing was read or written)";
+}
+
 std::string badAssignment(const std::string& text)
 {
     return "setting " + quoted(text) + " is not of the form KEY=VALUE";
@@ -292,8 +299,9 @@ std::string cannotRead(const char* what, const std::string& path, int error)
 
 std::string presetTooLarge(const std::string& path, size_t limit)
 {
-    return "preset " + quoted(path) + " is larger than " + std::to_string(limit >> 20) +
-           " MiB, more than any program file holds: it was not read";
+    // A pipe has given that much before it is refused; a file that says its size, nothing.
+    return "preset " + quoted(path) + " was refused as larger than any program file: more than " +
+           std::to_string(limit >> 20) + " MiB";
 }
 
 std::string notAPreset(const std::string& path, int32_t uniqueId)

@@ -28,10 +28,12 @@ std::string extraInput(const std::string& text);
 std::string unknownFormat(const std::string& text);
 std::string badSampleFormat(const std::string& text);
 std::string pluginWithInProcess();
-// The output file (or standard output, when outputIsStandard) is a file the render reads: the input file or the
-// preset (or the file on standard input, when inputIsStandard).
+// The output file (or standard output, when outputIsStandard) is the input file (the file on standard input, when
+// inputIsStandard).
 std::string outputIsInput(const std::string& output, const std::string& input, bool outputIsStandard = false,
                           bool inputIsStandard = false);
+// The output file (or standard output, when outputIsStandard) is the preset file the render loads.
+std::string outputIsPreset(const std::string& output, const std::string& preset, bool outputIsStandard = false);
 
 // Parameters.
 std::string badAssignment(const std::string& text);

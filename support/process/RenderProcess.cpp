@@ -95,7 +95,7 @@ ProcessResult runProgram(const std::string& program, const std::vector<std::stri
         }
         ::dup2(options.standardInput >= 0 ? options.standardInput : input[0], 0);
         ::dup2(options.standardOutput >= 0 ? options.standardOutput : output[1], 1);
-        ::dup2(error[1], 2);
+        ::dup2(options.standardError >= 0 ? options.standardError : error[1], 2);
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

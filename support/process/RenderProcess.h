@@ -3,7 +3,8 @@
 // with this process's working folder, umask and limits unless given others: standard input fed from a
 // function (which may also signal the process), standard output kept or handed to a function as it comes,
 // either of them a descriptor of the caller's instead (a file opened as a shell's "<", ">>" or "1<>" opens it),
-// standard error kept (on a pseudo-terminal when asked), and the process's peak resident memory.
+// standard error kept (on a pseudo-terminal when asked) or a descriptor of the caller's too ("2>>", "2<>"), and the
+// process's peak resident memory.
 #pragma once
 
 #include <cstddef>
@@ -27,12 +28,13 @@ struct ProcessOptions {
     std::string workingFolder;                        // the folder the program starts in; empty: this one's
     int standardInput = -1;                           // a descriptor in place of the fed pipe; -1: the pipe
     int standardOutput = -1;                          // a descriptor in place of the kept pipe; -1: the pipe
+    int standardError = -1;                           // a descriptor in place of the kept pipe (or terminal)
 };
 
 struct ProcessResult {
     int status = -1;        // exit status; 128 + the signal when a signal ended it
     std::string out;        // standard output (unless consumed)
-    std::string err;        // standard error (what the terminal received, with a terminal)
+    std::string err;        // standard error (what the terminal received, with a terminal; none on a descriptor)
     uint64_t outBytes = 0;  // bytes on standard output
     long peakResidentKb = 0;
 };

@@ -225,7 +225,10 @@ TEST(HostApp, NeverWritesOverAFileItReads)
             return HostTests::makeTestEffect();
         });
         EXPECT_EQ(result.status, Host::kExitUsage) << args.back();
-        EXPECT_NE(result.err.find("is the input file"), std::string::npos) << result.err;
+        const bool onPreset = args[1] == "-p";
+        EXPECT_NE(result.err.find(onPreset ? "is the preset \"" + preset + "\"" : std::string("is the input file \"")),
+                  std::string::npos)
+            << result.err;
         EXPECT_EQ(loads, 0); // refused before anything is loaded or read
     }
     EXPECT_EQ(TestSupport::readBytes(in), original);

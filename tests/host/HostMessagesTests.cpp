@@ -43,7 +43,8 @@ TEST(HostMessages, QuoteNamesPrintable)
          {Host::Messages::cannotOpen("audio file", name, 2), Host::Messages::cannotWrite(name, "reason"),
           Host::Messages::nonFiniteAudio(name), Host::Messages::unknownPreset(name), Host::Messages::extraInput(name),
           Host::Messages::cannotCopyPreset(name, "/tmp/\x07", true, 2), Host::Messages::outputIsInput("-", name, true),
-          Host::Messages::outputIsInput(name, "-", false, true)}) {
+          Host::Messages::outputIsInput(name, "-", false, true), Host::Messages::outputIsPreset("-", name, true),
+          Host::Messages::presetTooLarge(name, size_t(64) << 20)}) {
         EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
         EXPECT_EQ(message.find('\x07'), std::string::npos) << message;
         EXPECT_NE(message.find("\"in\\e[2J.wav\""), std::string::npos) << message;

@@ -90,7 +90,7 @@ TEST(PresetFile, AFileNotReadWholeIsRefusedWithItsReason)
         std::string path;
         const char* message;
     } cases[] = {
-        {huge, "is larger than 64 MiB"},
+        {huge, "was refused as larger than any program file: more than 64 MiB"},
         {folderPath, "cannot read preset"},
         {folder.file("missing.fxp"), "No such file or directory"},
     };

@@ -357,8 +357,10 @@ TEST(RenderProgram, ReadsPipesAndWritesStandardOutput)
 // What a render writes never lands in a file it reads, whichever way each is reached: standard input read from the
 // output file, or standard output (the WAV file for "-o -", else the report) appending to or overwriting the input
 // or the preset (oxr-render - -o x.wav < x.wav, x.wav -o - >> x.wav, x.wav -o - 1<> x.wav) is refused as the same
-// file by name is, before anything is read or written: the files stay as they were. Standard streams on other files,
-// or on what is no file (/dev/null for both), serve as before.
+// file by name is, before anything is read or written: the files stay as they were. With "-o -" the report goes to
+// standard error, which is held to the same (x.wav -o - 2>> x.wav, 2<> onto the preset); the refusal says nothing
+// there, since its message would land in the file, and its exit status tells it. Standard streams on other files,
+// on a terminal, or on what is no file (/dev/null for both), serve as before.
 TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
 {
     TempFolder folder;
@@ -369,12 +371,15 @@ TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
     const std::vector<unsigned char> presetBytes = TestSupport::readBytes(preset);
     const int append = O_WRONLY | O_APPEND;
     const std::string toInput = "standard output is the input file \"" + input + "\"; send it to another file";
+    const std::vector<std::string> withPreset = {input, "-o", "-", "-p", preset};
     const struct {
         std::vector<std::string> args;
         std::string in;  // the file on standard input; empty: the pipe
         std::string out; // the file on standard output; empty: the pipe
         int outFlags;
-        std::string message;
+        std::string message; // empty: none, standard error being on the file
+        std::string err = ""; // the file on standard error; empty: the pipe
+        int errFlags = 0;
     } cases[] = {
         {{"-", "-o", input}, input, "", 0,
          "output file \"" + input + "\" is the input file on standard input; choose another output name"},
@@ -382,25 +387,35 @@ TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
         {{input, "-o", "-"}, "", input, O_RDWR, toInput},
         {{"-", "-o", "-"}, input, input, append,
          "standard output is the input file on standard input; send it to another file"},
-        {{input, "-o", "-", "-p", preset}, "", preset, append,
-         "standard output is the input file \"" + preset + "\"; send it to another file"},
+        {withPreset, "", preset, append, "standard output is the preset \"" + preset + "\"; send it to another file"},
         {{input, "-o", folder.file("out.wav")}, "", input, append, toInput}, // the report
+        {{input, "-o", "-"}, "", "", 0, "", input, append},
+        {{input, "-o", "-"}, "", "", 0, "", input, O_RDWR},
+        {{"-", "-o", "-"}, input, "", 0, "", input, append},
+        {withPreset, "", "", 0, "", preset, append},
+        {withPreset, "", "", 0, "", preset, O_RDWR},
+        {withPreset, "", input, append, "", preset, append}, // standard output's match unsaid too
     };
     const size_t entries = folder.entryCount();
     for (const auto& c : cases) {
+        const std::string name = c.message.empty() ? "standard error on " + c.err : c.message;
         const OpenFile in(c.in, O_RDONLY);
         const OpenFile out(c.out, c.outFlags);
+        const OpenFile errors(c.err, c.errFlags);
         ProcessOptions options;
         options.standardInput = in.fd();
         options.standardOutput = out.fd();
+        options.standardError = errors.fd();
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--format", "inproc"});
         const ProcessResult result = runProgram(renderProgram(), args, options);
-        EXPECT_EQ(result.status, 2) << c.message;
-        EXPECT_EQ(result.err, "oxr-render: error: " + c.message + " (nothing was read or written)\n");
-        EXPECT_TRUE(TestSupport::readBytes(input) == inputBytes) << c.message;
-        EXPECT_TRUE(TestSupport::readBytes(preset) == presetBytes) << c.message;
-        EXPECT_EQ(folder.entryCount(), entries) << c.message;
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.err,
+                  c.message.empty() ? "" : "oxr-render: error: " + c.message + " (nothing was read or written)\n");
+        EXPECT_EQ(result.outBytes, 0u) << name;
+        EXPECT_TRUE(TestSupport::readBytes(input) == inputBytes) << name;
+        EXPECT_TRUE(TestSupport::readBytes(preset) == presetBytes) << name;
+        EXPECT_EQ(folder.entryCount(), entries) << name;
     }
 
     ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("ref.wav"), "--format", "inproc"}).status, 0);
@@ -415,13 +430,35 @@ TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
         EXPECT_TRUE(TestSupport::readBytes(folder.file("stdin.wav")) == reference);
     }
     {
+        // The WAV file and the report each appended to a file of its own (-o - >> appended.wav 2>> report.txt).
         TestSupport::writeBytes(folder.file("appended.wav"), {});
+        TestSupport::writeBytes(folder.file("report.txt"), {'>', '\n'});
         const OpenFile out(folder.file("appended.wav"), append);
+        const OpenFile errors(folder.file("report.txt"), append);
         ProcessOptions options;
         options.standardOutput = out.fd();
-        const ProcessResult toFile = runProgram(renderProgram(), {input, "-o", "-", "--format", "inproc"}, options);
-        ASSERT_EQ(toFile.status, 0) << toFile.err;
-        EXPECT_TRUE(TestSupport::readBytes(folder.file("appended.wav")) == reference);
+        options.standardError = errors.fd();
+        const ProcessResult toFile =
+            runProgram(renderProgram(), {input, "-o", "-", "-p", preset, "--format", "inproc"}, options);
+        ASSERT_EQ(toFile.status, 0);
+        EXPECT_EQ(runProgram(renderProgram(),
+                             {input, "-o", folder.file("glued.wav"), "-p", preset, "--format", "inproc"})
+                      .status,
+                  0);
+        EXPECT_TRUE(TestSupport::readBytes(folder.file("appended.wav")) ==
+                    TestSupport::readBytes(folder.file("glued.wav")));
+        const std::vector<unsigned char> report = TestSupport::readBytes(folder.file("report.txt"));
+        EXPECT_NE(std::string(report.begin(), report.end()).find(">\nrendered \"" + input), std::string::npos);
+    }
+    {
+        // Standard error on a terminal.
+        ProcessOptions options;
+        options.terminal = true;
+        const ProcessResult toTerminal =
+            runProgram(renderProgram(), {input, "-o", "-", "--format", "inproc"}, options);
+        ASSERT_EQ(toTerminal.status, 0) << toTerminal.err;
+        EXPECT_TRUE(std::vector<unsigned char>(toTerminal.out.begin(), toTerminal.out.end()) == reference);
+        EXPECT_NE(toTerminal.err.find("rendered \"" + input), std::string::npos) << toTerminal.err;
     }
     const OpenFile null("/dev/null", O_RDWR);
     ProcessOptions options;
@@ -1115,6 +1152,29 @@ TEST(RenderProgram, LoadsAPresetFromAPipe)
         EXPECT_TRUE(render("fifo.wav", fifo, writer) == byFile) << c.preset;
         std::remove(fifo.c_str());
     }
+}
+
+// A preset pipe that does not end is read up to the largest file a preset may be, then refused as larger than any
+// program file: nothing is rendered or written.
+TEST(RenderProgram, RefusesAnEndlessPresetPipe)
+{
+    TempFolder folder;
+    const std::string input = writeNoiseFile(folder, "in.wav", 4000);
+    const size_t entries = folder.entryCount();
+    uint64_t given = 0;
+    ProcessOptions options;
+    options.feed = [&given](int fd) {
+        const std::vector<unsigned char> block(size_t(1) << 20, 0x5a);
+        while (plat_fd_write_all(fd, block.data(), block.size()))
+            given += block.size();
+    };
+    const ProcessResult result = runProgram(
+        renderProgram(), {input, "-o", folder.file("out.wav"), "-p", "/dev/stdin", "--format", "inproc"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "oxr-render: error: preset \"/dev/stdin\" was refused as larger than any program file: "
+                          "more than 64 MiB\n");
+    EXPECT_GE(given, uint64_t(64) << 20);
+    EXPECT_EQ(folder.entryCount(), entries);
 }
 
 // The report names the preset it loaded, with its kind: a factory preset by its full name, or a file by its path,

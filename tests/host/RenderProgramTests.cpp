@@ -416,6 +416,9 @@ TEST(RenderProgram, RefusesAStandardStreamOnAFileItReads)
         EXPECT_TRUE(TestSupport::readBytes(input) == inputBytes) << name;
         EXPECT_TRUE(TestSupport::readBytes(preset) == presetBytes) << name;
         EXPECT_EQ(folder.entryCount(), entries) << name;
+        // The next case on the files as they were, whatever this one did.
+        TestSupport::writeBytes(input, inputBytes);
+        TestSupport::writeBytes(preset, presetBytes);
     }
 
     ASSERT_EQ(runProgram(renderProgram(), {input, "-o", folder.file("ref.wav"), "--format", "inproc"}).status, 0);

@@ -226,11 +226,11 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             {toStandardOutput ? fileOn(console.error) : FileIdentity(), "", Written::StandardError},
             {toStandardOutput ? FileIdentity() : fileAt(outputPath), outputPath, Written::File},
             {fileOn(console.output), "", Written::StandardOutput}};
-        const FileIdentity input = fromStandardInput ? fileOn(console.input) : fileAt(options.input);
+        const FileIdentity inputFile = fromStandardInput ? fileOn(console.input) : fileAt(options.input);
         const FileIdentity presetFile =
             options.preset == CAudioFileReader::kStandardInput ? FileIdentity() : fileAt(options.preset);
         for (const Side& output : written) {
-            const bool toInput = sameFile(output.file, input);
+            const bool toInput = sameFile(output.file, inputFile);
             if (!toInput && !sameFile(output.file, presetFile))
                 continue;
             // Refused by the exit status alone: the message would be written into the very file it protects.

@@ -24,8 +24,9 @@ if(norix_tree_locked)
                       "as yourself (bash tools/run.sh), or make it yours first (sudo chown -R \"$USER\" build).")
 endif()
 
-# Each folder is chosen with the one below which the installation's own folders on the way to it start (its base):
-# the prefix, the home folder or the data folder; a folder named outright is its own base's only one.
+# Each folder is chosen with a base, from which the way to it is counted: the prefix for everyone; for one user the
+# home folder (the VST folders), the user's data folder (the presets) or the prefix (bin/); a folder named outright
+# is counted alone. The folders on that way that are there before are recorded as found: the removal keeps them.
 set(norix_home "$ENV{HOME}")
 file(REAL_PATH "${CMAKE_INSTALL_PREFIX}" norix_prefix)
 set(norix_inside_home -1)
@@ -43,9 +44,11 @@ if(norix_inside_home EQUAL 0)
   else()
     set(norix_data_default "${norix_home}/.local/share")
   endif()
+  set(norix_data_base "${norix_data_default}")
 else()
   set(norix_for_everyone TRUE)
   set(norix_vst_base "${CMAKE_INSTALL_PREFIX}")
+  set(norix_data_base "${CMAKE_INSTALL_PREFIX}")
   set(norix_vst2_default "${CMAKE_INSTALL_PREFIX}/lib/vst")
   set(norix_vst3_default "${CMAKE_INSTALL_PREFIX}/lib/vst3")
   set(norix_data_default "${CMAKE_INSTALL_PREFIX}/share")
@@ -63,7 +66,7 @@ endforeach()
 if(NOT norix_preset_dir)
   set(norix_preset_own TRUE)
   set(norix_preset_dir "${norix_data_default}/dAudio/OXR Compressor/MBC")
-  set(norix_preset_base "${norix_data_default}")
+  set(norix_preset_base "${norix_data_base}")
 else()
   set(norix_preset_own FALSE)
   cmake_path(GET norix_preset_dir PARENT_PATH norix_preset_base)
@@ -198,11 +201,11 @@ if(norix_uid STREQUAL "0")
                           "${norix_build_word} --prefix ${norix_prefix_word}")
     elseif(norix_in_owner_home)
       message(FATAL_ERROR "Refused: ${norix_folder} lies in the home folder of ${norix_owner_name}, ${norix_why} "
-                          "${norix_owner_name} could neither change nor remove. Nothing was installed. To install "
-                          "for ${norix_owner_name} alone, ${norix_owner_name} runs, as ${norix_owner_name} and "
-                          "without sudo, from a build tree of theirs: cmake --install <build> --prefix ~/.local. To "
-                          "install for everyone, choose folders outside the home folders (sudo cmake --install "
-                          "${norix_build_word} installs into /usr/local).")
+                          "${norix_owner_name} could neither change nor remove. Nothing was installed. An "
+                          "installation for ${norix_owner_name} alone is ${norix_owner_name}'s to make, as "
+                          "${norix_owner_name} and without sudo (root's ~/.local is root's own); to install for "
+                          "everyone, choose folders outside the home folders: sudo cmake --install "
+                          "${norix_build_word} installs into /usr/local.")
     endif()
   endforeach()
 endif()
@@ -249,19 +252,24 @@ endif()
 # directory"): each folder the installation writes into, or the nearest existing one on the way to it, is asked
 # first, and one the user may not write is refused before anything is installed.
 if(NOT norix_uid STREQUAL "0")
+  set(norix_same_prefix "")
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr/local")
+    set(norix_same_prefix " --prefix ${norix_prefix_word}")
+  endif()
   foreach(norix_folder IN LISTS norix_destinations norix_own_folders)
     norix_decode("${norix_folder}" norix_folder)
     norix_missing_folders("${norix_folder}" norix_missing norix_existing)
     execute_process(COMMAND test -w "${norix_existing}" RESULT_VARIABLE norix_locked)
+    norix_shell_word("${norix_existing}" norix_existing_word)
     if(norix_locked AND norix_for_everyone)
       message(FATAL_ERROR "Refused: you may not write ${norix_existing}, where this installation for everyone "
                           "writes. Nothing was installed. To install for everyone, run it with sudo: sudo cmake "
-                          "--install ${norix_build_word}; to install for yourself alone: cmake --install "
-                          "${norix_build_word} --prefix ~/.local")
+                          "--install ${norix_build_word}${norix_same_prefix}; to install for yourself alone: cmake "
+                          "--install ${norix_build_word} --prefix ~/.local")
     elseif(norix_locked)
       message(FATAL_ERROR "Refused: you may not write ${norix_existing}, where this installation for you alone "
                           "writes (did another user, such as root, make it?). Nothing was installed. Make it yours "
-                          "(sudo chown -R \"$USER\" ...) or remove it, then install again.")
+                          "(sudo chown -R \"$USER\" ${norix_existing_word}) or remove it, then install again.")
     endif()
   endforeach()
 endif()

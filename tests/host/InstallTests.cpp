@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -105,6 +106,45 @@ private:
     std::string record_;
     bool aside_ = false;
 };
+
+// The text with each run of white space as one space (cmake wraps its messages' lines).
+std::string flattened(const std::string& text)
+{
+    std::string flat;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (!space)
+            flat += c;
+        else if (!flat.empty() && flat.back() != ' ')
+            flat += ' ';
+    }
+    return flat;
+}
+
+// The SHA-256 of a file's content, in hex.
+std::string sha256(const std::string& path)
+{
+    const Outcome sum = run("sha256sum " + quoted(path));
+    return sum.status == 0 ? sum.out.substr(0, 64) : std::string();
+}
+
+// Changes one byte of a file in place, its size kept, such that the SHA-256 of the new content begins with the same
+// hex digit as the old one's: a content check cut down to the size, or to the hash's first digit, takes it for the
+// file as installed.
+bool changeKeepingSizeAndFirstHexDigit(const std::string& path)
+{
+    const std::vector<unsigned char> before = TestSupport::readBytes(path);
+    const std::string hash = sha256(path);
+    for (unsigned flip = 1; flip < 256 && !before.empty(); ++flip) {
+        std::vector<unsigned char> after = before;
+        after.back() = static_cast<unsigned char>(after.back() ^ flip);
+        TestSupport::writeBytes(path, after);
+        const std::string now = sha256(path);
+        if (now.size() == 64 && now != hash && now[0] == hash[0])
+            return true;
+    }
+    return false;
+}
 
 // The factory presets installed below a content root, a few of each kind.
 void expectPresetsIn(const std::string& root)
@@ -244,6 +284,13 @@ TEST(Install, RemovalTakesBackWhatTheInstallationsMadeAndNothingElse)
     TestSupport::writeBytes(userPresets + "Presets/Mastering/Mine.fxp", {1, 2, 3});
     TestSupport::writeBytes(sharedPresets + "dpc/Flat.fxp", {4, 5, 6});
     std::filesystem::create_directories(prefix + "/lib/vst3/Other.vst3");
+    // A factory preset changed in place: the same size (more than a few bytes), a hash with the same first digit.
+    const std::string changed = sharedPresets + "Presets/Mastering/Gentle Glue.fxp";
+    const auto changedSize = std::filesystem::file_size(changed);
+    ASSERT_GT(changedSize, 100u);
+    ASSERT_TRUE(changeKeepingSizeAndFirstHexDigit(changed));
+    ASSERT_EQ(std::filesystem::file_size(changed), changedSize);
+    const std::vector<unsigned char> changedBytes = TestSupport::readBytes(changed);
 
     const Outcome removed = uninstall();
     ASSERT_EQ(removed.status, 0) << removed.out;
@@ -266,10 +313,14 @@ TEST(Install, RemovalTakesBackWhatTheInstallationsMadeAndNothingElse)
         "usr/local/share/dAudio",
         "usr/local/share/dAudio/OXR Compressor",
         "usr/local/share/dAudio/OXR Compressor/MBC",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets/Mastering",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets/Mastering/Gentle Glue.fxp",
         "usr/local/share/dAudio/OXR Compressor/MBC/dpc",
         "usr/local/share/dAudio/OXR Compressor/MBC/dpc/Flat.fxp",
     };
     EXPECT_EQ(listing(root.path()), left) << removed.out;
+    EXPECT_EQ(TestSupport::readBytes(changed), changedBytes);
     EXPECT_EQ(mode(home + "/.local/share"), 0700u);
     EXPECT_EQ(mode(prefix + "/share"), 0750u);
     EXPECT_EQ(TestSupport::readBytes(sharedPresets + "dpc/Flat.fxp"), (std::vector<unsigned char>{4, 5, 6}));
@@ -290,10 +341,230 @@ TEST(Install, RemovalTakesBackWhatTheInstallationsMadeAndNothingElse)
         "usr/local/share/dAudio",
         "usr/local/share/dAudio/OXR Compressor",
         "usr/local/share/dAudio/OXR Compressor/MBC",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets/Mastering",
+        "usr/local/share/dAudio/OXR Compressor/MBC/Presets/Mastering/Gentle Glue.fxp",
         "usr/local/share/dAudio/OXR Compressor/MBC/dpc",
         "usr/local/share/dAudio/OXR Compressor/MBC/dpc/Flat.fxp",
     };
     EXPECT_EQ(listing(root.path()), leftAtLast) << again.out;
+}
+
+TEST(Install, RemovalPassesNoLinkBelowTheFoldersItWasGiven)
+{
+    // Below the folders an installation for everyone was given, links put where it installed: the VST 3 bundle
+    // replaced by a link to a copy of it (as developers link the build's own bundle), the dpc/ preset folder moved
+    // elsewhere and linked back, the VST 2.4 library replaced by a link to a copy. The removal keeps each link, lists
+    // it, and touches nothing behind it. A given folder that is itself a link (a user's ~/.vst3 on another disk) is
+    // passed as before: the installation for that user goes through it.
+    RecordSetAside record;
+    TempFolder root;
+    const std::string home = root.file("home");
+    const std::string prefix = root.file("usr/local");
+    const std::string elsewhere = root.file("elsewhere");
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(elsewhere + "/disk/vst3");
+    std::filesystem::create_directory_symlink(elsewhere + "/disk/vst3", home + "/.vst3");
+    for (const std::string& at : {home + "/.local", prefix}) {
+        const Outcome installed = install(at, home);
+        ASSERT_EQ(installed.status, 0) << installed.out;
+    }
+    ASSERT_TRUE(isFile(elsewhere + "/disk/vst3/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so"));
+
+    const std::string bundle = prefix + "/lib/vst3/" + kName + ".vst3";
+    const std::string library = prefix + "/lib/vst/" + kName + ".so";
+    const std::string dpc = prefix + "/share/dAudio/OXR Compressor/MBC/dpc";
+    std::filesystem::copy(bundle, elsewhere + "/bundle copy", std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(bundle);
+    std::filesystem::create_directory_symlink(elsewhere + "/bundle copy", bundle);
+    std::filesystem::rename(dpc, elsewhere + "/dpc");
+    std::filesystem::create_directory_symlink(elsewhere + "/dpc", dpc);
+    std::filesystem::copy_file(library, elsewhere + "/library copy.so");
+    std::filesystem::remove(library);
+    std::filesystem::create_symlink(elsewhere + "/library copy.so", library);
+    std::vector<std::string> behind;
+    for (const std::string& path : listing(elsewhere))
+        if (!path.starts_with("disk/vst3/"))
+            behind.push_back(path);
+    ASSERT_GT(behind.size(), 20u);
+
+    const Outcome removed = uninstall();
+    ASSERT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(listing(elsewhere), behind) << removed.out;
+    for (const std::string& link : {bundle, dpc, library}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+        EXPECT_NE(removed.out.find("-- Keeping (a symbolic link stands there now; nothing behind it is touched): " +
+                                   link + "\n"),
+                  std::string::npos)
+            << link << "\n"
+            << removed.out;
+    }
+    const std::vector<std::string> left = {
+        "lib",
+        "lib/vst",
+        "lib/vst/" + kName + ".so",
+        "lib/vst3",
+        "lib/vst3/" + kName + ".vst3",
+        "share",
+        "share/dAudio",
+        "share/dAudio/OXR Compressor",
+        "share/dAudio/OXR Compressor/MBC",
+        "share/dAudio/OXR Compressor/MBC/dpc",
+    };
+    EXPECT_EQ(listing(prefix), left) << removed.out;
+    EXPECT_EQ(listing(home), std::vector<std::string>{".vst3"}) << removed.out;
+
+    // The links stay recorded as what stands there; once the user has taken them away, the rest goes.
+    for (const std::string& link : {bundle, dpc, library})
+        std::filesystem::remove(link);
+    const Outcome again = uninstall();
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_FALSE(std::filesystem::exists(root.file("usr"))) << again.out;
+    EXPECT_EQ(listing(elsewhere), behind) << again.out;
+}
+
+TEST(Install, RemovalTakesThePluginsOwnFoldersAfterAnInstallationWithoutARecord)
+{
+    // An installation for everyone over an earlier one that left no record (an older version, a deleted clone): the
+    // folders that are the plug-in's alone (the VST 3 bundle and those in it, the preset folder and those in it) go
+    // once empty, whoever made them; the others, there before this installation, stay, and so does a folder that
+    // holds a user's preset. Each folder kept is listed.
+    RecordSetAside record;
+    TempFolder root;
+    const std::string prefix = root.file("usr/local");
+    for (int time = 0; time < 2; ++time) {
+        std::remove((std::string(NORIX_BINARY_DIR) + "/install_record_" + std::to_string(::geteuid()) + ".txt").c_str());
+        const Outcome installed = install(prefix, root.file("home"));
+        ASSERT_EQ(installed.status, 0) << installed.out;
+    }
+    const std::string presets = prefix + "/share/dAudio/OXR Compressor/MBC";
+    TestSupport::writeBytes(presets + "/Presets/Mastering/Mine.fxp", {1, 2, 3});
+
+    const Outcome removed = uninstall();
+    ASSERT_EQ(removed.status, 0) << removed.out;
+    const std::vector<std::string> left = {
+        "bin",
+        "lib",
+        "lib/vst",
+        "lib/vst3",
+        "share",
+        "share/dAudio",
+        "share/dAudio/OXR Compressor",
+        "share/dAudio/OXR Compressor/MBC",
+        "share/dAudio/OXR Compressor/MBC/Presets",
+        "share/dAudio/OXR Compressor/MBC/Presets/Mastering",
+        "share/dAudio/OXR Compressor/MBC/Presets/Mastering/Mine.fxp",
+    };
+    EXPECT_EQ(listing(prefix), left) << removed.out;
+    for (const char* folder : {"bin", "lib", "lib/vst", "lib/vst3", "share", "share/dAudio",
+                                      "share/dAudio/OXR Compressor"})
+        EXPECT_NE(removed.out.find("-- Keeping (there before the installation): " + prefix + "/" + folder + '\n'),
+                  std::string::npos)
+            << folder << "\n"
+            << removed.out;
+    for (const std::string& folder : {presets, presets + "/Presets", presets + "/Presets/Mastering"})
+        EXPECT_NE(removed.out.find("-- Keeping (not empty): " + folder + "\n"), std::string::npos)
+            << folder << "\n"
+            << removed.out;
+}
+
+TEST(Install, PathsAreTakenLiterally)
+{
+    // Prefixes with the characters of cmake's patterns and of its lists' brackets, balanced or not, are installed
+    // and removed cleanly; a path the record of the installation cannot hold is refused before anything is
+    // installed.
+    // A preset of the user's keeps the folders that hold it, each listed, until a second removal.
+    RecordSetAside record;
+    TempFolder root;
+    const std::string mine = "/share/dAudio/OXR Compressor/MBC/Presets/Mastering/Mine.fxp";
+    std::vector<std::string> left;
+    for (const std::string name : {"[a]*?", "b[c%5B"}) {
+        const Outcome installed = install(root.file(name), root.file("home"));
+        ASSERT_EQ(installed.status, 0) << name << "\n" << installed.out;
+        ASSERT_TRUE(isFile(root.file(name) + "/lib/vst/" + kName + ".so")) << name;
+        TestSupport::writeBytes(root.file(name) + mine, {1, 2, 3});
+        for (const std::string path : {"", "/share", "/share/dAudio", "/share/dAudio/OXR Compressor",
+                                        "/share/dAudio/OXR Compressor/MBC", "/share/dAudio/OXR Compressor/MBC/Presets",
+                                        "/share/dAudio/OXR Compressor/MBC/Presets/Mastering", mine.c_str()})
+            left.push_back(name + path);
+    }
+    std::sort(left.begin(), left.end());
+    const Outcome removed = uninstall();
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(removed.out.find("Could not remove"), std::string::npos) << removed.out;
+    EXPECT_EQ(listing(root.path()), left) << removed.out;
+    for (const char* name : {"[a]*?", "b[c%5B"}) {
+        const std::string kept = root.file(name) + "/share/dAudio/OXR Compressor/MBC/Presets/Mastering";
+        EXPECT_NE(removed.out.find("-- Keeping (not empty): " + kept + "\n"), std::string::npos) << removed.out;
+        std::filesystem::remove(root.file(name) + mine);
+    }
+    const Outcome again = uninstall();
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(listing(root.path()), std::vector<std::string>{}) << again.out;
+
+    for (const char* name : {"f;g", "h\\i", "j\nk"}) {
+        const Outcome refused = install(root.file(name), root.file("home"));
+        EXPECT_NE(refused.status, 0) << refused.out;
+        EXPECT_NE(flattened(refused.out).find("cannot hold as they are, so the installation could not be taken back. "
+                                              "Nothing was installed."),
+                  std::string::npos)
+            << refused.out;
+        EXPECT_EQ(listing(root.path()), std::vector<std::string>{}) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::string(NORIX_BINARY_DIR) + "/install_record_" +
+                                         std::to_string(::geteuid()) + ".txt"));
+}
+
+TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)
+{
+    // sudo cmake --install into a user's folders is refused before anything is installed, with advice that fits the
+    // folder: in the caller's home, the installation for the caller alone (--prefix ~/.local, without sudo); in a
+    // folder of the caller's outside the home, the same command without sudo; in another user's home, no ~/.local
+    // (root's own would install for root). The user database knows two users of the test's own: the command runs in
+    // a mount namespace of its own, with another /etc/passwd.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "root installs here";
+    TempFolder root;
+    const std::string alice = root.file("alice");
+    const std::string bob = root.file("bob");
+    const std::string own = root.file("alice plug-ins");
+    for (const std::string& folder : {alice, bob, own})
+        std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chown(alice.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chown(bob.c_str(), 65532, 65532), 0);
+    const std::vector<unsigned char> system = TestSupport::readBytes("/etc/passwd");
+    std::string users = "alice:x:65533:65533::" + alice + ":/bin/sh\nbob:x:65532:65532::" + bob + ":/bin/sh\n";
+    users.append(system.begin(), system.end());
+    TestSupport::writeBytes(root.file("passwd"), std::vector<unsigned char>(users.begin(), users.end()));
+    const std::vector<std::string> before = listing(root.path());
+
+    const std::string build = NORIX_BINARY_DIR;
+    struct Case {
+        std::string prefix;
+        std::string advice;
+    };
+    const Case cases[] = {
+        {alice + "/.local", "To install for alice alone, run it without sudo: cmake --install " + build +
+                                " --prefix ~/.local"},
+        {own, "alice may write there: run the same command without sudo: cmake --install " + build + " --prefix '" + own + "'"},
+        {bob + "/.local", "An installation for bob alone is bob's to make, as bob and without sudo (root's ~/.local "
+                          "is root's own); to install for everyone, choose folders outside the home folders: sudo "
+                          "cmake --install " + build + " installs into /usr/local."},
+    };
+    for (const Case& one : cases) {
+        const Outcome refused =
+            run("unshare --mount sh -c 'mount --bind \"$1\" /etc/passwd && shift && exec \"$@\"' - " +
+                quoted(root.file("passwd")) + " env HOME=/root SUDO_UID=65533 SUDO_USER=alice " +
+                quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(build) + " --prefix " + quoted(one.prefix));
+        EXPECT_NE(refused.status, 0) << refused.out;
+        const std::string message = flattened(refused.out);
+        EXPECT_NE(message.find("Nothing was installed. " + one.advice), std::string::npos) << refused.out;
+        if (one.prefix != alice + "/.local") {
+            EXPECT_EQ(message.find("--prefix ~/.local"), std::string::npos) << refused.out;
+        }
+        EXPECT_EQ(listing(root.path()), before) << one.prefix;
+    }
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 # by root as "sudo cmake --install build/release" runs it (into a prefix of the test's own) under umask 077, whose
 # folders and files another user can read (its oxr-render finds the factory presets and loads the plug-in), one for
 # the user that the tree, made root's for the moment, refuses, and one by root into the user's home (sudo with
-# --prefix ~/.local) that is refused before anything is installed; then the installation for that user alone
-# (cmake --install build/release --prefix ~/.local), whose oxr-render finds the plug-in and the factory presets it
-# installed; last, the README's removals of both, each taking back its own installation (the files, and the
+# --prefix ~/.local) that is refused before anything is installed, as is one for everyone without sudo, which the
+# user may not write; then the installation for that user alone (cmake --install build/release --prefix ~/.local),
+# whose oxr-render finds the plug-in and the factory presets it installed; last, the README's removals of both, each taking back its own installation (the files, and the
 # folders it made once empty) and nothing else: not a preset the user saved meanwhile, not a folder that was there
 # before. Run as root (as CI runs the tests), the user is an unprivileged one (nobody's ids); run by anyone else,
 # the user is the caller, and the steps that need root are left out. A compiler launcher set in the environment
@@ -71,6 +71,11 @@ for demo in demo-out.wav demo-out-vst3.wav demo-out-vst2.wav; do
   [ -s "$tree/build/release/$demo" ] || fail "the main job rendered no $demo"
 done
 
+# Whether the last step's output says this (cmake's messages wrap their lines: white space is taken as one space).
+said() {
+  tr -s ' \n' '  ' <"$work/step.log" | grep -qF -- "$1"
+}
+
 # Every path below a folder, one a line, sorted.
 listing() {
   find "$@" | LC_ALL=C sort
@@ -121,9 +126,19 @@ if $root; then
   if (cd "$tree" && "${sudo_env[@]}" cmake --install build/release --prefix "$home/.local") >"$work/step.log" 2>&1; then
     fail "root installed into the user's home"
   fi
-  grep -q "run it without sudo" "$work/step.log" || { cat "$work/step.log" >&2; fail "no word on sudo"; }
+  said "without sudo: cmake --install $tree/build/release" || { cat "$work/step.log" >&2; fail "no word on sudo"; }
   [ ! -e "$home/.local" ] && [ ! -e "$home/.vst" ] && [ ! -e "$home/.vst3" ] ||
     fail "the refused installation into the user's home installed something"
+
+  # The installation for everyone without sudo: the user may not write the prefix (/usr/local). Refused before
+  # anything is installed, saying to use sudo, or to install for the user alone.
+  if as_user cmake --install build/release >"$work/step.log" 2>&1; then
+    fail "the user installed for everyone without sudo"
+  fi
+  said "where this installation for everyone writes. Nothing was installed." &&
+    said "run it with sudo: sudo cmake --install $tree/build/release;" &&
+    said "for yourself alone: cmake --install $tree/build/release --prefix ~/.local" ||
+    { cat "$work/step.log" >&2; fail "no word on sudo or ~/.local for an installation without sudo"; }
 fi
 
 home_before=$(listing "$home")

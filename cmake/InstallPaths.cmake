@@ -1,0 +1,102 @@
+# Paths as the installation (cmake/InstallPlugin.cmake) and its removal (cmake/Uninstall.cmake, copied into the
+# build tree as uninstall.cmake beside this file, install_paths.cmake) take them: literally, whatever they hold.
+#
+# A CMake list splits at ';', joins the items between an unbalanced '[' and a later ']' into one, and takes '\' as
+# an escape, so a path goes into a list encoded (those four and '%' as %XX) and is decoded where it is used.
+# Patterns (file(GLOB)) are not used on paths at all. A ';' or a line break cannot be held by the record of an
+# installation (one line a path, read back as a list), and cmake's file commands take a '\' for a '/': the
+# installation refuses such a path before it installs.
+
+# The text with '%', ';', '[', ']' and '\' written as %25, %3B, %5B, %5D and %5C.
+function(norix_encode text out)
+  string(REPLACE "%" "%25" text "${text}")
+  string(REPLACE ";" "%3B" text "${text}")
+  string(REPLACE "[" "%5B" text "${text}")
+  string(REPLACE "]" "%5D" text "${text}")
+  string(REPLACE "\\" "%5C" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The text norix_encode encoded, as it was.
+function(norix_decode text out)
+  string(REPLACE "%5C" "\\" text "${text}")
+  string(REPLACE "%5D" "]" text "${text}")
+  string(REPLACE "%5B" "[" text "${text}")
+  string(REPLACE "%3B" ";" text "${text}")
+  string(REPLACE "%25" "%" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The lines of text as a list of encoded lines (empty lines left out).
+function(norix_encoded_lines text out)
+  norix_encode("${text}" text)
+  string(REPLACE "\n" ";" text "${text}")
+  list(FILTER text EXCLUDE REGEX "^$")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Whether path is folder or lies below it (both as the file system is written: absolute, no closing '/').
+function(norix_at_or_below folder path out)
+  set(result FALSE)
+  if(path STREQUAL folder OR folder STREQUAL "/")
+    set(result TRUE)
+  else()
+    string(LENGTH "${folder}/" length)
+    string(SUBSTRING "${path}" 0 ${length} head)
+    if(head STREQUAL "${folder}/")
+      set(result TRUE)
+    endif()
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Of the folders an installation was given (the name of a list of encoded paths), the deepest one that path is or
+# lies below; empty when there is none.
+function(norix_given_folder givens path out)
+  set(found "")
+  foreach(encoded IN LISTS ${givens})
+    norix_decode("${encoded}" given)
+    norix_at_or_below("${given}" "${path}" inside)
+    string(LENGTH "${given}" length)
+    string(LENGTH "${found}" found_length)
+    if(inside AND length GREATER found_length)
+      set(found "${given}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The first symbolic link on the way from folder (not included) down to path (included), name by name; empty when
+# there is none. Without a folder, path alone is looked at.
+function(norix_link_below folder path out)
+  set(${out} "" PARENT_SCOPE)
+  if(folder STREQUAL "")
+    if(IS_SYMLINK "${path}")
+      set(${out} "${path}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  norix_at_or_below("${folder}" "${path}" inside)
+  if(NOT inside OR path STREQUAL folder)
+    return()
+  endif()
+  string(REGEX REPLACE "/$" "" at "${folder}")
+  string(LENGTH "${at}/" length)
+  string(SUBSTRING "${path}" ${length} -1 rest)
+  while(NOT rest STREQUAL "")
+    string(FIND "${rest}" "/" slash)
+    if(slash EQUAL -1)
+      set(name "${rest}")
+      set(rest "")
+    else()
+      string(SUBSTRING "${rest}" 0 ${slash} name)
+      math(EXPR slash "${slash} + 1")
+      string(SUBSTRING "${rest}" ${slash} -1 rest)
+    endif()
+    string(APPEND at "/${name}")
+    if(IS_SYMLINK "${at}")
+      set(${out} "${at}" PARENT_SCOPE)
+      return()
+    endif()
+  endwhile()
+endfunction()

@@ -1413,9 +1413,9 @@ std::map<std::string, std::vector<unsigned char>> filesBelow(const std::string& 
 
 // In a shared preset folder (sticky, open to all) another user planted the links "Presets" and "dpc", leading to
 // folders of his. Every save below them (the menu button's and the browser's under the typed name, the dialog's
-// choice there, a band's DPC save), the rename and the delete are refused: the box names the planted link and says
-// which links are followed, and nothing is written or removed where the links lead. The user's own link "comps" is
-// saved through. The links are given to uid 65534 with lchown, which only root may do.
+// choice there, a band's DPC save), the rename, the delete and the factory restore are refused: the box names the
+// planted link and says which links are followed, and nothing is written or removed where the links lead. The
+// user's own link "comps" is saved and restored through. The links are given to uid 65534 with lchown, which only root may do.
 TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
 {
     if (geteuid() != 0)
@@ -1505,6 +1505,25 @@ TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
     click(comp->getMenuButton());
     EXPECT_EQ(boxes->count(), 0) << boxes->last().caption << ": " << boxes->last().text;
     EXPECT_TRUE(fs::is_regular_file(mine + "/Own.fxp"));
+    {
+        SCOPED_TRACE("factory restore");
+        int refused = 0;
+        std::string firstLink;
+        for (const std::string& f : factoryPresetFiles()) {
+            const std::string top = f.substr(0, f.find('/'));
+            if (top == "Presets" || top == "dpc") {
+                ++refused;
+                if (firstLink.empty())
+                    firstLink = top;
+            }
+        }
+        ASSERT_GT(refused, 1);
+        boxes->yes();
+        menus.answerPath({"Restore Factory Presets"});
+        clickMemorySwitch();
+        expectBox("Restore Factory Presets", std::to_string(refused) + " factory preset files could not be written, "
+                                             "the first through the symbolic link:\n" + under(firstLink) + note);
+    }
 
     EXPECT_EQ(filesBelow(theirs), theirsBefore);
     EXPECT_EQ(filesBelow(theirsDpc), theirsDpcBefore);

@@ -166,16 +166,67 @@ bool copyFile(const char* source, const char* target, int /*mode*/, void* user, 
     return true;
 }
 
-WriteBelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size)
+namespace {
+
+BelowResult fromPlatform(PlatBelowResult result)
 {
-    if (root == nullptr || relative == nullptr || size < 0 || (data == nullptr && size > 0)) {
-        return WriteBelowResult::Failed;
+    switch (result) {
+    case kPlatBelowDone: return BelowResult::Done;
+    case kPlatBelowLink: return BelowResult::LinkRefused;
+    case kPlatBelowRootMissing: return BelowResult::RootMissing;
+    case kPlatBelowFolderMissing: return BelowResult::FolderMissing;
+    case kPlatBelowLinkToFolder: return BelowResult::LinkToFolder;
+    default: return BelowResult::Failed;
     }
-    switch (plat_file_write_below(root, relative, data, static_cast<uint64_t>(size))) {
-    case kPlatWriteBelowDone: return WriteBelowResult::Written;
-    case kPlatWriteBelowLink: return WriteBelowResult::LinkRefused;
-    default: return WriteBelowResult::Failed;
+}
+
+}  // namespace
+
+BelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size, bool makeFolders,
+                           std::string* place)
+{
+    char where[kPlatMaxPath] = {};
+    BelowResult result = BelowResult::Failed;
+    if (root != nullptr && relative != nullptr && size >= 0 && (data != nullptr || size == 0)) {
+        result = fromPlatform(plat_file_write_below(root, relative, data, static_cast<uint64_t>(size), makeFolders,
+                                                    where, sizeof(where)));
     }
+    if (place != nullptr) {
+        *place = where;
+    }
+    return result;
+}
+
+BelowResult deleteFileBelow(const char* root, const char* relative, std::string* place)
+{
+    char where[kPlatMaxPath] = {};
+    BelowResult result = BelowResult::Failed;
+    if (root != nullptr && relative != nullptr) {
+        result = fromPlatform(plat_file_remove_below(root, relative, where, sizeof(where)));
+    }
+    if (place != nullptr) {
+        *place = where;
+    }
+    return result;
+}
+
+bool liesBelowFolder(const char* root, const char* path, std::string* relative)
+{
+    if (root == nullptr || path == nullptr || root[0] == '\0') {
+        return false;
+    }
+    std::string folder = shownPath(root);
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    const std::string file = shownPath(path);
+    if (file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) {
+        return false;
+    }
+    if (relative != nullptr) {
+        *relative = file.substr(folder.size());
+    }
+    return true;
 }
 
 }  // namespace Core

@@ -40,18 +40,37 @@ using ProgressCallback = void (*)(float percent, void* user, int failed);
 // Copying a file onto itself (same text) does nothing and returns true. mode is not used.
 bool copyFile(const char* source, const char* target, int mode, void* user, ProgressCallback progress);
 
-// How writeFileBelow ended: written whole; refused because a symbolic link below root that may not be followed
-// stood on the way or at the file's place; any other failure. Nothing is written unless Written.
-enum class WriteBelowResult { Written, LinkRefused, Failed };
+// How writeFileBelow or deleteFileBelow ended. Nothing is written or removed unless Done.
+enum class BelowResult {
+    Done,          // written whole, or removed
+    LinkRefused,   // a symbolic link that may not be followed stood on the way or at the file's place
+    RootMissing,   // the folder root does not exist
+    FolderMissing, // a folder of the relative path does not exist (and was not to be made)
+    LinkToFolder,  // a symbolic link at the file's place of a write leads to a folder
+    Failed,        // any other failure
+};
 
 // Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into
-// place once complete; folders missing on the way are made), without following a symbolic link below root that
-// someone else planted: a link there is followed only when it belongs to this user (the effective uid) or to the
-// owner of the folder that holds it, as the kernel's protected-symlinks rule decides; any other linked folder on the
-// way, or link where the file goes, refuses the write. A followed folder link is walked on where it leads (which
-// must exist); a followed link at the file's own place is replaced by the file, as writeFile replaces it. root
-// itself may be a link. relative is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator
-// or hold an empty, "." or ".." component (Failed).
-WriteBelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size);
+// place once complete, an old file kept on failure), without following a symbolic link below root that someone else
+// planted: each link met there, and each one met while a followed link's text is walked name by name, is followed
+// only when it belongs to this user (the effective uid) or to the owner of the folder that holds it, as the kernel's
+// protected-symlinks rule decides whatever the system sets; any other refuses the write. A followed folder link is
+// walked on where it leads (which must exist); a followed link at the file's own place is replaced by the file, as
+// writeFile replaces it. root itself may be a link. Folders of relative missing on the way are made when
+// makeFolders is set. relative is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator or
+// hold an empty, "." or ".." component (Failed). place (may be null) receives the path of the refused link
+// (LinkRefused), root (RootMissing), the missing folder (FolderMissing) or the file (LinkToFolder); it is emptied
+// otherwise.
+BelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size,
+                           bool makeFolders = true, std::string* place = nullptr);
+
+// Removes the file relative below the folder root under the same rule (nothing is made): a link on the way or at
+// the file's place that may not be followed refuses the removal; one at the file's place that may is removed
+// itself, never what it leads to. A folder or nothing at the file's place fails. place as for writeFileBelow.
+BelowResult deleteFileBelow(const char* root, const char* relative, std::string* place = nullptr);
+
+// True when path lies below the folder root, read as text ('\\' and '/' alike, runs of separators as one): then
+// *relative (may be null) is the rest of path below root.
+bool liesBelowFolder(const char* root, const char* path, std::string* relative = nullptr);
 
 }  // namespace Core

@@ -20,6 +20,11 @@ int CPresetFormatFXP::writeFile(const char* path, const void* data, int size)
     return writeVstChunkFile(kProgramLayout, getPluginId(), path, data, size);
 }
 
+bool CPresetFormatFXP::buildFile(const char* path, const void* data, int size, std::vector<uint8_t>& file)
+{
+    return buildVstChunkFile(kProgramLayout, getPluginId(), path, data, size, file);
+}
+
 const char* CPresetFormatFXP::getExtension()
 {
     return ".fxp";

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "framework/CFileFormat.h"
 
@@ -19,6 +20,9 @@ public:
     // [any thread] 1 when the whole file was written; 0 otherwise, with an existing file left as it was.
     int writeFile(const char* path, const void* data, int size) override;
     const char* getExtension() override;
+    // [any thread] The bytes writeFile writes to path (the program named after the file), into file, for a caller
+    // that writes them its own way. False (file empty) for arguments writeFile writes nothing for.
+    bool buildFile(const char* path, const void* data, int size, std::vector<uint8_t>& file);
 
     // [any thread] The four-character unique id that files written and accepted carry.
     void setPluginId(int32_t id) { pluginId_.store(id, std::memory_order_relaxed); }

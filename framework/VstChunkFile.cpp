@@ -55,15 +55,18 @@ int readVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const c
     return 1;
 }
 
-int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
-                      int size)
+namespace {
+
+// The header of a file of that layout for a chunk of size bytes, its program name taken from path. False for
+// arguments no file is written for.
+bool buildHeader(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data, int size,
+                 uint8_t* header)
 {
     if (path == nullptr || size < 0 || size > INT32_MAX - kMaxHeaderSize || (data == nullptr && size > 0) ||
-        layout.headerSize > kMaxHeaderSize ||
-        Core::isFolder(path)) {
-        return 0;
+        layout.headerSize > kMaxHeaderSize) {
+        return false;
     }
-    uint8_t header[kMaxHeaderSize] = {};
+    memset(header, 0, kMaxHeaderSize);
     memcpy(header, "CcnK", 4);
     writeBE32(header + 4, size + layout.headerSize - 8);
     memcpy(header + 8, layout.formatMagic, 4);
@@ -75,11 +78,37 @@ int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const 
         Core::copyPathBaseName(path, reinterpret_cast<char*>(header + kProgramNameOffset), kProgramNameSize);
     }
     writeBE32(header + layout.headerSize - 4, size);
+    return true;
+}
 
+}  // namespace
+
+int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
+                      int size)
+{
+    uint8_t header[kMaxHeaderSize];
+    if (!buildHeader(layout, pluginId, path, data, size, header) || Core::isFolder(path)) {
+        return 0;
+    }
     Core::CSafeFileWriter writer;
     bool ok = writer.begin(path) && writer.write(header, static_cast<uint64_t>(layout.headerSize)) &&
               writer.write(data, static_cast<uint64_t>(size)) && writer.commit();
     return ok ? 1 : 0;
+}
+
+bool buildVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
+                       int size, std::vector<uint8_t>& file)
+{
+    uint8_t header[kMaxHeaderSize];
+    file.clear();
+    if (!buildHeader(layout, pluginId, path, data, size, header)) {
+        return false;
+    }
+    file.assign(header, header + layout.headerSize);
+    if (size > 0) {
+        file.insert(file.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    return true;
 }
 
 }  // namespace Norix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace Norix {
 
@@ -18,5 +19,8 @@ int readVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const c
 // Writes a file of that layout through a temporary file renamed into place. 1 when complete, 0 otherwise.
 int writeVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
                       int size);
+// The bytes writeVstChunkFile writes to path, into file. False (file empty) for arguments it writes nothing for.
+bool buildVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const char* path, const void* data,
+                       int size, std::vector<uint8_t>& file);
 
 }  // namespace Norix

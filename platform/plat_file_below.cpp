@@ -8,8 +8,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,10 +33,20 @@ public:
             close(fd_);
         fd_ = fd;
     }
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
 };
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// The most links one walk follows, as the kernel's own bound before it answers ELOOP.
+constexpr int kMaxLinks = 40;
 
 // True when the symbolic link link (its own lstat) in folder may be followed: it belongs to the user who writes
 // (the effective uid) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides
@@ -48,10 +60,10 @@ bool mayFollowLink(const struct stat& link, int folder)
 enum class LinkIn { None, Refused, Followed };
 
 // What stands at name in folder when it is a symbolic link: Refused when it may not be followed, Followed with its
-// text in target (capacity bytes) when it may. The link is opened once, and its owner and its text are read from
-// that one opening, so a link put in its place meanwhile is neither judged nor followed instead of it. None for
-// anything else (also a link whose text cannot be read whole).
-LinkIn readLinkIn(int folder, const char* name, char* target, size_t capacity)
+// text in target when it may. The link is opened once, and its owner and its text are read from that one opening,
+// so a link put in its place meanwhile is neither judged nor followed instead of it. None for anything else (also a
+// link whose text cannot be read whole).
+LinkIn readLinkIn(int folder, const char* name, std::string& target)
 {
     const int fd = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -61,38 +73,122 @@ LinkIn readLinkIn(int folder, const char* name, char* target, size_t capacity)
     if (fstat(fd, &st) == 0 && S_ISLNK(st.st_mode)) {
         result = LinkIn::Refused;
         if (mayFollowLink(st, folder)) {
-            const ssize_t n = readlinkat(fd, "", target, capacity);
-            result = n > 0 && static_cast<size_t>(n) < capacity ? LinkIn::Followed : LinkIn::None;
+            std::vector<char> text(kPlatMaxPath);
+            const ssize_t n = readlinkat(fd, "", text.data(), text.size());
+            result = n > 0 && static_cast<size_t>(n) < text.size() ? LinkIn::Followed : LinkIn::None;
             if (result == LinkIn::Followed)
-                target[n] = '\0';
+                target.assign(text.data(), static_cast<size_t>(n));
         }
     }
     close(fd);
     return result;
 }
 
-// The folder name in folder, made when missing, opened without following a link; a link that may be followed
-// (mayFollowLink) is followed to the folder its text names (from folder, when the text is relative), which must
-// exist. A link that may not is refused.
-PlatWriteBelowResult openFolderIn(int folder, const char* name, int* opened)
+// The path of name in the folder of path ("" stands for "/").
+std::string joined(const std::string& path, const char* name)
 {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = openat(folder, name, kFlags);
-    if (fd < 0 && errno == ENOENT && (mkdirat(folder, name, 0777) == 0 || errno == EEXIST))
-        fd = openat(folder, name, kFlags);
-    if (fd < 0) {
-        char target[kPlatMaxPath];
-        switch (readLinkIn(folder, name, target, sizeof(target))) {
-        case LinkIn::Refused: return kPlatWriteBelowLink;
-        case LinkIn::None: return kPlatWriteBelowFailed;
-        case LinkIn::Followed: break;
+    if (!path.empty() && path.back() == '/')
+        return path + name;
+    return path + "/" + name;
+}
+
+// One walk below root: the links it may still follow, and the place its end names (a link refused, a folder
+// missing).
+struct Walk {
+    int linksLeft = kMaxLinks;
+    std::string place;
+};
+
+PlatBelowResult enterFolder(Walk& walk, int folder, std::string& path, const char* name, bool make, int* opened);
+
+// The path of the open folder fd as the system names it; fallback's parent when the system does not tell it.
+std::string folderPath(int fd, const std::string& fallback)
+{
+    char link[64];
+    snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    std::vector<char> text(kPlatMaxPath);
+    const ssize_t n = readlink(link, text.data(), text.size());
+    if (n > 0 && static_cast<size_t>(n) < text.size() && text[0] == '/')
+        return std::string(text.data(), static_cast<size_t>(n));
+    const size_t slash = fallback.find_last_of('/', fallback.size() > 1 ? fallback.size() - 2 : 0);
+    return slash == std::string::npos || slash == 0 ? std::string("/") : fallback.substr(0, slash);
+}
+
+// Walks the text of a followed link, one name at a time under the rule: relative text from holder (the folder that
+// holds the link, whose path is path), absolute text from "/"; "." stays, ".." goes to the parent of the folder
+// reached so far, as the kernel reads it. Nothing is made: a folder the text names must exist (a link that leads to
+// no folder fails). On Done *opened is the folder reached and path names it.
+PlatBelowResult followText(Walk& walk, int holder, std::string& path, const std::string& text, int* opened)
+{
+    const bool absolute = text[0] == '/';
+    FolderFd current(absolute ? open("/", kFolderFlags) : openat(holder, ".", kFolderFlags));
+    if (current.get() < 0)
+        return kPlatBelowFailed;
+    std::string at = absolute ? std::string("/") : path;
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find('/', begin);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string name = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            const int up = openat(current.get(), "..", kFolderFlags);
+            if (up < 0)
+                return kPlatBelowFailed;
+            current.reset(up);
+            at = folderPath(up, at);
+            continue;
         }
-        fd = openat(folder, target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return kPlatWriteBelowFailed;
+        int next = -1;
+        const PlatBelowResult entered = enterFolder(walk, current.get(), at, name.c_str(), false, &next);
+        if (entered != kPlatBelowDone)
+            return entered == kPlatBelowFolderMissing ? kPlatBelowFailed : entered;
+        current.reset(next);
     }
-    *opened = fd;
-    return kPlatWriteBelowDone;
+    *opened = current.release();
+    path = at;
+    return kPlatBelowDone;
+}
+
+// The folder name in folder (whose path is path), opened without letting the kernel follow a link; made when
+// missing and make is set. A link that may be followed (mayFollowLink) is followed by walking its text
+// (followText); one that may not is refused. On Done *opened is the folder and path names it.
+PlatBelowResult enterFolder(Walk& walk, int folder, std::string& path, const char* name, bool make, int* opened)
+{
+    constexpr int kFlags = kFolderFlags | O_NOFOLLOW;
+    int fd = openat(folder, name, kFlags);
+    if (fd < 0 && errno == ENOENT && make && (mkdirat(folder, name, 0777) == 0 || errno == EEXIST))
+        fd = openat(folder, name, kFlags);
+    if (fd >= 0) {
+        *opened = fd;
+        path = joined(path, name);
+        return kPlatBelowDone;
+    }
+    const int error = errno;
+    std::string target;
+    switch (readLinkIn(folder, name, target)) {
+    case LinkIn::Refused:
+        walk.place = joined(path, name);
+        return kPlatBelowLink;
+    case LinkIn::None:
+        if (error != ENOENT)
+            return kPlatBelowFailed;
+        walk.place = joined(path, name);
+        return kPlatBelowFolderMissing;
+    case LinkIn::Followed:
+        break;
+    }
+    if (walk.linksLeft <= 0)
+        return kPlatBelowFailed;
+    --walk.linksLeft;
+    std::string reached = path;
+    const PlatBelowResult followed = followText(walk, folder, reached, target, opened);
+    if (followed == kPlatBelowDone)
+        path = reached;
+    return followed;
 }
 
 // A new temporary file in folder, its name in name (capacity bytes); -1 when none could be made.
@@ -112,54 +208,86 @@ int createTempIn(int folder, char* name, size_t capacity)
     return -1;
 }
 
-} // namespace
+// The end of a walk: the result, with place copied out for the caller.
+PlatBelowResult ended(PlatBelowResult result, const std::string& place, char* out, size_t capacity)
+{
+    if (out != nullptr && capacity > 0)
+        snprintf(out, capacity, "%s", result == kPlatBelowDone || result == kPlatBelowFailed ? "" : place.c_str());
+    return result;
+}
 
-PlatWriteBelowResult plat_file_write_below(const char* root, const char* relative, const void* data, uint64_t size)
+// Opens root and walks relative's folders below it under the rule; on Done folder holds the file's folder, path
+// names it, and name points at the file's name inside relativeCopy (which the walk cuts into names).
+PlatBelowResult walkToFile(Walk& walk, const char* root, const char* relative, bool makeFolders, char* relativeCopy,
+                           FolderFd& folder, std::string& path, char** name)
 {
     char rootPath[kPlatMaxPath];
-    char path[kPlatMaxPath];
-    if ((data == nullptr && size > 0) || !plat_native_path(root, rootPath, sizeof(rootPath)) ||
-        rootPath[0] == '\0' || !plat_native_path(relative, path, sizeof(path)) || path[0] == '\0' ||
-        path[0] == '/') {
-        return kPlatWriteBelowFailed;
+    if (root == nullptr || relative == nullptr || !plat_native_path(root, rootPath, sizeof(rootPath)) ||
+        rootPath[0] == '\0' || !plat_native_path(relative, relativeCopy, kPlatMaxPath) || relativeCopy[0] == '\0' ||
+        relativeCopy[0] == '/') {
+        return kPlatBelowFailed;
     }
-    FolderFd folder(open(rootPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return kPlatWriteBelowFailed;
+    folder.reset(open(rootPath, kFolderFlags));
+    if (folder.get() < 0) {
+        if (errno != ENOENT)
+            return kPlatBelowFailed;
+        walk.place = rootPath;
+        return kPlatBelowRootMissing;
+    }
+    path = rootPath;
     // Each folder of the path in turn, from the one opened before it.
-    char* name = path;
-    for (char* slash = strchr(name, '/');; slash = strchr(name, '/')) {
+    char* at = relativeCopy;
+    for (char* slash = strchr(at, '/');; slash = strchr(at, '/')) {
         if (slash != nullptr)
             *slash = '\0';
-        if (name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-            return kPlatWriteBelowFailed;
+        if (at[0] == '\0' || strcmp(at, ".") == 0 || strcmp(at, "..") == 0)
+            return kPlatBelowFailed;
         if (slash == nullptr)
             break;
         int next = -1;
-        const PlatWriteBelowResult opened = openFolderIn(folder.get(), name, &next);
-        if (opened != kPlatWriteBelowDone)
-            return opened;
+        const PlatBelowResult entered = enterFolder(walk, folder.get(), path, at, makeFolders, &next);
+        if (entered != kPlatBelowDone)
+            return entered;
         folder.reset(next);
-        name = slash + 1;
+        at = slash + 1;
     }
+    *name = at;
+    return kPlatBelowDone;
+}
+
+} // namespace
+
+PlatBelowResult plat_file_write_below(const char* root, const char* relative, const void* data, uint64_t size,
+                                      bool makeFolders, char* place, size_t capacity)
+{
+    Walk walk;
+    if (data == nullptr && size > 0)
+        return ended(kPlatBelowFailed, walk.place, place, capacity);
+    char relativeCopy[kPlatMaxPath];
+    FolderFd folder(-1);
+    std::string path;
+    char* name = nullptr;
+    const PlatBelowResult walked = walkToFile(walk, root, relative, makeFolders, relativeCopy, folder, path, &name);
+    if (walked != kPlatBelowDone)
+        return ended(walked, walk.place, place, capacity);
     // At the file's own place a link that may not be followed is refused; one that may is replaced by the new file
     // (as a save replaces it), unless it leads to a folder, which no file replaces.
     struct stat st;
     if (fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
             if (!mayFollowLink(st, folder.get()))
-                return kPlatWriteBelowLink;
+                return ended(kPlatBelowLink, joined(path, name), place, capacity);
             struct stat target;
             if (fstatat(folder.get(), name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-                return kPlatWriteBelowFailed;
+                return ended(kPlatBelowLinkToFolder, joined(path, name), place, capacity);
         } else if (S_ISDIR(st.st_mode)) {
-            return kPlatWriteBelowFailed;
+            return ended(kPlatBelowFailed, walk.place, place, capacity);
         }
     }
     char tempName[32];
     const int fd = createTempIn(folder.get(), tempName, sizeof(tempName));
     if (fd < 0)
-        return kPlatWriteBelowFailed;
+        return ended(kPlatBelowFailed, walk.place, place, capacity);
     bool ok = plat_fd_write_all(fd, data, size) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     // The rename replaces whatever stands at the name (a link, or one put there meanwhile, included), never
@@ -167,7 +295,29 @@ PlatWriteBelowResult plat_file_write_below(const char* root, const char* relativ
     ok = ok && renameat(folder.get(), tempName, folder.get(), name) == 0;
     if (!ok) {
         unlinkat(folder.get(), tempName, 0);
-        return kPlatWriteBelowFailed;
+        return ended(kPlatBelowFailed, walk.place, place, capacity);
     }
-    return kPlatWriteBelowDone;
+    return ended(kPlatBelowDone, walk.place, place, capacity);
+}
+
+PlatBelowResult plat_file_remove_below(const char* root, const char* relative, char* place, size_t capacity)
+{
+    Walk walk;
+    char relativeCopy[kPlatMaxPath];
+    FolderFd folder(-1);
+    std::string path;
+    char* name = nullptr;
+    const PlatBelowResult walked = walkToFile(walk, root, relative, false, relativeCopy, folder, path, &name);
+    if (walked != kPlatBelowDone)
+        return ended(walked, walk.place, place, capacity);
+    // A link at the file's place is removed itself, never what it leads to; unlinkat removes whatever stands there
+    // by then without following it, and no folder.
+    struct stat st;
+    if (fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
+        return ended(kPlatBelowFailed, walk.place, place, capacity);
+    if (S_ISLNK(st.st_mode) && !mayFollowLink(st, folder.get()))
+        return ended(kPlatBelowLink, joined(path, name), place, capacity);
+    if (unlinkat(folder.get(), name, 0) != 0)
+        return ended(kPlatBelowFailed, walk.place, place, capacity);
+    return ended(kPlatBelowDone, walk.place, place, capacity);
 }

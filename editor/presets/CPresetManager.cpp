@@ -4,6 +4,7 @@
 #include "core/CoreDirectory.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
+#include "core/CoreFiles.h"
 #include "core/CoreMessageBox.h"
 #include "core/CorePath.h"
 #include "editor/common/EditorIds.h"
@@ -201,6 +202,26 @@ bool CPresetManager::loadPresetFile(const char* path)
     return applied;
 }
 
+bool CPresetManager::removeFile(const std::string& path)
+{
+    const char* root = effect_ != nullptr ? effect_->getPresetFolder() : nullptr;
+    std::string relative;
+    if (root == nullptr || !Core::liesBelowFolder(root, path.c_str(), &relative)) {
+        if (!Core::deleteFile("%s", withBackslashes(path).c_str())) {
+            reportPresetDeleteFailure(path.c_str());
+            return false;
+        }
+        return true;
+    }
+    std::string place;
+    const Core::BelowResult removed = Core::deleteFileBelow(root, relative.c_str(), &place);
+    if (removed != Core::BelowResult::Done) {
+        reportPresetDeleteFailure(path.c_str(), removed, place.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool CPresetManager::deletePreset(int index)
 {
     const PresetEntry* e = getEntry(index);
@@ -209,10 +230,8 @@ bool CPresetManager::deletePreset(int index)
     const std::string path = e->path;
     if (!Core::confirmDelete(path.c_str(), true, nullptr))
         return false;
-    if (!Core::deleteFile("%s", withBackslashes(path).c_str())) {
-        reportPresetDeleteFailure(path.c_str());
+    if (!removeFile(path))
         return false;
-    }
     // The entry that is to be current afterwards, found again by its path after the rescan: the current one when
     // another entry went, else the one before the deleted entry (the next one when it was the first).
     const bool deletedCurrent = index == currentIndex_;
@@ -263,8 +282,25 @@ bool CPresetManager::writePreset(const std::string& path)
         }
     }
     Norix::CPresetFormatFXP format(kProductUniqueId);
-    if (format.writeFile(path.c_str(), data, size) != 1) {
-        reportPresetWriteFailure(path.c_str(), effect_ != nullptr ? effect_->getPresetFolder() : nullptr);
+    const char* root = effect_ != nullptr ? effect_->getPresetFolder() : nullptr;
+    std::string relative;
+    if (root == nullptr || !Core::liesBelowFolder(root, path.c_str(), &relative)) {
+        // A file outside the preset folder (a dialog's choice elsewhere) is written where its path leads.
+        if (format.writeFile(path.c_str(), data, size) != 1) {
+            reportPresetWriteFailure(path.c_str(), root);
+            return false;
+        }
+        return true;
+    }
+    // Below the preset folder no link that someone else planted is followed, and no folder is made.
+    std::vector<uint8_t> file;
+    std::string place;
+    const Core::BelowResult written =
+        format.buildFile(path.c_str(), data, size, file)
+            ? Core::writeFileBelow(root, relative.c_str(), file.data(), static_cast<int>(file.size()), false, &place)
+            : Core::BelowResult::Failed;
+    if (written != Core::BelowResult::Done) {
+        reportPresetWriteFailure(path.c_str(), root, written, place.c_str());
         return false;
     }
     return true;

@@ -157,10 +157,9 @@ constexpr const char* kRestoreQuestion =
 
 } // namespace
 
-std::vector<std::string> writeFactoryPresets(const std::string& rootFolder, bool* linkRefused)
+std::vector<FactoryWriteFailure> writeFactoryPresets(const std::string& rootFolder)
 {
-    std::vector<std::string> failed;
-    bool link = false;
+    std::vector<FactoryWriteFailure> failed;
     std::string root = withSlashes(rootFolder);
     if (root.empty() || root.back() != '/')
         root += '/';
@@ -174,21 +173,20 @@ std::vector<std::string> writeFactoryPresets(const std::string& rootFolder, bool
             continue;
         const std::string relative = entry + prefix;
         if (!Core::staysInsideFolder(relative.c_str())) {
-            failed.push_back(entry);
+            failed.push_back({entry, Core::BelowResult::Failed, std::string()});
             continue;
         }
         unsigned size = 0;
         void* data = Norix::getResource(entry, &size);
-        const Core::WriteBelowResult written =
-            data != nullptr ? Core::writeFileBelow(root.c_str(), relative.c_str(), data, static_cast<int>(size))
-                            : Core::WriteBelowResult::Failed;
-        if (written != Core::WriteBelowResult::Written)
-            failed.push_back(root + relative);
-        link = link || written == Core::WriteBelowResult::LinkRefused;
+        std::string place;
+        const Core::BelowResult written =
+            data != nullptr
+                ? Core::writeFileBelow(root.c_str(), relative.c_str(), data, static_cast<int>(size), true, &place)
+                : Core::BelowResult::Failed;
+        if (written != Core::BelowResult::Done)
+            failed.push_back({root + relative, written, place});
         Norix::releaseResource(data);
     }
-    if (linkRefused != nullptr)
-        *linkRefused = link;
     return failed;
 }
 
@@ -198,11 +196,10 @@ bool restoreFactoryPresets(CMBCPlugin* effect)
         return false;
     const std::string root = effect->getPresetFolder();
     Norix::openEmbeddedResourceArchive();
-    bool linkRefused = false;
-    const std::vector<std::string> failed = writeFactoryPresets(root, &linkRefused);
+    const std::vector<FactoryWriteFailure> failed = writeFactoryPresets(root);
     Norix::closeResourceArchive();
     if (!failed.empty())
-        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().c_str(), root.c_str(),
-                                    linkRefused);
+        reportFactoryRestoreFailure(static_cast<int>(failed.size()), failed.front().path.c_str(), root.c_str(),
+                                    failed.front().reason, failed.front().place.c_str());
     return true;
 }

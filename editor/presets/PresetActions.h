@@ -3,6 +3,7 @@
 // factory restore.
 #pragma once
 
+#include "core/CoreFiles.h"
 #include "toolkit/menus/CFileSelector.h"
 
 #include <cstdint>
@@ -83,11 +84,19 @@ private:
 // under the effect's content root (folders made as needed, existing files of the same names replaced) and reports the
 // files that could not be written. True when it ran, false when declined (or without an effect).
 bool restoreFactoryPresets(CMBCPlugin* effect);
+// One file the factory restore could not write: its path, and why (Core::BelowResult::Failed for a refused name),
+// with the place the writer named (the link it refused, the folder missing).
+struct FactoryWriteFailure {
+    std::string path;
+    Core::BelowResult reason = Core::BelowResult::Failed;
+    std::string place;
+};
+
 // [UI thread] The writing step of the restore on the archive open on this thread: root is made when missing, and
-// every entry whose name starts with "presets/" goes to root + the rest of its name. Entries whose names would leave
-// root ("..", an absolute path) are refused, and so are files a symbolic link below root that someone else planted
-// would lead elsewhere (root itself may be a link): a link there is followed only when it belongs to this user or to
-// the owner of the folder that holds it (a linked category folder is written into where it leads; a link at a
-// file's own place is replaced by the file, as a save replaces it). Returns the refused names and the paths that
-// could not be written; *linkRefused (when given) tells whether a link refused any of them.
-std::vector<std::string> writeFactoryPresets(const std::string& root, bool* linkRefused = nullptr);
+// every entry whose name starts with "presets/" goes to root + the rest of its name (folders made as needed).
+// Entries whose names would leave root ("..", an absolute path) are refused, and so are files a symbolic link below
+// root that someone else planted would lead elsewhere (root itself may be a link): a link there, or in a followed
+// link's text, is followed only when it belongs to this user or to the owner of the folder that holds it (a linked
+// category folder is written into where it leads; a link at a file's own place is replaced by the file, as a save
+// replaces it, unless it leads to a folder). Returns the files that could not be written, in archive order.
+std::vector<FactoryWriteFailure> writeFactoryPresets(const std::string& root);

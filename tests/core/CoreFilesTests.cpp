@@ -93,10 +93,12 @@ TEST_F(CoreFiles, FailedWriteKeepsTheOldFile)
 
 // Writing below a folder: folders on the way are made and an old file is replaced whole. A symbolic link below the
 // folder that belongs to this user is followed as a save follows it: a linked folder on the way (its text absolute
-// or relative) is written into where it leads, and a link where the file goes is replaced by the file, as writeFile
-// replaces it, the file it led to kept; a dangling linked folder and a link to a folder where the file goes fail
-// and make nothing. The folder itself may be reached through a link. Paths that would leave the folder, a file where
-// a folder must go, a missing folder and a short write fail, leaving nothing behind.
+// or relative, naming links of its own, or ".." read as the parent of the folder reached so far, as the kernel reads
+// it) is written into where it leads, and a link where the file goes is replaced by the file, as writeFile replaces
+// it, the file it led to kept; a dangling linked folder, a loop of links, more links in one walk than the kernel
+// follows, and a link to a folder where the file goes fail and make nothing. The folder itself may be reached
+// through a link. Paths that would leave the folder, a file where a folder must go, a missing folder and a short
+// write fail, leaving nothing behind.
 TEST_F(CoreFiles, WriteFileBelowFollowsTheUsersOwnLinks)
 {
     namespace fs = std::filesystem;
@@ -111,29 +113,46 @@ TEST_F(CoreFiles, WriteFileBelowFollowsTheUsersOwnLinks)
     fs::create_directory_symlink(elsewhere, root + "/Cat");
     fs::create_directory_symlink(elsewhere, root + "/Deep/Cat");
     fs::create_directory_symlink("../../elsewhere/Relative", root + "/Deep/Near");
+    fs::create_directory_symlink("Deep/Near", root + "/Chain");
+    fs::create_directory_symlink(elsewhere + "/Relative", root + "/Far");
+    fs::create_directory_symlink("Far/..", root + "/Back");
+    fs::create_directory_symlink("Loop/x", root + "/Loop");
     fs::create_directory_symlink(temp.file("nowhere"), root + "/Dangling");
     fs::create_symlink(elsewhere + "/target.fxp", root + "/file.fxp");
     fs::create_directory_symlink(elsewhere, root + "/folder.fxp");
+    // A chain of links: L1 leads through 40 links to Relative, as many as the kernel follows; L0 through 41.
+    for (int i = 0; i < 40; ++i)
+        fs::create_directory_symlink(i < 39 ? "L" + std::to_string(i + 2) : elsewhere + "/Relative",
+                                     root + "/L" + std::to_string(i + 1));
+    fs::create_directory_symlink("L1", root + "/L0");
+    std::error_code error;
+    ASSERT_TRUE(fs::is_directory(root + "/L1", error));
+    ASSERT_FALSE(fs::is_directory(root + "/L0", error)); // the kernel stops there too
 
-    using Result = Core::WriteBelowResult;
+    using Result = Core::BelowResult;
     const struct {
         std::string root;
         const char* relative;
         Result result;
         std::string written; // where the bytes went, when written
     } cases[] = {
-        {root, "New/Inner/new.fxp", Result::Written, root + "/New/Inner/new.fxp"},
-        {root, "old.fxp", Result::Written, root + "/old.fxp"},
-        {temp.file("linked-root"), "Through/a.fxp", Result::Written, root + "/Through/a.fxp"},
-        {root, "Cat/a.fxp", Result::Written, elsewhere + "/a.fxp"},
-        {root, "Deep/Cat/New/b.fxp", Result::Written, elsewhere + "/New/b.fxp"},
-        {root, "Deep/Near/c.fxp", Result::Written, elsewhere + "/Relative/c.fxp"},
-        {root, "file.fxp", Result::Written, root + "/file.fxp"},
+        {root, "New/Inner/new.fxp", Result::Done, root + "/New/Inner/new.fxp"},
+        {root, "old.fxp", Result::Done, root + "/old.fxp"},
+        {temp.file("linked-root"), "Through/a.fxp", Result::Done, root + "/Through/a.fxp"},
+        {root, "Cat/a.fxp", Result::Done, elsewhere + "/a.fxp"},
+        {root, "Deep/Cat/New/b.fxp", Result::Done, elsewhere + "/New/b.fxp"},
+        {root, "Deep/Near/c.fxp", Result::Done, elsewhere + "/Relative/c.fxp"},
+        {root, "Chain/d.fxp", Result::Done, elsewhere + "/Relative/d.fxp"},
+        {root, "Back/e.fxp", Result::Done, elsewhere + "/e.fxp"},
+        {root, "L1/f.fxp", Result::Done, elsewhere + "/Relative/f.fxp"},
+        {root, "file.fxp", Result::Done, root + "/file.fxp"},
+        {root, "L0/g.fxp", Result::Failed, ""},
+        {root, "Loop/a.fxp", Result::Failed, ""},
         {root, "Dangling/a.fxp", Result::Failed, ""},
-        {root, "folder.fxp", Result::Failed, ""},
+        {root, "folder.fxp", Result::LinkToFolder, ""},
         {root, "Blocked/a.fxp", Result::Failed, ""},
         {root, "Deep", Result::Failed, ""},
-        {temp.file("missing"), "a.fxp", Result::Failed, ""},
+        {temp.file("missing"), "a.fxp", Result::RootMissing, ""},
         {root, "", Result::Failed, ""},
         {root, "/abs.fxp", Result::Failed, ""},
         {root, "../up.fxp", Result::Failed, ""},
@@ -162,12 +181,28 @@ TEST_F(CoreFiles, WriteFileBelowFollowsTheUsersOwnLinks)
     for (const auto& e : fs::recursive_directory_iterator(elsewhere))
         reached.push_back(fs::relative(e.path(), elsewhere).string());
     std::sort(reached.begin(), reached.end());
-    EXPECT_EQ(reached, (std::vector<std::string>{"New", "New/b.fxp", "Relative", "Relative/c.fxp", "a.fxp",
-                                                 "target.fxp"}));
+    EXPECT_EQ(reached, (std::vector<std::string>{"New", "New/b.fxp", "Relative", "Relative/c.fxp", "Relative/d.fxp",
+                                                 "Relative/f.fxp", "a.fxp", "e.fxp", "target.fxp"}));
     EXPECT_FALSE(fs::exists(temp.file("nowhere")));
     EXPECT_FALSE(fs::exists(temp.file("up.fxp")));
+    EXPECT_FALSE(fs::exists(root + "/e.fxp"));
     EXPECT_TRUE(fs::is_symlink(root + "/Cat"));
     EXPECT_TRUE(fs::is_symlink(root + "/folder.fxp"));
+
+    // The place a failure names: the missing folder, whether the root or one of the path's own folders when none
+    // is to be made, and the file where a link to a folder stands.
+    std::string place = "left over";
+    EXPECT_EQ(Core::writeFileBelow(temp.file("missing").c_str(), "a.fxp", "x", 1, true, &place), Result::RootMissing);
+    EXPECT_EQ(place, temp.file("missing"));
+    EXPECT_EQ(Core::writeFileBelow(root.c_str(), "Absent/a.fxp", "x", 1, false, &place), Result::FolderMissing);
+    EXPECT_EQ(place, root + "/Absent");
+    EXPECT_FALSE(fs::exists(root + "/Absent"));
+    EXPECT_EQ(Core::writeFileBelow(root.c_str(), "Cat/Absent/a.fxp", "x", 1, false, &place), Result::FolderMissing);
+    EXPECT_EQ(place, elsewhere + "/Absent");
+    EXPECT_EQ(Core::writeFileBelow(root.c_str(), "folder.fxp", "x", 1, false, &place), Result::LinkToFolder);
+    EXPECT_EQ(place, root + "/folder.fxp");
+    EXPECT_EQ(Core::writeFileBelow(root.c_str(), "Dangling/a.fxp", "x", 1, false, &place), Result::Failed);
+    EXPECT_EQ(place, "");
 
     // A short write keeps the old file and leaves no temporary file.
     const std::vector<unsigned char> other(300, 0x55);
@@ -181,10 +216,61 @@ TEST_F(CoreFiles, WriteFileBelowFollowsTheUsersOwnLinks)
         EXPECT_EQ(e.path().filename().string().find(".norix-save-"), std::string::npos) << e.path();
 }
 
+// Removing below a folder walks the same way: a file reached through the user's own linked folder (".." in a link's
+// text read as the parent of the folder reached so far) is removed where the link leads; the user's own link at the
+// file's place is removed itself, the file it led to kept; a folder, nothing, a missing folder or root at the file's
+// place fail and remove nothing.
+TEST_F(CoreFiles, DeleteFileBelowFollowsTheUsersOwnLinks)
+{
+    namespace fs = std::filesystem;
+    const std::string root = temp.file("root");
+    const std::string elsewhere = temp.file("elsewhere");
+    fs::create_directories(root + "/Folder.fxp");
+    fs::create_directories(elsewhere);
+    writeBytes(root + "/plain.fxp", {1});
+    writeBytes(elsewhere + "/behind.fxp", {2});
+    writeBytes(elsewhere + "/target.fxp", {3});
+    writeBytes(elsewhere + "/up.fxp", {4});
+    fs::create_directory_symlink(elsewhere, root + "/Cat");
+    fs::create_symlink(elsewhere + "/target.fxp", root + "/link.fxp");
+    fs::create_directory_symlink("Cat/../elsewhere", root + "/Up");
+
+    using Result = Core::BelowResult;
+    const struct {
+        std::string root;
+        const char* relative;
+        Result result;
+        std::string place;
+    } cases[] = {
+        {root, "plain.fxp", Result::Done, ""},
+        {root, "Cat/behind.fxp", Result::Done, ""},
+        {root, "link.fxp", Result::Done, ""},
+        {root, "plain.fxp", Result::Failed, ""},
+        {root, "Folder.fxp", Result::Failed, ""},
+        {root, "Up/up.fxp", Result::Done, ""}, // ".." after Cat is the temporary folder, which holds elsewhere
+        {root, "Absent/a.fxp", Result::FolderMissing, root + "/Absent"},
+        {temp.file("missing"), "a.fxp", Result::RootMissing, temp.file("missing")},
+        {root, "../elsewhere/target.fxp", Result::Failed, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root + " + " + c.relative);
+        std::string place = "left over";
+        EXPECT_EQ(Core::deleteFileBelow(c.root.c_str(), c.relative, &place), c.result);
+        EXPECT_EQ(place, c.place);
+    }
+    EXPECT_FALSE(fs::exists(root + "/plain.fxp"));
+    EXPECT_FALSE(fs::exists(elsewhere + "/behind.fxp"));
+    EXPECT_FALSE(fs::exists(elsewhere + "/up.fxp"));
+    EXPECT_FALSE(fs::is_symlink(root + "/link.fxp"));
+    EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{3}));
+    EXPECT_TRUE(fs::is_directory(root + "/Folder.fxp"));
+}
+
 // A link below the folder that someone else made is followed only when that someone owns the folder that holds it,
 // as the kernel's protected-symlinks rule decides: a linked folder on the way or a link where the file goes made by
-// another user refuses the write, and nothing is written where it leads; the folder's owner's links are followed.
-// The links are given to other users with lchown, which only root may do.
+// another user refuses the write and the removal, names that link, and nothing is written or removed where it
+// leads; the folder's owner's links are followed. The links are given to other users with lchown, which only root
+// may do.
 TEST_F(CoreFiles, WriteFileBelowRefusesLinksSomeoneElseMade)
 {
     if (geteuid() != 0)
@@ -197,6 +283,7 @@ TEST_F(CoreFiles, WriteFileBelowRefusesLinksSomeoneElseMade)
     fs::create_directories(root + "/Shared");
     fs::create_directories(elsewhere);
     writeBytes(elsewhere + "/target.fxp", {9, 9});
+    writeBytes(elsewhere + "/kept.fxp", {8});
     ASSERT_EQ(chown((root + "/Shared").c_str(), kOwner, kOwner), 0);
     const struct {
         const char* link;
@@ -213,33 +300,133 @@ TEST_F(CoreFiles, WriteFileBelowRefusesLinksSomeoneElseMade)
         ASSERT_EQ(lchown((root + "/" + l.link).c_str(), l.owner, l.owner), 0) << l.link;
     }
 
-    using Result = Core::WriteBelowResult;
+    using Result = Core::BelowResult;
     const struct {
         const char* relative;
         Result result;
-        std::string written;
+        std::string written; // where the bytes went, when written; else the link named
     } cases[] = {
-        {"Cat/a.fxp", Result::LinkRefused, ""},
-        {"Cat/New/a.fxp", Result::LinkRefused, ""},
-        {"file.fxp", Result::LinkRefused, ""},
-        {"Shared/Cat/a.fxp", Result::LinkRefused, ""},
-        {"Shared/file.fxp", Result::LinkRefused, ""},
-        {"Shared/Own/b.fxp", Result::Written, elsewhere + "/b.fxp"},
-        {"Shared/own.fxp", Result::Written, root + "/Shared/own.fxp"},
+        {"Cat/a.fxp", Result::LinkRefused, root + "/Cat"},
+        {"Cat/New/a.fxp", Result::LinkRefused, root + "/Cat"},
+        {"file.fxp", Result::LinkRefused, root + "/file.fxp"},
+        {"Shared/Cat/a.fxp", Result::LinkRefused, root + "/Shared/Cat"},
+        {"Shared/file.fxp", Result::LinkRefused, root + "/Shared/file.fxp"},
+        {"Shared/Own/b.fxp", Result::Done, elsewhere + "/b.fxp"},
+        {"Shared/own.fxp", Result::Done, root + "/Shared/own.fxp"},
     };
     const auto bytes = pattern(300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relative);
-        EXPECT_EQ(Core::writeFileBelow(root.c_str(), c.relative, bytes.data(), static_cast<int>(bytes.size())),
+        std::string place;
+        EXPECT_EQ(Core::writeFileBelow(root.c_str(), c.relative, bytes.data(), static_cast<int>(bytes.size()), true,
+                                       &place),
                   c.result);
-        if (!c.written.empty()) {
+        if (c.result == Result::Done) {
             EXPECT_EQ(readBytes(c.written), bytes);
+        } else {
+            EXPECT_EQ(place, c.written);
         }
     }
+    // Removals through the stranger's links are refused the same way.
+    const struct {
+        const char* relative;
+        const char* link;
+    } removals[] = {{"Cat/kept.fxp", "Cat"},
+                    {"Shared/Cat/kept.fxp", "Shared/Cat"},
+                    {"file.fxp", "file.fxp"},
+                    {"Shared/file.fxp", "Shared/file.fxp"}};
+    for (const auto& r : removals) {
+        SCOPED_TRACE(r.relative);
+        std::string place;
+        EXPECT_EQ(Core::deleteFileBelow(root.c_str(), r.relative, &place), Result::LinkRefused);
+        EXPECT_EQ(place, root + "/" + r.link);
+    }
     EXPECT_EQ(readBytes(elsewhere + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 2);
+    EXPECT_EQ(readBytes(elsewhere + "/kept.fxp"), (std::vector<unsigned char>{8}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 3);
     for (const char* refused : {"Cat", "file.fxp", "Shared/Cat", "Shared/file.fxp"})
         EXPECT_TRUE(fs::is_symlink(root + "/" + refused)) << refused;
+}
+
+// The text of a followed link is walked name by name under the same rule. The user's own link Cat -> Sub/x, where
+// Sub is a link someone else made in the same folder, is refused at Sub, as Sub/... itself is; so is an absolute
+// text that passes such a link in a shared folder (sticky, open to all). The refusal names that link, and nothing is
+// written or removed where it leads. The other user's links belong to uid 65534 (lchown, which only root may do).
+// The walk reads every link's text itself and lets the kernel follow none below the root, so whatever
+// fs.protected_symlinks says, the result is the same.
+TEST_F(CoreFiles, WriteFileBelowWalksALinksTextUnderTheSameRule)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    const std::string root = temp.file("root");
+    const std::string elsewhere = temp.file("elsewhere");
+    const std::string shared = temp.file("shared");
+    fs::create_directories(root);
+    fs::create_directories(elsewhere + "/x");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    writeBytes(elsewhere + "/x/kept.fxp", {7});
+    fs::create_directory_symlink(elsewhere, root + "/Sub");
+    fs::create_directory_symlink(elsewhere, shared + "/Planted");
+    for (const std::string& planted : {root + "/Sub", shared + "/Planted"})
+        ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0) << planted;
+    fs::create_directory_symlink("Sub/x", root + "/Cat");
+    fs::create_directory_symlink(shared + "/Planted/x", root + "/Abs");
+    fs::create_directory_symlink("Cat", root + "/Again");
+
+    using Result = Core::BelowResult;
+    const struct {
+        const char* relative;
+        std::string link;
+    } cases[] = {
+        {"Cat/a.fxp", root + "/Sub"},   {"Cat/kept.fxp", root + "/Sub"},     {"Again/a.fxp", root + "/Sub"},
+        {"Sub/x/a.fxp", root + "/Sub"}, {"Abs/a.fxp", shared + "/Planted"}, {"Abs/kept.fxp", shared + "/Planted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relative);
+        std::string place;
+        EXPECT_EQ(Core::writeFileBelow(root.c_str(), c.relative, "new", 3, true, &place), Result::LinkRefused);
+        EXPECT_EQ(place, c.link);
+        place.clear();
+        EXPECT_EQ(Core::deleteFileBelow(root.c_str(), c.relative, &place), Result::LinkRefused);
+        EXPECT_EQ(place, c.link);
+    }
+    std::vector<std::string> reached;
+    for (const auto& e : fs::recursive_directory_iterator(elsewhere))
+        reached.push_back(fs::relative(e.path(), elsewhere).string());
+    EXPECT_EQ(reached, (std::vector<std::string>{"x", "x/kept.fxp"}));
+    EXPECT_EQ(readBytes(elsewhere + "/x/kept.fxp"), (std::vector<unsigned char>{7}));
+}
+
+// The rule's other half: in a folder someone else owns (uid 65534's, sticky and open to all, as a shared preset
+// folder is), a link that belongs to the user who writes is followed, on the way and in a followed link's text, for
+// writes and removals alike. The folder is given away with chown, which only root may do.
+TEST_F(CoreFiles, WriteFileBelowFollowsTheWritersOwnLinkInSomeoneElsesFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user (chown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    const std::string root = temp.file("root");
+    const std::string mine = temp.file("mine");
+    fs::create_directories(root + "/Theirs");
+    fs::create_directories(mine);
+    fs::create_directory_symlink(mine, root + "/Theirs/Mine");
+    ASSERT_EQ(chown((root + "/Theirs").c_str(), kNobody, kNobody), 0);
+    fs::permissions(root + "/Theirs", fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directory_symlink("Theirs/Mine", root + "/Via");
+
+    using Result = Core::BelowResult;
+    for (const char* relative : {"Theirs/Mine/a.fxp", "Via/a.fxp"}) {
+        SCOPED_TRACE(relative);
+        std::string place;
+        EXPECT_EQ(Core::writeFileBelow(root.c_str(), relative, "new", 3, false, &place), Result::Done) << place;
+        EXPECT_EQ(readBytes(mine + "/a.fxp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
+        EXPECT_EQ(Core::deleteFileBelow(root.c_str(), relative, &place), Result::Done) << place;
+        EXPECT_FALSE(fs::exists(mine + "/a.fxp"));
+    }
 }
 
 TEST_F(CoreFiles, StreamLengthFromThePosition)

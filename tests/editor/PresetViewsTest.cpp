@@ -1265,7 +1265,7 @@ TEST_F(PresetViewsTest, FactoryRestoreStaysInsideTheRoot)
     TestSupport::writeBytes(under("Presets/Blocked"), {0});
     const std::vector<unsigned char> blob = TestSupport::readBytes(archivePath);
     Norix::openResourceArchive(blob.data(), static_cast<int>(blob.size()));
-    const std::vector<std::string> failed = writeFactoryPresets(root());
+    const std::vector<FactoryWriteFailure> failed = writeFactoryPresets(root());
     Norix::closeResourceArchive();
     EXPECT_TRUE(exists("Presets/Good.fxp"));
     EXPECT_FALSE(std::filesystem::exists(root() + "../Escaped.fxp"));
@@ -1334,9 +1334,9 @@ TEST_F(PresetViewsTest, FactoryRestoreFollowsTheUsersOwnLinks)
 
 // The restore writes nothing through a symbolic link below the content root that someone else made, as the kernel's
 // protected-symlinks rule decides: a category folder and a preset file linked elsewhere by another user are refused
-// and reported (the box names the first of them and says which links are followed), the rest is written; a link
-// made by the owner of the folder that holds it is followed. The links are given to other users with lchown, which
-// only root may do.
+// and reported (the box names the link that refused the first of them and says which links are followed), the rest
+// is written; a link made by the owner of the folder that holds it is followed. The links are given to other users
+// with lchown, which only root may do.
 TEST_F(PresetViewsTest, FactoryRestoreRefusesLinksSomeoneElseMade)
 {
     if (geteuid() != 0)
@@ -1376,7 +1376,10 @@ TEST_F(PresetViewsTest, FactoryRestoreRefusesLinksSomeoneElseMade)
     menus.answerPath({"Restore Factory Presets"});
     clickMemorySwitch();
     ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
-    EXPECT_EQ(boxes->last().text, "5 factory preset files could not be written, the first:\n" + under(refused.front()) +
+    // The box names the link that refused the first of them.
+    const std::string firstLink = refused.front() == linkedFile ? linkedFile : "Presets/Mastering";
+    EXPECT_EQ(boxes->last().text, "5 factory preset files could not be written, the first through the symbolic "
+                                  "link:\n" + under(firstLink) +
                                       "\n\nA symbolic link below the preset folder is followed only when it belongs "
                                       "to this user or to the owner of the folder that holds it.");
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
@@ -1389,6 +1392,224 @@ TEST_F(PresetViewsTest, FactoryRestoreRefusesLinksSomeoneElseMade)
     EXPECT_EQ(reached, followed);
     for (const std::string& f : factory) {
         if (std::find(refused.begin(), refused.end(), f) == refused.end()) {
+            EXPECT_TRUE(fs::is_regular_file(under(f))) << f;
+        }
+    }
+}
+
+namespace {
+
+// Every file below a folder, by its path relative to it, with its bytes.
+std::map<std::string, std::vector<unsigned char>> filesBelow(const std::string& folder)
+{
+    std::map<std::string, std::vector<unsigned char>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), folder).string()] = TestSupport::readBytes(e.path().string());
+    return files;
+}
+
+} // namespace
+
+// In a shared preset folder (sticky, open to all) another user planted the links "Presets" and "dpc", leading to
+// folders of his. Every save below them (the menu button's and the browser's under the typed name, the dialog's
+// choice there, a band's DPC save), the rename, the delete and the factory restore are refused: the box names the
+// planted link and says which links are followed, and nothing is written or removed where the links lead. The
+// user's own link "comps" is saved and restored through. The links are given to uid 65534 with lchown, which only root may do.
+TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    writePreset("Presets/Victim.fxp");
+    writePreset("dpc/Pulse.fxp", 3, 1);
+    writePreset("comps/Punch.fxp", 2, 1);
+    const std::string theirs = sandbox.temp().file("theirs");
+    const std::string theirsDpc = sandbox.temp().file("theirs-dpc");
+    const std::string mine = sandbox.temp().file("my comps");
+    fs::rename(under("Presets"), theirs);
+    fs::rename(under("dpc"), theirsDpc);
+    fs::rename(under("comps"), mine);
+    fs::create_directory_symlink(theirs, under("Presets"));
+    fs::create_directory_symlink(theirsDpc, under("dpc"));
+    fs::create_directory_symlink(mine, under("comps"));
+    for (const char* planted : {"Presets", "dpc"})
+        ASSERT_EQ(lchown(under(planted).c_str(), kNobody, kNobody), 0) << planted;
+    fs::permissions(under(""), fs::perms::all | fs::perms::sticky_bit);
+    const auto theirsBefore = filesBelow(theirs);
+    const auto theirsDpcBefore = filesBelow(theirsDpc);
+    buildTopBar();
+    CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+    CPresetBrowser* dpc = makeBandBrowser(kBrowserDpc, 2);
+    manager().rescan();
+    ASSERT_GE(indexOf("Victim"), 0);
+
+    const std::string note = "\n\nA symbolic link below the preset folder is followed only when it belongs to this "
+                             "user or to the owner of the folder that holds it.";
+    const std::string refusedSave = "The preset could not be written through the symbolic link:\n" + under("Presets") +
+                                    note;
+    auto expectBox = [this](const std::string& caption, const std::string& text) {
+        ASSERT_GT(boxes->count(), 0);
+        EXPECT_EQ(boxes->last().caption, caption);
+        EXPECT_EQ(boxes->last().text, text);
+        boxes->shown.clear();
+    };
+    {
+        SCOPED_TRACE("rename");
+        manager().loadPreset(indexOf("Victim"));
+        menus.answerPath({"Rename Preset"});
+        clickMemorySwitch();
+        PlatTextField* field = PlatTextField::focusedField();
+        ASSERT_NE(field, nullptr);
+        field->type("Renamed");
+        field->pressKey(kPlatKeyReturn);
+        expectBox("Save Preset", refusedSave);
+    }
+    {
+        SCOPED_TRACE("delete");
+        manager().loadPreset(indexOf("Victim"));
+        boxes->yes();
+        menus.answerPath({"Delete Preset"});
+        clickMemorySwitch();
+        expectBox("Delete Preset",
+                  "The preset could not be deleted through the symbolic link:\n" + under("Presets") + note);
+    }
+    effect->setPresetName("New");
+    for (const bool inBrowser : {false, true}) {
+        SCOPED_TRACE(inBrowser ? "browser" : "menu button");
+        menus.answerPath({"Save Preset"});
+        if (inBrowser)
+            click(browser->getMenuButton());
+        else
+            clickMemorySwitch();
+        expectBox("Save Preset", refusedSave);
+    }
+    {
+        SCOPED_TRACE("dialog");
+        dialogs.answerPaths({under("Presets/Dialog")});
+        menus.answerPath({"Save Preset as..."});
+        clickMemorySwitch();
+        expectBox("Save Preset", refusedSave);
+    }
+    {
+        SCOPED_TRACE("band DPC");
+        effect->setBandDpcPresetName(2, "Pattern");
+        menus.answerPath({"Save Preset"});
+        click(dpc->getMenuButton());
+        expectBox("Save Preset", "The preset could not be written through the symbolic link:\n" + under("dpc") + note);
+    }
+    // The user's own link is followed.
+    effect->setBandCompPresetName(1, "Own");
+    menus.answerPath({"Save Preset"});
+    click(comp->getMenuButton());
+    EXPECT_EQ(boxes->count(), 0) << boxes->last().caption << ": " << boxes->last().text;
+    EXPECT_TRUE(fs::is_regular_file(mine + "/Own.fxp"));
+    {
+        SCOPED_TRACE("factory restore");
+        int refused = 0;
+        std::string firstLink;
+        for (const std::string& f : factoryPresetFiles()) {
+            const std::string top = f.substr(0, f.find('/'));
+            if (top == "Presets" || top == "dpc") {
+                ++refused;
+                if (firstLink.empty())
+                    firstLink = top;
+            }
+        }
+        ASSERT_GT(refused, 1);
+        boxes->yes();
+        menus.answerPath({"Restore Factory Presets"});
+        clickMemorySwitch();
+        expectBox("Restore Factory Presets", std::to_string(refused) + " factory preset files could not be written, "
+                                             "the first through the symbolic link:\n" + under(firstLink) + note);
+    }
+
+    EXPECT_EQ(filesBelow(theirs), theirsBefore);
+    EXPECT_EQ(filesBelow(theirsDpc), theirsDpcBefore);
+    for (const char* planted : {"Presets", "dpc", "comps"})
+        EXPECT_TRUE(fs::is_symlink(under(planted))) << planted;
+}
+
+// A save into a preset folder removed while the editor is open says that the preset folder no longer exists and how
+// to get it back, whether the whole folder went (the rename, a save under a new name) or the whole presets' folder
+// in it; nothing is made by the save. A factory restore makes it again, and the save then goes through.
+TEST_F(PresetViewsTest, SaveIntoARemovedPresetFolderSaysHowToGetItBack)
+{
+    namespace fs = std::filesystem;
+    buildTopBar();
+    wholePresets({{"Old.fxp", -1}});
+    const std::string advice = "\nMake it again with \"Restore Factory Presets\" in the preset menu, or choose "
+                               "another one with \"Change\" at \"Preset Folder\" on the SYSTEM page.";
+    const std::string contentRoot = root().substr(0, root().size() - 1);
+    auto expectBox = [this](const std::string& file, const std::string& folder, const std::string& after) {
+        ASSERT_EQ(boxes->count(), 1);
+        EXPECT_EQ(boxes->last().caption, "Save Preset");
+        EXPECT_EQ(boxes->last().text, "The preset could not be written:\n" + under(file) +
+                                          "\n\nThe preset folder no longer exists:\n" + folder + after);
+        boxes->shown.clear();
+    };
+    {
+        SCOPED_TRACE("rename");
+        manager().loadPreset(indexOf("Old"));
+        fs::remove_all(root());
+        menus.answerPath({"Rename Preset"});
+        clickMemorySwitch();
+        PlatTextField* field = PlatTextField::focusedField();
+        ASSERT_NE(field, nullptr);
+        field->type("Renamed");
+        field->pressKey(kPlatKeyReturn);
+        expectBox("Presets/Renamed.fxp", contentRoot, advice);
+    }
+    {
+        SCOPED_TRACE("save");
+        fs::remove_all(root());
+        effect->setPresetName("New");
+        menus.answerPath({"Save Preset"});
+        clickMemorySwitch();
+        expectBox("Presets/New.fxp", contentRoot, advice);
+        EXPECT_FALSE(fs::exists(root()));
+    }
+    {
+        SCOPED_TRACE("presets' folder");
+        fs::create_directories(under("comps"));
+        menus.answerPath({"Save Preset"});
+        clickMemorySwitch();
+        expectBox("Presets/New.fxp", under("Presets"), advice);
+        EXPECT_FALSE(fs::exists(under("Presets")));
+    }
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    effect->setPresetName("New");
+    boxes->shown.clear();
+    menus.answerPath({"Save Preset"});
+    clickMemorySwitch();
+    EXPECT_EQ(boxes->count(), 0);
+    EXPECT_TRUE(exists("Presets/New.fxp"));
+}
+
+// A factory file the restore cannot write because the user's own link to a folder stands at its place: the box
+// names that file and says why; the link and the folder it leads to stay as they were, and the rest is written.
+TEST_F(PresetViewsTest, FactoryRestoreSaysALinkToAFolderStandsAtAFilesPlace)
+{
+    namespace fs = std::filesystem;
+    buildTopBar();
+    const std::string linked = "Presets/Init Preset.fxp";
+    const std::string folder = sandbox.temp().file("a folder");
+    fs::create_directories(folder);
+    fs::create_directories(under("Presets"));
+    fs::create_directory_symlink(folder, under(linked));
+    boxes->yes();
+    menus.answerPath({"Restore Factory Presets"});
+    clickMemorySwitch();
+    ASSERT_EQ(boxes->count("Restore Factory Presets"), 1);
+    EXPECT_EQ(boxes->last().text, "1 factory preset file could not be written:\n" + under(linked) +
+                                      "\n\nA symbolic link to a folder stands at its place.");
+    EXPECT_TRUE(fs::is_symlink(under(linked)));
+    EXPECT_TRUE(fs::is_empty(folder));
+    for (const std::string& f : factoryPresetFiles()) {
+        if (f != linked) {
             EXPECT_TRUE(fs::is_regular_file(under(f))) << f;
         }
     }

@@ -13,7 +13,6 @@
 #include "framework/ProductIdentity.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 bool samePresetPath(const std::string& a, const std::string& b)
@@ -30,19 +29,6 @@ bool samePresetPath(const std::string& a, const std::string& b)
         return out;
     };
     return normal(a) == normal(b);
-}
-
-bool containsFxp(const char* text)
-{
-    if (text == nullptr)
-        return false;
-    for (const char* p = text; p[0] != '\0'; ++p) {
-        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'f' &&
-            std::tolower(static_cast<unsigned char>(p[2])) == 'x' &&
-            std::tolower(static_cast<unsigned char>(p[3])) == 'p')
-            return true;
-    }
-    return false;
 }
 
 std::string withBackslashes(std::string text)
@@ -117,7 +103,7 @@ void CPresetManager::rescan()
                 char innerName[Core::kDirectoryNameCapacity];
                 while (inner.next(innerName)) {
                     if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr ||
-                        strchr(innerName, '\\') != nullptr || !containsFxp(innerName))
+                        strchr(innerName, '\\') != nullptr || !CMBCPlugin::isPresetFileName(innerName))
                         continue;
                     PresetEntry e;
                     e.path = subPath + "/" + innerName;
@@ -126,7 +112,7 @@ void CPresetManager::rescan()
                     e.hasCategory = true;
                     entries_.push_back(std::move(e));
                 }
-            } else if (!entry.empty() && containsFxp(entry.c_str())) {
+            } else if (!entry.empty() && CMBCPlugin::isPresetFileName(entry.c_str())) {
                 PresetEntry e;
                 e.path = folder_ + entry;
                 e.name = fileBaseName(entry);
@@ -403,7 +389,8 @@ std::string CPresetManager::copyPresetPath(int index) const
 
 void CPresetManager::addPresetFile(const char* folder, const char* fileName, bool withSlash)
 {
-    if (folder == nullptr || fileName == nullptr || strchr(fileName, '/') != nullptr || !containsFxp(fileName))
+    if (folder == nullptr || fileName == nullptr || strchr(fileName, '/') != nullptr ||
+        !CMBCPlugin::isPresetFileName(fileName))
         return;
     PresetEntry e;
     e.path = std::string(folder) + (withSlash ? "/" : "") + fileName;

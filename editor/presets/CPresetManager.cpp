@@ -87,7 +87,9 @@ void CPresetManager::rescan()
     entries_.clear();
     if (!folder_.empty()) {
         Core::createFolderTree(folder_.c_str());
-        Core::CDirectoryIterator listing(folder_.c_str(), false, 0);
+        // Only regular files are presets: a FIFO, socket or device of a preset's name is never listed (reading one
+        // could wait for ever).
+        Core::CDirectoryIterator listing(folder_.c_str(), false, Core::kDirectoryOnlyRegularFiles);
         char name[Core::kDirectoryNameCapacity];
         while (listing.next(name)) {
             // A '\\' in a listed name is part of that name, which the file layer (reading '\\' as '/') cannot
@@ -99,7 +101,7 @@ void CPresetManager::rescan()
                 // A sub-folder ("/Cat"): its presets form the category Cat; deeper folders are not searched.
                 const std::string subPath = withSlashes(folder_ + entry);
                 const std::string category = entry.substr(entry.find('/') + 1);
-                Core::CDirectoryIterator inner(subPath.c_str(), false, 0);
+                Core::CDirectoryIterator inner(subPath.c_str(), false, Core::kDirectoryOnlyRegularFiles);
                 char innerName[Core::kDirectoryNameCapacity];
                 while (inner.next(innerName)) {
                     if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr ||

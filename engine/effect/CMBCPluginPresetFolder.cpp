@@ -49,7 +49,7 @@ std::string contentRootBelow(const std::string& folder)
 // withCategories (the browser's categories; it looks no deeper).
 bool holdsPresetFile(const std::string& folder, bool withCategories)
 {
-    Core::CDirectoryIterator listing(folder.c_str(), false, 0);
+    Core::CDirectoryIterator listing(folder.c_str(), false, Core::kDirectoryOnlyRegularFiles);
     char name[Core::kDirectoryNameCapacity];
     while (listing.next(name)) {
         if (name[0] != '/') {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/CorePath.h"
 #include "platform/plat_locale.h"
 
 namespace Core {
@@ -46,19 +45,6 @@ uint32_t hashTextNoCase(const char* text)
     for (const unsigned char* b = reinterpret_cast<const unsigned char*>(text); *b != 0; ++b)
         h = h * 33u + uint32_t(std::tolower(*b));
     return h;
-}
-
-char* toForwardSlashes(char* path)
-{
-    if (path != nullptr)
-        convertSlashes(kBackslashesToSlashes, path, std::strlen(path));
-    return path;
-}
-
-std::string& toForwardSlashes(std::string& path)
-{
-    convertSlashes(kBackslashesToSlashes, path.data(), path.size());
-    return path;
 }
 
 char* replaceSetWithUnderscore(char* text, const char* set)

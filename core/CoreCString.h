@@ -15,9 +15,6 @@ void safeFree(void* p);
 // Case-blind hash: h = 5381, then h = h * 33 + tolower(byte) for each byte, modulo 2^32.
 uint32_t hashTextNoCase(const char* text);
 
-// Every '\\' becomes '/', in place: the form of a path inside the program. Returns path (null stays null).
-char* toForwardSlashes(char* path);
-std::string& toForwardSlashes(std::string& path);
 // Every byte of text that occurs in set becomes '_'. Returns text.
 char* replaceSetWithUnderscore(char* text, const char* set);
 // ASCII case conversion in place. Return text (null stays null).

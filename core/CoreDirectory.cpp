@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CoreCString.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
+#include "core/CorePath.h"
 #include "core/CoreSafeFileWriter.h"
 #include "platform/plat_dir.h"
 #include "platform/plat_file.h"

@@ -49,6 +49,9 @@ bool CDirectoryIterator::next(char* name)
     if (entry.hidden && (filter_ & kDirectoryShowHidden) == 0) {
         return true;
     }
+    if (!entry.folder && !entry.regular && (filter_ & kDirectoryOnlyRegularFiles) != 0) {
+        return true;
+    }
     size_t at = 0;
     if (entry.folder) {
         name[at++] = '/';

@@ -13,6 +13,9 @@ constexpr int kDirectoryNameCapacity = 260;
 // Filter bits: which entries are reported by name.
 constexpr int kDirectoryShowHidden = 1;  // names beginning with '.' (other than "." and "..")
 constexpr int kDirectoryShowSystem = 2;  // system entries (there are none on this platform)
+// Of the entries that are not folders, only regular files and links to them: a FIFO, a socket, a device or a
+// dangling link gives the empty name.
+constexpr int kDirectoryOnlyRegularFiles = 4;
 
 class CDirectoryIterator {
 public:

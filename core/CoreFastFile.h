@@ -45,7 +45,8 @@ public:
 
     // Releases the file and any archive listing; error becomes 0. Harmless on a closed object.
     void close();
-    // True when a file was opened. A path naming a folder is not opened. On failure: error 1, size all bits set.
+    // True when a file was opened. A path naming a folder is not opened, nor, for reading, anything but a regular file
+    // (a FIFO, a socket or a device is refused at once; see plat_file_open). On failure: error 1, size all bits set.
     // Sharing follows the flags among the program's own file objects: a file open for writing, or open without
     // kFastFileShareRead, cannot be opened a second time until it is closed.
     bool open(const char* pathFormat, int flags, ...) __attribute__((format(printf, 2, 4)));

@@ -275,6 +275,20 @@ const char* convertPathSlashesInString(int mode, std::string* path)
     return path->c_str();
 }
 
+char* toForwardSlashes(char* path)
+{
+    if (path != nullptr) {
+        convertSlashes(kBackslashesToSlashes, path, strlen(path));
+    }
+    return path;
+}
+
+std::string& toForwardSlashes(std::string& path)
+{
+    convertSlashes(kBackslashesToSlashes, path.data(), path.size());
+    return path;
+}
+
 void toBackslashes(char* path)
 {
     if (path != nullptr) {
@@ -409,38 +423,6 @@ void cleanOutsideName(char* name)
     memmove(name, name + leadingDots, written - leadingDots);
     name[written - leadingDots] = '\0';
 }
-
-namespace {
-
-// True when the length bytes of text are well-formed UTF-8, or well-formed UTF-8 up to one character cut short at
-// the end after at least one character of several bytes (a cut inside a character left such a name; read in the
-// code page it would lose its letters).
-bool readsAsUtf8(const char* text, size_t length)
-{
-    const auto* t = reinterpret_cast<const unsigned char*>(text);
-    bool severalBytes = false;
-    size_t i = 0;
-    while (i < length) {
-        const size_t n = utf8SequenceLength(text + i, length - i);
-        if (n == 0)
-            break;
-        severalBytes = severalBytes || n > 1;
-        i += n;
-    }
-    if (i == length)
-        return true;
-    const unsigned char lead = t[i];
-    const size_t count = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (!severalBytes || length - i >= count)
-        return false;
-    for (size_t k = i + 1; k < length; ++k)
-        if (t[k] < 0x80 || t[k] > 0xBF)
-            return false;
-    return true;
-}
-
-} // namespace
 
 void copyOutsideName(char* field, size_t capacity, const char* text, size_t length)
 {

@@ -50,8 +50,8 @@ bool matchesExtensionList(const char* path, const char* list);
 constexpr int kSlashesToBackslashes = 1;  // every '/' becomes '\\' (so does any mode but 2)
 constexpr int kBackslashesToSlashes = 2;  // every '\\' becomes '/'
 
-// The one conversion of separators behind every helper below and Core::toForwardSlashes: in the length bytes at
-// text, in place, mode 2 turns every '\\' into '/', every other mode every '/' into '\\'.
+// The one conversion of separators behind every helper below: in the length bytes at text, in place, mode 2 turns
+// every '\\' into '/', every other mode every '/' into '\\'.
 void convertSlashes(int mode, char* text, size_t length);
 
 // Copy of path with separators converted: mode 2 turns '\\' into '/', every other mode '/' into '\\'.
@@ -61,6 +61,9 @@ char* convertPathSlashes(int mode, const char* path, char* out);
 char* convertPathSlashes(int mode, const char* path, char* out, size_t capacity);
 // The same in place on a string, cut to 2047 bytes; returns its character data, or null for a null string.
 const char* convertPathSlashesInString(int mode, std::string* path);
+// Every '\\' becomes '/', in place: the form of a path inside the program. Returns path (null stays null).
+char* toForwardSlashes(char* path);
+std::string& toForwardSlashes(std::string& path);
 // Every '/' becomes '\\' in place; a null path is ignored.
 void toBackslashes(char* path);
 void toBackslashes(std::string& path);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/CoreCString.h"
 #include "core/CorePath.h"
 #include "platform/plat_folders.h"
 #include "platform/plat_module.h"

@@ -226,6 +226,31 @@ size_t utf8CutLength(const char* text, size_t length, size_t limit)
     return whole > 0 && start + whole > limit ? start : limit;
 }
 
+bool readsAsUtf8(const char* text, size_t length)
+{
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    bool severalBytes = false;
+    size_t i = 0;
+    while (i < length) {
+        const size_t n = utf8SequenceLength(text + i, length - i);
+        if (n == 0)
+            break;
+        severalBytes = severalBytes || n > 1;
+        i += n;
+    }
+    if (i == length)
+        return true;
+    const unsigned char lead = t[i];
+    const size_t count = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (!severalBytes || length - i >= count)
+        return false;
+    for (size_t k = i + 1; k < length; ++k)
+        if (t[k] < 0x80 || t[k] > 0xBF)
+            return false;
+    return true;
+}
+
 std::string windows1252ToUtf8(const char* text, size_t length)
 {
     // The characters of 0x80 to 0x9F; 0 where the code page defines none.

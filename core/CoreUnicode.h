@@ -45,6 +45,11 @@ bool isControlCharacter(const char* text, size_t length);
 // of a character). Bytes that belong to no character are cut anywhere.
 size_t utf8CutLength(const char* text, size_t length, size_t limit);
 
+// [any thread] True when the length bytes of text are well-formed UTF-8, or well-formed UTF-8 up to one character
+// cut short at the end after at least one character of several bytes (a cut inside a character left such a name;
+// read in the code page it would lose its letters).
+bool readsAsUtf8(const char* text, size_t length);
+
 // [any thread] The UTF-8 form of the length bytes of text read as Windows-1252, the 8-bit code page of Western
 // Windows systems: bytes below 0x80 stay as they are, 0x80 to 0x9F are its letters and signs (0x80 the euro sign
 // U+20AC, 0x9F U+0178), 0xA0 to 0xFF are U+00A0 to U+00FF. The five bytes the code page leaves undefined (0x81,

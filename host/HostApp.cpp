@@ -3,7 +3,7 @@
 #include "host/CommandLine.h"
 #include "host/FileIdentity.h"
 
-#include "core/CoreCString.h"
+#include "core/CorePath.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/CAudioFileReader.h"

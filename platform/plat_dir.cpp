@@ -65,6 +65,7 @@ bool plat_dir_next(PlatDir* dir, PlatDirEntry* entry)
                 return true;  // a dangling link is reported as a file
             }
             entry->folder = S_ISDIR(st.st_mode);
+            entry->regular = S_ISREG(st.st_mode);
         }
         return true;
     }

@@ -14,6 +14,7 @@ struct PlatDirEntry {
     char name[256];   // UTF-8 name, zero-terminated (a longer name is cut at 255 bytes)
     bool folder;      // a folder, or a symbolic link to one
     bool link;        // a symbolic link (of any kind)
+    bool regular;     // a regular file, or a symbolic link to one (not a FIFO, socket, device or dangling link)
     bool hidden;      // the name begins with '.' and is neither "." nor ".."
 };
 

@@ -44,7 +44,8 @@ PlatFile* plat_file_open(const char* path, PlatFileMode mode)
     }
     int flags = O_CLOEXEC;
     switch (mode) {
-    case kPlatFileRead: flags |= O_RDONLY; break;
+    // Without waiting: a FIFO opened for reading would wait for a writer, a device may wait for its hardware.
+    case kPlatFileRead: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
     case kPlatFileWriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case kPlatFileWriteKeep: flags |= O_WRONLY | O_CREAT; break;
     default: return nullptr;
@@ -60,6 +61,15 @@ PlatFile* plat_file_open(const char* path, PlatFileMode mode)
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
         return nullptr;
+    }
+    if (mode == kPlatFileRead) {
+        // Only a regular file is read; it is then read as usual, each read waiting for its bytes.
+        const int status = S_ISREG(st.st_mode) ? fcntl(fd, F_GETFL) : -1;
+        if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            close(fd);
+            errno = EINVAL;
+            return nullptr;
+        }
     }
     PlatFile* file = new (std::nothrow) PlatFile{fd};
     if (file == nullptr) {

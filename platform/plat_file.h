@@ -12,7 +12,7 @@ struct PlatFile;
 
 // How plat_file_open opens a file.
 enum PlatFileMode {
-    kPlatFileRead = 0,          // existing file, read only
+    kPlatFileRead = 0,          // existing regular file (or a link to one), read only; see plat_file_open
     kPlatFileWriteTruncate = 1, // created when missing, cut to length zero when present, write only
     kPlatFileWriteKeep = 2,     // created when missing, keeps its bytes, writing starts at byte 0
 };
@@ -23,7 +23,9 @@ constexpr size_t kPlatMaxPath = 4096;
 // Copies path into out with every '\\' turned into '/'. False (out empty) when it does not fit or path is null.
 bool plat_native_path(const char* path, char* out, size_t capacity);
 
-// Opens a file. Null when it cannot be opened (missing, a folder, no permission, path too long).
+// Opens a file. Null when it cannot be opened (missing, a folder, no permission, path too long). For reading it
+// is opened without waiting and taken only when it is a regular file: a FIFO, a socket or a device (whatever its
+// name, and also behind a link) is refused at once rather than waiting for a writer; reads then wait as usual.
 PlatFile* plat_file_open(const char* path, PlatFileMode mode);
 // Bytes read (0 at the end or on error). Retries interrupted and partial reads until count or the end.
 uint64_t plat_file_read(PlatFile* file, void* buffer, uint64_t count);

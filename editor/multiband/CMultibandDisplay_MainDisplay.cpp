@@ -1147,12 +1147,19 @@ int CMultibandDisplay_MainDisplay::onMouseEntered(const CViewPoint&, const int32
 
 int CMultibandDisplay_MainDisplay::onMouseExited(const CViewPoint&, const int32_t& buttons)
 {
-    if (anyButton(buttons))
+    // A drag of the display's own keeps its handle lit outside; a button that only seems held (its release went to
+    // a menu's window) keeps nothing.
+    if (dragging && anyButton(buttons))
         return Vesto::kMouseHandled;
+    clearHover();
+    return Vesto::kMouseHandled;
+}
+
+void CMultibandDisplay_MainDisplay::clearHover()
+{
     hoverBand = -1;
     hoverKind = kHoverNone;
     setDirty(true);
     hint[0] = '\0';
     sendHint();
-    return Vesto::kMouseHandled;
 }

@@ -84,6 +84,9 @@ public:
     int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseExited(const CViewPoint& where, const int32_t& buttons) override;
+    // [UI thread] No handle highlighted and no hint, as when the pointer leaves: also when a menu of the display
+    // closes (the pointer was in the menu's window meanwhile, and the editor's window did not hear it leave).
+    void clearHover();
     // Handled; the hint is the moves' (the control's entering would send an empty one after the first move).
     int onMouseEntered(const CViewPoint& where, const int32_t& buttons) override;
     bool isTypeOf(const char* name) const override;

@@ -2,6 +2,7 @@
 
 #include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 #include "editor/presets/PresetActions.h"
 #include "engine/effect/CMBCPlugin.h"
@@ -340,6 +341,8 @@ void CMultibandDisplay_TopBar::openItemMenu(int item)
         // Modal: the choice is applied before the press returns.
         if (popupPresetMenu(menu))
             applyMenuChoice(item, menu->getCurrentIndex(false));
+        if (owner != nullptr && owner->getMainDisplay() != nullptr)
+            owner->getMainDisplay()->clearHover();
     }
     items[item].pressed = false;
     refreshTexts();

@@ -14,7 +14,6 @@
 #include "framework/ProductIdentity.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 bool samePresetPath(const std::string& a, const std::string& b)
@@ -31,19 +30,6 @@ bool samePresetPath(const std::string& a, const std::string& b)
         return out;
     };
     return normal(a) == normal(b);
-}
-
-bool containsFxp(const char* text)
-{
-    if (text == nullptr)
-        return false;
-    for (const char* p = text; p[0] != '\0'; ++p) {
-        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'f' &&
-            std::tolower(static_cast<unsigned char>(p[2])) == 'x' &&
-            std::tolower(static_cast<unsigned char>(p[3])) == 'p')
-            return true;
-    }
-    return false;
 }
 
 std::string withBackslashes(std::string text)
@@ -102,7 +88,9 @@ void CPresetManager::rescan()
     entries_.clear();
     if (!folder_.empty()) {
         Core::createFolderTree(folder_.c_str());
-        Core::CDirectoryIterator listing(folder_.c_str(), false, 0);
+        // Only regular files are presets: a FIFO, socket or device of a preset's name is never listed (reading one
+        // could wait for ever).
+        Core::CDirectoryIterator listing(folder_.c_str(), false, Core::kDirectoryOnlyRegularFiles);
         char name[Core::kDirectoryNameCapacity];
         while (listing.next(name)) {
             // A '\\' in a listed name is part of that name, which the file layer (reading '\\' as '/') cannot
@@ -114,11 +102,11 @@ void CPresetManager::rescan()
                 // A sub-folder ("/Cat"): its presets form the category Cat; deeper folders are not searched.
                 const std::string subPath = withSlashes(folder_ + entry);
                 const std::string category = entry.substr(entry.find('/') + 1);
-                Core::CDirectoryIterator inner(subPath.c_str(), false, 0);
+                Core::CDirectoryIterator inner(subPath.c_str(), false, Core::kDirectoryOnlyRegularFiles);
                 char innerName[Core::kDirectoryNameCapacity];
                 while (inner.next(innerName)) {
                     if (innerName[0] == '\0' || strchr(innerName, '/') != nullptr ||
-                        strchr(innerName, '\\') != nullptr || !containsFxp(innerName))
+                        strchr(innerName, '\\') != nullptr || !CMBCPlugin::isPresetFileName(innerName))
                         continue;
                     PresetEntry e;
                     e.path = subPath + "/" + innerName;
@@ -127,7 +115,7 @@ void CPresetManager::rescan()
                     e.hasCategory = true;
                     entries_.push_back(std::move(e));
                 }
-            } else if (!entry.empty() && containsFxp(entry.c_str())) {
+            } else if (!entry.empty() && CMBCPlugin::isPresetFileName(entry.c_str())) {
                 PresetEntry e;
                 e.path = folder_ + entry;
                 e.name = fileBaseName(entry);
@@ -439,7 +427,8 @@ std::string CPresetManager::copyPresetPath(int index) const
 
 void CPresetManager::addPresetFile(const char* folder, const char* fileName, bool withSlash)
 {
-    if (folder == nullptr || fileName == nullptr || strchr(fileName, '/') != nullptr || !containsFxp(fileName))
+    if (folder == nullptr || fileName == nullptr || strchr(fileName, '/') != nullptr ||
+        !CMBCPlugin::isPresetFileName(fileName))
         return;
     PresetEntry e;
     e.path = std::string(folder) + (withSlash ? "/" : "") + fileName;

@@ -167,8 +167,6 @@ private:
 // The comparison of selectPreset: a and b name the same file when they are equal with '\' read as '/' and runs of
 // separators read as one.
 bool samePresetPath(const std::string& a, const std::string& b);
-// True when text contains ".fxp" in any letter case.
-bool containsFxp(const char* text);
 // text with every '/' turned into '\' (withSlashes: every '\' into '/'), as Core::toBackslashes and
 // Core::toForwardSlashes turn them.
 std::string withBackslashes(std::string text);

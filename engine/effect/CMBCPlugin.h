@@ -170,6 +170,9 @@ public:
     // [main thread] The content root an effect created now would take, '\\'-separated with a final '\\', without
     // remembering it for the user as getPresetFolder does.
     static std::string findPresetFolder();
+    // [any thread] True when a file's name is a preset's, as the preset browser lists files and the search for a
+    // content root that holds presets counts them: ".fxp" in any letter case anywhere in it ("x.fxp.bak" too).
+    static bool isPresetFileName(const char* name);
     // [UI thread] New content root, remembered in the registry; the editor's preset managers follow it.
     void setPresetFolder(const char* folder);
     // [UI thread] Applies the built-in init preset; false (nothing changed) when the library carries none.

@@ -1,7 +1,6 @@
 // The content root of the preset browser: remembered per user in the registry, '\'-separated with a final '\'.
 #include "engine/effect/CMBCPlugin.h"
 
-#include "core/CoreCString.h"
 #include "core/CoreDirectory.h"
 #include "core/CoreDirectoryIterator.h"
 #include "core/CoreFastFile.h"
@@ -46,26 +45,15 @@ std::string contentRootBelow(const std::string& folder)
     return root;
 }
 
-// True when a name the directory listing gives is a preset file, as the preset browser counts them.
-bool isPresetName(const char* name)
-{
-    for (const char* p = name; p[0] != '\0'; ++p)
-        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'f' &&
-            std::tolower(static_cast<unsigned char>(p[2])) == 'x' &&
-            std::tolower(static_cast<unsigned char>(p[3])) == 'p')
-            return true;
-    return false;
-}
-
 // True when a preset file lies in folder ('/'-separated, final '/'), or in one of its sub-folders when
 // withCategories (the browser's categories; it looks no deeper).
 bool holdsPresetFile(const std::string& folder, bool withCategories)
 {
-    Core::CDirectoryIterator listing(folder.c_str(), false, 0);
+    Core::CDirectoryIterator listing(folder.c_str(), false, Core::kDirectoryOnlyRegularFiles);
     char name[Core::kDirectoryNameCapacity];
     while (listing.next(name)) {
         if (name[0] != '/') {
-            if (isPresetName(name))
+            if (CMBCPlugin::isPresetFileName(name))
                 return true;
         } else if (withCategories && std::strcmp(name, "/.") != 0 && std::strcmp(name, "/..") != 0 &&
                    holdsPresetFile(folder + (name + 1) + "/", false)) {
@@ -138,6 +126,18 @@ bool wasRememberedAsDefault(const std::string& stored)
 }
 
 } // namespace
+
+bool CMBCPlugin::isPresetFileName(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    for (const char* p = name; p[0] != '\0'; ++p)
+        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'f' &&
+            std::tolower(static_cast<unsigned char>(p[2])) == 'x' &&
+            std::tolower(static_cast<unsigned char>(p[3])) == 'p')
+            return true;
+    return false;
+}
 
 const char* CMBCPlugin::getPresetFolder()
 {

@@ -1,4 +1,5 @@
 #include "core/CoreCString.h"
+#include "core/CorePath.h"
 
 #include <gtest/gtest.h>
 

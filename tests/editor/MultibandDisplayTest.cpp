@@ -11,6 +11,7 @@
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/menus/COptionMenu.h"
+#include "toolkit/platform/CMenuWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -567,6 +568,87 @@ TEST_F(MultibandDisplayTest, ClicksThatEditNothing)
     EXPECT_STREQ(readout(), "Band 1 Gain: 0.00dB");
     ToolkitTest::move(window(), 10, 10);
     EXPECT_STREQ(readout(), "");
+}
+
+// A band count picked from the menu where its entry lies over a band's gain line. The menu's window holds the
+// pointer while it is open, so the press on the item reaches the editor's window and the release does not: when the
+// menu has closed the window still counts the button as held, and the pointer comes back to it at the entry's
+// place, on the line. The display forgets its mark when the menu closes, as when the pointer leaves; the line is
+// lit while the pointer is on it (with or without a button), and once the pointer has left the editor it is lit no
+// longer, after a redraw too: the display keeps its mark outside only for a drag of its own. Written to
+// multiband-display-menu-pick.png.
+TEST_F(MultibandDisplayTest, AMenuPickOverAGainLineLeavesNoMarkBehind)
+{
+    // Lit by the pointer, which then reaches the item before the window hears of another move; the menu, closed
+    // without a choice here, ends the mark.
+    const CViewPoint lit = gainHandle(1);
+    ToolkitTest::move(window(), static_cast<int>(kLeft + lit.x), static_cast<int>(kTop + lit.y));
+    ASSERT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverGain);
+    const CViewRect item = topBar()->getItem(CMultibandDisplay_TopBar::kBandCountItem).clickRect;
+    const int itemX = static_cast<int>(kLeft + item.left + 5);
+    const int itemY = static_cast<int>(kTop + item.top + 5);
+    menus.answerCancel();
+    ToolkitTest::press(window(), itemX, itemY);
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverNone);
+    EXPECT_EQ(mainDisplay()->getHoverBand(), -1);
+    EXPECT_STREQ(readout(), "");
+
+    // The first entry below the plot's top, as the menu lays it out under the item; the pointer picks it 10 pixels
+    // from its left and in its middle (the display's coordinates).
+    const PlatMenuRequest request = menus.requests().back();
+    const Vesto::CMenuLayout layout = Vesto::CMenuWindows::layout(request.menu.items);
+    size_t entry = 0;
+    CViewPoint pick;
+    for (; entry < layout.items.size(); ++entry) {
+        const PlatRect& r = layout.items[entry];
+        pick = CViewPoint(request.where.x + r.left + 10 - kLeft, request.where.y + (r.top + r.bottom) / 2 - kTop);
+        if (mainDisplay()->yToGain(pick.y) < 3.0f)
+            break;
+    }
+    ASSERT_LT(entry, layout.items.size());
+    const int count = static_cast<int>(entry) + 1;
+    menus.answerPath({request.menu.items[entry].title});
+    ToolkitTest::press(window(), itemX, itemY);
+    ASSERT_EQ(p(MBCParam::kBandCount)->getIntValue(), count);
+    // The layer the display keeps of what lies under it holds the editor's own display as it was: drawn again.
+    mainDisplay()->dropLayers();
+    // The gain line of the band under the entry put where the entry was.
+    int under = 0;
+    while (under + 1 < count && band(under).bandRect.right < pick.x)
+        ++under;
+    const float gain = mainDisplay()->yToGain(pick.y);
+    ASSERT_GT(gain, 0.0f);
+    p(MBCParam::kBand1Volume + under)->setValue(gain);
+    const CViewRect& handle = band(under).gainHandle;
+    ASSERT_TRUE(handle.left <= pick.x && pick.x <= handle.right && handle.top <= pick.y && pick.y <= handle.bottom)
+        << "the entry lies over the gain line";
+
+    ToolkitTest::move(window(), static_cast<int>(kLeft + pick.x), static_cast<int>(kTop + pick.y));
+    ASSERT_EQ(window()->getPhysicalButtons(), kPlatButtonLeft) << "the release went to the menu";
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverGain);
+    EXPECT_EQ(mainDisplay()->getHoverBand(), under);
+    // The line's pixels, away from where the pointer is: amber while lit.
+    const PlatSurface& surface = window()->getSurface();
+    const auto amberPixels = [&] {
+        display->setDirty(true);
+        for (int i = 0; i < 3; ++i)
+            ToolkitTest::pumpUi();
+        const double y = (handle.top + handle.bottom) / 2;
+        int amber = 0;
+        for (const double x : {handle.left + 20, (handle.left + handle.right) / 2, handle.right - 20}) {
+            const CRgba c = ToolkitTest::surfacePixel(surface, static_cast<int>(kLeft + x), static_cast<int>(kTop + y));
+            amber += c.red > 200 && c.green > 150 && c.blue < 120;
+        }
+        return amber;
+    };
+    EXPECT_EQ(amberPixels(), 3);
+
+    ToolkitTest::move(window(), static_cast<int>(kLeft + pick.x), -20); // out of the editor's window
+    EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverNone);
+    EXPECT_EQ(mainDisplay()->getHoverBand(), -1);
+    EXPECT_STREQ(readout(), "");
+    EXPECT_EQ(amberPixels(), 0);
+    std::printf("picture: %s\n", ToolkitTest::saveSurface(surface, "multiband-display-menu-pick.png").c_str());
 }
 
 // Level and peak readings rise at once and fall a tenth of the gap per reading (1.0 then silence: 0.9, 0.81,

@@ -4,10 +4,14 @@
 #include "editor/presets/CPresetManager.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/FifoWatchdog.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace EditorTest;
 
@@ -99,6 +103,74 @@ TEST_F(PresetManagerTest, ADamagedFileIsReportedAndChangesNothing)
     EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
     ASSERT_EQ(boxes->count("Load Preset"), 1);
     EXPECT_NE(boxes->last().text.find("Broken.fxp"), std::string::npos);
+}
+
+// Only regular files are presets, and a link to one: a FIFO, a device, a dangling link or a folder of a preset's
+// name is not listed, at the top or in a category (listing them reads nothing, so it never waits).
+TEST_F(PresetManagerTest, OnlyRegularFilesAreListed)
+{
+    wholePreset("Real.fxp", -1.0f);
+    wholePreset("Mastering/Gentle.fxp", -2.0f);
+    ASSERT_EQ(::symlink(under("Presets/Real.fxp").c_str(), under("Presets/Link.fxp").c_str()), 0);
+    ASSERT_EQ(::symlink("Gentle.fxp", under("Presets/Mastering/Linked.fxp").c_str()), 0);
+    ASSERT_EQ(::mkfifo(under("Presets/Mastering/Zz Fifo.fxp").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(under("Presets/Fifo.fxp").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", under("Presets/Null.fxp").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", under("Presets/Mastering/Null.fxp").c_str()), 0);
+    ASSERT_EQ(::symlink("Gone.fxp", under("Presets/Dangling.fxp").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(under("Presets/Mastering/Folder.fxp")));
+    manager().rescan();
+
+    std::set<std::string> listed;
+    for (int i = 0; i < manager().getCount(); ++i) {
+        const CPresetManager::PresetEntry* e = manager().getEntry(i);
+        listed.insert(e->name + "|" + (e->hasCategory ? e->category : std::string("-")));
+    }
+    EXPECT_EQ(listed, (std::set<std::string>{"Real|-", "Link|-", "Gentle|Mastering", "Linked|Mastering"}));
+    EXPECT_EQ(boxes->count(), 0);
+}
+
+// A preset file that is not a regular file (a FIFO, which would wait in open() for a writer, or a device) is refused
+// at once with the box every preset that cannot be loaded gets, and the effect keeps its state: loaded by its path,
+// or by its index when a listed file was replaced by one after the list was read.
+TEST_F(PresetManagerTest, APresetThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const std::string fifo = under("Presets/Mastering/Zz Fifo.fxp");
+    std::filesystem::create_directories(under("Presets/Mastering"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", under("Presets/Null.fxp").c_str()), 0);
+    wholePreset("Swapped.fxp", -5.0f);
+    setParam(*effect, kThreshold1, -3.0f);
+    manager().rescan();
+    const int swapped = indexOf("Swapped");
+    ASSERT_GE(swapped, 0);
+    ASSERT_EQ(::unlink(under("Presets/Swapped.fxp").c_str()), 0);
+    ASSERT_EQ(::mkfifo(under("Presets/Swapped.fxp").c_str(), 0644), 0);
+
+    const struct {
+        const char* what;
+        std::string fifo; // the FIFO the load might wait on
+        std::function<bool()> load;
+        const char* named; // in the box
+    } cases[] = {
+        {"a FIFO by its index", under("Presets/Swapped.fxp"), [&] { return manager().loadPreset(swapped); },
+         "Swapped.fxp"},
+        {"a FIFO by its path", fifo, [&] { return manager().loadPresetFile(fifo.c_str()); }, "Zz Fifo.fxp"},
+        {"a device by its path", fifo,
+         [&] { return manager().loadPresetFile(under("Presets/Null.fxp").c_str()); }, "Null.fxp"},
+    };
+    int shown = 0;
+    for (const auto& c : cases) {
+        TestSupport::FifoWatchdog watchdog(c.fifo);
+        EXPECT_FALSE(watchdog.run(c.load)) << c.what;
+        EXPECT_FALSE(watchdog.fired()) << c.what << ": the load waited for a writer";
+        ASSERT_EQ(boxes->count("Load Preset"), ++shown) << c.what;
+        EXPECT_NE(boxes->last().text.find(c.named), std::string::npos) << c.what << ": " << boxes->last().text;
+        EXPECT_EQ(param(*effect, kThreshold1), -3.0f) << c.what;
+    }
+    // The list read again (after each load) no longer names the FIFO.
+    EXPECT_EQ(indexOf("Swapped"), -1);
+    EXPECT_EQ(boxes->count(), shown);
 }
 
 // Band managers load into their own band only, in every kind: a band compressor preset saved from band 2 and

@@ -18,6 +18,7 @@
 #include "platform/plat_popupmenu.h"
 #include "platform/plat_textfield.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/menus/CFileSelector.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <filesystem>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -325,6 +327,49 @@ TEST_F(PresetViewsTest, BrowseOrderAndWrap)
     EXPECT_EQ(currentName(), order[2]);
     // The name the browser sets does not clear the current preset.
     EXPECT_GE(manager().getCurrentIndex(), 0);
+}
+
+// A FIFO among the presets (as "mkfifo 'Presets/Mastering/Zz Fifo.fxp'" makes one) and a device linked in under a
+// preset's name are neither in the browser's order nor in its menu: previous and next go round the presets, never
+// waiting on the FIFO for a writer, and no box is shown.
+TEST_F(PresetViewsTest, StepsPassAFifoAmongThePresets)
+{
+    buildTopBar();
+    const std::string fifo = under("Presets/Mastering/Zz Fifo.fxp");
+    std::filesystem::create_directories(under("Presets/Mastering"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", under("Presets/Zz Null.fxp").c_str()), 0);
+    wholePresets({{"Mastering/Gentle.fxp", -1}, {"Mastering/Loud.fxp", -2}, {"Plain.fxp", -3}});
+    const std::set<std::string> presets = {"Gentle", "Loud", "Plain"};
+    const std::vector<std::string> order = browseNames();
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()), presets);
+    EXPECT_EQ(order.size(), presets.size());
+
+    TestSupport::FifoWatchdog watchdog(fifo);
+    const std::vector<std::string> visited = watchdog.run([&] {
+        std::vector<std::string> names;
+        for (int k = 0; k < 4; ++k) {
+            click(browser->getNextButton());
+            names.push_back(currentName());
+        }
+        for (int k = 0; k < 4; ++k) {
+            click(browser->getPreviousButton());
+            names.push_back(currentName());
+        }
+        return names;
+    });
+    EXPECT_FALSE(watchdog.fired()) << "a step waited on the FIFO for a writer";
+    EXPECT_EQ(boxes->count(), 0);
+    for (const std::string& name : visited)
+        EXPECT_EQ(presets.count(name), 1u) << name;
+
+    menus.answerCancel();
+    click(browser->getMenuButton());
+    for (const PlatMenuItem& item : lastMenu().items) {
+        EXPECT_EQ(item.title.find("Zz"), std::string::npos) << item.title;
+        for (const PlatMenuItem& inner : item.submenu)
+            EXPECT_EQ(inner.title.find("Zz"), std::string::npos) << inner.title;
+    }
 }
 
 // The menu: four actions, the categories as sub-menus, the other presets numbered; the current preset checked

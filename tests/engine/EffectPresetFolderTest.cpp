@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using EffectTest::param;
@@ -174,6 +176,27 @@ TEST(EffectPresetFolder, TheFirstContentRootThatHoldsPresetsIsTheDefault)
 
     effect->setPresetFolder("/elsewhere/presets");
     EXPECT_EQ(CMBCPlugin::findPresetFolder(), "\\elsewhere\\presets\\");
+}
+
+// Presets are counted as the preset browser lists them: a content root whose only files of a preset's name are a
+// FIFO, a device or a dangling link holds none, and a link to a preset file counts.
+TEST(EffectPresetFolder, OnlyRegularFilesCountAsPresets)
+{
+    TestSupport::RegistrySandbox sandbox;
+    const std::string shared = sandbox.temp().file("data-shared") + kBelow;
+    const std::string own = sandbox.temp().file("data-home") + kBelow;
+    makeEmptyRoot(shared);
+    std::filesystem::create_directories(shared + "Presets/Mastering");
+    ASSERT_EQ(::mkfifo((shared + "Presets/Mastering/Zz Fifo.fxp").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/null", (shared + "comps/Null.fxp").c_str()), 0);
+    ASSERT_EQ(::symlink("Gone.fxp", (shared + "dpc/Dangling.fxp").c_str()), 0);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(own));
+
+    putPreset(own + "elsewhere/");
+    ASSERT_EQ(::symlink((own + "elsewhere/Presets/Mastering/Gentle Glue.fxp").c_str(),
+                        (shared + "Presets/Linked.fxp").c_str()),
+              0);
+    EXPECT_EQ(CMBCPlugin::findPresetFolder(), backslashed(shared));
 }
 
 // $XDG_DATA_DIRS is a search path (a desktop session puts folders of its own first): the first entry whose content

@@ -1,12 +1,17 @@
 #include "platform/plat_file.h"
+#include "tests/support/FifoWatchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +62,61 @@ TEST(PlatFile, ReadsTheUmaskWithoutChangingItAndMakesFilesUnderIt)
         EXPECT_TRUE(plat_file_remove(temp));
     }
     ::rmdir(folder.c_str());
+}
+
+// Only a regular file is opened for reading, itself or behind a link; a FIFO (which would wait in open() for a
+// writer), a socket, a device or a folder is refused at once, whatever its name. Opening for writing is as it was.
+TEST(PlatFile, ReadingOpensOnlyRegularFilesAndNeverWaits)
+{
+    const std::string folder = makeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string regular = folder + "/regular.fxp";
+    const int fd = ::open(regular.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bytes", 5), 5);
+    ::close(fd);
+    ASSERT_EQ(::symlink(regular.c_str(), (folder + "/link.fxp").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/fifo.fxp").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink((folder + "/fifo.fxp").c_str(), (folder + "/fifo-link.fxp").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder + "/device.fxp").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "/folder.fxp").c_str(), 0755), 0);
+    const std::string socketPath = folder + "/socket.fxp";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+
+    const struct {
+        const char* name;
+        bool opens;
+    } cases[] = {
+        {"regular.fxp", true}, {"link.fxp", true},     {"fifo.fxp", false},   {"fifo-link.fxp", false},
+        {"device.fxp", false}, {"folder.fxp", false}, {"socket.fxp", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        TestSupport::FifoWatchdog watchdog(folder + "/fifo.fxp");
+        PlatFile* file = watchdog.run([&] { return plat_file_open(path.c_str(), kPlatFileRead); });
+        EXPECT_FALSE(watchdog.fired()) << c.name << ": open() waited for a writer";
+        EXPECT_EQ(file != nullptr, c.opens) << c.name;
+        if (file != nullptr) {
+            char bytes[8] = {};
+            EXPECT_EQ(plat_file_read(file, bytes, sizeof(bytes)), 5u) << c.name;
+            EXPECT_STREQ(bytes, "bytes") << c.name;
+            EXPECT_TRUE(plat_file_close(file));
+        }
+    }
+    PlatFile* written = plat_file_open(regular.c_str(), kPlatFileWriteKeep);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(plat_file_write(written, "B", 1), 1u);
+    EXPECT_TRUE(plat_file_close(written));
+
+    ::close(listener);
+    std::filesystem::remove_all(folder);
 }
 
 // Reading the mask never changes it, even for a moment: while one thread reads it over and over, every file another

@@ -3,7 +3,6 @@
 #include "core/CorePath.h"
 #include "toolkit/views/CFrame.h"
 
-#include <algorithm>
 #include <new>
 
 namespace Vesto {
@@ -29,7 +28,7 @@ CFileSelector::CFileSelector(CFrame* frame) : owner(frame) {}
 
 void CFileSelector::setDefaultDirectory(std::string path, bool always)
 {
-    std::replace(path.begin(), path.end(), '/', '\\');
+    Core::toBackslashes(path);
     defaultDirectory = std::move(path);
     alwaysUseDefaultDirectory = always;
 }

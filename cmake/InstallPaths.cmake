@@ -100,3 +100,22 @@ function(norix_link_below folder path out)
     endif()
   endwhile()
 endfunction()
+
+# The record's "given" lines: each folder of given_list (the name of a list of encoded paths) in which one of the
+# paths of path_list (the name of another such list) lies; a given folder is recorded while something recorded lies
+# in it. The callers' lists may not be named given_list or path_list.
+function(norix_given_lines given_list path_list out)
+  set(content "")
+  foreach(folder IN LISTS ${given_list})
+    norix_decode("${folder}" folder)
+    foreach(path IN LISTS ${path_list})
+      norix_decode("${path}" path)
+      norix_at_or_below("${folder}" "${path}" inside)
+      if(inside)
+        string(APPEND content "given\t${folder}\n")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${content}" PARENT_SCOPE)
+endfunction()

@@ -50,17 +50,17 @@ enum class BelowResult {
     Failed,        // any other failure
 };
 
-// Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into
-// place once complete, an old file kept on failure), without following a symbolic link below root that someone else
-// planted: each link met there, and each one met while a followed link's text is walked name by name, is followed
-// only when it belongs to this user (the effective uid) or to the owner of the folder that holds it, as the kernel's
-// protected-symlinks rule decides whatever the system sets; any other refuses the write. A followed folder link is
-// walked on where it leads (which must exist); a followed link at the file's own place is replaced by the file, as
-// writeFile replaces it. root itself may be a link. Folders of relative missing on the way are made when
-// makeFolders is set. relative is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator or
-// hold an empty, "." or ".." component (Failed). place (may be null) receives the path of the refused link
-// (LinkRefused), root (RootMissing), the missing folder (FolderMissing) or the file (LinkToFolder); it is emptied
-// otherwise.
+// Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into place
+// once complete, an old file kept on failure), without following a symbolic link below root that someone else planted:
+// each link met there, and each one met while a followed link's text is walked name by name, is followed only when it
+// belongs to this user (the effective uid), to root or to the owner of the folder that holds it, as the kernel's
+// protected-symlinks rule decides whatever the system sets; any other refuses the write. Passing a folder takes search
+// permission only, as it does for the kernel. A followed folder link is walked on where it leads (which must exist); a
+// followed link at the file's own place is replaced by the file, as writeFile replaces it. root itself may be a link.
+// Folders of relative missing on the way are made when makeFolders is set. relative is '/'-separated ('\\' read as '/')
+// and may not be empty, begin with a separator or hold an empty, "." or ".." component (Failed). place (may be null)
+// receives the path of the refused link (LinkRefused), root (RootMissing), the missing folder (FolderMissing) or the
+// file (LinkToFolder); it is emptied otherwise.
 BelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size,
                            bool makeFolders = true, std::string* place = nullptr);
 

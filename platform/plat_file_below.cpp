@@ -44,17 +44,21 @@ private:
     int fd_;
 };
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Folders are opened as paths only: passing a folder takes search permission, as the kernel's own walk does, not
+// read permission (a home folder of mode 0711 is passed). Every *at call below works on such a descriptor.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // The most links one walk follows, as the kernel's own bound before it answers ELOOP.
 constexpr int kMaxLinks = 40;
 
 // True when the symbolic link link (its own lstat) in folder may be followed: it belongs to the user who writes
-// (the effective uid) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides
-// in a shared folder. A link anyone else made there is not.
+// (the effective uid), to root (who may write anywhere, so its link takes nothing from the user; no other user can
+// make one) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides in a shared
+// folder. A link anyone else made there is not.
 bool mayFollowLink(const struct stat& link, int folder)
 {
     struct stat holder;
-    return link.st_uid == geteuid() || (fstat(folder, &holder) == 0 && link.st_uid == holder.st_uid);
+    return link.st_uid == geteuid() || link.st_uid == 0 ||
+           (fstat(folder, &holder) == 0 && link.st_uid == holder.st_uid);
 }
 
 enum class LinkIn { None, Refused, Followed };

@@ -1,12 +1,14 @@
-// Writing and removing a file below a folder without following a symbolic link that someone else planted: the
-// folder itself (root) may be reached through links, as a user may have linked a whole folder elsewhere on purpose.
-// Below it every link met is judged on its own: it is followed only when it belongs to the user who writes (the
-// effective uid) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides in a
-// shared folder, whatever the system sets; any other link refuses the work. The text of a followed link is walked
-// the same way, one name at a time (relative text from the folder that holds the link, absolute text from "/", ".."
-// as the parent of the folder reached so far), so no link on the way is ever left to the kernel to follow; at most
-// 40 links are followed in one walk, as the kernel bounds its own. Every step works on the folder opened before it,
-// and a link is judged and read from one opening of it, so a link put in place meanwhile is not followed either.
+// Writing and removing a file below a folder without following a symbolic link that someone else planted: the folder
+// itself (root) may be reached through links, as a user may have linked a whole folder elsewhere on purpose. Below it
+// every link met is judged on its own: it is followed only when it belongs to the user who writes (the effective uid),
+// to root (who may write anywhere and so takes nothing from the user by it) or to the owner of the folder that holds
+// it, as the kernel's protected-symlinks rule decides in a shared folder, whatever the system sets; any other link
+// refuses the work. The text of a followed link is walked the same way, one name at a time (relative text from the
+// folder that holds the link, absolute text from "/", ".." as the parent of the folder reached so far), so no link on
+// the way is ever left to the kernel to follow; at most 40 links are followed in one walk, as the kernel bounds its
+// own. Every step works on the folder opened before it, and a link is judged and read from one opening of it, so a link
+// put in place meanwhile is not followed either. Folders are opened as paths, so passing one takes no more than the
+// kernel's own walk takes: search permission, not read permission.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kFolderAdvice = "\n\nThe preset folder is not writable for this user. Choose another one with "
                                       "\"Change\" at \"Preset Folder\" on the SYSTEM page.";
 constexpr const char* kLinkNote = "\n\nA symbolic link below the preset folder is followed only when it belongs to "
-                                  "this user or to the owner of the folder that holds it.";
+                                  "this user, to root or to the owner of the folder that holds it.";
 constexpr const char* kFolderGoneBefore = "\n\nThe preset folder no longer exists:\n";
 constexpr const char* kFolderGoneAfter = "\nMake it again with \"Restore Factory Presets\" in the preset menu, or choose "
                                          "another one with \"Change\" at \"Preset Folder\" on the SYSTEM page.";

@@ -69,8 +69,14 @@ BelowResult writeFileBelow(const char* root, const char* relative, const void* d
 // itself, never what it leads to. A folder or nothing at the file's place fails. place as for writeFileBelow.
 BelowResult deleteFileBelow(const char* root, const char* relative, std::string* place = nullptr);
 
-// True when path lies below the folder root, read as text ('\\' and '/' alike, runs of separators as one): then
-// *relative (may be null) is the rest of path below root.
+// True when path lies below the folder root, decided by the folders and not by the spelling ('\\' read as '/'): a
+// folder path passes (its names read as the kernel reads them) is root or lies below it, compared by device and
+// inode, so root's real path or another link to it or to a folder below it counts as root; the folder itself, a
+// sibling whose name begins with root's, and a path that goes back out by ".." do not. Names that do not exist yet
+// are taken as written below the last folder that exists; where root itself cannot be reached, the path's names
+// must begin with root's. Then *relative (may be null) is the rest of path below root, as writeFileBelow and
+// deleteFileBelow take it: the real names from root to the folder where path enters it, then path's own names, so
+// every link path passes below root is judged by the walk. This is the one test of "below the preset folder".
 bool liesBelowFolder(const char* root, const char* path, std::string* relative = nullptr);
 
 }  // namespace Core

@@ -44,3 +44,16 @@ PlatBelowResult plat_file_write_below(const char* root, const char* relative, co
 // rule; nothing is made. A link at the file's place is removed itself (what it leads to stays) when it may be
 // followed, and refused otherwise; a folder there is not removed. place as for plat_file_write_below.
 PlatBelowResult plat_file_remove_below(const char* root, const char* relative, char* place, size_t capacity);
+
+// True when path lies below the folder root, decided by the folders, not by the spelling: read name by name as the
+// kernel reads it (empty names and "." dropped, ".." after a plain folder taking that folder back), path's text
+// passes a folder that is root or lies below it, compared by device and inode (so root's real path, another link to
+// it or to a folder below it, and '\\' for '/' are the same folder), and its last name lies within. The first such
+// folder the text reaches is where path enters root, unless path leaves it there again by "..": relative (capacity
+// bytes, may be null) then receives the names from root down to that folder (the real ones), followed by the rest
+// of path's own names as written, so a walk below root judges every link path passes there. Names of path that do
+// not exist yet are taken as written below the last existing folder: a path is below when the folders of it that
+// exist enter root. Where root cannot be reached (missing), path is below when its names begin with root's. A
+// path that is root itself, or that names nothing below it, is not below. relative is empty when false, and also
+// when it does not fit (then nothing can be written at it below root).
+bool plat_path_lies_below(const char* root, const char* path, char* relative, size_t capacity);

@@ -26,14 +26,9 @@ std::string shown(const char* path)
 // exists, is a folder this user may not write in (a file standing where a folder must go is another failure).
 bool inFolderUserMayNotWrite(const char* path, const char* contentRoot)
 {
-    if (path == nullptr || contentRoot == nullptr || contentRoot[0] == '\0')
+    if (path == nullptr || contentRoot == nullptr || !Core::liesBelowFolder(contentRoot, path))
         return false;
-    std::string root = shown(contentRoot);
-    if (root.back() != '/')
-        root += '/';
     const std::string file = shown(path);
-    if (file.size() <= root.size() || file.compare(0, root.size(), root) != 0)
-        return false;
     return Core::isNearestExistingFolderUnwritable(file.substr(0, file.rfind('/') + 1).c_str());
 }
 

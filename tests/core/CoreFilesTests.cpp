@@ -570,6 +570,74 @@ TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
         EXPECT_TRUE(fs::is_symlink(root + "/" + theirs)) << theirs;
 }
 
+// "Below a folder" is decided by the folders, not by the path's spelling: the folder itself, a sibling whose name
+// begins with its name and a path back out by ".." are not below it; its real path, another link to it or to a
+// folder below it are; ".." is read as the kernel reads it (after a link, up from where the link leads); names that
+// do not exist yet are taken as written below the folders that do; a link below the folder stays in the rest, for the
+// walk to judge; where the folder itself is missing, only the names can tell.
+TEST_F(CoreFiles, LiesBelowFolderDecidesByTheFolders)
+{
+    namespace fs = std::filesystem;
+    const std::string mbc = temp.file("MBC");
+    fs::create_directories(mbc + "/Presets/Cat");
+    fs::create_directories(temp.file("MBC2"));
+    fs::create_directories(temp.file("elsewhere"));
+    fs::create_directories(temp.file("deep"));
+    fs::create_directories(temp.file("other"));
+    fs::create_directory_symlink(mbc, temp.file("linked-MBC"));
+    fs::create_directory_symlink("../MBC", temp.file("other/MBC"));
+    fs::create_directory_symlink("../MBC", temp.file("deep/linked"));
+    fs::create_directory_symlink(mbc + "/Presets", temp.file("presets-link"));
+    fs::create_directory_symlink(temp.file("elsewhere"), mbc + "/NAS");
+    std::string backslashed = mbc + "/Presets/x.fxp";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+
+    const struct {
+        std::string root;
+        std::string path;
+        bool below;
+        const char* relative;
+    } cases[] = {
+        {mbc, mbc, false, ""},                                              // the folder itself
+        {mbc, mbc + "/", false, ""},
+        {mbc + "/", mbc + "/x.fxp", true, "x.fxp"},                         // below it
+        {mbc, mbc + "/Presets/Cat/x.fxp", true, "Presets/Cat/x.fxp"},
+        {mbc, mbc + "//Presets/./x.fxp", true, "Presets/x.fxp"},
+        {mbc, backslashed, true, "Presets/x.fxp"},
+        {mbc, temp.file("MBC2/x.fxp"), false, ""},                          // a sibling sharing its prefix
+        {mbc, temp.file("MBC2"), false, ""},
+        {mbc, temp.file("elsewhere/x.fxp"), false, ""},
+        {mbc, temp.file("linked-MBC/Presets/x.fxp"), true, "Presets/x.fxp"}, // another spelling of it
+        {temp.file("linked-MBC"), mbc + "/Presets/x.fxp", true, "Presets/x.fxp"},
+        {temp.file("linked-MBC"), temp.file("other/MBC/x.fxp"), true, "x.fxp"},
+        {mbc, temp.file("presets-link/Cat/x.fxp"), true, "Presets/Cat/x.fxp"},
+        {mbc, temp.file("deep/linked/../MBC/x.fxp"), true, "x.fxp"},       // ".." up from where a link leads
+        {mbc, mbc + "/NAS/x.fxp", true, "NAS/x.fxp"},                       // a link below it, for the walk
+        {mbc, mbc + "/NAS/../x.fxp", true, "NAS/../x.fxp"},
+        {mbc, mbc + "/../MBC2/x.fxp", false, ""},                           // ".." back out
+        {mbc, mbc + "/Presets/../../elsewhere/x.fxp", false, ""},
+        {temp.file("linked-MBC"), temp.file("linked-MBC/../MBC2/x.fxp"), false, ""},
+        {mbc, mbc + "/Presets/../x.fxp", true, "x.fxp"},
+        {mbc, mbc + "/New/Deeper/x.fxp", true, "New/Deeper/x.fxp"},        // a parent that does not exist yet
+        {mbc, temp.file("presets-link/New/x.fxp"), true, "Presets/New/x.fxp"},
+        {mbc, temp.file("MBC2/New/x.fxp"), false, ""},
+        {mbc, temp.file("missing/MBC/x.fxp"), false, ""},
+        {temp.file("gone"), temp.file("gone/Presets/x.fxp"), true, "Presets/x.fxp"}, // the folder itself missing
+        {temp.file("gone"), temp.file("gone2/x.fxp"), false, ""},
+        {temp.file("gone"), temp.file("gone"), false, ""},
+        {mbc, "", false, ""},
+        {"", mbc + "/x.fxp", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root + " : " + c.path);
+        std::string relative = "left over";
+        EXPECT_EQ(Core::liesBelowFolder(c.root.c_str(), c.path.c_str(), &relative), c.below);
+        EXPECT_EQ(relative, c.below ? c.relative : "left over");
+    }
+    EXPECT_FALSE(Core::liesBelowFolder(nullptr, mbc.c_str()));
+    EXPECT_FALSE(Core::liesBelowFolder(mbc.c_str(), nullptr));
+}
+
 TEST_F(CoreFiles, StreamLengthFromThePosition)
 {
     std::string path = temp.file("hundred");

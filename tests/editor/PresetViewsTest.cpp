@@ -1580,6 +1580,61 @@ TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
         EXPECT_TRUE(fs::is_symlink(under(planted))) << planted;
 }
 
+// Whether a dialog's choice lies in the preset folder is decided by the folders, not by how the path spells them.
+// The content root is reached through a link, as the effect knows it; "Save Preset as..." answered with the
+// folder's real path, or through another link to it, goes through the link rule as the effect's own spelling does:
+// the whole presets' folder, a link someone else planted (uid 65534's, lchown, which only root may do), is refused
+// and named as the walk from the content root meets it, and nothing reaches the folder behind it; the user's own
+// link ("comps") is written through.
+TEST_F(PresetViewsTest, SaveAsWithAnotherSpellingOfThePresetFolderKeepsTheLinkRule)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    writePreset("Presets/Victim.fxp");
+    writePreset("comps/Punch.fxp", 2, 1);
+    const std::string real = fs::path(root()).parent_path().string();
+    const std::string theirs = moveAwayAndLink("Presets", "theirs");
+    const std::string mine = moveAwayAndLink("comps", "my comps");
+    ASSERT_EQ(lchown(under("Presets").c_str(), kNobody, kNobody), 0);
+    fs::permissions(real, fs::perms::all | fs::perms::sticky_bit);
+    const std::string linked = sandbox.temp().file("linked root");
+    const std::string another = sandbox.temp().file("another link");
+    fs::create_directory_symlink(real, linked);
+    fs::create_directory_symlink(real, another);
+    effect->setPresetFolder(linked.c_str());
+    const auto theirsBefore = filesBelow(theirs);
+    buildTopBar();
+    effect->setPresetName("New");
+
+    const std::string refused = "The preset could not be written through the symbolic link:\n" + linked +
+                                "/Presets\n\nA symbolic link below the preset folder is followed only when it "
+                                "belongs to this user, to root or to the owner of the folder that holds it.";
+    for (const std::string& spelled : {real, another, linked}) {
+        SCOPED_TRACE(spelled);
+        boxes->shown.clear();
+        dialogs.answerPaths({spelled + "/Presets/Dialog"});
+        menus.answerPath({"Save Preset as..."});
+        clickMemorySwitch();
+        EXPECT_EQ(boxes->count(), 1);
+        if (boxes->count() > 0) {
+            EXPECT_EQ(boxes->last().caption, "Save Preset");
+            EXPECT_EQ(boxes->last().text, refused);
+        }
+    }
+    EXPECT_EQ(filesBelow(theirs), theirsBefore);
+    EXPECT_FALSE(fs::exists(theirs + "/Dialog.fxp"));
+
+    boxes->shown.clear();
+    dialogs.answerPaths({real + "/comps/Dialog"});
+    menus.answerPath({"Save Preset as..."});
+    clickMemorySwitch();
+    EXPECT_EQ(boxes->count(), 0) << boxes->last().caption << ": " << boxes->last().text;
+    EXPECT_TRUE(fs::is_regular_file(mine + "/Dialog.fxp"));
+    EXPECT_TRUE(fs::is_symlink(under("Presets")));
+}
+
 // A save into a preset folder removed while the editor is open says that the preset folder no longer exists and how
 // to get it back, whether the whole folder went (the rename, a save under a new name) or the whole presets' folder
 // in it; nothing is made by the save. A factory restore makes it again, and the save then goes through.

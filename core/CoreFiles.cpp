@@ -212,19 +212,12 @@ BelowResult deleteFileBelow(const char* root, const char* relative, std::string*
 
 bool liesBelowFolder(const char* root, const char* path, std::string* relative)
 {
-    if (root == nullptr || path == nullptr || root[0] == '\0') {
-        return false;
-    }
-    std::string folder = shownPath(root);
-    if (folder.back() != '/') {
-        folder += '/';
-    }
-    const std::string file = shownPath(path);
-    if (file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) {
+    char below[kPlatMaxPath];
+    if (root == nullptr || path == nullptr || !plat_path_lies_below(root, path, below, sizeof(below))) {
         return false;
     }
     if (relative != nullptr) {
-        *relative = file.substr(folder.size());
+        *relative = below;
     }
     return true;
 }

@@ -50,17 +50,17 @@ enum class BelowResult {
     Failed,        // any other failure
 };
 
-// Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into
-// place once complete, an old file kept on failure), without following a symbolic link below root that someone else
-// planted: each link met there, and each one met while a followed link's text is walked name by name, is followed
-// only when it belongs to this user (the effective uid) or to the owner of the folder that holds it, as the kernel's
-// protected-symlinks rule decides whatever the system sets; any other refuses the write. A followed folder link is
-// walked on where it leads (which must exist); a followed link at the file's own place is replaced by the file, as
-// writeFile replaces it. root itself may be a link. Folders of relative missing on the way are made when
-// makeFolders is set. relative is '/'-separated ('\\' read as '/') and may not be empty, begin with a separator or
-// hold an empty, "." or ".." component (Failed). place (may be null) receives the path of the refused link
-// (LinkRefused), root (RootMissing), the missing folder (FolderMissing) or the file (LinkToFolder); it is emptied
-// otherwise.
+// Writes size bytes as the file relative below the folder root, as writeFile does (a temporary file renamed into place
+// once complete, an old file kept on failure), without following a symbolic link below root that someone else planted:
+// each link met there, and each one met while a followed link's text is walked name by name, is followed only when it
+// belongs to this user (the effective uid), to root or to the owner of the folder that holds it, as the kernel's
+// protected-symlinks rule decides whatever the system sets; any other refuses the write. Passing a folder takes search
+// permission only, as it does for the kernel. A followed folder link is walked on where it leads (which must exist); a
+// followed link at the file's own place is replaced by the file, as writeFile replaces it. root itself may be a link.
+// Folders of relative missing on the way are made when makeFolders is set. relative is '/'-separated ('\\' read as '/')
+// and may not be empty, begin with a separator or hold an empty, "." or ".." component (Failed). place (may be null)
+// receives the path of the refused link (LinkRefused), root (RootMissing), the missing folder (FolderMissing) or the
+// file (LinkToFolder); it is emptied otherwise.
 BelowResult writeFileBelow(const char* root, const char* relative, const void* data, int size,
                            bool makeFolders = true, std::string* place = nullptr);
 
@@ -69,8 +69,14 @@ BelowResult writeFileBelow(const char* root, const char* relative, const void* d
 // itself, never what it leads to. A folder or nothing at the file's place fails. place as for writeFileBelow.
 BelowResult deleteFileBelow(const char* root, const char* relative, std::string* place = nullptr);
 
-// True when path lies below the folder root, read as text ('\\' and '/' alike, runs of separators as one): then
-// *relative (may be null) is the rest of path below root.
+// True when path lies below the folder root, decided by the folders and not by the spelling ('\\' read as '/'): a
+// folder path passes (its names read as the kernel reads them) is root or lies below it, compared by device and
+// inode, so root's real path or another link to it or to a folder below it counts as root; the folder itself, a
+// sibling whose name begins with root's, and a path that goes back out by ".." do not. Names that do not exist yet
+// are taken as written below the last folder that exists; where root itself cannot be reached, the path's names
+// must begin with root's. Then *relative (may be null) is the rest of path below root, as writeFileBelow and
+// deleteFileBelow take it: the real names from root to the folder where path enters it, then path's own names, so
+// every link path passes below root is judged by the walk. This is the one test of "below the preset folder".
 bool liesBelowFolder(const char* root, const char* path, std::string* relative = nullptr);
 
 }  // namespace Core

@@ -2,15 +2,18 @@
 
 #include "platform/plat_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,17 +47,21 @@ private:
     int fd_;
 };
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Folders are opened as paths only: passing a folder takes search permission, as the kernel's own walk does, not
+// read permission (a home folder of mode 0711 is passed). Every *at call below works on such a descriptor.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 // The most links one walk follows, as the kernel's own bound before it answers ELOOP.
 constexpr int kMaxLinks = 40;
 
 // True when the symbolic link link (its own lstat) in folder may be followed: it belongs to the user who writes
-// (the effective uid) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides
-// in a shared folder. A link anyone else made there is not.
+// (the effective uid), to root (who may write anywhere, so its link takes nothing from the user; no other user can
+// make one) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides in a shared
+// folder. A link anyone else made there is not.
 bool mayFollowLink(const struct stat& link, int folder)
 {
     struct stat holder;
-    return link.st_uid == geteuid() || (fstat(folder, &holder) == 0 && link.st_uid == holder.st_uid);
+    return link.st_uid == geteuid() || link.st_uid == 0 ||
+           (fstat(folder, &holder) == 0 && link.st_uid == holder.st_uid);
 }
 
 enum class LinkIn { None, Refused, Followed };
@@ -320,4 +327,147 @@ PlatBelowResult plat_file_remove_below(const char* root, const char* relative, c
     if (unlinkat(folder.get(), name, 0) != 0)
         return ended(kPlatBelowFailed, walk.place, place, capacity);
     return ended(kPlatBelowDone, walk.place, place, capacity);
+}
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// The path of the first count of names: from "/" when absolute, else from the working folder.
+std::string pathOf(bool absolute, const Names& names, size_t count)
+{
+    std::string path = absolute ? "/" : count == 0 ? "." : "";
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            path += '/';
+        path += names[i];
+    }
+    return path;
+}
+
+// names[from..] joined by '/'.
+std::string joinedFrom(const Names& names, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < names.size(); ++i) {
+        if (!text.empty())
+            text += '/';
+        text += names[i];
+    }
+    return text;
+}
+
+// The names of path as the kernel reads them: empty names and "." dropped; ".." takes back the name before it when
+// that name is a folder itself (a link's ".." goes up from where the link leads, and a missing name leads nowhere:
+// those keep their ".."); "/.." is "/".
+Names namesOf(const std::string& path, bool& absolute)
+{
+    absolute = !path.empty() && path[0] == '/';
+    Names names;
+    for (size_t begin = 0; begin <= path.size();) {
+        size_t end = path.find('/', begin);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string name = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            struct stat st;
+            if (!names.empty() && names.back() != ".." &&
+                lstat(pathOf(absolute, names, names.size()).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                names.pop_back();
+                continue;
+            }
+            if (names.empty() && absolute)
+                continue;
+        }
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the folder path resolves to (as the kernel resolves it) is root or lies below it: its real path's
+// folders, from itself up to "/", compared with root by device and inode. inside receives the real names from root
+// down to it ("" for root itself).
+bool resolvesWithin(const std::string& path, const struct stat& root, std::string& inside)
+{
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string real = resolved;
+    free(resolved);
+    for (std::string at = real;;) {
+        struct stat st;
+        if (stat(at.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && sameFile(st, root)) {
+            inside = real.substr(at.size());
+            if (!inside.empty() && inside[0] == '/')
+                inside.erase(0, 1);
+            return true;
+        }
+        if (at == "/" || at.empty())
+            return false;
+        const size_t slash = at.find_last_of('/');
+        at = slash == 0 || slash == std::string::npos ? std::string("/") : at.substr(0, slash);
+    }
+}
+
+// True when path (names, absolute) enters root: see plat_path_lies_below. below receives the rest below root.
+bool entersFolder(const Names& names, bool absolute, const struct stat& root, std::string& below)
+{
+    // Each folder the path's text passes, from the first to the last one before its own name.
+    for (size_t count = 0; count < names.size(); ++count) {
+        std::string inside;
+        const std::string folder = pathOf(absolute, names, count);
+        if (!resolvesWithin(folder, root, inside)) {
+            struct stat st;
+            if (stat(folder.c_str(), &st) != 0)
+                return false; // the rest of the path does not exist (yet): nothing further enters root
+            continue;
+        }
+        if (names[count] == "..")
+            continue; // leaves that folder again: where it goes decides
+        below = inside.empty() ? joinedFrom(names, count) : inside + "/" + joinedFrom(names, count);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool plat_path_lies_below(const char* root, const char* path, char* relative, size_t capacity)
+{
+    if (relative != nullptr && capacity > 0)
+        relative[0] = '\0';
+    char rootNative[kPlatMaxPath];
+    char pathNative[kPlatMaxPath];
+    if (!plat_native_path(root, rootNative, sizeof(rootNative)) || rootNative[0] == '\0' ||
+        !plat_native_path(path, pathNative, sizeof(pathNative)) || pathNative[0] == '\0') {
+        return false;
+    }
+    bool absolute = false;
+    const Names names = namesOf(pathNative, absolute);
+    std::string below;
+    struct stat rootStat;
+    if (stat(rootNative, &rootStat) == 0 && S_ISDIR(rootStat.st_mode)) {
+        if (!entersFolder(names, absolute, rootStat, below))
+            return false;
+    } else {
+        // Root cannot be reached: only the text is left to go by.
+        bool rootAbsolute = false;
+        const Names rootNames = namesOf(rootNative, rootAbsolute);
+        if (rootAbsolute != absolute || rootNames.size() >= names.size() ||
+            !std::equal(rootNames.begin(), rootNames.end(), names.begin())) {
+            return false;
+        }
+        below = joinedFrom(names, rootNames.size());
+    }
+    if (relative != nullptr && below.size() < capacity)
+        memcpy(relative, below.c_str(), below.size() + 1);
+    return true;
 }

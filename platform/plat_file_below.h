@@ -1,12 +1,14 @@
-// Writing and removing a file below a folder without following a symbolic link that someone else planted: the
-// folder itself (root) may be reached through links, as a user may have linked a whole folder elsewhere on purpose.
-// Below it every link met is judged on its own: it is followed only when it belongs to the user who writes (the
-// effective uid) or to the owner of the folder that holds it, as the kernel's protected-symlinks rule decides in a
-// shared folder, whatever the system sets; any other link refuses the work. The text of a followed link is walked
-// the same way, one name at a time (relative text from the folder that holds the link, absolute text from "/", ".."
-// as the parent of the folder reached so far), so no link on the way is ever left to the kernel to follow; at most
-// 40 links are followed in one walk, as the kernel bounds its own. Every step works on the folder opened before it,
-// and a link is judged and read from one opening of it, so a link put in place meanwhile is not followed either.
+// Writing and removing a file below a folder without following a symbolic link that someone else planted: the folder
+// itself (root) may be reached through links, as a user may have linked a whole folder elsewhere on purpose. Below it
+// every link met is judged on its own: it is followed only when it belongs to the user who writes (the effective uid),
+// to root (who may write anywhere and so takes nothing from the user by it) or to the owner of the folder that holds
+// it, as the kernel's protected-symlinks rule decides in a shared folder, whatever the system sets; any other link
+// refuses the work. The text of a followed link is walked the same way, one name at a time (relative text from the
+// folder that holds the link, absolute text from "/", ".." as the parent of the folder reached so far), so no link on
+// the way is ever left to the kernel to follow; at most 40 links are followed in one walk, as the kernel bounds its
+// own. Every step works on the folder opened before it, and a link is judged and read from one opening of it, so a link
+// put in place meanwhile is not followed either. Folders are opened as paths, so passing one takes no more than the
+// kernel's own walk takes: search permission, not read permission.
 #pragma once
 
 #include <cstddef>
@@ -42,3 +44,16 @@ PlatBelowResult plat_file_write_below(const char* root, const char* relative, co
 // rule; nothing is made. A link at the file's place is removed itself (what it leads to stays) when it may be
 // followed, and refused otherwise; a folder there is not removed. place as for plat_file_write_below.
 PlatBelowResult plat_file_remove_below(const char* root, const char* relative, char* place, size_t capacity);
+
+// True when path lies below the folder root, decided by the folders, not by the spelling: read name by name as the
+// kernel reads it (empty names and "." dropped, ".." after a plain folder taking that folder back), path's text
+// passes a folder that is root or lies below it, compared by device and inode (so root's real path, another link to
+// it or to a folder below it, and '\\' for '/' are the same folder), and its last name lies within. The first such
+// folder the text reaches is where path enters root, unless path leaves it there again by "..": relative (capacity
+// bytes, may be null) then receives the names from root down to that folder (the real ones), followed by the rest
+// of path's own names as written, so a walk below root judges every link path passes there. Names of path that do
+// not exist yet are taken as written below the last existing folder: a path is below when the folders of it that
+// exist enter root. Where root cannot be reached (missing), path is below when its names begin with root's. A
+// path that is root itself, or that names nothing below it, is not below. relative is empty when false, and also
+// when it does not fit (then nothing can be written at it below root).
+bool plat_path_lies_below(const char* root, const char* path, char* relative, size_t capacity);

@@ -25,9 +25,10 @@
 // old file.
 //
 // Links: every write and removal below the effect's preset folder (saves, renames, deletes; a dialog's choice there
-// too) follows a symbolic link only when it belongs to this user or to the owner of the folder that holds it, name by
-// name, a link's own text included; any other link refuses it, and the box names that link. The preset folder
-// itself may be reached through links. A file outside the preset folder is written where its path leads.
+// too, however it spells that folder: Core::liesBelowFolder) follows a symbolic link only when it belongs to this
+// user, to root or to the owner of the folder that holds it, name by name, a link's own text included; any other
+// link refuses it, and the box names that link. The preset folder itself may be reached through links. A file
+// outside the preset folder is written where its path leads.
 //
 // Threads: [UI thread] only. The effect's chunk mode and band are arguments of its editor chunk calls, never state a
 // host save on another thread could see.
@@ -146,8 +147,8 @@ private:
     // The chunk mode the save flags give: 1 both set, 2 full without compressor, 3 without full.
     int saveMode() const;
     // Writes the effect's state as the file at path; removes the file at path. Below the effect's preset folder
-    // both follow a symbolic link only when it belongs to this user or to the owner of the folder that holds it
-    // (Core::writeFileBelow, Core::deleteFileBelow), and a save makes no folder; a failure is reported with its
+    // both follow a symbolic link only when it belongs to this user, to root or to the owner of the folder that holds
+    // it (Core::writeFileBelow, Core::deleteFileBelow), and a save makes no folder; a failure is reported with its
     // reason. False on failure.
     bool writePreset(const std::string& path);
     bool removeFile(const std::string& path);

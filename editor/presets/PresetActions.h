@@ -96,7 +96,7 @@ struct FactoryWriteFailure {
 // every entry whose name starts with "presets/" goes to root + the rest of its name (folders made as needed).
 // Entries whose names would leave root ("..", an absolute path) are refused, and so are files a symbolic link below
 // root that someone else planted would lead elsewhere (root itself may be a link): a link there, or in a followed
-// link's text, is followed only when it belongs to this user or to the owner of the folder that holds it (a linked
-// category folder is written into where it leads; a link at a file's own place is replaced by the file, as a save
-// replaces it, unless it leads to a folder). Returns the files that could not be written, in archive order.
+// link's text, is followed only when it belongs to this user, to root or to the owner of the folder that holds it (a
+// linked category folder is written into where it leads; a link at a file's own place is replaced by the file, as a
+// save replaces it, unless it leads to a folder). Returns the files that could not be written, in archive order.
 std::vector<FactoryWriteFailure> writeFactoryPresets(const std::string& root);

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kFolderAdvice = "\n\nThe preset folder is not writable for this user. Choose another one with "
                                       "\"Change\" at \"Preset Folder\" on the SYSTEM page.";
 constexpr const char* kLinkNote = "\n\nA symbolic link below the preset folder is followed only when it belongs to "
-                                  "this user or to the owner of the folder that holds it.";
+                                  "this user, to root or to the owner of the folder that holds it.";
 constexpr const char* kFolderGoneBefore = "\n\nThe preset folder no longer exists:\n";
 constexpr const char* kFolderGoneAfter = "\nMake it again with \"Restore Factory Presets\" in the preset menu, or choose "
                                          "another one with \"Change\" at \"Preset Folder\" on the SYSTEM page.";
@@ -26,14 +26,9 @@ std::string shown(const char* path)
 // exists, is a folder this user may not write in (a file standing where a folder must go is another failure).
 bool inFolderUserMayNotWrite(const char* path, const char* contentRoot)
 {
-    if (path == nullptr || contentRoot == nullptr || contentRoot[0] == '\0')
+    if (path == nullptr || contentRoot == nullptr || !Core::liesBelowFolder(contentRoot, path))
         return false;
-    std::string root = shown(contentRoot);
-    if (root.back() != '/')
-        root += '/';
     const std::string file = shown(path);
-    if (file.size() <= root.size() || file.compare(0, root.size(), root) != 0)
-        return false;
     return Core::isNearestExistingFolderUnwritable(file.substr(0, file.rfind('/') + 1).c_str());
 }
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/CoreFastFile.h"
 #include "core/CoreFiles.h"
 #include "support/TempFolder.h"
+#include "tests/support/UnprivilegedUser.h"
 
 namespace {
 
@@ -427,6 +429,213 @@ TEST_F(CoreFiles, WriteFileBelowFollowsTheWritersOwnLinkInSomeoneElsesFolder)
         EXPECT_EQ(Core::deleteFileBelow(root.c_str(), relative, &place), Result::Done) << place;
         EXPECT_FALSE(fs::exists(mine + "/a.fxp"));
     }
+}
+
+// What a walk below a folder did, as one line the unprivileged child hands back: the result of the write and whether
+// the bytes arrived, then the result of the removal and whether the file went.
+const char* resultName(Core::BelowResult result)
+{
+    switch (result) {
+    case Core::BelowResult::Done: return "Done";
+    case Core::BelowResult::LinkRefused: return "LinkRefused";
+    case Core::BelowResult::RootMissing: return "RootMissing";
+    case Core::BelowResult::FolderMissing: return "FolderMissing";
+    case Core::BelowResult::LinkToFolder: return "LinkToFolder";
+    case Core::BelowResult::Failed: return "Failed";
+    }
+    return "?";
+}
+
+// A walk needs only what the kernel needs to pass a folder: search permission. As a user who is not root, whose
+// preset folder lies in a root-owned folder of mode 0711 (search, no read: as a home folder made so), the user's own
+// links whose way passes such folders (an absolute text from "/", a relative one up through "..", a root-owned 0711
+// folder below the preset folder itself) are written through, with a folder made on the way, and removed in.
+TEST_F(CoreFiles, WriteFileBelowPassesFoldersItMaySearchButNotRead)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a tree for another user (chown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kUser = 65534; // the user runAsUnprivilegedUser runs as
+    const fs::perms searchOnly = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+    const std::string root = temp.file("root");
+    const std::string gate = temp.file("gate");
+    const std::string store = gate + "/store";
+    fs::create_directories(root + "/Shared/Mine");
+    fs::create_directories(store);
+    fs::create_directory_symlink(store, root + "/Store");
+    fs::create_directory_symlink("../gate/store", root + "/Near");
+    for (const std::string& mine : {root, root + "/Shared/Mine", store, root + "/Store", root + "/Near"})
+        ASSERT_EQ(lchown(mine.c_str(), kUser, kUser), 0) << mine;
+    for (const std::string& passed : {temp.path(), gate, root + "/Shared"})
+        fs::permissions(passed, searchOnly);
+
+    const struct {
+        const char* relative;
+        std::string written;
+    } cases[] = {
+        {"Shared/Mine/a.fxp", root + "/Shared/Mine/a.fxp"},
+        {"Store/b.fxp", store + "/b.fxp"},
+        {"Near/c.fxp", store + "/c.fxp"},
+        {"Store/New/d.fxp", store + "/New/d.fxp"},
+    };
+    const std::string seen = TestSupport::runAsUnprivilegedUser([&] {
+        std::string lines;
+        for (const auto& c : cases) {
+            std::string place;
+            lines += resultName(Core::writeFileBelow(root.c_str(), c.relative, "new", 3, true, &place));
+            lines += readBytes(c.written) == std::vector<unsigned char>{'n', 'e', 'w'} ? " written " : " missing ";
+            lines += resultName(Core::deleteFileBelow(root.c_str(), c.relative, &place));
+            lines += access(c.written.c_str(), F_OK) != 0 ? " removed\n" : " kept\n";
+        }
+        return lines;
+    });
+    std::string expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += "Done written Done removed\n";
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(fs::is_directory(store + "/New"));
+}
+
+// A link made by root in the user's own folder (an administrator's link to a shared folder) is followed as one of
+// the user's own: root may write anywhere, so its link takes nothing from the user, and no other user can make one.
+// As a user who is not root: writes and removals through root's folder link, and a save over root's link at a
+// file's place (replaced by the file, the file it led to kept) and the removal of another such link, go through; a
+// link another user made there is still refused, named, and nothing behind it is written or removed.
+TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a tree for another user (chown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kUser = 65534;    // the user runAsUnprivilegedUser runs as
+    constexpr uid_t kStranger = 4712; // neither the user nor root
+    const std::string root = temp.file("root");
+    const std::string nas = temp.file("nas");
+    fs::create_directories(root);
+    fs::create_directories(nas);
+    writeBytes(nas + "/target.fxp", {9, 9});
+    writeBytes(nas + "/kept.fxp", {8});
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    // Root's links, as made here; the stranger's given away with lchown.
+    fs::create_directory_symlink(nas, root + "/Admin");
+    fs::create_symlink(nas + "/target.fxp", root + "/admin.fxp");
+    fs::create_symlink(nas + "/target.fxp", root + "/other-admin.fxp");
+    fs::create_directory_symlink(nas, root + "/Other");
+    fs::create_symlink(nas + "/target.fxp", root + "/other.fxp");
+    for (const std::string& mine : {root, nas, nas + "/target.fxp", nas + "/kept.fxp"})
+        ASSERT_EQ(chown(mine.c_str(), kUser, kUser), 0) << mine;
+    for (const char* theirs : {"Other", "other.fxp"})
+        ASSERT_EQ(lchown((root + "/" + theirs).c_str(), kStranger, kStranger), 0) << theirs;
+
+    const std::string seen = TestSupport::runAsUnprivilegedUser([&] {
+        std::string lines;
+        auto write = [&](const char* relative) {
+            std::string place;
+            lines += std::string(relative) + ": " +
+                     resultName(Core::writeFileBelow(root.c_str(), relative, "new", 3, false, &place)) + " " + place +
+                     "\n";
+        };
+        auto remove = [&](const char* relative) {
+            std::string place;
+            lines += std::string("-") + relative + ": " +
+                     resultName(Core::deleteFileBelow(root.c_str(), relative, &place)) + " " + place + "\n";
+        };
+        write("Admin/a.fxp");
+        write("admin.fxp");
+        remove("Admin/kept.fxp");
+        remove("other-admin.fxp");
+        write("Other/b.fxp");
+        write("other.fxp");
+        remove("Other/a.fxp");
+        remove("other.fxp");
+        return lines;
+    });
+    EXPECT_EQ(seen, "Admin/a.fxp: Done \n"
+                    "admin.fxp: Done \n"
+                    "-Admin/kept.fxp: Done \n"
+                    "-other-admin.fxp: Done \n"
+                    "Other/b.fxp: LinkRefused " + root + "/Other\n"
+                    "other.fxp: LinkRefused " + root + "/other.fxp\n"
+                    "-Other/a.fxp: LinkRefused " + root + "/Other\n"
+                    "-other.fxp: LinkRefused " + root + "/other.fxp\n");
+    EXPECT_EQ(readBytes(nas + "/a.fxp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
+    EXPECT_FALSE(fs::is_symlink(root + "/admin.fxp"));
+    EXPECT_EQ(readBytes(root + "/admin.fxp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
+    EXPECT_EQ(readBytes(nas + "/target.fxp"), (std::vector<unsigned char>{9, 9}));
+    EXPECT_FALSE(fs::exists(nas + "/kept.fxp"));
+    EXPECT_FALSE(fs::is_symlink(root + "/other-admin.fxp"));
+    EXPECT_FALSE(fs::exists(nas + "/b.fxp"));
+    EXPECT_TRUE(fs::exists(nas + "/a.fxp")); // the stranger's link removed nothing behind it
+    for (const char* theirs : {"Other", "other.fxp"})
+        EXPECT_TRUE(fs::is_symlink(root + "/" + theirs)) << theirs;
+}
+
+// "Below a folder" is decided by the folders, not by the path's spelling: the folder itself, a sibling whose name
+// begins with its name and a path back out by ".." are not below it; its real path, another link to it or to a
+// folder below it are; ".." is read as the kernel reads it (after a link, up from where the link leads); names that
+// do not exist yet are taken as written below the folders that do; a link below the folder stays in the rest, for the
+// walk to judge; where the folder itself is missing, only the names can tell.
+TEST_F(CoreFiles, LiesBelowFolderDecidesByTheFolders)
+{
+    namespace fs = std::filesystem;
+    const std::string mbc = temp.file("MBC");
+    fs::create_directories(mbc + "/Presets/Cat");
+    fs::create_directories(temp.file("MBC2"));
+    fs::create_directories(temp.file("elsewhere"));
+    fs::create_directories(temp.file("deep"));
+    fs::create_directories(temp.file("other"));
+    fs::create_directory_symlink(mbc, temp.file("linked-MBC"));
+    fs::create_directory_symlink("../MBC", temp.file("other/MBC"));
+    fs::create_directory_symlink("../MBC", temp.file("deep/linked"));
+    fs::create_directory_symlink(mbc + "/Presets", temp.file("presets-link"));
+    fs::create_directory_symlink(temp.file("elsewhere"), mbc + "/NAS");
+    std::string backslashed = mbc + "/Presets/x.fxp";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+
+    const struct {
+        std::string root;
+        std::string path;
+        bool below;
+        const char* relative;
+    } cases[] = {
+        {mbc, mbc, false, ""},                                              // the folder itself
+        {mbc, mbc + "/", false, ""},
+        {mbc + "/", mbc + "/x.fxp", true, "x.fxp"},                         // below it
+        {mbc, mbc + "/Presets/Cat/x.fxp", true, "Presets/Cat/x.fxp"},
+        {mbc, mbc + "//Presets/./x.fxp", true, "Presets/x.fxp"},
+        {mbc, backslashed, true, "Presets/x.fxp"},
+        {mbc, temp.file("MBC2/x.fxp"), false, ""},                          // a sibling sharing its prefix
+        {mbc, temp.file("MBC2"), false, ""},
+        {mbc, temp.file("elsewhere/x.fxp"), false, ""},
+        {mbc, temp.file("linked-MBC/Presets/x.fxp"), true, "Presets/x.fxp"}, // another spelling of it
+        {temp.file("linked-MBC"), mbc + "/Presets/x.fxp", true, "Presets/x.fxp"},
+        {temp.file("linked-MBC"), temp.file("other/MBC/x.fxp"), true, "x.fxp"},
+        {mbc, temp.file("presets-link/Cat/x.fxp"), true, "Presets/Cat/x.fxp"},
+        {mbc, temp.file("deep/linked/../MBC/x.fxp"), true, "x.fxp"},       // ".." up from where a link leads
+        {mbc, mbc + "/NAS/x.fxp", true, "NAS/x.fxp"},                       // a link below it, for the walk
+        {mbc, mbc + "/NAS/../x.fxp", true, "NAS/../x.fxp"},
+        {mbc, mbc + "/../MBC2/x.fxp", false, ""},                           // ".." back out
+        {mbc, mbc + "/Presets/../../elsewhere/x.fxp", false, ""},
+        {temp.file("linked-MBC"), temp.file("linked-MBC/../MBC2/x.fxp"), false, ""},
+        {mbc, mbc + "/Presets/../x.fxp", true, "x.fxp"},
+        {mbc, mbc + "/New/Deeper/x.fxp", true, "New/Deeper/x.fxp"},        // a parent that does not exist yet
+        {mbc, temp.file("presets-link/New/x.fxp"), true, "Presets/New/x.fxp"},
+        {mbc, temp.file("MBC2/New/x.fxp"), false, ""},
+        {mbc, temp.file("missing/MBC/x.fxp"), false, ""},
+        {temp.file("gone"), temp.file("gone/Presets/x.fxp"), true, "Presets/x.fxp"}, // the folder itself missing
+        {temp.file("gone"), temp.file("gone2/x.fxp"), false, ""},
+        {temp.file("gone"), temp.file("gone"), false, ""},
+        {mbc, "", false, ""},
+        {"", mbc + "/x.fxp", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root + " : " + c.path);
+        std::string relative = "left over";
+        EXPECT_EQ(Core::liesBelowFolder(c.root.c_str(), c.path.c_str(), &relative), c.below);
+        EXPECT_EQ(relative, c.below ? c.relative : "left over");
+    }
+    EXPECT_FALSE(Core::liesBelowFolder(nullptr, mbc.c_str()));
+    EXPECT_FALSE(Core::liesBelowFolder(mbc.c_str(), nullptr));
 }
 
 TEST_F(CoreFiles, StreamLengthFromThePosition)

@@ -129,3 +129,44 @@ TEST_F(PresetMessagesTest, AFolderThisUserMayNotWriteSaysWhereToChooseAnother)
     EXPECT_FALSE(exists("Presets/New.fxp"));
     EXPECT_FALSE(exists(factory.front()));
 }
+
+// The advice goes with the folder, however a dialog's choice spells it: a save into the read-only preset folder
+// through another link to it, or through a link to its whole presets' folder, says that the folder is not writable
+// for this user as the folder's own spelling does. Run as a user who is not root, as above.
+TEST_F(PresetMessagesTest, TheAdviceFollowsTheFolderNotItsSpelling)
+{
+    namespace fs = std::filesystem;
+    using fs::perms;
+    writePreset("Presets/Mine.fxp");
+    const std::string linked = sandbox.temp().file("linked root");
+    const std::string presets = sandbox.temp().file("linked presets");
+    fs::create_directory_symlink(fs::path(root()).parent_path(), linked);
+    fs::create_directory_symlink(under("Presets"), presets);
+    const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                       perms::others_exec;
+    for (fs::path p = fs::path(root()).parent_path(); p != fs::path(sandbox.temp().path()).parent_path();
+         p = p.parent_path())
+        fs::permissions(p, open);
+    setFolderModes(root(), perms::owner_read | perms::owner_exec | perms::group_read | perms::group_exec |
+                               perms::others_read | perms::others_exec);
+
+    const std::vector<std::string> paths = {under("Presets/New.fxp"), linked + "/Presets/New.fxp",
+                                            presets + "/New.fxp"};
+    const std::string shown = runAsUnprivilegedUser([&] {
+        std::string text;
+        for (const std::string& path : paths) {
+            boxes->shown.clear();
+            manager().savePreset(path.c_str(), false);
+            for (const ShownBox& box : boxes->shown)
+                text += box.caption + '\x1f' + box.text + '\x1e';
+        }
+        return text;
+    });
+    setFolderModes(root(), open);
+
+    std::string expected;
+    for (const std::string& path : paths)
+        expected += std::string("Save Preset\x1f") + "The preset could not be written:\n" + path + kFolderAdvice + '\x1e';
+    EXPECT_EQ(shown, expected);
+    EXPECT_FALSE(exists("Presets/New.fxp"));
+}

@@ -245,6 +245,16 @@ protected:
         return files;
     }
 
+    // Moves the folder relative below the content root into the sandbox as name and puts a link to it in its place;
+    // returns where it went.
+    std::string moveAwayAndLink(const std::string& relative, const std::string& name)
+    {
+        const std::string moved = sandbox.temp().file(name);
+        std::filesystem::rename(under(relative), moved);
+        std::filesystem::create_directory_symlink(moved, under(relative));
+        return moved;
+    }
+
     ToolkitTest::SteppedClock clock;
     PlatScriptedMenus menus;
     PlatMenuPresenterScope menuScope{&menus};
@@ -1426,7 +1436,7 @@ TEST_F(PresetViewsTest, FactoryRestoreRefusesLinksSomeoneElseMade)
     EXPECT_EQ(boxes->last().text, "5 factory preset files could not be written, the first through the symbolic "
                                   "link:\n" + under(firstLink) +
                                       "\n\nA symbolic link below the preset folder is followed only when it belongs "
-                                      "to this user or to the owner of the folder that holds it.");
+                                      "to this user, to root or to the owner of the folder that holds it.");
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
     EXPECT_EQ(TestSupport::readBytes(elsewhere + "/kept.fxp"), (std::vector<unsigned char>{7}));
     EXPECT_TRUE(fs::is_symlink(under("Presets/Mastering")));
@@ -1470,15 +1480,9 @@ TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
     writePreset("Presets/Victim.fxp");
     writePreset("dpc/Pulse.fxp", 3, 1);
     writePreset("comps/Punch.fxp", 2, 1);
-    const std::string theirs = sandbox.temp().file("theirs");
-    const std::string theirsDpc = sandbox.temp().file("theirs-dpc");
-    const std::string mine = sandbox.temp().file("my comps");
-    fs::rename(under("Presets"), theirs);
-    fs::rename(under("dpc"), theirsDpc);
-    fs::rename(under("comps"), mine);
-    fs::create_directory_symlink(theirs, under("Presets"));
-    fs::create_directory_symlink(theirsDpc, under("dpc"));
-    fs::create_directory_symlink(mine, under("comps"));
+    const std::string theirs = moveAwayAndLink("Presets", "theirs");
+    const std::string theirsDpc = moveAwayAndLink("dpc", "theirs-dpc");
+    const std::string mine = moveAwayAndLink("comps", "my comps");
     for (const char* planted : {"Presets", "dpc"})
         ASSERT_EQ(lchown(under(planted).c_str(), kNobody, kNobody), 0) << planted;
     fs::permissions(under(""), fs::perms::all | fs::perms::sticky_bit);
@@ -1491,7 +1495,7 @@ TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
     ASSERT_GE(indexOf("Victim"), 0);
 
     const std::string note = "\n\nA symbolic link below the preset folder is followed only when it belongs to this "
-                             "user or to the owner of the folder that holds it.";
+                             "user, to root or to the owner of the folder that holds it.";
     const std::string refusedSave = "The preset could not be written through the symbolic link:\n" + under("Presets") +
                                     note;
     auto expectBox = [this](const std::string& caption, const std::string& text) {
@@ -1574,6 +1578,61 @@ TEST_F(PresetViewsTest, SavesRenamesAndDeletesRefuseLinksSomeoneElsePlanted)
     EXPECT_EQ(filesBelow(theirsDpc), theirsDpcBefore);
     for (const char* planted : {"Presets", "dpc", "comps"})
         EXPECT_TRUE(fs::is_symlink(under(planted))) << planted;
+}
+
+// Whether a dialog's choice lies in the preset folder is decided by the folders, not by how the path spells them.
+// The content root is reached through a link, as the effect knows it; "Save Preset as..." answered with the
+// folder's real path, or through another link to it, goes through the link rule as the effect's own spelling does:
+// the whole presets' folder, a link someone else planted (uid 65534's, lchown, which only root may do), is refused
+// and named as the walk from the content root meets it, and nothing reaches the folder behind it; the user's own
+// link ("comps") is written through.
+TEST_F(PresetViewsTest, SaveAsWithAnotherSpellingOfThePresetFolderKeepsTheLinkRule)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    writePreset("Presets/Victim.fxp");
+    writePreset("comps/Punch.fxp", 2, 1);
+    const std::string real = fs::path(root()).parent_path().string();
+    const std::string theirs = moveAwayAndLink("Presets", "theirs");
+    const std::string mine = moveAwayAndLink("comps", "my comps");
+    ASSERT_EQ(lchown(under("Presets").c_str(), kNobody, kNobody), 0);
+    fs::permissions(real, fs::perms::all | fs::perms::sticky_bit);
+    const std::string linked = sandbox.temp().file("linked root");
+    const std::string another = sandbox.temp().file("another link");
+    fs::create_directory_symlink(real, linked);
+    fs::create_directory_symlink(real, another);
+    effect->setPresetFolder(linked.c_str());
+    const auto theirsBefore = filesBelow(theirs);
+    buildTopBar();
+    effect->setPresetName("New");
+
+    const std::string refused = "The preset could not be written through the symbolic link:\n" + linked +
+                                "/Presets\n\nA symbolic link below the preset folder is followed only when it "
+                                "belongs to this user, to root or to the owner of the folder that holds it.";
+    for (const std::string& spelled : {real, another, linked}) {
+        SCOPED_TRACE(spelled);
+        boxes->shown.clear();
+        dialogs.answerPaths({spelled + "/Presets/Dialog"});
+        menus.answerPath({"Save Preset as..."});
+        clickMemorySwitch();
+        EXPECT_EQ(boxes->count(), 1);
+        if (boxes->count() > 0) {
+            EXPECT_EQ(boxes->last().caption, "Save Preset");
+            EXPECT_EQ(boxes->last().text, refused);
+        }
+    }
+    EXPECT_EQ(filesBelow(theirs), theirsBefore);
+    EXPECT_FALSE(fs::exists(theirs + "/Dialog.fxp"));
+
+    boxes->shown.clear();
+    dialogs.answerPaths({real + "/comps/Dialog"});
+    menus.answerPath({"Save Preset as..."});
+    clickMemorySwitch();
+    EXPECT_EQ(boxes->count(), 0) << boxes->last().caption << ": " << boxes->last().text;
+    EXPECT_TRUE(fs::is_regular_file(mine + "/Dialog.fxp"));
+    EXPECT_TRUE(fs::is_symlink(under("Presets")));
 }
 
 // A save into a preset folder removed while the editor is open says that the preset folder no longer exists and how

@@ -1130,13 +1130,18 @@ void CMultibandDisplay_MainDisplay::sendHint()
         frame->setHintText(hint);
 }
 
-int CMultibandDisplay_MainDisplay::onMouseUp(const CViewPoint&, const int32_t&)
+int CMultibandDisplay_MainDisplay::onMouseUp(const CViewPoint& where, const int32_t&)
 {
     setCursor(kCursorArrow);
     hoverKind = kHoverNone;
     hoverBand = -1;
     dragging = false;
     onDragEnd(dragProperties, dragPropertyCount);
+    // Released inside, the next move brings the hint and the mark up to date. Released outside (over another view or
+    // outside the window), no move reaches the view until the pointer comes back, and the pointer's leaving came
+    // during the drag, which kept the mark: it is cleared now, as that leave clears it without a drag.
+    if (!insideInclusive(size, where))
+        clearHover();
     return Vesto::kMouseNotHandled;
 }
 

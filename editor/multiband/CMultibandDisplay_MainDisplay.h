@@ -81,6 +81,7 @@ public:
 
     void draw(CPaintContext* context) override;
     int onMouseDown(const CViewPoint& where, const int32_t& buttons) override;
+    // Ends a drag; released outside the view (edges count as inside), it clears as the pointer's leaving does.
     int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseExited(const CViewPoint& where, const int32_t& buttons) override;

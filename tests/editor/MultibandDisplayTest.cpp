@@ -57,6 +57,19 @@ protected:
     // A point on band k's gain handle, halfway across, and on its crossover line.
     CViewPoint gainHandle(int k) { return band(k).gainHandle.getCenter(); }
     CViewPoint crossoverHandle(int k) { return CViewPoint(band(k).bandRect.right, 150); }
+    // Of three points on the gain line of handle (its middle row; 20 pixels in from either end and halfway), how many
+    // the window shows amber, as the line is while lit.
+    int amberPointsOn(const CViewRect& handle)
+    {
+        const PlatSurface& surface = window()->getSurface();
+        const double y = (handle.top + handle.bottom) / 2;
+        int amber = 0;
+        for (const double x : {handle.left + 20, (handle.left + handle.right) / 2, handle.right - 20}) {
+            const CRgba c = ToolkitTest::surfacePixel(surface, static_cast<int>(kLeft + x), static_cast<int>(kTop + y));
+            amber += c.red > 200 && c.green > 150 && c.blue < 120;
+        }
+        return amber;
+    }
 };
 
 } // namespace
@@ -633,13 +646,7 @@ TEST_F(MultibandDisplayTest, AMenuPickOverAGainLineLeavesNoMarkBehind)
         display->setDirty(true);
         for (int i = 0; i < 3; ++i)
             ToolkitTest::pumpUi();
-        const double y = (handle.top + handle.bottom) / 2;
-        int amber = 0;
-        for (const double x : {handle.left + 20, (handle.left + handle.right) / 2, handle.right - 20}) {
-            const CRgba c = ToolkitTest::surfacePixel(surface, static_cast<int>(kLeft + x), static_cast<int>(kTop + y));
-            amber += c.red > 200 && c.green > 150 && c.blue < 120;
-        }
-        return amber;
+        return amberPointsOn(handle);
     };
     EXPECT_EQ(amberPixels(), 3);
 
@@ -649,6 +656,85 @@ TEST_F(MultibandDisplayTest, AMenuPickOverAGainLineLeavesNoMarkBehind)
     EXPECT_STREQ(readout(), "");
     EXPECT_EQ(amberPixels(), 0);
     std::printf("picture: %s\n", ToolkitTest::saveSurface(surface, "multiband-display-menu-pick.png").c_str());
+}
+
+// A drag of band 3's gain line released where the display hears no move of it afterwards: outside the editor's
+// window, and over another view of the editor. The window holds the pointer during the drag, so the moves out there
+// and the release reach the display with points outside it; the display kept its mark when the pointer left it
+// during the drag, and now clears the mark and the readout's hint and is drawn again, as when the pointer leaves
+// without a drag; the values the drag set stay. A release outside the window with no move out there first (its
+// point is the first news of the pointer's leaving) ends the same way. Written to multiband-display-drag-*.png.
+TEST_F(MultibandDisplayTest, ADragReleasedOutsideLeavesNoMarkBehind)
+{
+    constexpr int kBand = 2;
+    struct Case {
+        const char* name;
+        int x;            // where the drag ends, the window's x (y stays that of the drag)
+        bool moveThere;   // the pointer moves there before the release
+        bool insideWindow;
+    };
+    const Case cases[] = {
+        {"outside-window", -20, true, false},
+        {"outside-window-at-once", -20, false, false},
+        {"over-another-view", static_cast<int>(EditorLayout::kOutputMeter.left) + 10, true, true}, // the output meter
+    };
+    Norix::CProperty* gain = p(MBCParam::kBand1Volume + kBand);
+    const PlatSurface& surface = window()->getSurface();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            ToolkitTest::pumpUi();
+    };
+    const auto at = [](double x, double y) {
+        return PlatPoint{static_cast<int>(kLeft + x), static_cast<int>(kTop + y)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gain->setValue(1.0f);
+        settle();
+        const CViewPoint h = gainHandle(kBand);
+        const PlatPoint start = at(h.x, h.y);
+        ToolkitTest::move(window(), start.x, start.y);
+        ToolkitTest::press(window(), start.x, start.y);
+        ASSERT_TRUE(mainDisplay()->isDragging());
+        const PlatPoint up = at(h.x, h.y - 40);
+        ToolkitTest::move(window(), up.x, up.y);
+        const float dragged = gain->getValue();
+        ASSERT_GT(dragged, 1.1f);
+        char hint[64];
+        snprintf(hint, sizeof(hint), "Band 3 Gain: %.2fdB", 20.0 * std::log10(dragged));
+        EXPECT_STREQ(readout(), hint);
+
+        const PlatPoint end{c.x, up.y};
+        const bool endsInWindow = end.x >= 0 && end.y >= 0 && end.x < surface.width && end.y < surface.height;
+        ASSERT_EQ(endsInWindow, c.insideWindow);
+        if (c.insideWindow) {
+            Vesto::CView* there = frame->getViewAt(CViewPoint(end.x, end.y));
+            ASSERT_NE(there, nullptr);
+            ASSERT_NE(there, display) << "another view lies there";
+        }
+        if (c.moveThere) {
+            ToolkitTest::move(window(), end.x, end.y);
+            // Held by the drag, lit, the hint kept.
+            EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverGain);
+            EXPECT_EQ(mainDisplay()->getHoverBand(), kBand);
+            EXPECT_STREQ(readout(), hint);
+        }
+        settle();
+        const CViewRect handle = band(kBand).gainHandle;
+        ASSERT_EQ(amberPointsOn(handle), 3) << "lit while dragged";
+
+        ToolkitTest::release(window(), end.x, end.y);
+        EXPECT_FALSE(mainDisplay()->isDragging());
+        EXPECT_EQ(gain->getValue(), dragged);
+        EXPECT_EQ(mainDisplay()->getHoverKind(), CMultibandDisplay_MainDisplay::kHoverNone);
+        EXPECT_EQ(mainDisplay()->getHoverBand(), -1);
+        EXPECT_STREQ(readout(), "");
+        // Drawn again at the next idle passes, nothing else asking for it.
+        settle();
+        EXPECT_EQ(amberPointsOn(handle), 0);
+        std::printf("picture: %s\n",
+                    ToolkitTest::saveSurface(surface, std::string("multiband-display-drag-") + c.name + ".png").c_str());
+    }
 }
 
 // Level and peak readings rise at once and fall a tenth of the gap per reading (1.0 then silence: 0.9, 0.81,

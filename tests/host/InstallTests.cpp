@@ -790,9 +790,9 @@ TEST(Install, FolderOptionsAreTakenLiterally)
     const std::string tree = trees.file("tree");
     const std::string home = root.file("home");
     std::filesystem::create_directories(home);
-    const std::string vst2 = root.file("vst2 \"q\" ${HOME}");
-    const std::string vst3 = root.file("vst3 \"q\" ${HOME}");
-    const std::string presets = root.file("presets \"q\" ${HOME}");
+    const std::string vst2 = root.file("vst2 \"q ${HOME}");
+    const std::string vst3 = root.file("vst3 \"q ${HOME}");
+    const std::string presets = root.file("presets \"q ${HOME}");
     const auto configure = [&](const std::string& options) {
         return run("cd " + quoted(trees.path()) + " && " + quoted(NORIX_CMAKE_COMMAND) + " -S " +
                    quoted(NORIX_SOURCE_DIR) + " -B " + quoted(tree) + " -G Ninja -DNORIX_BUILD_TESTS=OFF " + options);
@@ -826,8 +826,8 @@ TEST(Install, FolderOptionsAreTakenLiterally)
     for (const auto& entry : std::filesystem::directory_iterator(root.path()))
         top.push_back(entry.path().filename().string());
     std::sort(top.begin(), top.end());
-    EXPECT_EQ(top, (std::vector<std::string>{"home", "presets \"q\" ${HOME}", "usr", "vst2 \"q\" ${HOME}",
-                                             "vst3 \"q\" ${HOME}"}));
+    EXPECT_EQ(top, (std::vector<std::string>{"home", "presets \"q ${HOME}", "usr", "vst2 \"q ${HOME}",
+                                             "vst3 \"q ${HOME}"}));
     EXPECT_EQ(listing(home), std::vector<std::string>{});
 
     const Outcome removed = run(environment + quoted(NORIX_CMAKE_COMMAND) + " -P " + quoted(tree + "/uninstall.cmake"));

@@ -13,6 +13,12 @@
 # that uninstall.cmake there can take it back. Paths are taken literally (InstallPaths.cmake).
 cmake_policy(VERSION 3.25)
 include("${norix_build_dir}/install_paths.cmake")
+# A tree configured by older sources than these holds an install_paths.cmake without the folders it was configured
+# with; configure writes it again when the tree is built.
+if(NOT DEFINED norix_preset_below_data)
+  message(FATAL_ERROR "The build tree ${norix_build_dir} was configured by an older version of the sources. Nothing "
+                      "was installed. Build it again (cmake --build ${norix_build_dir}), then install.")
+endif()
 
 # When it has installed everything, cmake lists what it installed in the build tree (install_manifest.txt). A tree
 # that belongs to another user (built as root) would take that list only after every file was in place: refused

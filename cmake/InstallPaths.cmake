@@ -1,5 +1,6 @@
 # Paths as the installation (cmake/InstallPlugin.cmake) and its removal (cmake/Uninstall.cmake, copied into the
 # build tree as uninstall.cmake beside this file, install_paths.cmake) take them: literally, whatever they hold.
+# Configure writes this file into the build tree with what the tree was configured with filled in (at its end).
 #
 # A CMake list splits at ';', joins the items between an unbalanced '[' and a later ']' into one, and takes '\' as
 # an escape, so a path goes into a list encoded (those four and '%' as %XX) and is decoded where it is used.
@@ -17,8 +18,24 @@ function(norix_encode text out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The text norix_encode encoded, as it was.
+# The text as it can stand between double quotes in a CMake script that configure writes (a configured file), where
+# '"', '\', '$' and '@' would be read as the script's own: norix_encode's characters and those four and line breaks
+# as %XX. norix_decode reads it back.
+function(norix_script_text text out)
+  norix_encode("${text}" text)
+  string(REPLACE "\"" "%22" text "${text}")
+  string(REPLACE "$" "%24" text "${text}")
+  string(REPLACE "@" "%40" text "${text}")
+  string(REPLACE "\n" "%0A" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The text norix_encode or norix_script_text encoded, as it was.
 function(norix_decode text out)
+  string(REPLACE "%0A" "\n" text "${text}")
+  string(REPLACE "%40" "@" text "${text}")
+  string(REPLACE "%24" "$" text "${text}")
+  string(REPLACE "%22" "\"" text "${text}")
   string(REPLACE "%5C" "\\" text "${text}")
   string(REPLACE "%5D" "]" text "${text}")
   string(REPLACE "%5B" "[" text "${text}")
@@ -66,20 +83,10 @@ function(norix_given_folder givens path out)
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The first symbolic link on the way from folder (not included) down to path (included), name by name; empty when
-# there is none. Without a folder, path alone is looked at.
-function(norix_link_below folder path out)
-  set(${out} "" PARENT_SCOPE)
-  if(folder STREQUAL "")
-    if(IS_SYMLINK "${path}")
-      set(${out} "${path}" PARENT_SCOPE)
-    endif()
-    return()
-  endif()
-  norix_at_or_below("${folder}" "${path}" inside)
-  if(NOT inside OR path STREQUAL folder)
-    return()
-  endif()
+# The paths on the way from folder (not included; "/" for the whole way) down to path (included), name by name, as a
+# list of encoded paths; path lies below folder.
+function(norix_way_down folder path out)
+  set(way "")
   string(REGEX REPLACE "/$" "" at "${folder}")
   string(LENGTH "${at}/" length)
   string(SUBSTRING "${path}" ${length} -1 rest)
@@ -94,11 +101,34 @@ function(norix_link_below folder path out)
       string(SUBSTRING "${rest}" ${slash} -1 rest)
     endif()
     string(APPEND at "/${name}")
+    norix_encode("${at}" encoded)
+    list(APPEND way "${encoded}")
+  endwhile()
+  set(${out} "${way}" PARENT_SCOPE)
+endfunction()
+
+# The first symbolic link on the way from folder (not included) down to path (included), name by name; empty when
+# there is none. Without a folder, path alone is looked at.
+function(norix_link_below folder path out)
+  set(${out} "" PARENT_SCOPE)
+  if(folder STREQUAL "")
+    if(IS_SYMLINK "${path}")
+      set(${out} "${path}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  norix_at_or_below("${folder}" "${path}" inside)
+  if(NOT inside OR path STREQUAL folder)
+    return()
+  endif()
+  norix_way_down("${folder}" "${path}" way)
+  foreach(at IN LISTS way)
+    norix_decode("${at}" at)
     if(IS_SYMLINK "${at}")
       set(${out} "${at}" PARENT_SCOPE)
       return()
     endif()
-  endwhile()
+  endforeach()
 endfunction()
 
 # The record's "given" lines: each folder of given_list (the name of a list of encoded paths) in which one of the
@@ -119,3 +149,21 @@ function(norix_given_lines given_list path_list out)
   endforeach()
   set(${out} "${content}" PARENT_SCOPE)
 endfunction()
+
+# Where an installation goes unless its folders are named outright (InstallPlugin.cmake), below the folder each is
+# counted from: for everyone below the prefix; for one user the VST folders below the home folder and the presets
+# below the user's data folder; oxr-render below the prefix either way.
+set(norix_vst2_below_prefix "lib/vst")
+set(norix_vst3_below_prefix "lib/vst3")
+set(norix_vst2_below_home ".vst")
+set(norix_vst3_below_home ".vst3")
+set(norix_data_below_prefix "share")
+set(norix_preset_below_data "dAudio/OXR Compressor/MBC")
+set(norix_program_below_prefix "bin")
+
+# What the build tree was configured with, filled in by configure (as norix_script_text writes it): the folders
+# named outright (NORIX_VST2_DIR, NORIX_VST3_DIR, NORIX_PRESET_DIR; empty: chosen by the prefix) and the source tree.
+norix_decode("@norix_vst2_dir_text@" norix_named_vst2_dir)
+norix_decode("@norix_vst3_dir_text@" norix_named_vst3_dir)
+norix_decode("@norix_preset_dir_text@" norix_named_preset_dir)
+norix_decode("@norix_source_dir_text@" norix_source_dir)

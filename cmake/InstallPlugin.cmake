@@ -1,9 +1,9 @@
 # Runs at install time (cmake --install): puts the plug-in where hosts scan for it, and its factory presets where
 # it looks for presets. Reads norix_build_dir (the build tree), norix_plugin (the library), norix_bundle (the VST 3
-# bundle), norix_presets (the factory presets the build wrote: "Presets/", "comps/", "dpc/"), norix_program_dir
-# (where below the prefix oxr-render goes; empty: not built) and the folders norix_vst2_dir, norix_vst3_dir and
-# norix_preset_dir (empty: chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's data folder;
-# otherwise <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
+# bundle), norix_presets (the factory presets the build wrote: "Presets/", "comps/", "dpc/") and norix_program_dir
+# (where below the prefix oxr-render goes; empty: not built); the folders named outright at configure time come from
+# the tree's install_paths.cmake (empty: chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's
+# data folder; otherwise <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
 # "dAudio/OXR Compressor/MBC/", the content root the plug-in takes by default when it finds presets there (in the
 # user's data folder, else in the first folder of $XDG_DATA_DIRS that holds them, /usr/local/share and /usr/share
 # unless set). Installing is the one time such folders are made in a shared data folder.
@@ -12,7 +12,13 @@
 # install rule calls): the folders it was given, the files with their contents' hashes and the folders it made, so
 # that uninstall.cmake there can take it back. Paths are taken literally (InstallPaths.cmake).
 cmake_policy(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/InstallPaths.cmake")
+include("${norix_build_dir}/install_paths.cmake")
+# A tree configured by older sources than these holds an install_paths.cmake without the folders it was configured
+# with; configure writes it again when the tree is built.
+if(NOT DEFINED norix_preset_below_data)
+  message(FATAL_ERROR "The build tree ${norix_build_dir} was configured by an older version of the sources. Nothing "
+                      "was installed. Build it again (cmake --build ${norix_build_dir}), then install.")
+endif()
 
 # When it has installed everything, cmake lists what it installed in the build tree (install_manifest.txt). A tree
 # that belongs to another user (built as root) would take that list only after every file was in place: refused
@@ -37,8 +43,8 @@ endif()
 if(norix_inside_home EQUAL 0)
   set(norix_for_everyone FALSE)
   set(norix_vst_base "${norix_home}")
-  set(norix_vst2_default "${norix_home}/.vst")
-  set(norix_vst3_default "${norix_home}/.vst3")
+  set(norix_vst2_default "${norix_home}/${norix_vst2_below_home}")
+  set(norix_vst3_default "${norix_home}/${norix_vst3_below_home}")
   if("$ENV{XDG_DATA_HOME}" MATCHES "^/")
     set(norix_data_default "$ENV{XDG_DATA_HOME}")
   else()
@@ -49,12 +55,15 @@ else()
   set(norix_for_everyone TRUE)
   set(norix_vst_base "${CMAKE_INSTALL_PREFIX}")
   set(norix_data_base "${CMAKE_INSTALL_PREFIX}")
-  set(norix_vst2_default "${CMAKE_INSTALL_PREFIX}/lib/vst")
-  set(norix_vst3_default "${CMAKE_INSTALL_PREFIX}/lib/vst3")
-  set(norix_data_default "${CMAKE_INSTALL_PREFIX}/share")
+  set(norix_vst2_default "${CMAKE_INSTALL_PREFIX}/${norix_vst2_below_prefix}")
+  set(norix_vst3_default "${CMAKE_INSTALL_PREFIX}/${norix_vst3_below_prefix}")
+  set(norix_data_default "${CMAKE_INSTALL_PREFIX}/${norix_data_below_prefix}")
 endif()
+foreach(norix_kind IN ITEMS vst2 vst3 preset)
+  set(norix_${norix_kind}_dir "${norix_named_${norix_kind}_dir}")
+endforeach()
 foreach(norix_kind IN ITEMS vst2 vst3)
-  if(NOT norix_${norix_kind}_dir)
+  if(norix_${norix_kind}_dir STREQUAL "")
     set(norix_${norix_kind}_dir "${norix_${norix_kind}_default}")
     set(norix_${norix_kind}_base "${norix_vst_base}")
   else()
@@ -63,9 +72,9 @@ foreach(norix_kind IN ITEMS vst2 vst3)
 endforeach()
 # The preset folder the prefix chooses is the plug-in's own (it makes the same one in a user's data folder); one
 # named outright is the user's.
-if(NOT norix_preset_dir)
+if(norix_preset_dir STREQUAL "")
   set(norix_preset_own TRUE)
-  set(norix_preset_dir "${norix_data_default}/dAudio/OXR Compressor/MBC")
+  set(norix_preset_dir "${norix_data_default}/${norix_preset_below_data}")
   set(norix_preset_base "${norix_data_base}")
 else()
   set(norix_preset_own FALSE)

@@ -1,15 +1,18 @@
 # Takes back what "cmake --install" of this build tree installed for the user who runs it (root, with sudo: the
 # installation for everyone), as the installation recorded it beside this script (install_record_<uid>.txt, written
-# by cmake/InstallPlugin.cmake; configure copies this script into the build tree as uninstall.cmake, and
-# cmake/InstallPaths.cmake beside it as install_paths.cmake):
+# by cmake/InstallPlugin.cmake; configure copies this script into the build tree as uninstall.cmake, and writes
+# cmake/InstallPaths.cmake beside it as install_paths.cmake, with what the tree was configured with):
 #   cmake -P <build>/uninstall.cmake
 # It removes each recorded file whose content is still the one installed, then each recorded folder (one the
 # installations made, or one of the plug-in's own) that is then empty, deepest first. Nothing else: a file changed
 # since (a factory preset saved over) stays, and so do files added meanwhile, the folders that hold them, and folders
 # that were there before the installation. Below the folders the installation was given (the VST folders, bin/, the
-# preset folder, which may themselves be links) it passes no symbolic link: a link that stands where a file or
-# folder was installed stays, and nothing behind it is touched. It lists what it removes and what it keeps; what
-# stays remains recorded, for a later run.
+# preset folder) it passes no symbolic link: a link that stands where a file or folder was installed stays, and
+# nothing behind it is touched. A given folder that is itself a link (a ~/.vst3 on another disk), or a folder on
+# the way to one, is gone through as the folder it stands for, and the link stays. Nothing inside this build tree or
+# the source tree it was configured from is removed through a link: a recorded path that links lead into either tree
+# while it is spelled outside that tree stays (an installation into a staging folder inside the tree is taken back
+# as any other). It lists what it removes and what it keeps, and why; what stays remains recorded, for a later run.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/install_paths.cmake")
 set(norix_build_dir "${CMAKE_CURRENT_LIST_DIR}")
@@ -46,10 +49,115 @@ foreach(norix_line IN LISTS norix_lines)
   endif()
 endforeach()
 
+# A record written before the given folders were recorded holds only "file" and "folder" lines: it gets them from
+# what this tree installs into (install_paths.cmake). For each recorded path, the deepest folder at or above it that
+# the tree names outright (NORIX_VST2_DIR, NORIX_VST3_DIR, NORIX_PRESET_DIR) or whose path ends as those the prefix
+# chooses do ("lib/vst", ".vst3", "bin", "dAudio/OXR Compressor/MBC", ...) is the folder it was installed into.
+if(norix_given STREQUAL "")
+  set(norix_named "")
+  foreach(norix_kind IN ITEMS vst2 vst3 preset)
+    set(norix_folder "${norix_named_${norix_kind}_dir}")
+    if(NOT norix_folder STREQUAL "")
+      cmake_path(ABSOLUTE_PATH norix_folder NORMALIZE)
+      string(REGEX REPLACE "(.)/+$" "\\1" norix_folder "${norix_folder}")
+      norix_encode("${norix_folder}" norix_folder)
+      list(APPEND norix_named "${norix_folder}")
+    endif()
+  endforeach()
+  set(norix_endings "")
+  foreach(norix_ending IN ITEMS vst2_below_prefix vst3_below_prefix vst2_below_home vst3_below_home
+                                program_below_prefix preset_below_data)
+    list(APPEND norix_endings "/${norix_${norix_ending}}")
+  endforeach()
+  foreach(norix_path IN LISTS norix_files norix_folders)
+    norix_decode("${norix_path}" norix_at)
+    while(NOT norix_at STREQUAL "/" AND NOT norix_at STREQUAL "")
+      norix_encode("${norix_at}" norix_encoded)
+      list(FIND norix_named "${norix_encoded}" norix_index)
+      set(norix_installed_into FALSE)
+      if(NOT norix_index EQUAL -1)
+        set(norix_installed_into TRUE)
+      endif()
+      string(LENGTH "${norix_at}" norix_length)
+      foreach(norix_ending IN LISTS norix_endings)
+        string(LENGTH "${norix_ending}" norix_ending_length)
+        if(norix_length GREATER norix_ending_length)
+          math(EXPR norix_start "${norix_length} - ${norix_ending_length}")
+          string(SUBSTRING "${norix_at}" ${norix_start} -1 norix_tail)
+          if(norix_tail STREQUAL norix_ending)
+            set(norix_installed_into TRUE)
+          endif()
+        endif()
+      endforeach()
+      if(norix_installed_into)
+        list(APPEND norix_given "${norix_encoded}")
+        break()
+      endif()
+      cmake_path(GET norix_at PARENT_PATH norix_at)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES norix_given)
+endif()
+
+# This build tree and the source tree it was configured from, as spelled and as the file system resolves them.
+set(norix_build_spelled "${norix_build_dir}")
+file(REAL_PATH "${norix_build_dir}" norix_build_real)
+set(norix_source_spelled "${norix_source_dir}")
+set(norix_source_real "")
+if(NOT norix_source_dir STREQUAL "")
+  file(REAL_PATH "${norix_source_dir}" norix_source_real)
+endif()
+
+# Which tree path lies in: "build", "source" (outside the build tree, which may lie in it) or empty for neither. A
+# path as recorded (spelled TRUE) lies in a tree when it lies below the tree as spelled or as resolved; a resolved
+# path is compared with the resolved trees.
+function(norix_tree_of path spelled out)
+  foreach(tree IN ITEMS build source)
+    set(inside FALSE)
+    if(NOT norix_${tree}_real STREQUAL "")
+      norix_at_or_below("${norix_${tree}_real}" "${path}" inside)
+    endif()
+    if(NOT inside AND spelled AND NOT norix_${tree}_spelled STREQUAL "")
+      norix_at_or_below("${norix_${tree}_spelled}" "${path}" inside)
+    endif()
+    if(inside)
+      set(${out} ${tree} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# When links lead path into a tree (norix_tree_of) that path as recorded does not lie in: the name on its way from
+# which on it lies in that tree (the link), and the tree; both empty otherwise.
+function(norix_way_into_tree path link_out tree_out)
+  set(${link_out} "" PARENT_SCOPE)
+  set(${tree_out} "" PARENT_SCOPE)
+  file(REAL_PATH "${path}" real)
+  norix_tree_of("${real}" FALSE resolved)
+  norix_tree_of("${path}" TRUE spelled)
+  if(resolved STREQUAL "" OR resolved STREQUAL spelled)
+    return()
+  endif()
+  set(entry "")
+  norix_way_down("/" "${path}" way)
+  foreach(at IN LISTS way)
+    norix_decode("${at}" at)
+    file(REAL_PATH "${at}" real)
+    norix_tree_of("${real}" FALSE tree)
+    if(NOT tree STREQUAL resolved)
+      set(entry "")
+    elseif(entry STREQUAL "")
+      set(entry "${at}")
+    endif()
+  endforeach()
+  set(${link_out} "${entry}" PARENT_SCOPE)
+  set(${tree_out} "${resolved}" PARENT_SCOPE)
+endfunction()
+
 set(norix_kept "") # the record's lines that stay
 set(norix_kept_paths "") # their paths (encoded)
 set(norix_failed_any FALSE)
-set(norix_links_listed "\n")
 
 # Keeps a recorded path (line: its record line).
 function(norix_keep line path)
@@ -58,30 +166,45 @@ function(norix_keep line path)
   set(norix_kept_paths ${norix_kept_paths} "${encoded}" PARENT_SCOPE)
 endfunction()
 
-# The first symbolic link on the way to path below the given folder it lies in (without one: path itself), listed
-# once; empty when there is none.
-function(norix_link_on_way path out)
-  norix_given_folder(norix_given "${path}" given)
-  norix_link_below("${given}" "${path}" link)
+# Lists a symbolic link the removal keeps, once, with why.
+set_property(GLOBAL PROPERTY norix_links_listed "\n")
+function(norix_list_link link why)
+  get_property(listed GLOBAL PROPERTY norix_links_listed)
+  string(FIND "${listed}" "\n${link}\n" at)
+  if(at EQUAL -1)
+    message(STATUS "Keeping (${why}): ${link}")
+    set_property(GLOBAL APPEND_STRING PROPERTY norix_links_listed "${link}\n")
+  endif()
+endfunction()
+set(norix_passed_why "a symbolic link, gone through as the folder it stands for")
+
+# Whether a link keeps the removal from path; the link is listed. A link on the way that leads path into this build
+# tree or the source tree while path is spelled outside that tree (norix_way_into_tree) does; so does, when below is
+# TRUE (a file, or a folder below a given folder), the first symbolic link on the way to path below the given folder
+# it lies in (without one: path itself).
+function(norix_held_back path below out)
+  set(${out} TRUE PARENT_SCOPE)
+  norix_way_into_tree("${path}" link tree)
   if(NOT link STREQUAL "")
-    string(FIND "${norix_links_listed}" "\n${link}\n" at)
-    if(at EQUAL -1)
-      if(given STREQUAL "")
-        message(STATUS "Keeping (a symbolic link stands there now): ${link}")
-      else()
-        message(STATUS "Keeping (a symbolic link stands there now; nothing behind it is touched): ${link}")
-      endif()
-      set(norix_links_listed "${norix_links_listed}${link}\n" PARENT_SCOPE)
+    norix_list_link("${link}" "a symbolic link into the ${tree} tree; nothing in that tree is touched")
+    return()
+  endif()
+  if(below)
+    norix_given_folder(norix_given "${path}" given)
+    norix_link_below("${given}" "${path}" link)
+    if(NOT link STREQUAL "")
+      norix_list_link("${link}" "a symbolic link stands there now; nothing behind it is touched")
+      return()
     endif()
   endif()
-  set(${out} "${link}" PARENT_SCOPE)
+  set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
 foreach(norix_file norix_hash IN ZIP_LISTS norix_files norix_hashes)
   norix_decode("${norix_file}" norix_file)
   set(norix_line "file\t${norix_hash}\t${norix_file}")
-  norix_link_on_way("${norix_file}" norix_link)
-  if(NOT norix_link STREQUAL "")
+  norix_held_back("${norix_file}" TRUE norix_held)
+  if(norix_held)
     norix_keep("${norix_line}" "${norix_file}")
     continue()
   elseif(IS_DIRECTORY "${norix_file}")
@@ -98,8 +221,8 @@ foreach(norix_file norix_hash IN ZIP_LISTS norix_files norix_hashes)
     continue()
   endif()
   # Each name on the way is looked at again right before the removal.
-  norix_link_on_way("${norix_file}" norix_link)
-  if(NOT norix_link STREQUAL "")
+  norix_held_back("${norix_file}" TRUE norix_held)
+  if(norix_held)
     norix_keep("${norix_line}" "${norix_file}")
     continue()
   endif()
@@ -115,6 +238,8 @@ endforeach()
 
 # A folder goes only when it is empty (rmdir), so nothing added meanwhile is lost; a path sorts after each of its
 # folders, so the reversed order takes the deepest first. A folder that was there before the installation stays.
+# A given folder, or one on the way to it, that is a link has been gone through as the folder it stands for: the
+# link stays (rmdir would not follow it), and so does any link below a given folder.
 set(norix_all_folders ${norix_folders} ${norix_found})
 list(REMOVE_DUPLICATES norix_all_folders)
 list(SORT norix_all_folders)
@@ -123,7 +248,10 @@ foreach(norix_encoded_folder IN LISTS norix_all_folders)
   norix_decode("${norix_encoded_folder}" norix_folder)
   list(FIND norix_folders "${norix_encoded_folder}" norix_at)
   if(norix_at EQUAL -1)
-    if(IS_DIRECTORY "${norix_folder}" OR IS_SYMLINK "${norix_folder}")
+    if(IS_SYMLINK "${norix_folder}")
+      norix_list_link("${norix_folder}" "${norix_passed_why}")
+      string(APPEND norix_kept "found\t${norix_folder}\n")
+    elseif(IS_DIRECTORY "${norix_folder}")
       message(STATUS "Keeping (there before the installation): ${norix_folder}")
       string(APPEND norix_kept "found\t${norix_folder}\n")
     endif()
@@ -131,19 +259,18 @@ foreach(norix_encoded_folder IN LISTS norix_all_folders)
   endif()
   set(norix_line "folder\t${norix_folder}")
   norix_given_folder(norix_given "${norix_folder}" norix_given_one)
+  set(norix_below TRUE)
   if(norix_given_one STREQUAL "" OR norix_given_one STREQUAL norix_folder)
-    # A given folder, or one on the way to it: it may be a link of the user's, which rmdir would not follow.
-    if(IS_SYMLINK "${norix_folder}")
-      message(STATUS "Keeping (a symbolic link stands there now): ${norix_folder}")
-      norix_keep("${norix_line}" "${norix_folder}")
-      continue()
-    endif()
-  else()
-    norix_link_on_way("${norix_folder}" norix_link)
-    if(NOT norix_link STREQUAL "")
-      norix_keep("${norix_line}" "${norix_folder}")
-      continue()
-    endif()
+    set(norix_below FALSE)
+  endif()
+  norix_held_back("${norix_folder}" ${norix_below} norix_held)
+  if(norix_held)
+    norix_keep("${norix_line}" "${norix_folder}")
+    continue()
+  elseif(NOT norix_below AND IS_SYMLINK "${norix_folder}")
+    norix_list_link("${norix_folder}" "${norix_passed_why}")
+    norix_keep("${norix_line}" "${norix_folder}")
+    continue()
   endif()
   if(NOT IS_DIRECTORY "${norix_folder}")
     if(EXISTS "${norix_folder}")

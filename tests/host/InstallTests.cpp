@@ -3,12 +3,16 @@
 // installed oxr-render finds the installed plug-in and presets. An installation for everyone is open to all whatever
 // the umask, and "cmake -P <build>/uninstall.cmake" takes back what was installed, and nothing else.
 #include "support/TempFolder.h"
+#include "support/process/RenderProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -162,6 +166,89 @@ std::string listedPresetFolder(const std::string& program, const std::string& en
     const size_t at = list.out.find("preset folder: ");
     return at == std::string::npos ? list.out : list.out.substr(at + 15, list.out.find('\n', at) - at - 15);
 }
+
+// The record of what this user installed from the build tree.
+std::string recordFile()
+{
+    return std::string(NORIX_BINARY_DIR) + "/install_record_" + std::to_string(::geteuid()) + ".txt";
+}
+
+// Rewrites the record as one written before the folders an installation was given were recorded: its "file" and
+// "folder" lines alone.
+void keepOnlyFileAndFolderLines()
+{
+    const std::vector<unsigned char> bytes = TestSupport::readBytes(recordFile());
+    const std::string lines(bytes.begin(), bytes.end());
+    std::string kept;
+    size_t dropped = 0;
+    for (size_t at = 0, end = 0; at < lines.size(); at = end + 1) {
+        end = std::min(lines.find('\n', at), lines.size());
+        const std::string line = lines.substr(at, end - at);
+        if (line.starts_with("file\t") || line.starts_with("folder\t"))
+            kept += line + "\n";
+        else
+            ++dropped;
+    }
+    EXPECT_GT(dropped, 0u) << "the record holds no given folders to leave out";
+    TestSupport::writeBytes(recordFile(), std::vector<unsigned char>(kept.begin(), kept.end()));
+}
+
+// Each path below folder (links not followed), with the size and a hash of each file's content.
+std::vector<std::string> fingerprint(const std::string& folder)
+{
+    std::vector<std::string> all;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string entry = it->path().lexically_relative(folder).string();
+        if (it->is_regular_file() && !it->is_symlink()) {
+            std::ifstream in(it->path(), std::ios::binary);
+            std::string bytes(static_cast<size_t>(it->file_size()), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            entry += " " + std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>()(bytes));
+        }
+        all.push_back(entry);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// How often text holds part.
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A folder of the build tree that a test links to: a copy is kept, and should the test's removal change the folder
+// (a removal gone through the link), it is put back, so that a failing test leaves the tree as it was built.
+class BuildTreeFolderKept {
+public:
+    explicit BuildTreeFolderKept(std::string folder) : folder_(std::move(folder)), before_(fingerprint(folder_))
+    {
+        const Outcome copied = run("cp -a " + quoted(folder_) + " " + quoted(copy_.file("kept")));
+        EXPECT_EQ(copied.status, 0) << copied.out;
+    }
+    ~BuildTreeFolderKept()
+    {
+        if (!unchanged()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+            run("cp -a " + quoted(copy_.file("kept")) + " " + quoted(folder_));
+        }
+    }
+    BuildTreeFolderKept(const BuildTreeFolderKept&) = delete;
+    BuildTreeFolderKept& operator=(const BuildTreeFolderKept&) = delete;
+
+    bool unchanged() const { return fingerprint(folder_) == before_; }
+    size_t entries() const { return before_.size(); }
+
+private:
+    const std::string folder_;
+    std::vector<std::string> before_;
+    TempFolder copy_;
+};
 
 TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
 {
@@ -513,6 +600,253 @@ TEST(Install, PathsAreTakenLiterally)
     }
     EXPECT_FALSE(std::filesystem::exists(std::string(NORIX_BINARY_DIR) + "/install_record_" +
                                          std::to_string(::geteuid()) + ".txt"));
+}
+
+TEST(Install, RemovalRemovesNothingInTheBuildTreeThroughALink)
+{
+    // A developer links the build tree's own files where an installation put them: the preset folder of an
+    // installation for the user (a folder the installation was given) replaced by a link to the build's factory
+    // presets; the VST 3 bundle of an installation for everyone replaced by a link to the build's bundle, under a
+    // record written before the given folders were recorded. The removal goes through neither link: the tree stays
+    // as built, and the link stays, listed once with why. The rest is taken back, and once the link is gone, all.
+    struct Case {
+        const char* what;
+        bool forEveryone;
+        bool oldRecord;
+        std::string place; // of the link, in the test's folder
+        std::string target;
+    };
+    const Case cases[] = {
+        {"the preset folder", false, false, "home/.local/share/dAudio/OXR Compressor/MBC",
+         std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets"},
+        {"the bundle, under a record without given folders", true, true, "usr/local/lib/vst3/" + kName + ".vst3",
+         NORIX_VST3_BUNDLE_PATH},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.what);
+        RecordSetAside record;
+        TempFolder root;
+        const std::string home = root.file("home");
+        std::filesystem::create_directories(home);
+        const Outcome installed = install(one.forEveryone ? root.file("usr/local") : home + "/.local", home);
+        ASSERT_EQ(installed.status, 0) << installed.out;
+        if (one.oldRecord)
+            keepOnlyFileAndFolderLines();
+        const std::string link = root.file(one.place);
+        ASSERT_TRUE(std::filesystem::is_directory(link));
+        std::filesystem::remove_all(link);
+        std::filesystem::create_directory_symlink(one.target, link);
+        BuildTreeFolderKept tree(one.target);
+        ASSERT_GE(tree.entries(), 3u);
+
+        const Outcome removed = uninstall();
+        ASSERT_EQ(removed.status, 0) << removed.out;
+        EXPECT_TRUE(tree.unchanged()) << removed.out;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_NE(removed.out.find("-- Keeping (a symbolic link into the build tree; nothing in that tree is touched): " +
+                                   link + "\n"),
+                  std::string::npos)
+            << removed.out;
+        EXPECT_EQ(occurrences(removed.out, ": " + link + "\n"), 1u) << removed.out;
+        // Left: the link and the folders that hold it.
+        std::vector<std::string> left = {"home"};
+        for (std::filesystem::path at = one.place; !at.empty() && at != "home"; at = at.parent_path())
+            left.push_back(at.string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(listing(root.path()), left) << removed.out;
+
+        std::filesystem::remove(link);
+        const Outcome again = uninstall();
+        ASSERT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(listing(root.path()), std::vector<std::string>{"home"}) << again.out;
+        EXPECT_FALSE(std::filesystem::exists(recordFile())) << again.out;
+        EXPECT_TRUE(tree.unchanged()) << again.out;
+    }
+}
+
+TEST(Install, RemovalGoesThroughAGivenFolderThatIsALinkAndSaysSo)
+{
+    // The user's ~/.vst3 on another disk, linked before the installation, and the preset folder moved there after it
+    // and linked back; below them, links the removal does not pass: the dpc/ presets moved elsewhere and linked back,
+    // and the VST 2.4 library replaced by a link to another library. With the record as written, and with one written before
+    // the given folders were recorded (which gets them from the folders the tree installs into), the removal goes
+    // through the given folders' links as through the folders (a preset of the user's there stays), keeps the links
+    // below them with nothing behind them touched, and each line says which of the two it was.
+    for (const bool oldRecord : {false, true}) {
+        SCOPED_TRACE(oldRecord ? "a record without given folders" : "the record as written");
+        RecordSetAside record;
+        TempFolder root;
+        const std::string home = root.file("home");
+        const std::string disk = root.file("disk");
+        const std::string elsewhere = root.file("elsewhere");
+        for (const std::string& folder : {home, disk + "/vst3", elsewhere})
+            std::filesystem::create_directories(folder);
+        std::filesystem::create_directory_symlink(disk + "/vst3", home + "/.vst3");
+        const Outcome installed = install(home + "/.local", home);
+        ASSERT_EQ(installed.status, 0) << installed.out;
+        ASSERT_TRUE(isFile(disk + "/vst3/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so"));
+        if (oldRecord)
+            keepOnlyFileAndFolderLines();
+
+        const std::string presets = home + "/.local/share/dAudio/OXR Compressor/MBC";
+        std::filesystem::rename(presets, disk + "/MBC");
+        std::filesystem::create_directory_symlink(disk + "/MBC", presets);
+        TestSupport::writeBytes(disk + "/MBC/Presets/Mastering/Mine.fxp", {1, 2, 3});
+        std::filesystem::rename(disk + "/MBC/dpc", elsewhere + "/dpc");
+        std::filesystem::create_directory_symlink(elsewhere + "/dpc", disk + "/MBC/dpc");
+        const std::string library = home + "/.vst/" + kName + ".so";
+        TestSupport::writeBytes(elsewhere + "/other.so", {7, 8, 9});
+        std::filesystem::remove(library);
+        std::filesystem::create_symlink(elsewhere + "/other.so", library);
+        const std::vector<std::string> behind = fingerprint(elsewhere);
+        ASSERT_GT(behind.size(), 10u);
+
+        const Outcome removed = uninstall();
+        ASSERT_EQ(removed.status, 0) << removed.out;
+        EXPECT_EQ(fingerprint(elsewhere), behind) << removed.out;
+        EXPECT_EQ(listing(disk), (std::vector<std::string>{"MBC", "MBC/Presets", "MBC/Presets/Mastering",
+                                                           "MBC/Presets/Mastering/Mine.fxp", "MBC/dpc", "vst3"}))
+            << removed.out;
+        const std::vector<std::string> left = {
+            ".local",
+            ".local/share",
+            ".local/share/dAudio",
+            ".local/share/dAudio/OXR Compressor",
+            ".local/share/dAudio/OXR Compressor/MBC",
+            ".vst",
+            ".vst/" + kName + ".so",
+            ".vst3",
+        };
+        EXPECT_EQ(listing(home), left) << removed.out;
+
+        const std::string passed = "-- Keeping (a symbolic link, gone through as the folder it stands for): ";
+        const std::string untouched = "-- Keeping (a symbolic link stands there now; nothing behind it is touched): ";
+        EXPECT_NE(removed.out.find(passed + presets + "\n"), std::string::npos) << removed.out;
+        if (!oldRecord) {
+            // The folders there before the installation are recorded since given folders are.
+            EXPECT_NE(removed.out.find(passed + home + "/.vst3\n"), std::string::npos) << removed.out;
+        }
+        for (const std::string& link : {presets + "/dpc", library})
+            EXPECT_NE(removed.out.find(untouched + link + "\n"), std::string::npos) << link << "\n" << removed.out;
+        for (const std::string& link : {presets, home + "/.vst3", presets + "/dpc", library})
+            EXPECT_LE(occurrences(removed.out, ": " + link + "\n"), 1u) << link << "\n" << removed.out;
+    }
+}
+
+// A folder inside the build tree, removed with everything in it.
+class FolderInBuildTree {
+public:
+    FolderInBuildTree()
+    {
+        std::string pattern = std::string(NORIX_BINARY_DIR) + "/install-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~FolderInBuildTree()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    FolderInBuildTree(const FolderInBuildTree&) = delete;
+    FolderInBuildTree& operator=(const FolderInBuildTree&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(Install, AStagingFolderInsideTheBuildTreeIsTakenBackAsAnyOther)
+{
+    // An installation whose prefix lies in the build tree itself: its paths are spelled inside the tree, so no link
+    // leads them there, and the removal takes it back as any other.
+    RecordSetAside record;
+    TempFolder root;
+    FolderInBuildTree stage;
+    ASSERT_FALSE(stage.path().empty());
+    const Outcome installed = install(stage.path(), root.file("home"));
+    ASSERT_EQ(installed.status, 0) << installed.out;
+    ASSERT_TRUE(isFile(stage.path() + "/lib/vst/" + kName + ".so"));
+    expectPresetsIn(stage.path() + "/share/dAudio/OXR Compressor/MBC/");
+
+    const Outcome removed = uninstall();
+    ASSERT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(removed.out.find("Keeping ("), std::string::npos) << removed.out;
+    EXPECT_EQ(listing(stage.path()), std::vector<std::string>{}) << removed.out;
+    EXPECT_FALSE(std::filesystem::exists(recordFile())) << removed.out;
+}
+
+TEST(Install, FolderOptionsAreTakenLiterally)
+{
+    // NORIX_VST2_DIR, NORIX_VST3_DIR and NORIX_PRESET_DIR holding a double quote and "${HOME}": the installation puts
+    // everything into exactly those folders ("${HOME}" is no variable there) and the removal takes it back exactly. A
+    // ';' or a line break in one is refused before anything is installed, as in a prefix (a '\' is a '/' to cmake's
+    // options already). The options need a tree configured with them: one of the test's own, configured without its
+    // tests and given the built files (the library, the bundle, the factory presets, oxr-render) where a build puts
+    // them, which is all its installation reads.
+    TempFolder root;
+    TempFolder trees;
+    const std::string tree = trees.file("tree");
+    const std::string home = root.file("home");
+    std::filesystem::create_directories(home);
+    const std::string vst2 = root.file("vst2 \"q ${HOME}");
+    const std::string vst3 = root.file("vst3 \"q ${HOME}");
+    const std::string presets = root.file("presets \"q ${HOME}");
+    const auto configure = [&](const std::string& options) {
+        return run("cd " + quoted(trees.path()) + " && " + quoted(NORIX_CMAKE_COMMAND) + " -S " +
+                   quoted(NORIX_SOURCE_DIR) + " -B " + quoted(tree) + " -G Ninja -DNORIX_BUILD_TESTS=OFF " + options);
+    };
+    const std::string named = quoted("-DNORIX_VST2_DIR=" + vst2) + " " + quoted("-DNORIX_VST3_DIR=" + vst3) + " " +
+                              quoted("-DNORIX_PRESET_DIR=" + presets);
+    const Outcome configured = configure(named);
+    ASSERT_EQ(configured.status, 0) << configured.out;
+    for (const std::string& built : {std::string(NORIX_PLUGIN_PATH), std::string(NORIX_VST3_BUNDLE_PATH),
+                                     std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets",
+                                     HostTests::renderProgram()}) {
+        const std::filesystem::path place =
+            std::filesystem::path(tree) / std::filesystem::path(built).lexically_relative(NORIX_BINARY_DIR);
+        std::filesystem::create_directories(place.parent_path());
+        const Outcome copied = run("cp -a " + quoted(built) + " " + quoted(place.string()));
+        ASSERT_EQ(copied.status, 0) << copied.out;
+    }
+    const std::string environment = "HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home + "/.local/share") + " ";
+    const auto installTree = [&] {
+        return run(environment + quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(tree) + " --prefix " +
+                   quoted(root.file("usr")));
+    };
+
+    const Outcome installed = installTree();
+    ASSERT_EQ(installed.status, 0) << installed.out;
+    EXPECT_TRUE(isFile(vst2 + "/" + kName + ".so"));
+    EXPECT_TRUE(isFile(vst3 + "/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so"));
+    expectPresetsIn(presets + "/");
+    EXPECT_TRUE(isFile(root.file("usr/bin/oxr-render"), true));
+    std::vector<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path()))
+        top.push_back(entry.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"home", "presets \"q ${HOME}", "usr", "vst2 \"q ${HOME}",
+                                             "vst3 \"q ${HOME}"}));
+    EXPECT_EQ(listing(home), std::vector<std::string>{});
+
+    const Outcome removed = run(environment + quoted(NORIX_CMAKE_COMMAND) + " -P " + quoted(tree + "/uninstall.cmake"));
+    ASSERT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(removed.out.find("Keeping ("), std::string::npos) << removed.out;
+    EXPECT_EQ(listing(root.path()), std::vector<std::string>{"home"}) << removed.out;
+
+    for (const std::string& refused : {quoted("-DNORIX_VST2_DIR:PATH=" + root.file("f;g")),
+                                       quoted("-DNORIX_PRESET_DIR:PATH=" + root.file("j\nk"))}) {
+        const Outcome reconfigured = configure(named + " " + refused);
+        ASSERT_EQ(reconfigured.status, 0) << reconfigured.out;
+        const Outcome stopped = installTree();
+        EXPECT_NE(stopped.status, 0) << stopped.out;
+        EXPECT_NE(flattened(stopped.out).find("cannot hold as they are, so the installation could not be taken back. "
+                                              "Nothing was installed."),
+                  std::string::npos)
+            << stopped.out;
+        EXPECT_EQ(listing(root.path()), std::vector<std::string>{"home"}) << refused;
+    }
 }
 
 TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)

@@ -357,6 +357,90 @@ TEST_F(PresetManagerTest, DeletingKeepsOrMovesTheCurrentEntry)
     }
 }
 
+// Two managers over one folder, as two instances of the plug-in in one project: what the other one removes or adds
+// before the current file leaves the current entry the file it was, for whole presets and a band's compressor
+// presets; when the other one removes the current file itself, no entry is current and its place is kept: after the
+// file that stood before it. The folder holds two categories; the current file is the first of the category listed
+// second, so that a file of the category listed first stands before it whatever order the listing gives.
+TEST_F(PresetManagerTest, TheCurrentPresetStaysTheFileWhenAnotherInstanceChangesTheFolder)
+{
+    enum Change { kRemoveBefore, kAddBefore, kRemoveCurrent };
+    const struct {
+        const char* kind;
+        const char* folder;
+        int band; // -1 whole presets
+    } kinds[] = {{"whole presets", "Presets", -1}, {"band 2 compressor presets", "comps", 2}};
+    const struct {
+        const char* what;
+        Change change;
+    } changes[] = {{"a file before it removed", kRemoveBefore},
+                   {"a file before it added", kAddBefore},
+                   {"the current file removed", kRemoveCurrent}};
+    for (const auto& kind : kinds) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(kind.kind) + ", " + change.what);
+            const std::string folder = kind.folder;
+            const bool whole = kind.band < 0;
+            std::filesystem::remove_all(under(folder));
+            for (const char* name : {"A/a1", "A/a2", "A/a3", "B/b1", "B/b2", "B/b3"})
+                writePreset(folder + "/" + name + ".fxp", whole ? 1 : 2, kind.band);
+            CPresetManager& mine = whole ? manager() : *editor()->getBandCompPresetManager(kind.band - 1);
+            CPresetManager other; // the second instance's
+            other.setEffect(effect.get());
+            other.setFolder((folder + "/").c_str());
+            other.setBand(kind.band);
+            mine.rescan();
+            ASSERT_EQ(mine.getCount(), 6);
+            std::vector<std::string> listed; // names in list order
+            for (int i = 0; i < mine.getCount(); ++i)
+                listed.push_back(mine.getEntry(i)->name);
+            const std::string first = mine.getEntry(0)->category; // the category listed first
+            ASSERT_EQ(mine.getEntry(2)->category, first);
+            const std::string current = listed[3];
+            ASSERT_TRUE(mine.loadPreset(3));
+            ASSERT_EQ(mine.getCurrentEntry()->name, current);
+
+            other.rescan();
+            auto otherIndex = [&](const std::string& name) {
+                for (int i = 0; i < other.getCount(); ++i)
+                    if (other.getEntry(i)->name == name)
+                        return i;
+                return -1;
+            };
+            boxes->yes();
+            if (change.change == kRemoveBefore)
+                ASSERT_TRUE(other.deletePreset(otherIndex(listed[1])));
+            else if (change.change == kRemoveCurrent)
+                ASSERT_TRUE(other.deletePreset(otherIndex(current)));
+            else if (whole)
+                ASSERT_TRUE(other.savePreset((first + "/added").c_str(), true));
+            else
+                ASSERT_TRUE(other.saveCompPreset((first + "/added").c_str(), true));
+            EXPECT_EQ(boxes->count("Delete Preset") + boxes->count("Save Preset"), 0);
+
+            mine.rescan();
+            if (change.change == kRemoveCurrent) {
+                EXPECT_EQ(mine.getCurrentIndex(), -1);
+                EXPECT_EQ(mine.getCurrentEntry(), nullptr);
+                ASSERT_NE(mine.getCurrentFile(), nullptr);
+                EXPECT_EQ(mine.getCurrentFile()->name, current);
+                // It stood after the last file of the first category.
+                ASSERT_EQ(mine.getCount(), 5);
+                ASSERT_GT(mine.getCurrentPlace(), 0);
+                EXPECT_EQ(mine.getEntry(mine.getCurrentPlace() - 1)->name, listed[2]);
+                EXPECT_EQ(mine.getEntry(mine.getCurrentPlace())->name, listed[4]);
+            } else {
+                ASSERT_NE(mine.getCurrentEntry(), nullptr);
+                EXPECT_EQ(mine.getCurrentEntry()->name, current);
+                EXPECT_EQ(mine.getCurrentEntry()->category, mine.getCurrentFile()->category);
+                EXPECT_EQ(mine.getCurrentIndex(), change.change == kRemoveBefore ? 2 : 4);
+                EXPECT_EQ(mine.getCurrentPlace(), mine.getCurrentIndex());
+            }
+            boxes->shown.clear();
+        }
+    }
+}
+
 TEST_F(PresetManagerTest, DeletingTheOnlyPresetLeavesAnEmptyList)
 {
     wholePreset("Only.fxp", -5.0f);
@@ -365,9 +449,14 @@ TEST_F(PresetManagerTest, DeletingTheOnlyPresetLeavesAnEmptyList)
     boxes->yes();
     EXPECT_TRUE(manager().deletePreset(0));
     EXPECT_EQ(manager().getCount(), 0);
-    EXPECT_EQ(manager().getCurrentIndex(), 0);
+    // No entry is current, and none becomes current when a file comes in at the place the deleted one had.
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
     EXPECT_EQ(manager().getCurrentEntry(), nullptr);
     EXPECT_FALSE(manager().loadPreset(0));
+    wholePreset("Newcomer.fxp", -6.0f);
+    manager().rescan();
+    ASSERT_EQ(manager().getCount(), 1);
+    EXPECT_EQ(manager().getCurrentEntry(), nullptr);
 }
 
 // Writing beside the current file: New.fxp next to Old.fxp in its category; the old file stays and stays current; a

@@ -2,9 +2,13 @@
 // whole effect and into one band, saving in every chunk mode, selecting, deleting the current and other entries,
 // writing beside the current file, and every failure reported and answered false.
 #include "editor/presets/CPresetManager.h"
+#include "core/CorePath.h"
 #include "engine/effect/MBCParamTable.h"
+#include "framework/VstChunkFile.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FifoWatchdog.h"
+#include "tests/support/LargestAllocation.h"
+#include "tests/support/SparseChunkFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +107,60 @@ TEST_F(PresetManagerTest, ADamagedFileIsReportedAndChangesNothing)
     EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
     ASSERT_EQ(boxes->count("Load Preset"), 1);
     EXPECT_NE(boxes->last().text.find("Broken.fxp"), std::string::npos);
+}
+
+// A preset file larger than any the plug-in writes (a damaged or made-up file of a gigabyte whose header announces a
+// chunk that fills it) is refused at once, by its index and by its path, for whole presets and a band's presets, with
+// the box every preset that cannot be loaded gets: nothing of its chunk is read or allocated for, and the effect
+// keeps its state.
+TEST_F(PresetManagerTest, AnOversizedPresetFileIsRefusedBeforeItIsRead)
+{
+    const uint64_t size = Norix::kMaxChunkFileSize + (uint64_t(1) << 30);
+    wholePreset("Huge.fxp", -5.0f);
+    writePreset("comps/Huge Band.fxp", 2, 2);
+    for (const char* file : {"Presets/Huge.fxp", "comps/Huge Band.fxp"})
+        ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(under(file), 60, size)) << file;
+    CPresetManager* band = editor()->getBandCompPresetManager(1);
+    constexpr int kBand2Threshold = MBCParam::bandId(1, MBCParam::kThreshold);
+    setParam(*effect, kThreshold1, -3.0f);
+    setParam(*effect, kBand2Threshold, -4.0f);
+    manager().rescan();
+    band->rescan();
+    ASSERT_EQ(manager().getCount(), 1);
+    ASSERT_EQ(band->getCount(), 1);
+
+    const struct {
+        const char* what;
+        std::function<bool()> load;
+        std::string path;
+    } cases[] = {
+        {"whole preset by its index", [&] { return manager().loadPreset(0); }, under("Presets/Huge.fxp")},
+        {"whole preset by its path", [&] { return manager().loadPresetFile(under("Presets/Huge.fxp").c_str()); },
+         under("Presets/Huge.fxp")},
+        {"band preset by its index", [&] { return band->loadPreset(0); }, under("comps/Huge Band.fxp")},
+    };
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long readBefore = TestSupport::threadBytesRead();
+        bool loaded = true;
+        size_t largest = 0;
+        {
+            TestSupport::LargestAllocation watch;
+            loaded = c.load();
+            largest = watch.largest();
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_LT(largest, size_t(1) << 20);
+        EXPECT_LT(TestSupport::threadBytesRead() - readBefore, 1 << 20) << "the chunk was read";
+        ASSERT_EQ(boxes->count("Load Preset"), ++shown);
+        EXPECT_EQ(boxes->last().text.find("The preset could not be loaded:\n"), 0u) << boxes->last().text;
+        EXPECT_NE(boxes->last().text.find(Core::getFileNameString(c.path.c_str())), std::string::npos)
+            << boxes->last().text;
+        EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
+        EXPECT_EQ(param(*effect, kBand2Threshold), -4.0f);
+    }
+    EXPECT_EQ(boxes->count(), shown);
 }
 
 // Only regular files are presets, and a link to one: a FIFO, a device, a dangling link or a folder of a preset's

@@ -14,11 +14,14 @@
 #include "framework/CResourceArchive2.h"
 #include "framework/ProductIdentity.h"
 #include "framework/ResourceStore.h"
+#include "framework/VstChunkFile.h"
 #include "platform/plat_filedialog.h"
 #include "platform/plat_popupmenu.h"
 #include "platform/plat_textfield.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FifoWatchdog.h"
+#include "tests/support/LargestAllocation.h"
+#include "tests/support/SparseChunkFile.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/menus/CFileSelector.h"
@@ -370,6 +373,43 @@ TEST_F(PresetViewsTest, StepsPassAFifoAmongThePresets)
         EXPECT_EQ(item.title.find("Zz"), std::string::npos) << item.title;
         for (const PlatMenuItem& inner : item.submenu)
             EXPECT_EQ(inner.title.find("Zz"), std::string::npos) << inner.title;
+    }
+}
+
+// A preset file of a gigabyte whose header announces a chunk that fills it, stepped to with next or chosen in the
+// menu: refused at once with the box every preset that cannot be loaded gets, nothing of its chunk read or allocated
+// for; the effect keeps its state and its name.
+TEST_F(PresetViewsTest, AnOversizedPresetIsRefusedAtOnce)
+{
+    buildTopBar();
+    wholePresets({{"Huge.fxp", -5}});
+    ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(under("Presets/Huge.fxp"), 60,
+                                                     Norix::kMaxChunkFileSize + (uint64_t(1) << 30)));
+    effect->setPresetName("Before");
+    setParam(*effect, kThreshold1, -3.0f);
+    ToolkitTest::pumpUi();
+    for (const bool inMenu : {false, true}) {
+        SCOPED_TRACE(inMenu ? "chosen in the menu" : "next");
+        const long long readBefore = TestSupport::threadBytesRead();
+        size_t largest = 0;
+        {
+            TestSupport::LargestAllocation watch;
+            if (inMenu) {
+                menus.answerPath({"1 - Huge"});
+                click(browser->getMenuButton());
+            } else {
+                click(browser->getNextButton());
+            }
+            largest = watch.largest();
+        }
+        EXPECT_LT(largest, size_t(1) << 20);
+        EXPECT_LT(TestSupport::threadBytesRead() - readBefore, 1 << 20) << "the chunk was read";
+        ASSERT_GT(boxes->count(), 0);
+        EXPECT_EQ(boxes->last().caption, "Load Preset");
+        EXPECT_EQ(boxes->last().text, "The preset could not be loaded:\n" + under("Presets/Huge.fxp"));
+        EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
+        EXPECT_EQ(effectName(), "Before");
+        boxes->shown.clear();
     }
 }
 

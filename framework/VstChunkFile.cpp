@@ -27,8 +27,13 @@ int readVstChunkFile(const VstChunkFileLayout& layout, int32_t pluginId, const c
     if (!file.open("%s", Core::kFastFileShareRead, path)) {
         return 0;
     }
+    // The size of the file opened (not of whatever the name leads to by now): a file larger than any program or bank
+    // file is refused before its header is read, so that no chunk it announces is ever allocated.
     const uint64_t fileSize = file.getSize();
     const uint64_t headerSize = static_cast<uint64_t>(layout.headerSize);
+    if (fileSize > kMaxChunkFileSize) {
+        return 0;
+    }
     uint8_t header[kMaxHeaderSize];
     if (fileSize < headerSize || file.read(header, headerSize) != headerSize) {
         return 0;
@@ -63,7 +68,8 @@ bool buildHeader(const VstChunkFileLayout& layout, int32_t pluginId, const char*
                  uint8_t* header)
 {
     if (path == nullptr || size < 0 || size > INT32_MAX - kMaxHeaderSize || (data == nullptr && size > 0) ||
-        layout.headerSize > kMaxHeaderSize) {
+        layout.headerSize > kMaxHeaderSize ||
+        static_cast<uint64_t>(size) + static_cast<uint64_t>(layout.headerSize) > kMaxChunkFileSize) {
         return false;
     }
     memset(header, 0, kMaxHeaderSize);

@@ -189,10 +189,10 @@ void CPresetBrowser::loadAndName(int index)
 {
     if (manager == nullptr || manager->getEntry(index) == nullptr)
         return;
+    // The name of the file loaded: the list is read again while loading, and the entry at index may then be another.
+    const std::string name = manager->getEntry(index)->name;
     const bool loaded = manager->loadPreset(index);
-    const CPresetManager::PresetEntry* entry = manager->getEntry(index);
-    if (loaded && entry != nullptr) {
-        const std::string name = entry->name;
+    if (loaded) {
         busy = true;
         setPresetNameOfKind(effect, kind, manager->getBand(), name.c_str());
         busy = false;
@@ -221,9 +221,21 @@ void CPresetBrowser::step(bool forward)
     if (order.empty())
         return;
     const int count = static_cast<int>(order.size());
+    int next = forward ? 0 : -1;
     const auto found = std::find(order.begin(), order.end(), manager->getCurrentIndex());
-    const int pos = found != order.end() ? static_cast<int>(found - order.begin()) : -1;
-    int next = forward ? pos + 1 : pos - 1;
+    if (found != order.end()) {
+        const int pos = static_cast<int>(found - order.begin());
+        next = forward ? pos + 1 : pos - 1;
+    } else if (const CPresetManager::PresetEntry* gone = manager->getCurrentFile()) {
+        // The current file is gone: step from where it stood. The entries before it in browse order are those of
+        // an earlier group (categories come first) and those of its own group listed before its place.
+        const int place = manager->getCurrentPlace();
+        const int before = static_cast<int>(std::count_if(order.begin(), order.end(), [&](int i) {
+            const bool inCategory = manager->getEntry(i)->hasCategory;
+            return inCategory == gone->hasCategory ? i < place : inCategory;
+        }));
+        next = forward ? before : before - 1;
+    }
     if (next < 0)
         next = count - 1;
     if (next >= count)

@@ -101,7 +101,9 @@ public:
     void savePreset(const char* name, bool inFolder);
     // [UI thread] The save dialog ("Save Preset as..."), then savePreset.
     void savePresetAs();
-    // [UI thread] Steps to the previous or next preset in browse order and loads it.
+    // [UI thread] Reads the list again, steps to the previous or next preset in browse order and loads it: from the
+    // current file, or from where it stood when it is gone (next: the file after that place, previous: the one
+    // before it); without a current file, next goes to the first and previous to the last.
     void step(bool forward);
     // [UI thread] Fills and pops up the menu and runs the choice.
     void openMenu();

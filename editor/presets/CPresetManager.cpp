@@ -79,13 +79,14 @@ void CPresetManager::setFolder(const char* subFolder)
     }
     // The presets of another folder: none of them is the one the effect took.
     if (folder_ != before)
-        currentIndex_ = -1;
+        clearCurrent();
     rescan();
 }
 
 void CPresetManager::rescan()
 {
-    entries_.clear();
+    std::vector<PresetEntry> before;
+    before.swap(entries_);
     if (!folder_.empty()) {
         Core::createFolderTree(folder_.c_str());
         // Only regular files are presets: a FIFO, socket or device of a preset's name is never listed (reading one
@@ -123,8 +124,54 @@ void CPresetManager::rescan()
             }
         }
     }
+    findCurrentAgain(before);
     if (listProperty_.getNotify())
         listProperty_.notifyListeners(nullptr);
+}
+
+void CPresetManager::findCurrentAgain(const std::vector<PresetEntry>& before)
+{
+    if (currentFile_.path.empty()) {
+        currentIndex_ = currentPlace_ = -1;
+        return;
+    }
+    // Where the file stood in the list as it was: its own entry, or its place when it was gone already.
+    const int count = static_cast<int>(before.size());
+    const int stood = std::clamp(currentPlace_, 0, count);
+    const bool wasListed = currentIndex_ >= 0 && currentIndex_ < count;
+    currentIndex_ = findEntry(currentFile_.path);
+    if (currentIndex_ >= 0) {
+        currentFile_ = entries_[static_cast<size_t>(currentIndex_)];
+        currentPlace_ = currentIndex_;
+        return;
+    }
+    // Gone: it stands after the nearest file before it that is still listed, else before the nearest one after it.
+    for (int i = stood - 1; i >= 0; --i) {
+        if (const int found = findEntry(before[static_cast<size_t>(i)].path); found >= 0) {
+            currentPlace_ = found + 1;
+            return;
+        }
+    }
+    for (int i = wasListed ? stood + 1 : stood; i < count; ++i) {
+        if (const int found = findEntry(before[static_cast<size_t>(i)].path); found >= 0) {
+            currentPlace_ = found;
+            return;
+        }
+    }
+    currentPlace_ = 0;
+}
+
+void CPresetManager::makeCurrent(const PresetEntry& entry)
+{
+    currentFile_ = entry;
+    currentIndex_ = findEntry(entry.path);
+    currentPlace_ = currentIndex_ >= 0 ? currentIndex_ : getCount();
+}
+
+void CPresetManager::clearCurrent()
+{
+    currentFile_ = PresetEntry();
+    currentIndex_ = currentPlace_ = -1;
 }
 
 const CPresetManager::PresetEntry* CPresetManager::getEntry(int index) const
@@ -172,21 +219,27 @@ bool CPresetManager::loadPreset(int index)
     const PresetEntry* e = getEntry(index);
     if (e == nullptr)
         return false;
-    const bool applied = readIntoEffect(withBackslashes(e->path));
+    // The file, not the number: the effect takes it first (a view that hears of the new preset name clears the
+    // current file meanwhile), then it becomes current as the list is read again, wherever it then stands.
+    const PresetEntry chosen = *e;
+    const bool applied = readIntoEffect(withBackslashes(chosen.path));
+    makeCurrent(chosen);
     rescan();
-    currentIndex_ = index;
     return applied;
 }
 
 bool CPresetManager::loadPresetFile(const char* path)
 {
     if (path == nullptr) {
-        currentIndex_ = -1;
+        clearCurrent();
         return false;
     }
     const bool applied = readIntoEffect(withBackslashes(path));
     rescan();
-    currentIndex_ = findEntry(path);
+    if (const int found = findEntry(path); found >= 0)
+        makeCurrent(entries_[static_cast<size_t>(found)]);
+    else
+        clearCurrent();
     return applied;
 }
 
@@ -220,30 +273,21 @@ bool CPresetManager::deletePreset(int index)
         return false;
     if (!removeFile(path))
         return false;
-    // The entry that is to be current afterwards, found again by its path after the rescan: the current one when
-    // another entry went, else the one before the deleted entry (the next one when it was the first).
+    // Another entry went: the current file stays current (the rescan finds it again). The current one went: the
+    // file before it (the next one when it was the first) becomes current and is loaded, when it is still there;
+    // otherwise no entry is current, and the deleted file's place stays for the steps.
     const bool deletedCurrent = index == currentIndex_;
-    std::string keep;
-    int fallback = currentIndex_;
-    if (deletedCurrent) {
-        fallback = std::max(currentIndex_ - 1, 0);
-        const int neighbour = index > 0 ? index - 1 : index + 1;
-        if (const PresetEntry* n = getEntry(neighbour))
-            keep = n->path;
-    } else if (const PresetEntry* c = getEntry(currentIndex_)) {
-        keep = c->path;
-        fallback = currentIndex_ > index ? currentIndex_ - 1 : currentIndex_;
-    }
+    PresetEntry neighbour;
+    if (deletedCurrent)
+        if (const PresetEntry* n = getEntry(index > 0 ? index - 1 : index + 1))
+            neighbour = *n;
     rescan();
-    int found = keep.empty() ? -1 : findEntry(keep);
-    if (deletedCurrent && found >= 0) {
-        // As a load: the effect takes the file first, then the entry becomes current (a view that hears of the
-        // new preset name clears the current entry meanwhile).
-        readIntoEffect(withBackslashes(keep));
+    if (!neighbour.path.empty() && findEntry(neighbour.path) >= 0) {
+        // As a load: the effect takes the file first, then it becomes current.
+        readIntoEffect(withBackslashes(neighbour.path));
+        makeCurrent(neighbour);
         rescan();
-        found = findEntry(keep);
     }
-    currentIndex_ = found >= 0 ? found : fallback;
     return true;
 }
 
@@ -367,14 +411,14 @@ bool CPresetManager::confirmSave(const char* name, bool inFolder)
 void CPresetManager::selectPreset(const char* name, bool inFolder)
 {
     if (name == nullptr) {
-        currentIndex_ = -1;
+        clearCurrent();
         return;
     }
     const std::string path = buildPath(name, inFolder);
     rescan();
     const int found = path.empty() ? -1 : findEntry(path);
     if (found >= 0)
-        currentIndex_ = found;
+        makeCurrent(entries_[static_cast<size_t>(found)]);
 }
 
 bool CPresetManager::saveInCurrentFolder(const char* newName)
@@ -400,12 +444,8 @@ bool CPresetManager::saveBeside(const std::string& entryPath, const char* newNam
     if (!fileBaseName(path).empty() && !Core::confirmOverwrite(path.c_str(), true, nullptr))
         return false;
     const bool saved = writePreset(path);
-    // The new file may come before the current one in the listing: the current entry is found again by its path,
-    // so that it stays the file it was rather than the number it had.
-    const std::string current = copyPresetPath(currentIndex_);
+    // The new file may come before the current one in the listing: the rescan finds the current file again.
     rescan();
-    if (const int found = current.empty() ? -1 : findEntry(current); found >= 0)
-        currentIndex_ = found;
     return saved;
 }
 

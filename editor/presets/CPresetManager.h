@@ -24,6 +24,12 @@
 // claims a save that did not happen. Writes go to a temporary file renamed into place, so a failed save keeps the
 // old file.
 //
+// The current entry is a file, not a position: the file that was loaded, saved or selected, found again by its path
+// whenever the list is read again, so that another program's change to the folder (a second instance of the plug-in,
+// a file manager) never turns it into another file. When that file is gone, no entry is current, and the manager
+// keeps the place where it stood (after the nearest file that stood before it and is still listed), from which the
+// browsers step on.
+//
 // Links: every write and removal below the effect's preset folder (saves, renames, deletes; a dialog's choice there
 // too, however it spells that folder: Core::liesBelowFolder) follows a symbolic link only when it belongs to this
 // user, to root or to the owner of the folder that holds it, name by name, a link's own text included; any other
@@ -74,24 +80,31 @@ public:
     void setFolder(const char* subFolder);
     const std::string& getFolder() const { return folder_; }
 
-    // [UI thread] Creates the folder (with its parents) when missing and lists it again; the current index stays as it
-    // is (it may then lie outside the list). Tells the list property's listeners afterwards.
+    // [UI thread] Creates the folder (with its parents) when missing and lists it again; the current file is found
+    // again by its path (see getCurrentFile). Tells the list property's listeners afterwards.
     void rescan();
     int getCount() const { return static_cast<int>(entries_.size()); }
     // Null (or empty) out of range.
     const PresetEntry* getEntry(int index) const;
     const char* getPresetName(int index) const;
+    // The listed entry of the current file as the list was last read; -1 when there is no current file or it is
+    // gone.
     int getCurrentIndex() const { return currentIndex_; }
     const PresetEntry* getCurrentEntry() const { return getEntry(currentIndex_); }
+    // The current file as it was last listed, listed still or gone; null when there is none.
+    const PresetEntry* getCurrentFile() const { return currentFile_.path.empty() ? nullptr : &currentFile_; }
+    // Where the current file stands in the list: its index while it is listed; when it is gone, the index of the
+    // first entry after it (the count when none is), as the list was last read; -1 without a current file.
+    int getCurrentPlace() const { return currentPlace_; }
 
-    // [UI thread] Reads the file at index into the effect (for the manager's band), rescans and makes index current.
-    // True when the effect took the chunk; a missing, foreign or damaged file is reported (the effect keeps its
-    // state) and gives false. Nothing happens out of range.
+    // [UI thread] Reads the file at index into the effect (for the manager's band), makes that file current and
+    // rescans. True when the effect took the chunk; a missing, foreign or damaged file is reported (the effect keeps
+    // its state) and gives false. Nothing happens out of range.
     bool loadPreset(int index);
     // [UI thread] Asks ("Warning!"), removes the file and rescans. Deleting the current entry makes the entry before it
-    // current (the first one when it was first) and loads it; deleting another entry keeps the current one
-    // (found again by its path) and loads nothing. False when declined, out of range or the removal failed
-    // (reported).
+    // current (the first one when it was first) and loads it (when that one is gone too, no entry is current);
+    // deleting another entry keeps the current file and loads nothing. False when declined, out of range or the
+    // removal failed (reported).
     bool deletePreset(int index);
     // [UI thread] Writes the effect's state as the file named by (name, inFolder): whole presets, one band's compressor
     // settings, one band's DPC pattern. A name "Category/Name" saved into the folder goes into its existing category
@@ -103,21 +116,20 @@ public:
     // [UI thread] True when a save to (name, inFolder) may go ahead: no file there, or the user agreed to overwrite it.
     // False, reported, for a name that would lead out of the folder or whose category folder does not exist.
     bool confirmSave(const char* name, bool inFolder);
-    // [UI thread] Null: no current entry. Otherwise rescans and makes the first entry whose path equals the built path
-    // current ('\' and '/' read alike); without a match the current index stays.
+    // [UI thread] Null: no current entry. Otherwise rescans and makes the file of the first entry whose path equals
+    // the built path current ('\' and '/' read alike); without a match the current file stays.
     void selectPreset(const char* name, bool inFolder);
     // [UI thread] Writes the effect's state beside the current file: saveBeside with the current entry's path. False
     // without a current entry.
     bool saveInCurrentFolder(const char* newName);
     // [UI thread] Writes the effect's state beside the file at entryPath (a listed entry's path), under newName with
     // that file's extension, after asking when such a file exists; the file at entryPath stays. Rescans; the current
-    // entry stays the file it was (found again by its path). False when entryPath is empty, newName is null or
-    // empty, newName would lead out of that file's folder (reported), the user declined or the write failed
-    // (reported).
+    // file stays the file it was. False when entryPath is empty, newName is null or empty, newName would lead out of
+    // that file's folder (reported), the user declined or the write failed (reported).
     bool saveBeside(const std::string& entryPath, const char* newName);
 
-    // [UI thread] The file at path into the effect, as loadPreset; the current entry becomes the listed entry of that
-    // path (-1 for a null path or none).
+    // [UI thread] The file at path into the effect, as loadPreset; the current file becomes the listed file of that
+    // path (none for a null path or a path not listed).
     bool loadPresetFile(const char* path);
     // True when some entry's display name equals name exactly.
     bool hasPresetName(const char* name) const;
@@ -154,12 +166,23 @@ private:
     bool removeFile(const std::string& path);
     bool readIntoEffect(const std::string& path);
     int findEntry(const std::string& path) const;
+    // The file of entry becomes current, found in the list as it now stands (or placed at its end).
+    void makeCurrent(const PresetEntry& entry);
+    // No current file.
+    void clearCurrent();
+    // After the list was read again into entries_ (before: the list as it was): the current file's entry, found by its
+    // path, or, when it is gone, its place: after the nearest file that stood before it and is still listed, else
+    // before the nearest such file after it.
+    void findCurrentAgain(const std::vector<PresetEntry>& before);
 
     Norix::CProperty listProperty_;
     std::string folder_;
     std::vector<PresetEntry> entries_;
     int band_ = -1;
+    // The current file (empty path: none), its entry in entries_ (-1 when gone or none) and its place there.
+    PresetEntry currentFile_;
     int currentIndex_ = -1;
+    int currentPlace_ = -1;
     bool saveFull_ = true;
     bool saveComp_ = true;
     CMBCPlugin* effect_ = nullptr;

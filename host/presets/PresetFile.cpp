@@ -1,5 +1,6 @@
 #include "host/presets/PresetFile.h"
 
+#include "framework/VstChunkFile.h"
 #include "host/common/HostMessages.h"
 
 #include <sys/stat.h>
@@ -14,7 +15,8 @@ namespace Host {
 namespace {
 
 constexpr size_t kFxpHeaderSize = 60;
-constexpr size_t kMaxPresetFile = size_t(64) << 20;
+// No preset is larger than the largest program file the plug-in reads or writes.
+constexpr size_t kMaxPresetFile = static_cast<size_t>(Norix::kMaxChunkFileSize);
 constexpr uint32_t kMaxChunk = 0x7FFFFFF0u;
 
 // Why a file was not read whole.

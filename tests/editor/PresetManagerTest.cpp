@@ -2,9 +2,13 @@
 // whole effect and into one band, saving in every chunk mode, selecting, deleting the current and other entries,
 // writing beside the current file, and every failure reported and answered false.
 #include "editor/presets/CPresetManager.h"
+#include "core/CorePath.h"
 #include "engine/effect/MBCParamTable.h"
+#include "framework/VstChunkFile.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FifoWatchdog.h"
+#include "tests/support/LargestAllocation.h"
+#include "tests/support/SparseChunkFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +107,60 @@ TEST_F(PresetManagerTest, ADamagedFileIsReportedAndChangesNothing)
     EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
     ASSERT_EQ(boxes->count("Load Preset"), 1);
     EXPECT_NE(boxes->last().text.find("Broken.fxp"), std::string::npos);
+}
+
+// A preset file larger than any the plug-in writes (a damaged or made-up file of a gigabyte whose header announces a
+// chunk that fills it) is refused at once, by its index and by its path, for whole presets and a band's presets, with
+// the box every preset that cannot be loaded gets: nothing of its chunk is read or allocated for, and the effect
+// keeps its state.
+TEST_F(PresetManagerTest, AnOversizedPresetFileIsRefusedBeforeItIsRead)
+{
+    const uint64_t size = Norix::kMaxChunkFileSize + (uint64_t(1) << 30);
+    wholePreset("Huge.fxp", -5.0f);
+    writePreset("comps/Huge Band.fxp", 2, 2);
+    for (const char* file : {"Presets/Huge.fxp", "comps/Huge Band.fxp"})
+        ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(under(file), 60, size)) << file;
+    CPresetManager* band = editor()->getBandCompPresetManager(1);
+    constexpr int kBand2Threshold = MBCParam::bandId(1, MBCParam::kThreshold);
+    setParam(*effect, kThreshold1, -3.0f);
+    setParam(*effect, kBand2Threshold, -4.0f);
+    manager().rescan();
+    band->rescan();
+    ASSERT_EQ(manager().getCount(), 1);
+    ASSERT_EQ(band->getCount(), 1);
+
+    const struct {
+        const char* what;
+        std::function<bool()> load;
+        std::string path;
+    } cases[] = {
+        {"whole preset by its index", [&] { return manager().loadPreset(0); }, under("Presets/Huge.fxp")},
+        {"whole preset by its path", [&] { return manager().loadPresetFile(under("Presets/Huge.fxp").c_str()); },
+         under("Presets/Huge.fxp")},
+        {"band preset by its index", [&] { return band->loadPreset(0); }, under("comps/Huge Band.fxp")},
+    };
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long long readBefore = TestSupport::threadBytesRead();
+        bool loaded = true;
+        size_t largest = 0;
+        {
+            TestSupport::LargestAllocation watch;
+            loaded = c.load();
+            largest = watch.largest();
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_LT(largest, size_t(1) << 20);
+        EXPECT_LT(TestSupport::threadBytesRead() - readBefore, 1 << 20) << "the chunk was read";
+        ASSERT_EQ(boxes->count("Load Preset"), ++shown);
+        EXPECT_EQ(boxes->last().text.find("The preset could not be loaded:\n"), 0u) << boxes->last().text;
+        EXPECT_NE(boxes->last().text.find(Core::getFileNameString(c.path.c_str())), std::string::npos)
+            << boxes->last().text;
+        EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
+        EXPECT_EQ(param(*effect, kBand2Threshold), -4.0f);
+    }
+    EXPECT_EQ(boxes->count(), shown);
 }
 
 // Only regular files are presets, and a link to one: a FIFO, a device, a dangling link or a folder of a preset's
@@ -357,6 +415,90 @@ TEST_F(PresetManagerTest, DeletingKeepsOrMovesTheCurrentEntry)
     }
 }
 
+// Two managers over one folder, as two instances of the plug-in in one project: what the other one removes or adds
+// before the current file leaves the current entry the file it was, for whole presets and a band's compressor
+// presets; when the other one removes the current file itself, no entry is current and its place is kept: after the
+// file that stood before it. The folder holds two categories; the current file is the first of the category listed
+// second, so that a file of the category listed first stands before it whatever order the listing gives.
+TEST_F(PresetManagerTest, TheCurrentPresetStaysTheFileWhenAnotherInstanceChangesTheFolder)
+{
+    enum Change { kRemoveBefore, kAddBefore, kRemoveCurrent };
+    const struct {
+        const char* kind;
+        const char* folder;
+        int band; // -1 whole presets
+    } kinds[] = {{"whole presets", "Presets", -1}, {"band 2 compressor presets", "comps", 2}};
+    const struct {
+        const char* what;
+        Change change;
+    } changes[] = {{"a file before it removed", kRemoveBefore},
+                   {"a file before it added", kAddBefore},
+                   {"the current file removed", kRemoveCurrent}};
+    for (const auto& kind : kinds) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(kind.kind) + ", " + change.what);
+            const std::string folder = kind.folder;
+            const bool whole = kind.band < 0;
+            std::filesystem::remove_all(under(folder));
+            for (const char* name : {"A/a1", "A/a2", "A/a3", "B/b1", "B/b2", "B/b3"})
+                writePreset(folder + "/" + name + ".fxp", whole ? 1 : 2, kind.band);
+            CPresetManager& mine = whole ? manager() : *editor()->getBandCompPresetManager(kind.band - 1);
+            CPresetManager other; // the second instance's
+            other.setEffect(effect.get());
+            other.setFolder((folder + "/").c_str());
+            other.setBand(kind.band);
+            mine.rescan();
+            ASSERT_EQ(mine.getCount(), 6);
+            std::vector<std::string> listed; // names in list order
+            for (int i = 0; i < mine.getCount(); ++i)
+                listed.push_back(mine.getEntry(i)->name);
+            const std::string first = mine.getEntry(0)->category; // the category listed first
+            ASSERT_EQ(mine.getEntry(2)->category, first);
+            const std::string current = listed[3];
+            ASSERT_TRUE(mine.loadPreset(3));
+            ASSERT_EQ(mine.getCurrentEntry()->name, current);
+
+            other.rescan();
+            auto otherIndex = [&](const std::string& name) {
+                for (int i = 0; i < other.getCount(); ++i)
+                    if (other.getEntry(i)->name == name)
+                        return i;
+                return -1;
+            };
+            boxes->yes();
+            if (change.change == kRemoveBefore)
+                ASSERT_TRUE(other.deletePreset(otherIndex(listed[1])));
+            else if (change.change == kRemoveCurrent)
+                ASSERT_TRUE(other.deletePreset(otherIndex(current)));
+            else if (whole)
+                ASSERT_TRUE(other.savePreset((first + "/added").c_str(), true));
+            else
+                ASSERT_TRUE(other.saveCompPreset((first + "/added").c_str(), true));
+            EXPECT_EQ(boxes->count("Delete Preset") + boxes->count("Save Preset"), 0);
+
+            mine.rescan();
+            if (change.change == kRemoveCurrent) {
+                EXPECT_EQ(mine.getCurrentIndex(), -1);
+                EXPECT_EQ(mine.getCurrentEntry(), nullptr);
+                ASSERT_NE(mine.getCurrentFile(), nullptr);
+                EXPECT_EQ(mine.getCurrentFile()->name, current);
+                // It stood after the last file of the first category.
+                ASSERT_EQ(mine.getCount(), 5);
+                ASSERT_GT(mine.getCurrentPlace(), 0);
+                EXPECT_EQ(mine.getEntry(mine.getCurrentPlace() - 1)->name, listed[2]);
+                EXPECT_EQ(mine.getEntry(mine.getCurrentPlace())->name, listed[4]);
+            } else {
+                ASSERT_NE(mine.getCurrentEntry(), nullptr);
+                EXPECT_EQ(mine.getCurrentEntry()->name, current);
+                EXPECT_EQ(mine.getCurrentEntry()->category, mine.getCurrentFile()->category);
+                EXPECT_EQ(mine.getCurrentIndex(), change.change == kRemoveBefore ? 2 : 4);
+                EXPECT_EQ(mine.getCurrentPlace(), mine.getCurrentIndex());
+            }
+            boxes->shown.clear();
+        }
+    }
+}
+
 TEST_F(PresetManagerTest, DeletingTheOnlyPresetLeavesAnEmptyList)
 {
     wholePreset("Only.fxp", -5.0f);
@@ -365,9 +507,14 @@ TEST_F(PresetManagerTest, DeletingTheOnlyPresetLeavesAnEmptyList)
     boxes->yes();
     EXPECT_TRUE(manager().deletePreset(0));
     EXPECT_EQ(manager().getCount(), 0);
-    EXPECT_EQ(manager().getCurrentIndex(), 0);
+    // No entry is current, and none becomes current when a file comes in at the place the deleted one had.
+    EXPECT_EQ(manager().getCurrentIndex(), -1);
     EXPECT_EQ(manager().getCurrentEntry(), nullptr);
     EXPECT_FALSE(manager().loadPreset(0));
+    wholePreset("Newcomer.fxp", -6.0f);
+    manager().rescan();
+    ASSERT_EQ(manager().getCount(), 1);
+    EXPECT_EQ(manager().getCurrentEntry(), nullptr);
 }
 
 // Writing beside the current file: New.fxp next to Old.fxp in its category; the old file stays and stays current; a

@@ -14,11 +14,14 @@
 #include "framework/CResourceArchive2.h"
 #include "framework/ProductIdentity.h"
 #include "framework/ResourceStore.h"
+#include "framework/VstChunkFile.h"
 #include "platform/plat_filedialog.h"
 #include "platform/plat_popupmenu.h"
 #include "platform/plat_textfield.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FifoWatchdog.h"
+#include "tests/support/LargestAllocation.h"
+#include "tests/support/SparseChunkFile.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/menus/CFileSelector.h"
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -379,6 +383,43 @@ TEST_F(PresetViewsTest, StepsPassAFifoAmongThePresets)
         EXPECT_EQ(item.title.find("Zz"), std::string::npos) << item.title;
         for (const PlatMenuItem& inner : item.submenu)
             EXPECT_EQ(inner.title.find("Zz"), std::string::npos) << inner.title;
+    }
+}
+
+// A preset file of a gigabyte whose header announces a chunk that fills it, stepped to with next or chosen in the
+// menu: refused at once with the box every preset that cannot be loaded gets, nothing of its chunk read or allocated
+// for; the effect keeps its state and its name.
+TEST_F(PresetViewsTest, AnOversizedPresetIsRefusedAtOnce)
+{
+    buildTopBar();
+    wholePresets({{"Huge.fxp", -5}});
+    ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(under("Presets/Huge.fxp"), 60,
+                                                     Norix::kMaxChunkFileSize + (uint64_t(1) << 30)));
+    effect->setPresetName("Before");
+    setParam(*effect, kThreshold1, -3.0f);
+    ToolkitTest::pumpUi();
+    for (const bool inMenu : {false, true}) {
+        SCOPED_TRACE(inMenu ? "chosen in the menu" : "next");
+        const long long readBefore = TestSupport::threadBytesRead();
+        size_t largest = 0;
+        {
+            TestSupport::LargestAllocation watch;
+            if (inMenu) {
+                menus.answerPath({"1 - Huge"});
+                click(browser->getMenuButton());
+            } else {
+                click(browser->getNextButton());
+            }
+            largest = watch.largest();
+        }
+        EXPECT_LT(largest, size_t(1) << 20);
+        EXPECT_LT(TestSupport::threadBytesRead() - readBefore, 1 << 20) << "the chunk was read";
+        ASSERT_GT(boxes->count(), 0);
+        EXPECT_EQ(boxes->last().caption, "Load Preset");
+        EXPECT_EQ(boxes->last().text, "The preset could not be loaded:\n" + under("Presets/Huge.fxp"));
+        EXPECT_EQ(param(*effect, kThreshold1), -3.0f);
+        EXPECT_EQ(effectName(), "Before");
+        boxes->shown.clear();
     }
 }
 
@@ -1105,6 +1146,251 @@ TEST_F(PresetViewsTest, BrowserSaves)
     EXPECT_EQ(request.startFolder + (request.startFolder.back() == '/' ? "" : "/"), root() + "Presets/");
     EXPECT_TRUE(std::filesystem::exists(target + ".fxp"));
     EXPECT_EQ(effectName(), "Exported");
+}
+
+// ---- The folder changed behind the editor ----
+
+namespace {
+
+// One kind of preset view on the folder another program changes.
+struct ViewOnFolder {
+    const char* what;
+    std::string folder;              // relative to the content root
+    CPresetBrowser* view;
+    CPresetManager* manager;
+    std::function<std::string()> effectName; // the effect's name of that kind
+    int mode;                        // chunk mode of its files
+    int band;                        // -1 whole presets
+};
+
+} // namespace
+
+class PresetFolderChangesTest : public PresetViewsTest {
+protected:
+    // The views of the top bar and band 2's compressor browser.
+    std::vector<ViewOnFolder> views()
+    {
+        buildTopBar();
+        CPresetBrowser* comp = makeBandBrowser(kBrowserComp, 1);
+        return {{"whole presets", "Presets", browser, &manager(), [this] { return effectName(); }, 1, -1},
+                {"band 2 compressor presets", "comps", comp, editor()->getBandCompPresetManager(1),
+                 [this] { return std::string(effect->getBand(1).getCompPresetName()); }, 2, 2}};
+    }
+    // Six files in two categories; the current one, chosen in the view's menu, is the first of the category listed
+    // second, so that each file of the category listed first stands before it whatever order the listing gives.
+    // Answers the names in list order.
+    std::vector<std::string> chooseInTwoCategories(const ViewOnFolder& v)
+    {
+        std::filesystem::remove_all(under(v.folder));
+        for (const char* name : {"A/a1", "A/a2", "A/a3", "B/b1", "B/b2", "B/b3"})
+            writePreset(v.folder + "/" + name + ".fxp", v.mode, v.band);
+        v.manager->rescan();
+        std::vector<std::string> listed;
+        for (int i = 0; i < v.manager->getCount(); ++i)
+            listed.push_back(v.manager->getEntry(i)->name);
+        EXPECT_EQ(listed.size(), 6u);
+        first = v.manager->getEntry(0)->category;
+        second = v.manager->getEntry(3)->category;
+        EXPECT_NE(first, second);
+        menus.answerPath({second, "1 - " + listed[3]});
+        click(v.view->getMenuButton());
+        ToolkitTest::pumpUi();
+        EXPECT_EQ(currentOf(v), listed[3]);
+        EXPECT_EQ(v.effectName(), listed[3]);
+        return listed;
+    }
+    std::string fileOf(const ViewOnFolder& v, const std::string& category, const std::string& name)
+    {
+        return under(v.folder + "/" + category + "/" + name + ".fxp");
+    }
+    static std::string currentOf(const ViewOnFolder& v)
+    {
+        const CPresetManager::PresetEntry* e = v.manager->getCurrentEntry();
+        return e != nullptr ? e->name : std::string("(none)");
+    }
+    static std::string fieldText(const ViewOnFolder& v)
+    {
+        return static_cast<Vesto::Vesto_TextEdit*>(v.view->getRecord().nameField)->getText();
+    }
+
+    std::string first;  // the category listed first
+    std::string second; // the other
+};
+
+// A file removed or added before the current preset by another program (a second instance, a file manager) leaves
+// the current preset the file it was, for the whole presets and a band's compressor presets: the menu ticks it,
+// next and previous step from it, and "Delete Preset" (of the browser and of the menu button) asks about it and,
+// answered Yes, deletes that file and no other.
+TEST_F(PresetFolderChangesTest, TheCurrentPresetStaysTheFileWhenFilesBeforeItComeAndGo)
+{
+    for (const ViewOnFolder& v : views()) {
+        for (const bool removed : {true, false}) {
+            SCOPED_TRACE(std::string(v.what) + (removed ? ", a file before it removed" : ", a file before it added"));
+            const std::vector<std::string> listed = chooseInTwoCategories(v);
+            const std::string current = listed[3];
+            if (removed)
+                ASSERT_TRUE(std::filesystem::remove(fileOf(v, first, listed[1])));
+            else
+                std::filesystem::copy_file(fileOf(v, first, listed[0]), fileOf(v, first, "added"));
+
+            menus.answerCancel();
+            click(v.view->getMenuButton());
+            const PlatMenu menu = lastMenu();
+            ASSERT_GE(menu.items.size(), 8u);
+            EXPECT_EQ(titles(menu.items)[3], "Delete Preset");
+            EXPECT_EQ(titles(menu.items)[7], second + "*");
+            ASSERT_FALSE(menu.items[7].submenu.empty());
+            EXPECT_EQ(titles(menu.items[7].submenu)[0], "1 - " + current + "*");
+
+            const bool whole = v.band < 0;
+            for (const bool inMenuButton : whole ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                SCOPED_TRACE(inMenuButton ? "menu button" : "browser");
+                boxes->no();
+                menus.answerPath({"Delete Preset"});
+                if (inMenuButton)
+                    clickMemorySwitch();
+                else
+                    click(v.view->getMenuButton());
+                ASSERT_GT(boxes->count(), 0);
+                EXPECT_EQ(boxes->last().caption, "Warning!");
+                const std::string text = boxes->last().text;
+                const std::string start = "Do you really want to delete \"" + current + "\" ?\n(";
+                const std::string end = "/" + second + "/" + current + ".fxp)";
+                EXPECT_EQ(text.substr(0, start.size()), start) << text;
+                EXPECT_TRUE(text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+                    << text;
+            }
+
+            click(v.view->getNextButton());
+            EXPECT_EQ(currentOf(v), listed[4]);
+            click(v.view->getPreviousButton());
+            EXPECT_EQ(currentOf(v), current);
+            click(v.view->getPreviousButton());
+            EXPECT_EQ(currentOf(v), listed[2]);
+            click(v.view->getNextButton());
+            EXPECT_EQ(currentOf(v), current);
+
+            boxes->yes();
+            menus.answerPath({"Delete Preset"});
+            click(v.view->getMenuButton());
+            EXPECT_FALSE(std::filesystem::exists(fileOf(v, second, current)));
+            for (size_t i = 0; i < listed.size(); ++i) {
+                if (i != 3 && !(removed && i == 1)) {
+                    EXPECT_TRUE(std::filesystem::exists(fileOf(v, i < 3 ? first : second, listed[i]))) << listed[i];
+                }
+            }
+            boxes->shown.clear();
+        }
+    }
+}
+
+// A file before the one chosen removed while the menu is open: the file chosen is loaded, named and current, not the
+// one that has taken its place in the list.
+TEST_F(PresetFolderChangesTest, TheChoiceIsTheFileChosenWhenTheFolderChangesWhileTheMenuIsOpen)
+{
+    struct ChangingMenu : PlatMenuPresenter {
+        PlatMenuPresenter* answers = nullptr;
+        std::string remove;
+        int track(const PlatMenuRequest& request) override
+        {
+            std::filesystem::remove(remove);
+            return answers->track(request);
+        }
+    } changing;
+    changing.answers = &menus;
+    PlatMenuPresenterScope scope(&changing);
+    for (const ViewOnFolder& v : views()) {
+        SCOPED_TRACE(v.what);
+        const std::vector<std::string> listed = chooseInTwoCategories(v);
+        changing.remove = fileOf(v, first, listed[1]);
+        menus.answerPath({second, "2 - " + listed[4]});
+        click(v.view->getMenuButton());
+        ASSERT_FALSE(std::filesystem::exists(changing.remove));
+        EXPECT_EQ(currentOf(v), listed[4]);
+        EXPECT_EQ(v.effectName(), listed[4]);
+        changing.remove.clear();
+    }
+}
+
+// The current preset's own file removed by another program: once the list is read again (the browser's menu reads it
+// as it opens) no entry is current (the menus of the browser and then of the menu button grey "Delete Preset" and
+// "Rename Preset" and tick nothing), the name field keeps the effect's preset name, and next and previous step from where the file stood in browse order (categories first, whatever the order
+// of the listing): next to the file after it, previous to the one before it, wrapping at the ends. The current file
+// lies in a category, or at the top level beside one.
+TEST_F(PresetFolderChangesTest, TheCurrentPresetRemovedLeavesNoneCurrentAndItsPlace)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        int chosen; // its position in browse order
+    } layouts[] = {
+        {"in a category", {"A/a1", "A/a2", "A/a3", "B/b1", "B/b2", "B/b3"}, 3},
+        {"first at the top level", {"C/c1", "C/c2", "t1", "t2", "t3"}, 2},
+        {"amid the top level", {"C/c1", "C/c2", "t1", "t2", "t3"}, 3},
+        {"last", {"C/c1", "C/c2", "t1", "t2", "t3"}, 4},
+        {"first", {"C/c1", "C/c2", "t1", "t2", "t3"}, 0},
+        // Listings that give the files in the order they were made list these before the category.
+        {"first at the top level, made before the category", {"t1", "t2", "t3", "C/c1", "C/c2"}, 2},
+        {"first, made after the top level", {"t1", "t2", "t3", "C/c1", "C/c2"}, 0},
+    };
+    for (const ViewOnFolder& v : views()) {
+        for (const auto& layout : layouts) {
+            for (const bool forward : {true, false}) {
+                SCOPED_TRACE(std::string(v.what) + ", " + layout.what + (forward ? ", next" : ", previous"));
+                std::filesystem::remove_all(under(v.folder));
+                for (const std::string& name : layout.files)
+                    writePreset(v.folder + "/" + name + ".fxp", v.mode, v.band);
+                v.manager->rescan();
+                std::vector<std::string> order; // names in browse order
+                for (int i : v.view->buildBrowseOrder())
+                    order.push_back(v.manager->getEntry(i)->name);
+                const int count = static_cast<int>(order.size());
+                ASSERT_EQ(count, static_cast<int>(layout.files.size()));
+                // Chosen with next, from no current preset.
+                v.manager->selectPreset(nullptr, true);
+                for (int k = 0; k <= layout.chosen; ++k)
+                    click(v.view->getNextButton());
+                const std::string current = order[static_cast<size_t>(layout.chosen)];
+                ASSERT_EQ(currentOf(v), current);
+                ToolkitTest::pumpUi();
+                EXPECT_EQ(fieldText(v), current);
+                std::string file;
+                for (const std::string& name : layout.files)
+                    if (name.substr(name.find('/') + 1) == current)
+                        file = name;
+                ASSERT_TRUE(std::filesystem::remove(under(v.folder + "/" + file + ".fxp")));
+
+                const bool whole = v.band < 0;
+                for (const bool inMenuButton : whole ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                    SCOPED_TRACE(inMenuButton ? "menu button" : "browser");
+                    menus.answerCancel();
+                    if (inMenuButton)
+                        clickMemorySwitch();
+                    else
+                        click(v.view->getMenuButton());
+                    const PlatMenu menu = lastMenu();
+                    ASSERT_GE(menu.items.size(), 5u);
+                    EXPECT_EQ(titles(menu.items)[3], "Delete Preset!");
+                    EXPECT_EQ(titles(menu.items)[4], "Rename Preset!");
+                    for (const PlatMenuItem& item : menu.items) {
+                        EXPECT_FALSE(item.checked) << item.title;
+                        for (const PlatMenuItem& inner : item.submenu)
+                            EXPECT_FALSE(inner.checked) << inner.title;
+                    }
+                }
+                ToolkitTest::pumpUi();
+                EXPECT_EQ(currentOf(v), "(none)");
+                EXPECT_EQ(v.effectName(), current);
+                EXPECT_EQ(fieldText(v), current);
+                EXPECT_EQ(boxes->count(), 0);
+
+                click(forward ? v.view->getNextButton() : v.view->getPreviousButton());
+                const int expected = (layout.chosen + (forward ? 1 : count - 1)) % count;
+                EXPECT_EQ(currentOf(v), order[static_cast<size_t>(expected)]);
+                EXPECT_EQ(v.effectName(), currentOf(v));
+            }
+        }
+    }
 }
 
 // ---- The menu button ----

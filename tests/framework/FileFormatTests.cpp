@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,10 @@
 #include "framework/CPresetFormatFXB.h"
 #include "framework/CPresetFormatFXP.h"
 #include "framework/ChunkTransforms.h"
+#include "framework/VstChunkFile.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/Mutator.h"
+#include "tests/support/SparseChunkFile.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -159,6 +163,60 @@ TEST_F(FileFormats, DamagedFilesAreRefused)
     writeBytes(shorter, withField(56, 150));
     ASSERT_TRUE(read(fxp, shorter, &back));
     EXPECT_EQ(back.size(), 150u);
+}
+
+// A program or bank file larger than any the plug-in writes (a damaged or made-up file whose header announces a chunk
+// that fills it) is refused before anything of it is read: no block of its chunk's size is allocated, and nothing of
+// the file is read. A file of exactly the largest size is read; a chunk that would make a larger file is not
+// written.
+TEST_F(FileFormats, FilesLargerThanAnyProgramOrBankAreRefusedBeforeTheyAreRead)
+{
+    Norix::CPresetFormatFXP fxp(kOXRB);
+    Norix::CPresetFormatFXB fxb(kOXRB);
+    const uint64_t limit = Norix::kMaxChunkFileSize;
+    EXPECT_EQ(limit, uint64_t(64) << 20);
+    const struct {
+        Norix::CFileFormat* format;
+        int headerSize;
+    } formats[] = {{&fxp, 60}, {&fxb, 160}};
+    const std::vector<uint8_t> filler(limit, 7);
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.format->getExtension());
+        const std::string path = temp.file(std::string("huge") + f.format->getExtension());
+        const uint8_t chunk[3] = {1, 2, 3};
+        for (const uint64_t size : {limit + 1, limit + (uint64_t(1) << 30)}) {
+            SCOPED_TRACE(size);
+            ASSERT_EQ(f.format->writeFile(path.c_str(), chunk, 3), 1);
+            ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(path, f.headerSize, size));
+            std::vector<uint8_t> back;
+            const long long readBefore = TestSupport::threadBytesRead();
+            bool taken = false;
+            size_t largest = 0;
+            {
+                TestSupport::LargestAllocation watch;
+                taken = read(*f.format, path, &back);
+                largest = watch.largest();
+            }
+            EXPECT_FALSE(taken);
+            EXPECT_LT(largest, size_t(1) << 20);
+            EXPECT_LT(TestSupport::threadBytesRead() - readBefore, 1 << 20) << "the chunk was read";
+        }
+
+        // The largest file is still read whole.
+        ASSERT_EQ(f.format->writeFile(path.c_str(), chunk, 3), 1);
+        ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(path, f.headerSize, limit));
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(read(*f.format, path, &back));
+        EXPECT_EQ(back.size(), limit - static_cast<uint64_t>(f.headerSize));
+        EXPECT_EQ(back[0], 1);
+
+        // Nothing is written that would not be read back.
+        const std::string refused = temp.file(std::string("refused") + f.format->getExtension());
+        const int tooMuch = static_cast<int>(limit) - f.headerSize + 1;
+        EXPECT_EQ(f.format->writeFile(refused.c_str(), filler.data(), tooMuch), 0);
+        EXPECT_FALSE(std::filesystem::exists(refused));
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(FileFormats, FailedWritesKeepTheOldFile)

@@ -2,6 +2,8 @@
 #include "support/TempFolder.h"
 
 #include "framework/CPresetFormatFXP.h"
+#include "framework/VstChunkFile.h"
+#include "tests/support/SparseChunkFile.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,30 @@ TEST(PresetFile, AFileNotReadWholeIsRefusedWithItsReason)
         EXPECT_FALSE(Host::readProgramChunk(c.path, kId, chunk, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(error.find("Success"), std::string::npos) << error;
+    }
+}
+
+// The host takes a program file as large as the plug-in reads one, and refuses one a byte larger: one limit for both.
+TEST(PresetFile, TheLargestProgramIsTheOneThePluginReads)
+{
+    TempFolder folder;
+    const std::string path = folder.file("largest.fxp");
+    const unsigned char payload[5] = {1, 2, 3, 4, 5};
+    for (const uint64_t size : {Norix::kMaxChunkFileSize, Norix::kMaxChunkFileSize + 1}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(Norix::CPresetFormatFXP(static_cast<int>(kId)).writeFile(path.c_str(), payload, 5), 1);
+        ASSERT_TRUE(TestSupport::growIntoSparseChunkFile(path, 60, size));
+        std::vector<uint8_t> chunk;
+        std::string error;
+        const bool read = Host::readProgramChunk(path, kId, chunk, error);
+        if (size == Norix::kMaxChunkFileSize) {
+            ASSERT_TRUE(read) << error;
+            EXPECT_EQ(chunk.size(), size - 60);
+            EXPECT_EQ(chunk[4], 5);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.find("larger than any program file: more than 64 MiB"), std::string::npos) << error;
+        }
     }
 }
 

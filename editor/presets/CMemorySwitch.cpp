@@ -101,6 +101,10 @@ int CMemorySwitch::onMouseDown(const CViewPoint&, const int32_t& buttons)
     Vesto::CRef<CView> self(this); // an action may tear the view tree down around the button
     menuOpen = true;
     lastTick = getTickCountMs(); // the fade starts now, however long the button has not been drawn
+    // The menu does not list the folder: a current file that another program removed meanwhile is let go here, so
+    // that Delete and Rename are greyed as the browsers' menus grey them.
+    if (manager != nullptr)
+        manager->forgetCurrentWhenGone();
     addPresetActions(menu, "Save Preset as...", manager != nullptr && manager->getCurrentEntry() != nullptr);
     menu->addEntry("Restore Factory Presets");
     menu->addEntry("Init Preset");

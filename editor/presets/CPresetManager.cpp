@@ -168,6 +168,14 @@ void CPresetManager::makeCurrent(const PresetEntry& entry)
     currentPlace_ = currentIndex_ >= 0 ? currentIndex_ : getCount();
 }
 
+void CPresetManager::forgetCurrentWhenGone()
+{
+    if (currentIndex_ >= 0 && !Core::fileExists(currentFile_.path.c_str())) {
+        currentPlace_ = currentIndex_ + 1; // the first entry after it, as the list was last read
+        currentIndex_ = -1;
+    }
+}
+
 void CPresetManager::clearCurrent()
 {
     currentFile_ = PresetEntry();

@@ -96,6 +96,10 @@ public:
     // Where the current file stands in the list: its index while it is listed; when it is gone, the index of the
     // first entry after it (the count when none is), as the list was last read; -1 without a current file.
     int getCurrentPlace() const { return currentPlace_; }
+    // [UI thread] Without reading the list again: when the current file no longer exists at its path (another
+    // program removed it), no entry is current, and its place stays for the steps. For a menu that offers Delete
+    // and Rename without listing the folder.
+    void forgetCurrentWhenGone();
 
     // [UI thread] Reads the file at index into the effect (for the manager's band), makes that file current and
     // rescans. True when the effect took the chunk; a missing, foreign or damaged file is reported (the effect keeps

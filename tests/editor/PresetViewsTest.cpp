@@ -1361,7 +1361,8 @@ TEST_F(PresetFolderChangesTest, TheCurrentPresetRemovedLeavesNoneCurrentAndItsPl
                 ASSERT_TRUE(std::filesystem::remove(under(v.folder + "/" + file + ".fxp")));
 
                 const bool whole = v.band < 0;
-                for (const bool inMenuButton : whole ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+                // The menu button first: it does not list the folder, so nothing has read the list since the removal.
+                for (const bool inMenuButton : whole ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
                     SCOPED_TRACE(inMenuButton ? "menu button" : "browser");
                     menus.answerCancel();
                     if (inMenuButton)
@@ -1942,11 +1943,12 @@ TEST_F(PresetViewsTest, SaveIntoARemovedPresetFolderSaysHowToGetItBack)
     {
         SCOPED_TRACE("rename");
         manager().loadPreset(indexOf("Old"));
-        fs::remove_all(root());
         menus.answerPath({"Rename Preset"});
         clickMemorySwitch();
         PlatTextField* field = PlatTextField::focusedField();
         ASSERT_NE(field, nullptr);
+        // Removed while the new name is typed (removed before, the current file is gone and Rename is greyed).
+        fs::remove_all(root());
         field->type("Renamed");
         field->pressKey(kPlatKeyReturn);
         expectBox("Presets/Renamed.fxp", contentRoot, advice);

@@ -144,10 +144,7 @@ void CProperty::setMin(float x) noexcept
     if (x == min_)
         return;
     min_ = x;
-    const float current = value_.load(std::memory_order_relaxed);
-    const float clamped = clampToRange(current);
-    if (clamped != current)
-        setValue(clamped);
+    followRange();
 }
 
 void CProperty::setMax(float x) noexcept
@@ -155,20 +152,34 @@ void CProperty::setMax(float x) noexcept
     if (x == max_)
         return;
     max_ = x;
-    const float current = value_.load(std::memory_order_relaxed);
-    const float clamped = clampToRange(current);
-    if (clamped != current)
-        setValue(clamped);
+    followRange();
 }
 
 void CProperty::setRange(float min, float max) noexcept
 {
+    const bool same = min == min_ && max == max_;
     min_ = min;
     max_ = max;
     const float current = value_.load(std::memory_order_relaxed);
+    if (same && clampToRange(current) == current)
+        return;
+    followRange();
+}
+
+void CProperty::followRange() noexcept
+{
+    const float current = value_.load(std::memory_order_relaxed);
     const float clamped = clampToRange(current);
-    if (clamped != current)
+    if (clamped != current) {
         setValue(clamped);
+        return;
+    }
+    if (!getNotify())
+        return;
+    const size_t n = listeners_.size();
+    for (size_t i = n; i-- > 0;)
+        if (ParameterChangeListener* listener = listeners_[i])
+            listener->parameterRangeChanged(this);
 }
 
 bool CProperty::isInRange(float x) const

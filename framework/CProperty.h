@@ -92,14 +92,17 @@ public:
     virtual void setType(int type);
     virtual int getType() const;
 
-    // Range. setMin/setMax re-clamp the value and notify only when that changes it.
+    // Range. setMin/setMax re-clamp the value and notify only when that changes it. A new range that leaves the
+    // value where it was moves its normalized value all the same: while notify is on, the listeners hear of that
+    // through parameterRangeChanged (every listener, last added first).
     virtual float getMin() const;
     virtual float getMax() const;
     virtual void setMin(float x) noexcept;
     virtual void setMax(float x) noexcept;
     // [any thread] Both ends at once: the value is re-clamped into the new range alone (never into a mix of the
     // old and the new ends, which setMin and then setMax can pass through), and listeners are notified only when
-    // that moves it. So the value that results depends on the new range and the value, not on the old range.
+    // that moves it. So the value that results depends on the new range and the value, not on the old range. The
+    // same range again changes nothing and tells nobody.
     void setRange(float min, float max) noexcept;
     bool isInRange(float x) const; // min < x < max, strict
 
@@ -199,6 +202,9 @@ public:
 
 protected:
     float clampToRange(float x) const noexcept;
+    // After a new range: the value re-clamped into it (notifying as setValue does when that moves it), else the
+    // listeners told that the range moved under the value.
+    void followRange() noexcept;
     void storeValue(float x) noexcept { value_.store(x, std::memory_order_relaxed); }
     // The display type's value text (no hook, no name, no unit).
     void formatTypeText(float value, char* text, size_t capacity, bool decimals) const;

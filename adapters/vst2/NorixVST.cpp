@@ -454,6 +454,12 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
     sendingToHost_.store(false, std::memory_order_release);
 }
 
+void NorixVST::parameterRangeChanged(Norix::CProperty* property) noexcept
+{
+    if (property != nullptr && !alreadyReported(property->getHostIndex(), property->getNormalizedValue()))
+        parameterChanged(property);
+}
+
 void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
 {
     if (hostIndex >= 0 && hostIndex < reportedCount_)

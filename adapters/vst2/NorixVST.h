@@ -95,6 +95,9 @@ public:
     // ---- Norix::ParameterChangeListener ----
     // [any thread] Reports a change of a host-visible property to the host, unless the host itself made it.
     void parameterChanged(Norix::CProperty* property) noexcept override;
+    // [any thread] A range that moved under the value moves the value the host knows (its 0..1 value): reported
+    // as a change, unless the host has that value already.
+    void parameterRangeChanged(Norix::CProperty* property) noexcept override;
 
     // ---- Norix::NorixCallback ----
     void masterIdle() override;                               // [main thread]

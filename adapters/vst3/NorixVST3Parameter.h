@@ -69,8 +69,11 @@ public:
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
 
-    // [any thread] Follows the bound property's value.
+    // [any thread] Follows the bound property's value, and its normalized value when its range moves under it (a
+    // split frequency's range follows its neighbours and is held open while a crossover preset goes in): what the
+    // host reads here is always the effect's value under the range the property has now.
     void parameterChanged(Norix::CProperty* property) noexcept override;
+    void parameterRangeChanged(Norix::CProperty* property) noexcept override { parameterChanged(property); }
 
 private:
     Norix::CProperty* property_; // not owned

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,6 +185,74 @@ TEST(Property, SetRangeClampsOnceIntoTheNewRange)
     log.clear();
     p.setRange(0.0f, 10.0f);
     EXPECT_EQ(p.getValue(), 4.0f);
+    EXPECT_TRUE(log.empty());
+}
+
+// Records value changes ('V') and ranges that moved under the value (the listener's tag), with the normalized
+// value each saw.
+struct RangeListener : ParameterChangeListener {
+    RangeListener(std::vector<std::pair<char, float>>* log, char tag) : log(log), tag(tag) {}
+    void parameterChanged(CProperty* p) noexcept override { log->push_back({'V', p->getNormalizedValue()}); }
+    void parameterRangeChanged(CProperty* p) noexcept override { log->push_back({tag, p->getNormalizedValue()}); }
+    std::vector<std::pair<char, float>>* log;
+    char tag;
+};
+
+// A range that moves under a value that stays moves its normalized value: the listeners hear of that through
+// parameterRangeChanged, after the new range is in place, last added first and only while notify is on. A value
+// the new range moves is told through parameterChanged alone, and the same range again tells nobody.
+TEST(Property, ARangeMovingUnderTheValueTellsTheRangeListeners)
+{
+    std::vector<std::pair<char, float>> log;
+    RangeListener a(&log, 'A'), b(&log, 'B');
+    CProperty p;
+    makeRanged(p, 0.0f, 100.0f);
+    p.setValue(20.0f);
+    p.addListener(&a, false);
+    p.addListener(&b, false);
+    using Entries = std::vector<std::pair<char, float>>;
+
+    p.setMax(80.0f);
+    EXPECT_EQ(log, (Entries{{'B', 0.25f}, {'A', 0.25f}}));
+    log.clear();
+    p.setMin(-40.0f);
+    EXPECT_EQ(log, (Entries{{'B', 0.5f}, {'A', 0.5f}}));
+    log.clear();
+    p.setRange(0.0f, 160.0f);
+    EXPECT_EQ(log, (Entries{{'B', 0.125f}, {'A', 0.125f}}));
+    log.clear();
+
+    // Nothing new: nobody hears of it.
+    p.setMin(0.0f);
+    p.setMax(160.0f);
+    p.setRange(0.0f, 160.0f);
+    EXPECT_TRUE(log.empty());
+
+    // A range that moves the value: told as a value change only.
+    p.setRange(30.0f, 50.0f);
+    EXPECT_EQ(p.getValue(), 30.0f);
+    EXPECT_EQ(log, (Entries{{'V', 0.0f}, {'V', 0.0f}}));
+    log.clear();
+    p.setMin(40.0f);
+    EXPECT_EQ(p.getValue(), 40.0f);
+    EXPECT_EQ(log, (Entries{{'V', 0.0f}, {'V', 0.0f}}));
+    log.clear();
+
+    // Notifications held back (a state load): nothing, and the new normalized value is there to be read.
+    p.setNotify(false);
+    p.setRange(0.0f, 80.0f);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(p.getNormalizedValue(), 0.5f);
+    p.setNotify(true);
+
+    // Listeners that follow only values are not told.
+    std::vector<char> values;
+    OrderListener c(&values, 'C');
+    p.removeListener(&a);
+    p.removeListener(&b);
+    p.addListener(&c, false);
+    p.setRange(0.0f, 160.0f);
+    EXPECT_TRUE(values.empty());
     EXPECT_TRUE(log.empty());
 }
 

@@ -1,0 +1,345 @@
+// What a host ends up knowing of every parameter after the crossover display changes the split frequencies inside
+// the effect, through both wrappers in process over the compressor itself. The split frequencies' ranges follow
+// their neighbours and are held open while a crossover row goes in, so a split's normalized value moves when its
+// range moves, also where its frequency stays. Whatever the host last received (VST 3: edits, the output parameter
+// changes after each block, the controller's values; VST 2.4: audioMasterAutomate) must stand for the effect's
+// value under the ranges the change ends with.
+#include "adapters/PluginFactory.h"
+#include "adapters/vst2/NorixVST.h"
+#include "adapters/vst3/Norix_VST3.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
+#include "framework/CPluginDescriptorList.h"
+#include "framework/CProperty.h"
+#include "host/effects/Vst3Loader.h"
+#include "platform/vst3/vst3_string.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr int kFrames = 512;
+constexpr float kOpenMax = 22050.0f; // the top of a split's range while the ranges are held open
+
+// A change the crossover display makes: a row of its crossover menu (count -1, the main splitter), or a pick of
+// its band-count menu (the count, then that count's default row on all three splitters). With blockWhileOpen, an
+// audio block lands in the middle of it, while the split ranges are held open.
+struct DisplayChange {
+    const char* what;
+    int preset;
+    int count;
+    bool blockWhileOpen;
+};
+
+const DisplayChange kChanges[] = {
+    {"\"4 Band Default\" over itself (a fresh instance)", 6, -1, false},
+    {"band count 3", 3, 3, false},
+    {"band count 4", 6, 4, true},
+    {"\"4 Band UltraSub\"", 9, -1, false},
+    {"\"4 Band Default\"", 6, -1, true},
+    {"band count 2", 1, 2, true},
+    {"\"2 Band Silky\"", 2, -1, false},
+    {"band count 4 again", 6, 4, false},
+    {"\"4 Band Hifi\"", 8, -1, false},
+    {"\"4 Band Default\" again", 6, -1, true},
+    {"\"4 Band Default\" over itself", 6, -1, false},
+    {"band count 4 over 4 bands", 6, 4, false},
+};
+
+// Runs a block (once per arming) when the low split is told of a value while the ranges are held open: an audio
+// block that lands between the display's first split and its final limits.
+class BlockWhileOpen : public Norix::ParameterChangeListener {
+public:
+    explicit BlockWhileOpen(std::function<void()> block) : block_(std::move(block)) {}
+    void arm(bool on) { armed_ = on; }
+    int runs() const { return runs_; }
+    void parameterChanged(Norix::CProperty* property) noexcept override
+    {
+        if (!armed_ || property->getMax() != kOpenMax)
+            return;
+        armed_ = false;
+        ++runs_;
+        block_();
+    }
+
+private:
+    std::function<void()> block_;
+    bool armed_ = false;
+    int runs_ = 0;
+};
+
+// The effect's own text of a value: what a host should show for it.
+std::string effectText(Norix::CProperty* property, float value)
+{
+    char text[Norix::CProperty::kValueTextCapacity] = {};
+    Norix::formatPropertyValue(property, value, text, sizeof text, true, true, true);
+    return text;
+}
+
+// A plain value the host reads that stands for the effect's value: within single-precision rounding of the range.
+void expectSameValue(double hostPlain, Norix::CProperty* property, const std::string& what)
+{
+    const double tolerance = 1e-5 * std::max(1.0, std::fabs(static_cast<double>(property->getMax()) -
+                                                            static_cast<double>(property->getMin())));
+    EXPECT_NEAR(hostPlain, property->getValue(), tolerance) << what << ": " << property->getName();
+}
+
+void applyDisplayChange(CMBCPlugin& effect, const DisplayChange& change)
+{
+    effect.applyCrossoverPreset(change.preset, change.count, change.count > 0);
+}
+
+Norix::CPluginDescriptor productDescriptor()
+{
+    Norix::CPluginDescriptorList list;
+    describePlugins(&list);
+    EXPECT_GE(list.count(), 1);
+    return *list.get(0);
+}
+
+// ---- VST 3 ----
+
+// A host of the in-process VST 3 wrapper that keeps its own copy of every parameter value, as hosts do: seeded
+// from the declared defaults, then the value of every edit, of every output parameter change after a block, and
+// every value read again when the plug-in asks for that (kParamValuesChanged).
+class Vst3Host {
+public:
+    Vst3Host()
+    {
+        setPluginFactoryHookForTests(nullptr); // the product's effect
+        wrapper_ = new Norix_VST3(productDescriptor(), 0);
+        EXPECT_TRUE(wrapper_->createEffect());
+        EXPECT_EQ(wrapper_->initialize(static_cast<IHostApplication*>(&app_)), kResultOk);
+        wrapper_->setComponentHandler(&handler_);
+        effect_ = dynamic_cast<CMBCPlugin*>(wrapper_->getEffect());
+        count_ = effect_ != nullptr ? effect_->getHostParameterCount() : 0;
+        for (int j = 0; j < count_; ++j) {
+            ParameterInfo info{};
+            EXPECT_EQ(wrapper_->getParameterInfo(j, info), kResultOk);
+            EXPECT_EQ(info.id, static_cast<ParamID>(j));
+            copy_.push_back(info.defaultNormalizedValue);
+        }
+        ProcessSetup setup{kRealtime, kSample32, kFrames, 44100.0};
+        EXPECT_EQ(wrapper_->setupProcessing(setup), kResultOk);
+        EXPECT_EQ(wrapper_->setActive(1), kResultOk);
+        for (auto* channel : {&inL_, &inR_, &outL_, &outR_})
+            channel->assign(kFrames, 0.0f);
+    }
+    ~Vst3Host()
+    {
+        wrapper_->setActive(0);
+        wrapper_->terminate();
+        wrapper_->release();
+    }
+
+    CMBCPlugin* effect() const { return effect_; }
+    int count() const { return count_; }
+    IEditController* controller() const { return wrapper_; }
+    double copy(int j) const { return copy_[static_cast<size_t>(j)]; }
+
+    // One block of a quiet tone; afterwards the host takes in what the plug-in told it.
+    void block()
+    {
+        for (int i = 0; i < kFrames; ++i)
+            inL_[static_cast<size_t>(i)] = inR_[static_cast<size_t>(i)] =
+                0.25f * std::sin(0.05f * static_cast<float>(position_ + i));
+        float* ins[2] = {inL_.data(), inR_.data()};
+        float* outs[2] = {outL_.data(), outR_.data()};
+        AudioBusBuffers in{};
+        in.numChannels = 2;
+        in.channelBuffers32 = ins;
+        AudioBusBuffers out{};
+        out.numChannels = 2;
+        out.channelBuffers32 = outs;
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = kFrames;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &in;
+        data.outputs = &out;
+        data.outputParameterChanges = &outputs_;
+        EXPECT_EQ(wrapper_->process(data), kResultOk);
+        position_ += kFrames;
+        for (int32 q = 0; q < outputs_.getParameterCount(); ++q) {
+            IParamValueQueue* queue = outputs_.getParameterData(q);
+            int32 offset = 0;
+            double value = 0.0;
+            const int32 points = queue->getPointCount();
+            if (points > 0 && queue->getPoint(points - 1, offset, value) == kResultOk &&
+                queue->getParameterId() < static_cast<ParamID>(count_))
+                copy_[queue->getParameterId()] = value;
+        }
+        outputs_.clear();
+        takeHandlerCalls();
+    }
+
+    // The edits and restart requests since the last look.
+    void takeHandlerCalls()
+    {
+        const auto edits = handler_.edits();
+        for (size_t i = editsSeen_; i < edits.size(); ++i)
+            if (edits[i].kind == Host::Vst3ComponentHandler::Edit::Perform &&
+                edits[i].id < static_cast<ParamID>(count_))
+                copy_[edits[i].id] = edits[i].value;
+        editsSeen_ = edits.size();
+        const auto restarts = handler_.restarts();
+        for (size_t i = restartsSeen_; i < restarts.size(); ++i)
+            if ((restarts[i] & kParamValuesChanged) != 0)
+                for (int j = 0; j < count_; ++j)
+                    copy_[static_cast<size_t>(j)] = wrapper_->getParamNormalized(static_cast<ParamID>(j));
+        restartsSeen_ = restarts.size();
+    }
+
+private:
+    Norix_VST3* wrapper_ = nullptr;
+    CMBCPlugin* effect_ = nullptr;
+    int count_ = 0;
+    Host::Vst3HostApplication app_;
+    Host::Vst3ComponentHandler handler_;
+    Host::Vst3ParameterChanges outputs_;
+    std::vector<double> copy_;
+    size_t editsSeen_ = 0;
+    size_t restartsSeen_ = 0;
+    std::vector<float> inL_, inR_, outL_, outR_;
+    long position_ = 0;
+};
+
+// A normalized value the host has, turned into a value by the controller, stands for the effect's value; so does
+// the text the controller shows for it.
+void expectVst3Value(IEditController* controller, Norix::CProperty* property, ParamID id, double normalized,
+                     const std::string& what)
+{
+    expectSameValue(controller->normalizedParamToPlain(id, normalized), property, what);
+    String128 shown{};
+    ASSERT_EQ(controller->getParamStringByValue(id, normalized, shown), kResultOk);
+    EXPECT_EQ(Host::vst3String(shown), effectText(property, property->getValue()))
+        << what << ": " << property->getName();
+}
+
+TEST(HostSplitValues, AVst3HostEndsWithTheEffectsValuesAfterTheDisplaysCrossoverChanges)
+{
+    Vst3Host host;
+    CMBCPlugin* effect = host.effect();
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(host.count(), 84);
+    Norix::CProperty* low = effect->getParameterById(MBCParam::kLowSplit);
+    BlockWhileOpen midway([&host] { host.block(); });
+    low->addListener(&midway, false);
+    for (int b = 0; b < 4; ++b)
+        host.block();
+
+    for (const DisplayChange& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        const int runs = midway.runs();
+        midway.arm(change.blockWhileOpen);
+        applyDisplayChange(*effect, change); // on the UI thread, between the audio thread's blocks
+        EXPECT_EQ(midway.runs(), runs + (change.blockWhileOpen ? 1 : 0));
+        host.takeHandlerCalls();
+        for (int b = 0; b < 3; ++b)
+            host.block();
+        for (int j = 0; j < host.count(); ++j) {
+            Norix::CProperty* property = effect->getHostParameter(j);
+            const ParamID id = static_cast<ParamID>(j);
+            // The host's copy, and the controller's value that hosts read for their generic views.
+            expectVst3Value(host.controller(), property, id, host.copy(j), "the host's copy");
+            expectVst3Value(host.controller(), property, id, host.controller()->getParamNormalized(id),
+                            "the controller's value");
+        }
+    }
+    low->removeListener(&midway);
+}
+
+// ---- VST 2.4 ----
+
+// The host of the in-process VST 2.4 wrapper: its copy of every value, read once when the plug-in is loaded and
+// then taken from every audioMasterAutomate.
+struct Vst2HostCopy {
+    std::vector<float> values;
+};
+Vst2HostCopy* g_vst2Host = nullptr;
+
+intptr_t vst2Callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
+{
+    switch (opcode) {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterAutomate:
+        if (g_vst2Host != nullptr && index >= 0 && static_cast<size_t>(index) < g_vst2Host->values.size())
+            g_vst2Host->values[static_cast<size_t>(index)] = opt;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+TEST(HostSplitValues, AVst2HostEndsWithTheEffectsValuesAfterTheDisplaysCrossoverChanges)
+{
+    setPluginFactoryHookForTests(nullptr); // the product's effect
+    Vst2HostCopy host;
+    g_vst2Host = &host;
+    AEffect* plugin = VSTPluginMain(&vst2Callback);
+    ASSERT_NE(plugin, nullptr);
+    auto dispatch = [plugin](int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                             float opt = 0.0f) { return plugin->dispatcher(plugin, opcode, index, value, ptr, opt); };
+    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effSetBlockSize, 0, kFrames);
+    dispatch(effMainsChanged, 0, 1);
+    auto* wrapper = static_cast<NorixVST*>(plugin->object);
+    CMBCPlugin* effect = dynamic_cast<CMBCPlugin*>(wrapper->getEffect());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(plugin->numParams, 84);
+    for (int j = 0; j < plugin->numParams; ++j)
+        host.values.push_back(plugin->getParameter(plugin, j));
+
+    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+    long position = 0;
+    auto block = [&] {
+        for (int i = 0; i < kFrames; ++i)
+            inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] =
+                0.25f * std::sin(0.05f * static_cast<float>(position + i));
+        float* ins[2] = {inL.data(), inR.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        plugin->processReplacing(plugin, ins, outs, kFrames);
+        position += kFrames;
+    };
+    Norix::CProperty* low = effect->getParameterById(MBCParam::kLowSplit);
+    BlockWhileOpen midway(block);
+    low->addListener(&midway, false);
+    for (int b = 0; b < 4; ++b)
+        block();
+
+    for (const DisplayChange& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        const int runs = midway.runs();
+        midway.arm(change.blockWhileOpen);
+        applyDisplayChange(*effect, change);
+        EXPECT_EQ(midway.runs(), runs + (change.blockWhileOpen ? 1 : 0));
+        for (int b = 0; b < 3; ++b)
+            block();
+        for (int j = 0; j < plugin->numParams; ++j) {
+            // The host's value, turned into a value the way the effect takes it from the host, stands for the
+            // effect's value; so does its text.
+            Norix::CProperty* property = effect->getHostParameter(j);
+            const float taken = property->valueForNormalized(host.values[static_cast<size_t>(j)]);
+            expectSameValue(taken, property, "the host's copy");
+            EXPECT_EQ(effectText(property, taken), effectText(property, property->getValue())) << property->getName();
+        }
+    }
+    low->removeListener(&midway);
+    dispatch(effClose);
+    g_vst2Host = nullptr;
+}
+
+} // namespace

@@ -500,14 +500,20 @@ TEST_F(CoreFiles, WriteFileBelowPassesFoldersItMaySearchButNotRead)
 // the user's own: root may write anywhere, so its link takes nothing from the user, and no other user can make one.
 // As a user who is not root: writes and removals through root's folder link, and a save over root's link at a
 // file's place (replaced by the file, the file it led to kept) and the removal of another such link, go through; a
-// link another user made there is still refused, named, and nothing behind it is written or removed.
+// link another user made there is still refused, named, and nothing behind it is written or removed, also when that
+// user is a system account other than root (daemon, www-data: a service that may be made to plant links).
 TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a tree for another user (chown) needs root";
     namespace fs = std::filesystem;
-    constexpr uid_t kUser = 65534;    // the user runAsUnprivilegedUser runs as
-    constexpr uid_t kStranger = 4712; // neither the user nor root
+    constexpr uid_t kUser = 65534; // the user runAsUnprivilegedUser runs as
+    // Neither the user nor root: each one's link to the folder and link to the file.
+    const struct {
+        uid_t owner;
+        const char* folder;
+        const char* file;
+    } strangers[] = {{4712, "Other", "other.fxp"}, {1, "Daemon", "daemon.fxp"}, {33, "WwwData", "www-data.fxp"}};
     const std::string root = temp.file("root");
     const std::string nas = temp.file("nas");
     fs::create_directories(root);
@@ -520,12 +526,14 @@ TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
     fs::create_directory_symlink(nas, root + "/Admin");
     fs::create_symlink(nas + "/target.fxp", root + "/admin.fxp");
     fs::create_symlink(nas + "/target.fxp", root + "/other-admin.fxp");
-    fs::create_directory_symlink(nas, root + "/Other");
-    fs::create_symlink(nas + "/target.fxp", root + "/other.fxp");
+    for (const auto& stranger : strangers) {
+        fs::create_directory_symlink(nas, root + "/" + stranger.folder);
+        fs::create_symlink(nas + "/target.fxp", root + "/" + stranger.file);
+        for (const char* theirs : {stranger.folder, stranger.file})
+            ASSERT_EQ(lchown((root + "/" + theirs).c_str(), stranger.owner, stranger.owner), 0) << theirs;
+    }
     for (const std::string& mine : {root, nas, nas + "/target.fxp", nas + "/kept.fxp"})
         ASSERT_EQ(chown(mine.c_str(), kUser, kUser), 0) << mine;
-    for (const char* theirs : {"Other", "other.fxp"})
-        ASSERT_EQ(lchown((root + "/" + theirs).c_str(), kStranger, kStranger), 0) << theirs;
 
     const std::string seen = TestSupport::runAsUnprivilegedUser([&] {
         std::string lines;
@@ -544,20 +552,28 @@ TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
         write("admin.fxp");
         remove("Admin/kept.fxp");
         remove("other-admin.fxp");
-        write("Other/b.fxp");
-        write("other.fxp");
-        remove("Other/a.fxp");
-        remove("other.fxp");
+        for (const auto& stranger : strangers) {
+            write((std::string(stranger.folder) + "/b.fxp").c_str());
+            write(stranger.file);
+            remove((std::string(stranger.folder) + "/a.fxp").c_str());
+            remove(stranger.file);
+        }
         return lines;
     });
+    std::string refused;
+    for (const auto& stranger : strangers) {
+        const std::string folder = stranger.folder;
+        const std::string file = stranger.file;
+        refused += folder + "/b.fxp: LinkRefused " + root + "/" + folder + "\n" +
+                   file + ": LinkRefused " + root + "/" + file + "\n" +
+                   "-" + folder + "/a.fxp: LinkRefused " + root + "/" + folder + "\n" +
+                   "-" + file + ": LinkRefused " + root + "/" + file + "\n";
+    }
     EXPECT_EQ(seen, "Admin/a.fxp: Done \n"
                     "admin.fxp: Done \n"
                     "-Admin/kept.fxp: Done \n"
-                    "-other-admin.fxp: Done \n"
-                    "Other/b.fxp: LinkRefused " + root + "/Other\n"
-                    "other.fxp: LinkRefused " + root + "/other.fxp\n"
-                    "-Other/a.fxp: LinkRefused " + root + "/Other\n"
-                    "-other.fxp: LinkRefused " + root + "/other.fxp\n");
+                    "-other-admin.fxp: Done \n" +
+                    refused);
     EXPECT_EQ(readBytes(nas + "/a.fxp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
     EXPECT_FALSE(fs::is_symlink(root + "/admin.fxp"));
     EXPECT_EQ(readBytes(root + "/admin.fxp"), (std::vector<unsigned char>{'n', 'e', 'w'}));
@@ -565,9 +581,10 @@ TEST_F(CoreFiles, WriteFileBelowFollowsRootsLinksAsTheUsersOwn)
     EXPECT_FALSE(fs::exists(nas + "/kept.fxp"));
     EXPECT_FALSE(fs::is_symlink(root + "/other-admin.fxp"));
     EXPECT_FALSE(fs::exists(nas + "/b.fxp"));
-    EXPECT_TRUE(fs::exists(nas + "/a.fxp")); // the stranger's link removed nothing behind it
-    for (const char* theirs : {"Other", "other.fxp"})
-        EXPECT_TRUE(fs::is_symlink(root + "/" + theirs)) << theirs;
+    EXPECT_TRUE(fs::exists(nas + "/a.fxp")); // the strangers' links removed nothing behind them
+    for (const auto& stranger : strangers)
+        for (const char* theirs : {stranger.folder, stranger.file})
+            EXPECT_TRUE(fs::is_symlink(root + "/" + theirs)) << theirs;
 }
 
 // "Below a folder" is decided by the folders, not by the path's spelling: the folder itself, a sibling whose name

@@ -1316,7 +1316,8 @@ TEST_F(PresetFolderChangesTest, TheChoiceIsTheFileChosenWhenTheFolderChangesWhil
 // as it opens) no entry is current (the menus of the browser and then of the menu button grey "Delete Preset" and
 // "Rename Preset" and tick nothing), the name field keeps the effect's preset name, and next and previous step from where the file stood in browse order (categories first, whatever the order
 // of the listing): next to the file after it, previous to the one before it, wrapping at the ends. The current file
-// lies in a category, or at the top level beside one.
+// lies in a category, or at the top level beside one, or shares its name with a file of another category, which does
+// not become current in its place.
 TEST_F(PresetFolderChangesTest, TheCurrentPresetRemovedLeavesNoneCurrentAndItsPlace)
 {
     const struct {
@@ -1332,6 +1333,7 @@ TEST_F(PresetFolderChangesTest, TheCurrentPresetRemovedLeavesNoneCurrentAndItsPl
         // Listings that give the files in the order they were made list these before the category.
         {"first at the top level, made before the category", {"t1", "t2", "t3", "C/c1", "C/c2"}, 2},
         {"first, made after the top level", {"t1", "t2", "t3", "C/c1", "C/c2"}, 0},
+        {"of a name another category holds too", {"Mastering/Warm", "Mixing/Warm"}, 1},
     };
     for (const ViewOnFolder& v : views()) {
         for (const auto& layout : layouts) {
@@ -1354,10 +1356,8 @@ TEST_F(PresetFolderChangesTest, TheCurrentPresetRemovedLeavesNoneCurrentAndItsPl
                 ASSERT_EQ(currentOf(v), current);
                 ToolkitTest::pumpUi();
                 EXPECT_EQ(fieldText(v), current);
-                std::string file;
-                for (const std::string& name : layout.files)
-                    if (name.substr(name.find('/') + 1) == current)
-                        file = name;
+                const CPresetManager::PresetEntry* chosen = v.manager->getCurrentEntry();
+                const std::string file = (chosen->hasCategory ? chosen->category + "/" : "") + current;
                 ASSERT_TRUE(std::filesystem::remove(under(v.folder + "/" + file + ".fxp")));
 
                 const bool whole = v.band < 0;

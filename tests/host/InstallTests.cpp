@@ -58,17 +58,18 @@ bool isFile(const std::string& path, bool executable = false)
 }
 
 // Installs the build under prefix with HOME set to home (and the user's data folder in it); shell words before the
-// command may set the umask.
-Outcome install(const std::string& prefix, const std::string& home, const std::string& before = "")
+// command may set the umask. build spells the build tree (another spelling: a link to it).
+Outcome install(const std::string& prefix, const std::string& home, const std::string& before = "",
+                const std::string& build = NORIX_BINARY_DIR)
 {
     return run(before + "HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home + "/.local/share") + " " +
-               quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(NORIX_BINARY_DIR) + " --prefix " + quoted(prefix));
+               quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(build) + " --prefix " + quoted(prefix));
 }
 
-// The removal of what this user installed from the build tree.
-Outcome uninstall()
+// The removal of what this user installed from the build tree, spelled as build.
+Outcome uninstall(const std::string& build = NORIX_BINARY_DIR)
 {
-    return run(quoted(NORIX_CMAKE_COMMAND) + " -P " + quoted(std::string(NORIX_BINARY_DIR) + "/uninstall.cmake"));
+    return run(quoted(NORIX_CMAKE_COMMAND) + " -P " + quoted(build + "/uninstall.cmake"));
 }
 
 // Every path below folder, relative to it, sorted.
@@ -167,10 +168,10 @@ std::string listedPresetFolder(const std::string& program, const std::string& en
     return at == std::string::npos ? list.out : list.out.substr(at + 15, list.out.find('\n', at) - at - 15);
 }
 
-// The record of what this user installed from the build tree.
-std::string recordFile()
+// The record of what this user installed from the build tree (or another tree).
+std::string recordFile(const std::string& tree = NORIX_BINARY_DIR)
 {
-    return std::string(NORIX_BINARY_DIR) + "/install_record_" + std::to_string(::geteuid()) + ".txt";
+    return tree + "/install_record_" + std::to_string(::geteuid()) + ".txt";
 }
 
 // Rewrites the record as one written before the folders an installation was given were recorded: its "file" and
@@ -249,6 +250,34 @@ private:
     std::vector<std::string> before_;
     TempFolder copy_;
 };
+
+// A build tree of the test's own at tree, configured from the source tree with options and without its tests (from
+// the folder that holds it): its installation and removal read only what it was configured with and the built files,
+// which giveBuiltFiles puts into it.
+Outcome configureTree(const std::string& tree, const std::string& options = "")
+{
+    const std::string holder = std::filesystem::path(tree).parent_path().string();
+    std::filesystem::create_directories(holder);
+    return run("cd " + quoted(holder) + " && " + quoted(NORIX_CMAKE_COMMAND) + " -S " + quoted(NORIX_SOURCE_DIR) +
+               " -B " + quoted(tree) + " -G Ninja -DNORIX_BUILD_TESTS=OFF " + options);
+}
+
+// Copies the built files (the library, the bundle, the factory presets, oxr-render) into tree where a build puts
+// them: the first copy that failed, else a status of 0.
+Outcome giveBuiltFiles(const std::string& tree)
+{
+    for (const std::string& built : {std::string(NORIX_PLUGIN_PATH), std::string(NORIX_VST3_BUNDLE_PATH),
+                                     std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets",
+                                     HostTests::renderProgram()}) {
+        const std::filesystem::path place =
+            std::filesystem::path(tree) / std::filesystem::path(built).lexically_relative(NORIX_BINARY_DIR);
+        std::filesystem::create_directories(place.parent_path());
+        const Outcome copied = run("cp -a " + quoted(built) + " " + quoted(place.string()));
+        if (copied.status != 0)
+            return copied;
+    }
+    return Outcome{0, ""};
+}
 
 TEST(Install, SystemWidePrefixGivesLibVstAndLibVst3)
 {
@@ -607,39 +636,57 @@ TEST(Install, RemovalRemovesNothingInTheBuildTreeThroughALink)
     // A developer links the build tree's own files where an installation put them: the preset folder of an
     // installation for the user (a folder the installation was given) replaced by a link to the build's factory
     // presets; the VST 3 bundle of an installation for everyone replaced by a link to the build's bundle, under a
-    // record written before the given folders were recorded. The removal goes through neither link: the tree stays
-    // as built, and the link stays, listed once with why. The rest is taken back, and once the link is gone, all.
+    // record written before the given folders were recorded; the preset folder again, of a build tree outside the
+    // source tree that is used through a link to it (a ~/build that leads to /data/build), the link's spelling
+    // giving the installation, the preset folder's link and the removal. The removal goes through no such link: the
+    // tree stays as built, and the link stays, listed once with why. The rest is taken back, and once the link is
+    // gone, all.
     struct Case {
         const char* what;
         bool forEveryone;
         bool oldRecord;
-        std::string place; // of the link, in the test's folder
-        std::string target;
+        bool treeThroughLink; // a tree of the test's own (configureTree) used through a link, else this build tree
+        std::string place;    // of the link, in the test's folder
+        std::string target;   // in the build tree, relative to it
     };
+    const std::string presets = "resources/RESOURCE2/presets";
     const Case cases[] = {
-        {"the preset folder", false, false, "home/.local/share/dAudio/OXR Compressor/MBC",
-         std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets"},
-        {"the bundle, under a record without given folders", true, true, "usr/local/lib/vst3/" + kName + ".vst3",
-         NORIX_VST3_BUNDLE_PATH},
+        {"the preset folder", false, false, false, "home/.local/share/dAudio/OXR Compressor/MBC", presets},
+        {"the bundle, under a record without given folders", true, true, false, "usr/local/lib/vst3/" + kName + ".vst3",
+         std::filesystem::path(NORIX_VST3_BUNDLE_PATH).lexically_relative(NORIX_BINARY_DIR).string()},
+        {"the preset folder, the build tree used through a link to it", false, false, true,
+         "home/.local/share/dAudio/OXR Compressor/MBC", presets},
     };
     for (const Case& one : cases) {
         SCOPED_TRACE(one.what);
         RecordSetAside record;
         TempFolder root;
+        TempFolder trees;
+        std::string built = NORIX_BINARY_DIR; // the tree
+        std::string build = built;            // as the user spells it
+        if (one.treeThroughLink) {
+            built = trees.file("data/build");
+            build = trees.file("build");
+            const Outcome configured = configureTree(built);
+            ASSERT_EQ(configured.status, 0) << configured.out;
+            const Outcome copied = giveBuiltFiles(built);
+            ASSERT_EQ(copied.status, 0) << copied.out;
+            std::filesystem::create_directory_symlink(built, build);
+        }
         const std::string home = root.file("home");
         std::filesystem::create_directories(home);
-        const Outcome installed = install(one.forEveryone ? root.file("usr/local") : home + "/.local", home);
+        const Outcome installed = install(one.forEveryone ? root.file("usr/local") : home + "/.local", home, "", build);
         ASSERT_EQ(installed.status, 0) << installed.out;
         if (one.oldRecord)
             keepOnlyFileAndFolderLines();
         const std::string link = root.file(one.place);
         ASSERT_TRUE(std::filesystem::is_directory(link));
         std::filesystem::remove_all(link);
-        std::filesystem::create_directory_symlink(one.target, link);
-        BuildTreeFolderKept tree(one.target);
+        std::filesystem::create_directory_symlink(build + "/" + one.target, link);
+        BuildTreeFolderKept tree(built + "/" + one.target);
         ASSERT_GE(tree.entries(), 3u);
 
-        const Outcome removed = uninstall();
+        const Outcome removed = uninstall(build);
         ASSERT_EQ(removed.status, 0) << removed.out;
         EXPECT_TRUE(tree.unchanged()) << removed.out;
         EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -656,10 +703,10 @@ TEST(Install, RemovalRemovesNothingInTheBuildTreeThroughALink)
         EXPECT_EQ(listing(root.path()), left) << removed.out;
 
         std::filesystem::remove(link);
-        const Outcome again = uninstall();
+        const Outcome again = uninstall(build);
         ASSERT_EQ(again.status, 0) << again.out;
         EXPECT_EQ(listing(root.path()), std::vector<std::string>{"home"}) << again.out;
-        EXPECT_FALSE(std::filesystem::exists(recordFile())) << again.out;
+        EXPECT_FALSE(std::filesystem::exists(recordFile(built))) << again.out;
         EXPECT_TRUE(tree.unchanged()) << again.out;
     }
 }
@@ -793,23 +840,12 @@ TEST(Install, FolderOptionsAreTakenLiterally)
     const std::string vst2 = root.file("vst2 \"q ${HOME}");
     const std::string vst3 = root.file("vst3 \"q ${HOME}");
     const std::string presets = root.file("presets \"q ${HOME}");
-    const auto configure = [&](const std::string& options) {
-        return run("cd " + quoted(trees.path()) + " && " + quoted(NORIX_CMAKE_COMMAND) + " -S " +
-                   quoted(NORIX_SOURCE_DIR) + " -B " + quoted(tree) + " -G Ninja -DNORIX_BUILD_TESTS=OFF " + options);
-    };
     const std::string named = quoted("-DNORIX_VST2_DIR=" + vst2) + " " + quoted("-DNORIX_VST3_DIR=" + vst3) + " " +
                               quoted("-DNORIX_PRESET_DIR=" + presets);
-    const Outcome configured = configure(named);
+    const Outcome configured = configureTree(tree, named);
     ASSERT_EQ(configured.status, 0) << configured.out;
-    for (const std::string& built : {std::string(NORIX_PLUGIN_PATH), std::string(NORIX_VST3_BUNDLE_PATH),
-                                     std::string(NORIX_BINARY_DIR) + "/resources/RESOURCE2/presets",
-                                     HostTests::renderProgram()}) {
-        const std::filesystem::path place =
-            std::filesystem::path(tree) / std::filesystem::path(built).lexically_relative(NORIX_BINARY_DIR);
-        std::filesystem::create_directories(place.parent_path());
-        const Outcome copied = run("cp -a " + quoted(built) + " " + quoted(place.string()));
-        ASSERT_EQ(copied.status, 0) << copied.out;
-    }
+    const Outcome copied = giveBuiltFiles(tree);
+    ASSERT_EQ(copied.status, 0) << copied.out;
     const std::string environment = "HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home + "/.local/share") + " ";
     const auto installTree = [&] {
         return run(environment + quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(tree) + " --prefix " +
@@ -837,7 +873,7 @@ TEST(Install, FolderOptionsAreTakenLiterally)
 
     for (const std::string& refused : {quoted("-DNORIX_VST2_DIR:PATH=" + root.file("f;g")),
                                        quoted("-DNORIX_PRESET_DIR:PATH=" + root.file("j\nk"))}) {
-        const Outcome reconfigured = configure(named + " " + refused);
+        const Outcome reconfigured = configureTree(tree, named + " " + refused);
         ASSERT_EQ(reconfigured.status, 0) << reconfigured.out;
         const Outcome stopped = installTree();
         EXPECT_NE(stopped.status, 0) << stopped.out;

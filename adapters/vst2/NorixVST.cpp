@@ -105,10 +105,11 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
     setInitialDelay(effect_->getInitialDelay());
 
     const int hostCount = effect_->getHostParameterCount();
-    reported_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(std::max(hostCount, 0)));
+    hostValues_ = std::make_unique<HostValue[]>(static_cast<size_t>(std::max(hostCount, 0)));
     for (int i = 0; i < hostCount; ++i)
-        reported_[static_cast<size_t>(i)].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
-    reportedCount_ = hostCount;
+        hostValues_[static_cast<size_t>(i)].reported.store(std::numeric_limits<float>::quiet_NaN(),
+                                                           std::memory_order_relaxed);
+    hostValueCount_ = hostCount;
     for (int i = 0; i < hostCount; ++i)
         if (Norix::CProperty* p = effect_->getHostParameter(i))
             p->addListener(this, false);
@@ -386,9 +387,22 @@ void NorixVST::applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept
     // Outside quantising the host's changes were set at once; a host setParameter in progress keeps the queue.
     if (effect.getQuantizeMode() == Norix::NorixOS::kQuantizeOff || hostSetInProgress_.load(std::memory_order_acquire))
         return;
+    // The queue holds the host's own values: none is reported back, and what they move is reported afterwards.
+    const int queued = effect.getQueuedChangeCount();
+    for (int i = 0; i < queued; ++i) {
+        const Norix::CQueuedParameterChange* change = effect.getQueuedChange(i);
+        if (change != nullptr && change->property != nullptr)
+            if (HostValue* slot = hostValue(change->property->getHostIndex()))
+                slot->queuedByHost.store(true, std::memory_order_release);
+    }
     applyingHostChange_.store(true, std::memory_order_release);
     effect.processQueuedChanges(frames);
-    applyingHostChange_.store(false, std::memory_order_release);
+    applyingHostChange_.store(false);
+    if (queued == 0)
+        return;
+    for (int i = 0; i < hostValueCount_; ++i)
+        hostValues_[static_cast<size_t>(i)].queuedByHost.store(false, std::memory_order_release);
+    reportMovedValues();
 }
 
 void NorixVST::endSlice(int offset, int frames) noexcept
@@ -417,18 +431,26 @@ void NorixVST::setParameter(int32_t index, float value)
             sendingToHost_.store(false, std::memory_order_release);
     }
     if (take) {
-        // The host has this value now.
-        if (index < reportedCount_)
-            reported_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+        // The host has this value now, and it is not reported back while it is applied.
+        HostValue* slot = hostValue(index);
+        if (slot != nullptr) {
+            slot->reported.store(value, std::memory_order_relaxed);
+            slot->hostSetting.fetch_add(1, std::memory_order_acq_rel);
+        }
         // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
         // handed to the audio thread (it would only be dropped there).
         applyingHostChange_.store(true, std::memory_order_release);
         const bool quantising = effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
         if (!quantising || !effect_->queueParameterChange(p, value, 0))
             p->setNormalizedValue(value);
-        applyingHostChange_.store(false, std::memory_order_release);
+        applyingHostChange_.store(false);
+        if (slot != nullptr)
+            slot->hostSetting.fetch_sub(1, std::memory_order_acq_rel);
     }
     hostSetInProgress_.store(false, std::memory_order_release);
+    // The other values the host's value moved (neighbours whose ranges follow it) now that it is in.
+    if (take)
+        reportMovedValues();
 }
 
 float NorixVST::getParameter(int32_t index)
@@ -441,16 +463,27 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
 {
     if (property == nullptr)
         return;
-    if (applyingHostChange_.load(std::memory_order_acquire)) {
-        if (!sendingToHost_.load(std::memory_order_acquire))
-            return; // the host made this change: no echo
+    const int hostIndex = property->getHostIndex();
+    if (!property->isAutomatable() || hostIndex < 0 || loadingState_.load(std::memory_order_acquire) ||
+        hostIsSetting(hostIndex))
+        return; // not the host's, a load's value, or the value the host is setting (no echo)
+    if (applyingHostChange_.load()) {
+        if (!sendingToHost_.load(std::memory_order_acquire)) {
+            // A value that the host's change moves is reported once the change is in: once, however often it
+            // moves on the way, and after the change, so that a host that sets the value back from inside the
+            // report is refused as during any report. Should the change have ended meanwhile (another thread
+            // applies it), it is reported here.
+            if (HostValue* slot = hostValue(hostIndex)) {
+                slot->moved.store(true);
+                if (!applyingHostChange_.load())
+                    reportMovedValues();
+            }
+            return;
+        }
         applyingHostChange_.store(false, std::memory_order_release);
     }
-    if (!property->isAutomatable() || property->getHostIndex() < 0 ||
-        loadingState_.load(std::memory_order_acquire))
-        return;
     if (getAudioMaster() != nullptr)
-        reportToHost(property->getHostIndex(), property->getNormalizedValue());
+        reportToHost(hostIndex, property->getNormalizedValue());
     sendingToHost_.store(false, std::memory_order_release);
 }
 
@@ -460,10 +493,26 @@ void NorixVST::parameterRangeChanged(Norix::CProperty* property) noexcept
         parameterChanged(property);
 }
 
+void NorixVST::reportMovedValues() noexcept
+{
+    for (int i = 0; i < hostValueCount_; ++i) {
+        HostValue& slot = hostValues_[static_cast<size_t>(i)];
+        if (!slot.moved.load() || !slot.moved.exchange(false))
+            continue;
+        Norix::CProperty* property = hostParameter(i);
+        if (property == nullptr || hostIsSetting(i))
+            continue; // the host's own value stands
+        const float normalized = property->getNormalizedValue();
+        if (getAudioMaster() != nullptr && !alreadyReported(i, normalized))
+            reportToHost(i, normalized);
+        sendingToHost_.store(false, std::memory_order_release);
+    }
+}
+
 void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
 {
-    if (hostIndex >= 0 && hostIndex < reportedCount_)
-        reported_[static_cast<size_t>(hostIndex)].store(normalized, std::memory_order_relaxed);
+    if (HostValue* slot = hostValue(hostIndex))
+        slot->reported.store(normalized, std::memory_order_relaxed);
     sendingToHost_.store(true, std::memory_order_release);
     callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
 }
@@ -471,10 +520,23 @@ void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
 bool NorixVST::alreadyReported(int hostIndex, float normalized) const noexcept
 {
     // Compared bit for bit: the listener's report and the edit's read the same property value.
-    if (hostIndex < 0 || hostIndex >= reportedCount_)
+    const HostValue* slot = hostValue(hostIndex);
+    if (slot == nullptr)
         return false;
-    const float last = reported_[static_cast<size_t>(hostIndex)].load(std::memory_order_relaxed);
+    const float last = slot->reported.load(std::memory_order_relaxed);
     return std::memcmp(&last, &normalized, sizeof(float)) == 0;
+}
+
+bool NorixVST::hostIsSetting(int hostIndex) const noexcept
+{
+    const HostValue* slot = hostValue(hostIndex);
+    return slot != nullptr && (slot->hostSetting.load(std::memory_order_acquire) > 0 ||
+                               slot->queuedByHost.load(std::memory_order_acquire));
+}
+
+NorixVST::HostValue* NorixVST::hostValue(int hostIndex) const noexcept
+{
+    return hostIndex >= 0 && hostIndex < hostValueCount_ ? &hostValues_[static_cast<size_t>(hostIndex)] : nullptr;
 }
 
 bool NorixVST::canParameterBeAutomated(int32_t index)

@@ -93,7 +93,9 @@ public:
     int32_t getNextShellPlugin(char* text) override;
 
     // ---- Norix::ParameterChangeListener ----
-    // [any thread] Reports a change of a host-visible property to the host, unless the host itself made it.
+    // [any thread] Reports a change of a host-visible property to the host, unless the host itself set that
+    // property. A value that moves while the host's change is applied (a neighbour whose range follows it) is
+    // reported once the change is in.
     void parameterChanged(Norix::CProperty* property) noexcept override;
     // [any thread] A range that moved under the value moves the value the host knows (its 0..1 value): reported
     // as a change, unless the host has that value already.
@@ -143,6 +145,10 @@ private:
     void reportToHost(int hostIndex, float normalized) noexcept;
     // [any thread] True when the value is the one the host has for the index.
     bool alreadyReported(int hostIndex, float normalized) const noexcept;
+    // [any thread] True while a value of the host's own is being applied to the index.
+    bool hostIsSetting(int hostIndex) const noexcept;
+    // [any thread] Reports each value that moved while a host's change was applied, once, unless the host has it.
+    void reportMovedValues() noexcept;
     // [audio thread] The block runner's slices: the host's channels copied through the wrapper's buffers, at most
     // the buffers' frames at a time; the change queue runs only while quantising.
     void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
@@ -168,10 +174,19 @@ private:
     std::atomic<int> announcedInputs_{0};   // the effect record's channel counts
     std::atomic<int> announcedOutputs_{0};
     std::atomic<bool> loadingState_{false}; // a chunk load runs: its changes are no automation
-    // The value the host has, per host index: the last one reported with audioMasterAutomate or set by the host
-    // (NaN before the first); and the count of host indices.
-    std::unique_ptr<std::atomic<float>[]> reported_;
-    int reportedCount_ = 0;
+    // What the wrapper keeps per host index.
+    struct HostValue {
+        // The value the host has: the last one reported with audioMasterAutomate or set by the host (NaN before
+        // the first).
+        std::atomic<float> reported{0.0f};
+        std::atomic<int> hostSetting{0};         // host setParameter calls applying their value now
+        std::atomic<bool> queuedByHost{false};   // in the effect's change queue while the audio thread applies it
+        std::atomic<bool> moved{false};          // moved while a host's change was applied: to be reported
+    };
+    // [any thread] The index's entry; null outside the host indices.
+    HostValue* hostValue(int hostIndex) const noexcept;
+    std::unique_ptr<HostValue[]> hostValues_;
+    int hostValueCount_ = 0;
     Norix::CChannelBufferSet inputBuffers_;
     Norix::CChannelBufferSet outputBuffers_;
     CProcessGate gate_;

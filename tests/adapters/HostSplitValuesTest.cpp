@@ -3,7 +3,8 @@
 // their neighbours and are held open while a crossover row goes in, so a split's normalized value moves when its
 // range moves, also where its frequency stays. Whatever the host last received (VST 3: edits, the output parameter
 // changes after each block, the controller's values; VST 2.4: audioMasterAutomate) must stand for the effect's
-// value under the ranges the change ends with.
+// value under the ranges the change ends with. The same holds when the VST 2.4 host sets a split itself: it is
+// told the neighbours that moved, and never the value it set.
 #include "adapters/PluginFactory.h"
 #include "adapters/vst2/NorixVST.h"
 #include "adapters/vst3/Norix_VST3.h"
@@ -11,6 +12,7 @@
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPluginDescriptorList.h"
 #include "framework/CProperty.h"
+#include "framework/NorixOS.h"
 #include "host/effects/Vst3Loader.h"
 #include "platform/vst3/vst3_string.h"
 
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
@@ -108,6 +111,31 @@ Norix::CPluginDescriptor productDescriptor()
     return *list.get(0);
 }
 
+// The audio of one block each way; the inputs a quiet tone that runs on from block to block.
+class ToneBlock {
+public:
+    ToneBlock() : inL_(kFrames), inR_(kFrames), outL_(kFrames), outR_(kFrames) {}
+    ToneBlock(const ToneBlock&) = delete;
+    ToneBlock& operator=(const ToneBlock&) = delete;
+
+    // The next block's tone into the inputs.
+    void next()
+    {
+        for (int i = 0; i < kFrames; ++i)
+            inL_[static_cast<size_t>(i)] = inR_[static_cast<size_t>(i)] =
+                0.25f * std::sin(0.05f * static_cast<float>(position_ + i));
+        position_ += kFrames;
+    }
+    float** inputs() { return ins_; }
+    float** outputs() { return outs_; }
+
+private:
+    std::vector<float> inL_, inR_, outL_, outR_;
+    float* ins_[2] = {inL_.data(), inR_.data()};
+    float* outs_[2] = {outL_.data(), outR_.data()};
+    long position_ = 0;
+};
+
 // ---- VST 3 ----
 
 // A host of the in-process VST 3 wrapper that keeps its own copy of every parameter value, as hosts do: seeded
@@ -133,8 +161,6 @@ public:
         ProcessSetup setup{kRealtime, kSample32, kFrames, 44100.0};
         EXPECT_EQ(wrapper_->setupProcessing(setup), kResultOk);
         EXPECT_EQ(wrapper_->setActive(1), kResultOk);
-        for (auto* channel : {&inL_, &inR_, &outL_, &outR_})
-            channel->assign(kFrames, 0.0f);
     }
     ~Vst3Host()
     {
@@ -151,17 +177,13 @@ public:
     // One block of a quiet tone; afterwards the host takes in what the plug-in told it.
     void block()
     {
-        for (int i = 0; i < kFrames; ++i)
-            inL_[static_cast<size_t>(i)] = inR_[static_cast<size_t>(i)] =
-                0.25f * std::sin(0.05f * static_cast<float>(position_ + i));
-        float* ins[2] = {inL_.data(), inR_.data()};
-        float* outs[2] = {outL_.data(), outR_.data()};
+        tone_.next();
         AudioBusBuffers in{};
         in.numChannels = 2;
-        in.channelBuffers32 = ins;
+        in.channelBuffers32 = tone_.inputs();
         AudioBusBuffers out{};
         out.numChannels = 2;
-        out.channelBuffers32 = outs;
+        out.channelBuffers32 = tone_.outputs();
         ProcessData data{};
         data.symbolicSampleSize = kSample32;
         data.numSamples = kFrames;
@@ -171,7 +193,6 @@ public:
         data.outputs = &out;
         data.outputParameterChanges = &outputs_;
         EXPECT_EQ(wrapper_->process(data), kResultOk);
-        position_ += kFrames;
         for (int32 q = 0; q < outputs_.getParameterCount(); ++q) {
             IParamValueQueue* queue = outputs_.getParameterData(q);
             int32 offset = 0;
@@ -212,8 +233,7 @@ private:
     std::vector<double> copy_;
     size_t editsSeen_ = 0;
     size_t restartsSeen_ = 0;
-    std::vector<float> inL_, inR_, outL_, outR_;
-    long position_ = 0;
+    ToneBlock tone_;
 };
 
 // A normalized value the host has, turned into a value by the controller, stands for the effect's value; so does
@@ -263,12 +283,97 @@ TEST(HostSplitValues, AVst3HostEndsWithTheEffectsValuesAfterTheDisplaysCrossover
 
 // ---- VST 2.4 ----
 
-// The host of the in-process VST 2.4 wrapper: its copy of every value, read once when the plug-in is loaded and
-// then taken from every audioMasterAutomate.
-struct Vst2HostCopy {
+// A host of the VST 2.4 library's entry point over the compressor itself. Its copy of every value is read once
+// when the plug-in is loaded, then takes what the host sets and every audioMasterAutomate; the reports are kept in
+// order. A host that calls back sets the reported parameter to another value from inside each report.
+class Vst2Host;
+Vst2Host* g_vst2Host = nullptr;
+intptr_t vst2Callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt);
+
+class Vst2Host {
+public:
+    static constexpr float kCallBackValue = 0.25f;
+
+    Vst2Host()
+    {
+        setPluginFactoryHookForTests(nullptr); // the product's effect
+        g_vst2Host = this;
+        plugin_ = VSTPluginMain(&vst2Callback);
+        if (plugin_ == nullptr)
+            return;
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, kFrames);
+        dispatch(effMainsChanged, 0, 1);
+        effect_ = dynamic_cast<CMBCPlugin*>(static_cast<NorixVST*>(plugin_->object)->getEffect());
+        values = effectValues();
+    }
+    ~Vst2Host()
+    {
+        if (plugin_ != nullptr)
+            dispatch(effClose);
+        g_vst2Host = nullptr;
+    }
+
+    AEffect* plugin() const { return plugin_; }
+    CMBCPlugin* effect() const { return effect_; }
+
+    // What the host reads of every parameter now.
+    std::vector<float> effectValues() const
+    {
+        std::vector<float> read;
+        for (int j = 0; j < plugin_->numParams; ++j)
+            read.push_back(plugin_->getParameter(plugin_, j));
+        return read;
+    }
+
+    void set(int index, float value)
+    {
+        values[static_cast<size_t>(index)] = value;
+        plugin_->setParameter(plugin_, index, value);
+    }
+
+    // One block of a quiet tone.
+    void block()
+    {
+        tone_.next();
+        plugin_->processReplacing(plugin_, tone_.inputs(), tone_.outputs(), kFrames);
+    }
+
+    void automate(int32_t index, float value)
+    {
+        reports.emplace_back(index, value);
+        if (index >= 0 && static_cast<size_t>(index) < values.size())
+            values[static_cast<size_t>(index)] = value;
+        if (callsBack)
+            plugin_->setParameter(plugin_, index, kCallBackValue);
+    }
+
+    // The host's value of every parameter, turned into a value the way the effect takes it from the host, stands
+    // for the effect's value; so does its text.
+    void expectTheEffectsValues() const
+    {
+        for (int j = 0; j < plugin_->numParams; ++j) {
+            Norix::CProperty* property = effect_->getHostParameter(j);
+            const float taken = property->valueForNormalized(values[static_cast<size_t>(j)]);
+            expectSameValue(taken, property, "the host's copy");
+            EXPECT_EQ(effectText(property, taken), effectText(property, property->getValue())) << property->getName();
+        }
+    }
+
     std::vector<float> values;
+    std::vector<std::pair<int32_t, float>> reports;
+    bool callsBack = false;
+
+private:
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return plugin_->dispatcher(plugin_, opcode, index, value, ptr, opt);
+    }
+
+    AEffect* plugin_ = nullptr;
+    CMBCPlugin* effect_ = nullptr;
+    ToneBlock tone_;
 };
-Vst2HostCopy* g_vst2Host = nullptr;
 
 intptr_t vst2Callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
@@ -276,8 +381,8 @@ intptr_t vst2Callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, 
     case audioMasterVersion:
         return 2400;
     case audioMasterAutomate:
-        if (g_vst2Host != nullptr && index >= 0 && static_cast<size_t>(index) < g_vst2Host->values.size())
-            g_vst2Host->values[static_cast<size_t>(index)] = opt;
+        if (g_vst2Host != nullptr)
+            g_vst2Host->automate(index, opt);
         return 0;
     default:
         return 0;
@@ -286,39 +391,18 @@ intptr_t vst2Callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, 
 
 TEST(HostSplitValues, AVst2HostEndsWithTheEffectsValuesAfterTheDisplaysCrossoverChanges)
 {
-    setPluginFactoryHookForTests(nullptr); // the product's effect
-    Vst2HostCopy host;
-    g_vst2Host = &host;
-    AEffect* plugin = VSTPluginMain(&vst2Callback);
+    Vst2Host host;
+    AEffect* plugin = host.plugin();
     ASSERT_NE(plugin, nullptr);
-    auto dispatch = [plugin](int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                             float opt = 0.0f) { return plugin->dispatcher(plugin, opcode, index, value, ptr, opt); };
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, kFrames);
-    dispatch(effMainsChanged, 0, 1);
-    auto* wrapper = static_cast<NorixVST*>(plugin->object);
-    CMBCPlugin* effect = dynamic_cast<CMBCPlugin*>(wrapper->getEffect());
+    CMBCPlugin* effect = host.effect();
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(plugin->numParams, 84);
-    for (int j = 0; j < plugin->numParams; ++j)
-        host.values.push_back(plugin->getParameter(plugin, j));
 
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    long position = 0;
-    auto block = [&] {
-        for (int i = 0; i < kFrames; ++i)
-            inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] =
-                0.25f * std::sin(0.05f * static_cast<float>(position + i));
-        float* ins[2] = {inL.data(), inR.data()};
-        float* outs[2] = {outL.data(), outR.data()};
-        plugin->processReplacing(plugin, ins, outs, kFrames);
-        position += kFrames;
-    };
     Norix::CProperty* low = effect->getParameterById(MBCParam::kLowSplit);
-    BlockWhileOpen midway(block);
+    BlockWhileOpen midway([&host] { host.block(); });
     low->addListener(&midway, false);
     for (int b = 0; b < 4; ++b)
-        block();
+        host.block();
 
     for (const DisplayChange& change : kChanges) {
         SCOPED_TRACE(change.what);
@@ -327,19 +411,116 @@ TEST(HostSplitValues, AVst2HostEndsWithTheEffectsValuesAfterTheDisplaysCrossover
         applyDisplayChange(*effect, change);
         EXPECT_EQ(midway.runs(), runs + (change.blockWhileOpen ? 1 : 0));
         for (int b = 0; b < 3; ++b)
-            block();
-        for (int j = 0; j < plugin->numParams; ++j) {
-            // The host's value, turned into a value the way the effect takes it from the host, stands for the
-            // effect's value; so does its text.
-            Norix::CProperty* property = effect->getHostParameter(j);
-            const float taken = property->valueForNormalized(host.values[static_cast<size_t>(j)]);
-            expectSameValue(taken, property, "the host's copy");
-            EXPECT_EQ(effectText(property, taken), effectText(property, property->getValue())) << property->getName();
-        }
+            host.block();
+        host.expectTheEffectsValues();
     }
     low->removeListener(&midway);
-    dispatch(effClose);
-    g_vst2Host = nullptr;
+}
+
+// A value the host sets through setParameter, on a fresh instance whose crossover display picked the band count
+// first (that count's default row). quantise: the effect's quantise mode is on, so the value waits for the next
+// block, which applies it. callsBack: the host sets each reported parameter again from inside the report. moves:
+// the other parameters (by id) whose normalized values the set moves.
+struct HostSet {
+    const char* what;
+    int bands;
+    int id;
+    float value;
+    bool quantise;
+    bool callsBack;
+    std::vector<int> moves;
+};
+
+const int kBandStrengths[] = {MBCParam::bandId(0, MBCParam::kDpcStrength), MBCParam::bandId(1, MBCParam::kDpcStrength),
+                              MBCParam::bandId(2, MBCParam::kDpcStrength), MBCParam::bandId(3, MBCParam::kDpcStrength)};
+
+const HostSet kHostSets[] = {
+    {"High at 4 bands", 4, MBCParam::kHighSplit, 0.2f, false, false, {MBCParam::kMidSplit}},
+    // Mid is pressed down by a rounding step, so Low's range follows too.
+    {"High at its lowest at 4 bands", 4, MBCParam::kHighSplit, 0.0f, false, false,
+     {MBCParam::kLowSplit, MBCParam::kMidSplit}},
+    {"Mid raised at 4 bands", 4, MBCParam::kMidSplit, 0.9f, false, false, {MBCParam::kLowSplit, MBCParam::kHighSplit}},
+    {"Mid lowered at 4 bands", 4, MBCParam::kMidSplit, 0.05f, false, false,
+     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
+    {"Low at 4 bands", 4, MBCParam::kLowSplit, 0.95f, false, false, {MBCParam::kMidSplit}},
+    {"Mid at 3 bands", 3, MBCParam::kMidSplit, 0.5f, false, false, {MBCParam::kLowSplit}},
+    {"Low at 3 bands", 3, MBCParam::kLowSplit, 0.2f, false, false, {MBCParam::kMidSplit}},
+    {"High at 3 bands, where it is not used", 3, MBCParam::kHighSplit, 0.5f, false, false, {}},
+    {"Low at 2 bands", 2, MBCParam::kLowSplit, 0.5f, false, false, {}},
+    {"High at 4 bands, quantised", 4, MBCParam::kHighSplit, 0.2f, true, false, {MBCParam::kMidSplit}},
+    {"Mid at 4 bands, quantised", 4, MBCParam::kMidSplit, 0.9f, true, false,
+     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
+    {"Mid at 4 bands, to a host that calls back", 4, MBCParam::kMidSplit, 0.9f, false, true,
+     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
+    {"Master DPC Strength, which sets each band's", 4, MBCParam::kMasterDpcStrength, 0.6f, false, false,
+     {kBandStrengths[0], kBandStrengths[1], kBandStrengths[2], kBandStrengths[3]}},
+    {"a switch set between its steps", 4, MBCParam::bandId(0, MBCParam::kBandOn), 0.31f, false, false, {}},
+};
+
+// The effect's quantise mode (one for the whole process) for the life of the object.
+class QuantiseMode {
+public:
+    QuantiseMode(Norix::NorixOS& effect, int mode) : effect_(effect), before_(effect.getQuantizeMode())
+    {
+        effect_.setQuantizeMode(mode);
+    }
+    ~QuantiseMode() { effect_.setQuantizeMode(before_); }
+
+private:
+    Norix::NorixOS& effect_;
+    int before_;
+};
+
+// A value the host sets moves other values with it (the split ranges follow their neighbours): the host is told
+// each moved value once, as it ends, and never the value it set itself, nor that value's step as the effect reads
+// it. Then every value the host has stands for the effect's.
+TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndNeverItsOwn)
+{
+    const int defaultRowOf[] = {0, 0, 1, 3, 6}; // the band-count menu's row of each count
+    for (const HostSet& change : kHostSets) {
+        SCOPED_TRACE(change.what);
+        Vst2Host host;
+        ASSERT_NE(host.plugin(), nullptr);
+        CMBCPlugin* effect = host.effect();
+        ASSERT_NE(effect, nullptr);
+        effect->applyCrossoverPreset(defaultRowOf[change.bands], change.bands, true);
+        host.block();
+        const int own = effect->getParameterById(change.id)->getHostIndex();
+        ASSERT_GE(own, 0);
+        std::vector<int> moves;
+        for (int id : change.moves)
+            moves.push_back(effect->getParameterById(id)->getHostIndex());
+        std::sort(moves.begin(), moves.end());
+
+        QuantiseMode quantise(*effect, change.quantise ? 0 : Norix::NorixOS::kQuantizeOff);
+        const std::vector<float> before = host.effectValues();
+        host.reports.clear();
+        host.callsBack = change.callsBack;
+        host.set(own, change.value);
+        if (change.quantise) {
+            EXPECT_EQ(host.plugin()->getParameter(host.plugin(), own), before[static_cast<size_t>(own)])
+                << "the value waits for the next block";
+            EXPECT_TRUE(host.reports.empty());
+        }
+        host.block();
+        host.callsBack = false;
+
+        const std::vector<float> after = host.effectValues();
+        std::vector<int> moved;
+        for (int j = 0; j < host.plugin()->numParams; ++j)
+            if (j != own && after[static_cast<size_t>(j)] != before[static_cast<size_t>(j)])
+                moved.push_back(j);
+        EXPECT_EQ(moved, moves) << "the values the set moves";
+        std::vector<int> reported;
+        for (const auto& [index, value] : host.reports) {
+            EXPECT_NE(index, own) << "the host's own value " << value << " was sent back";
+            EXPECT_EQ(value, after[static_cast<size_t>(index)]) << "report of " << index;
+            reported.push_back(index);
+        }
+        std::sort(reported.begin(), reported.end());
+        EXPECT_EQ(reported, moved) << "each moved value reported once";
+        host.expectTheEffectsValues();
+    }
 }
 
 } // namespace

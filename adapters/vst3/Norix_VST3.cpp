@@ -123,6 +123,7 @@ tresult Norix_VST3::queryInterface(const TUID iid, void** obj)
 
 tresult Norix_VST3::initialize(FUnknown* context)
 {
+    HostCall call(this);
     const tresult result = SingleComponentEffect::initialize(context);
     if (result != kResultOk)
         return result;
@@ -255,6 +256,7 @@ void Norix_VST3::syncParameters()
 
 tresult Norix_VST3::terminate()
 {
+    HostCall call(this);
     // Views still open close their editor before the effect (and its editor) goes; the list is emptied without
     // releasing them (each still holds its reference on this wrapper).
     for (Norix_VST3_EditorView* view : openViews_)
@@ -268,6 +270,9 @@ tresult Norix_VST3::terminate()
         delete effect_;
         effect_ = nullptr;
     }
+    // What the host was still to learn was about this effect, and the handler goes with terminate.
+    pendingRestart_.store(0);
+    pendingUnitNotice_.store(false);
     return SingleComponentEffect::terminate();
 }
 
@@ -297,21 +302,17 @@ tresult Norix_VST3::activate(bool on)
 
 tresult Norix_VST3::setActive(TBool state)
 {
+    // Hosts read the latency as they activate us; one that does not hears of a change at the next safe point
+    // (some answer kLatencyChanged by deactivating and activating us: never from in here).
+    HostCall call(this);
     const tresult result = activate(state != 0);
     active_.store(state != 0, std::memory_order_relaxed);
-    if (state != 0) {
-        // A latency that changed while inactive (a new sample rate) is reported once the host activates us.
-        const int32 latency = latency_.load(std::memory_order_relaxed);
-        const bool changed = reportedLatency_ >= 0 && latency != reportedLatency_;
-        reportedLatency_ = latency;
-        if (changed && getComponentHandler() != nullptr)
-            restartComponent(kLatencyChanged);
-    }
     return result;
 }
 
 tresult Norix_VST3::setState(IBStream* state)
 {
+    HostCall call(this);
     if (state == nullptr || effect_ == nullptr)
         return kResultFalse;
     int32 header[2] = {0, 0};
@@ -362,22 +363,45 @@ tresult Norix_VST3::getState(IBStream* state)
 tresult Norix_VST3::setComponentState(IBStream* state)
 {
     // This object is its own component: setState has applied the state already (applying it again would load
-    // the chunk twice). The controller's values follow the effect, and the host, which may have taken the
-    // declared defaults for the values, is asked to read them again.
+    // the chunk twice). The controller's values follow the effect. The host, which may have taken the declared
+    // defaults for the values, learns them once this call has returned: the values still unknown to it go out
+    // with the next block, and it is asked to read them all again at the next safe point.
+    HostCall call(this);
     if (state == nullptr || effect_ == nullptr)
         return kResultFalse;
     syncParameters();
-    requestValueRefresh();
+    requestRestart(kParamValuesChanged);
     return kResultOk;
 }
 
-void Norix_VST3::requestValueRefresh()
+void Norix_VST3::requestRestart(int32 flags)
 {
     if (getComponentHandler() == nullptr)
         return;
-    for (NorixVST3Parameter* parameter : effectParameters_)
-        parameter->setHostKnown(static_cast<float>(parameter->getNormalized()));
-    restartComponent(kParamValuesChanged);
+    pendingRestart_.fetch_or(flags);
+    deliverHostNotices();
+}
+
+void Norix_VST3::deliverHostNotices()
+{
+    if (hostCalls_.load() > 0 || getComponentHandler() == nullptr)
+        return; // the host may hold its locks: the next safe point
+    int32 flags = pendingRestart_.exchange(0);
+    const int32 latency = latency_.load(std::memory_order_relaxed);
+    const int32 known = hostLatency_.load(std::memory_order_relaxed);
+    if (active_.load(std::memory_order_relaxed) && known >= 0 && latency != known)
+        flags |= kLatencyChanged;
+    if ((flags & kLatencyChanged) != 0)
+        hostLatency_.store(latency, std::memory_order_relaxed); // the host reads it in answer
+    if ((flags & kParamValuesChanged) != 0) {
+        // The host reads every value in answer: it knows them all.
+        for (NorixVST3Parameter* parameter : effectParameters_)
+            parameter->setHostKnown(static_cast<float>(parameter->getNormalized()));
+    }
+    if (flags != 0)
+        restartComponent(flags);
+    if (pendingUnitNotice_.exchange(false))
+        notifyUnitHandler();
 }
 
 tresult Norix_VST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
@@ -399,6 +423,7 @@ tresult Norix_VST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
 uint32 Norix_VST3::getLatencySamples()
 {
     const int32 latency = latency_.load(std::memory_order_relaxed);
+    hostLatency_.store(latency, std::memory_order_relaxed);
     return latency > 0 ? static_cast<uint32>(latency) : 0;
 }
 
@@ -409,6 +434,7 @@ uint32 Norix_VST3::getTailSamples()
 
 tresult Norix_VST3::setupProcessing(ProcessSetup& setup)
 {
+    HostCall call(this);
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0 ||
         !isSupportedSampleRate(setup.sampleRate))
         return kResultFalse;
@@ -456,6 +482,7 @@ ParamValue Norix_VST3::plainParamToNormalized(ParamID id, ParamValue plainValue)
 
 tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
 {
+    HostCall call(this);
     if (id != kProgramParamId)
         return kResultOk; // the host's mirror of values the effect already has
     Parameter* parameter = parameters.getParameter(id);
@@ -467,8 +494,7 @@ tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
         CProcessGate::ControlScope scope(gate_);
         effect_->setProgram(static_cast<int>(plain));
     }
-    if (getComponentHandler() != nullptr)
-        restartComponent(kParamValuesChanged);
+    requestRestart(kParamValuesChanged);
     return kResultOk;
 }
 
@@ -498,23 +524,29 @@ void Norix_VST3::forgetView(Norix_VST3_EditorView* view)
 
 bool Norix_VST3::updateDisplay()
 {
-    IComponentHandler* handler = getComponentHandler();
-    if (handler != nullptr) {
-        IUnitHandler* unitHandler = nullptr;
-        if (handler->queryInterface(IUnitHandler::iid.data, reinterpret_cast<void**>(&unitHandler)) == kResultOk &&
-            unitHandler != nullptr) {
-            unitHandler->notifyUnitSelection(kRootUnitId);
-            unitHandler->notifyProgramListChange(static_cast<ProgramListID>(kProgramParamId), -1);
-            unitHandler->release();
-        }
+    if (getComponentHandler() != nullptr) {
+        pendingUnitNotice_.store(true);
+        deliverHostNotices();
     }
     return true;
 }
 
+void Norix_VST3::notifyUnitHandler()
+{
+    IComponentHandler* handler = getComponentHandler();
+    IUnitHandler* unitHandler = nullptr;
+    if (handler == nullptr ||
+        handler->queryInterface(IUnitHandler::iid.data, reinterpret_cast<void**>(&unitHandler)) != kResultOk ||
+        unitHandler == nullptr)
+        return;
+    unitHandler->notifyUnitSelection(kRootUnitId);
+    unitHandler->notifyProgramListChange(static_cast<ProgramListID>(kProgramParamId), -1);
+    unitHandler->release();
+}
+
 bool Norix_VST3::ioChanged()
 {
-    if (getComponentHandler() != nullptr)
-        restartComponent(kIoChanged | kLatencyChanged | kParamTitlesChanged);
+    requestRestart(kIoChanged | kLatencyChanged | kParamTitlesChanged);
     return true;
 }
 
@@ -530,12 +562,8 @@ bool Norix_VST3::setNumOutputs(int)
 
 int Norix_VST3::setLatency(int samples)
 {
-    const int32 old = latency_.exchange(samples, std::memory_order_relaxed);
-    if (old != samples && active_.load(std::memory_order_relaxed)) {
-        reportedLatency_ = samples;
-        if (getComponentHandler() != nullptr)
-            restartComponent(kLatencyChanged);
-    }
+    latency_.store(samples, std::memory_order_relaxed);
+    deliverHostNotices(); // reported now outside a host's call, else at the next safe point
     return 1;
 }
 
@@ -586,8 +614,7 @@ int Norix_VST3::getHostInterface()
 
 void Norix_VST3::parametersChanged()
 {
-    if (getComponentHandler() != nullptr)
-        restartComponent(kParamValuesChanged | kParamTitlesChanged);
+    requestRestart(kParamValuesChanged | kParamTitlesChanged);
 }
 
 void Norix_VST3::parameterChanged(Norix::CProperty*) noexcept

@@ -63,6 +63,29 @@ public:
     Norix_VST3(const Norix::CPluginDescriptor& descriptor, int descriptorIndex);
     ~Norix_VST3() override;
 
+    // A host's call into the plug-in, for its length. Hosts may hold locks of their own while they call us (a state
+    // or program load, a value set) and take them again when we call them back, so nothing inside calls the host's
+    // component handler: what the host must learn waits for the next safe point (deliverHostNotices). Nests.
+    // [any thread]
+    class HostCall {
+    public:
+        explicit HostCall(Norix_VST3* wrapper) : wrapper_(wrapper)
+        {
+            if (wrapper_ != nullptr)
+                wrapper_->hostCalls_.fetch_add(1);
+        }
+        ~HostCall()
+        {
+            if (wrapper_ != nullptr)
+                wrapper_->hostCalls_.fetch_sub(1);
+        }
+        HostCall(const HostCall&) = delete;
+        HostCall& operator=(const HostCall&) = delete;
+
+    private:
+        Norix_VST3* wrapper_;
+    };
+
     // [main thread] Makes the effect through the plug-in factory when there is none; false when none could be
     // made.
     bool createEffect();
@@ -92,6 +115,7 @@ public:
     // [main thread] Accepts only the arrangements of the declared busses (stereo each).
     tresult setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
                                Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override;
+    // [any thread] The latency; the host knows it from then on.
     uint32 getLatencySamples() override;
     // [main thread] Refuses sample rates outside 8 kHz to 768 kHz; buffers are sized for at most
     // kMaxBufferFrames frames, longer blocks are processed in pieces.
@@ -104,19 +128,25 @@ public:
 
     // IEditController [main thread]
     // The component's state is already applied by setState (this object is the component): the parameters take
-    // the effect's values and, with a component handler, the host is asked to read them again
-    // (kParamValuesChanged).
+    // the effect's values. The host hears of those that moved after the call returns: in the output parameter
+    // changes of the next block, and, with a component handler, by a request to read them all again
+    // (kParamValuesChanged) at the next safe point.
     tresult setComponentState(Steinberg::IBStream* state) override;
     // Through the parameter's range and curve, the normalized value clamped to 0..1 (NaN as 0).
     ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
     // The plain value through the parameter's range and curve, the result clamped to 0..1 (NaN as 0).
     ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
-    // Only the program parameter takes host values here.
+    // Only the program parameter takes host values here; the host hears of the program's values as after
+    // setComponentState.
     tresult setParamNormalized(ParamID id, ParamValue value) override;
     // The view for "editor" (exactly) when the effect has an editor, sized to the editor; null otherwise.
     Steinberg::IPlugView* createView(Steinberg::FIDString name) override;
     // [UI thread] A view going away leaves the list of living views.
     void forgetView(Norix_VST3_EditorView* view);
+    // [UI thread] A safe point, outside every host's call (an open view's run-loop tick): the restart requests and
+    // unit notifications held back meanwhile go to the host's component handler, and so does a latency that
+    // changed while active since the host last read it. Does nothing while a host's call runs.
+    void deliverHostNotices();
     size_t openViewCount() const { return openViews_.size(); }
 
     // Norix::NorixCallback
@@ -124,8 +154,8 @@ public:
     bool ioChanged() override;                              // [main thread]
     bool setNumInputs(int busses) override;                 // [main thread]
     bool setNumOutputs(int busses) override;                // [main thread]
-    // [main thread] Stores the latency. A change is reported to the host (kLatencyChanged) at once while active,
-    // else when the component is activated again.
+    // [main thread] Stores the latency. A change the host has not read (getLatencySamples) is reported
+    // (kLatencyChanged) while active, at the next safe point; hosts read the latency when they activate us.
     int setLatency(int samples) override;
     bool beginEdit(int hostIndex) override;                 // [UI thread]
     bool endEdit(int hostIndex) override;                   // [UI thread]
@@ -185,8 +215,11 @@ private:
     bool guards(const float* channel) const noexcept override;
     // [audio thread] Reports the parameters whose values moved inside the effect since the host last heard.
     void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes) noexcept;
-    // [main thread] The host is told to read every value again: it then knows them all.
-    void requestValueRefresh();
+    // [main thread] A restart request (flags) for the host's component handler, made now outside every host's
+    // call, else held for the next safe point; none without a component handler.
+    void requestRestart(int32 flags);
+    // [UI thread] notifyUnitSelection and notifyProgramListChange through the host's unit handler, if it has one.
+    void notifyUnitHandler();
     // [main thread, gate held] Sizes the clean input copies for the declared inputs and frames.
     void allocateCleanInputs(int frames);
     tresult activate(bool on);
@@ -205,7 +238,13 @@ private:
     std::vector<std::unique_ptr<Steinberg::Vst::Unit>> units_;
     Steinberg::Vst::UnitID selectedUnit_ = Steinberg::Vst::kRootUnitId;
     std::atomic<int32> latency_{0};
-    int32 reportedLatency_ = -1; // the latency at the last activation or report; -1 before the first activation
+    // The latency the host last read or was told had changed; -1 before it first asks.
+    std::atomic<int32> hostLatency_{-1};
+    // Host's calls running now (HostCall), and what the host is to learn once none runs: restart flags, and
+    // whether the unit handler is to be told.
+    std::atomic<int> hostCalls_{0};
+    std::atomic<int32> pendingRestart_{0};
+    std::atomic<bool> pendingUnitNotice_{false};
     int32 midiControllerIds_[kMidiControllerIds];
     Norix::CStereoBuffer scratch_;                  // left: outputs with no host channel; right: mono copies
     // Copies of input busses whose samples are not all finite, scrubbed to silence (one per declared input).

@@ -90,6 +90,7 @@ tresult Norix_VST3_EditorView::isPlatformTypeSupported(FIDString type)
 
 tresult Norix_VST3_EditorView::attached(void* parent, FIDString type)
 {
+    Norix_VST3::HostCall call(wrapper_);
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultOk)
         return kResultFalse;
     if (editor() == nullptr)
@@ -158,6 +159,7 @@ void Norix_VST3_EditorView::closeEditor()
 
 tresult Norix_VST3_EditorView::removed()
 {
+    Norix_VST3::HostCall call(wrapper_);
     closeEditor();
     return CPluginView::removed();
 }
@@ -171,12 +173,18 @@ void Norix_VST3_EditorView::detachFromEffect()
 
 void Norix_VST3_EditorView::onRunLoop()
 {
-    if (open_)
-        plat_window_idle();
+    if (!open_)
+        return;
+    plat_window_idle();
+    // The host's run loop calls us from none of its calls into the plug-in: what the host is to learn from
+    // them goes now.
+    if (!effectGone_ && wrapper_ != nullptr)
+        wrapper_->deliverHostNotices();
 }
 
 tresult Norix_VST3_EditorView::onWheel(float distance)
 {
+    Norix_VST3::HostCall call(wrapper_);
     PlatUiScope ui;
     Norix::IPluginEditor* effectEditor = editor();
     return effectEditor != nullptr && effectEditor->onWheel(distance) ? kResultOk : kResultFalse;
@@ -205,6 +213,7 @@ Norix::EditorKey Norix_VST3_EditorView::keyRecord(char16 key, int16 keyCode, int
 
 tresult Norix_VST3_EditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
 {
+    Norix_VST3::HostCall call(wrapper_);
     PlatUiScope ui;
     Norix::IPluginEditor* effectEditor = editor();
     if (!open_ || effectEditor == nullptr)

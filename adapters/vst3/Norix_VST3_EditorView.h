@@ -45,7 +45,7 @@ public:
     Steinberg::tresult checkSizeConstraint(Steinberg::ViewRect*) override { return Steinberg::kResultFalse; }
 
     // [UI thread, inside the UI scope] The run loop's calls (through the view's handler object): one idle step of
-    // the windows.
+    // the windows, then a safe point for what the wrapper holds back from the host during the host's calls.
     void onRunLoop();
 
     // The editor's key record of a host's key: the key code's low byte as the virtual key; shift, alternate,

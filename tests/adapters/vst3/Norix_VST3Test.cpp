@@ -1,11 +1,14 @@
 // The VST 3 wrapper in-process, over the framework's test plug-in: busses, parameters, conversions, the audio
-// path with parameter changes and events, state, latency reports, and the unit, program and MIDI answers.
+// path with parameter changes and events, state, latency reports, what the host is told during and after its own
+// calls, and the unit, program and MIDI answers. The host's component handler takes a lock of the host's own,
+// which the host holds around some of its calls.
 #include "adapters/PluginFactory.h"
 #include "adapters/vst3/NorixVST3Parameter.h"
 #include "adapters/vst3/Norix_VST3.h"
 #include "host/effects/Vst3Loader.h"
 #include "platform/vst3/vst3_string.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/adapters/vst3/Vst3BundleSupport.h"
 #include "tests/adapters/vst3/Vst3TestEffect.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +55,7 @@ protected:
     void SetUp() override
     {
         Vst3Test::g_withBypass = false;
+        Vst3Test::g_programsSetGain = false;
         setPluginFactoryHookForTests(&Vst3Test::makeTestEffect);
         for (auto* channel : {&inL, &inR, &outL, &outR})
             channel->assign(8192, 0.0f);
@@ -86,7 +90,7 @@ protected:
     // One block over the fixture's channels; numIns / numOuts busses, each with channels channels.
     tresult processBlock(int frames, IParameterChanges* changes = nullptr, IEventList* events = nullptr,
                          int numIns = 1, int numOuts = 1, int inChannels = 2, int outChannels = 2,
-                         ProcessContext* context = nullptr)
+                         ProcessContext* context = nullptr, IParameterChanges* outputChanges = nullptr)
     {
         float* ins[2] = {inL.data(), inR.data()};
         float* outs[2] = {outL.data(), outR.data()};
@@ -104,9 +108,18 @@ protected:
         data.inputs = numIns > 0 ? &in : nullptr;
         data.outputs = numOuts > 0 ? &out : nullptr;
         data.inputParameterChanges = changes;
+        data.outputParameterChanges = outputChanges;
         data.inputEvents = events;
         data.processContext = context;
         return wrapper->process(data);
+    }
+
+    // The output parameter changes of one block of frames: id and last value of each.
+    std::vector<std::pair<ParamID, double>> reportedByABlock(int frames = 256)
+    {
+        Host::Vst3ParameterChanges outputs;
+        EXPECT_EQ(processBlock(frames, nullptr, nullptr, 1, 1, 2, 2, nullptr, &outputs), kResultOk);
+        return Vst3Test::lastPoints(outputs);
     }
 
     ParameterInfo info(ParamID id)
@@ -124,7 +137,8 @@ protected:
     Norix_VST3* wrapper = nullptr;
     Vst3Test::StateTestPlugin* effect = nullptr;
     Host::Vst3HostApplication app;
-    Host::Vst3ComponentHandler handler;
+    Vst3Test::HostLock hostLock;
+    Vst3Test::LockingComponentHandler handler{hostLock};
     std::vector<float> inL, inR, outL, outR;
 };
 
@@ -270,6 +284,9 @@ TEST_F(Vst3WrapperTest, ProgramParameterEndsAtTheLastProgram)
         handler.clear();
         EXPECT_EQ(wrapper->setParamNormalized(Norix_VST3::kProgramParamId, c.normalized), kResultOk);
         EXPECT_EQ(effect->getProgram(), c.program) << c.programs << " programs, " << c.normalized;
+        // Nothing inside the host's call; the host is asked to read the values at the next safe point.
+        EXPECT_TRUE(handler.restarts().empty());
+        wrapper->deliverHostNotices();
         EXPECT_EQ(handler.restarts(), std::vector<int32>{kParamValuesChanged});
         wrapper->terminate();
         wrapper->release();
@@ -778,19 +795,31 @@ TEST_F(Vst3WrapperTest, LatencyChangesAfterActivationAreReported)
     EXPECT_EQ(wrapper->getLatencySamples(), 64u);
     EXPECT_TRUE(handler.restarts().empty());
     start();
-    effect->setInitialDelay(100);
-    EXPECT_EQ(wrapper->getLatencySamples(), 100u);
+    effect->setInitialDelay(100); // while active, outside the host's calls: reported at once
     EXPECT_EQ(handler.restarts(), std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(wrapper->getLatencySamples(), 100u);
     effect->setInitialDelay(100); // unchanged: no report
+    wrapper->deliverHostNotices();
     EXPECT_EQ(handler.restarts().size(), 1u);
-    // Changed while inactive (a new sample rate): reported when the host activates the component again.
+    // Changed while inactive (a new sample rate): nothing inside the host's calls (some hosts answer
+    // kLatencyChanged by deactivating and activating the component); a host that does not read the latency as it
+    // activates hears of it at the next safe point.
     wrapper->setActive(0);
     effect->setInitialDelay(120);
-    EXPECT_EQ(handler.restarts().size(), 1u);
     wrapper->setActive(1);
+    EXPECT_EQ(handler.restarts().size(), 1u);
+    wrapper->deliverHostNotices();
     EXPECT_EQ(handler.restarts(), (std::vector<int32>{kLatencyChanged, kLatencyChanged}));
     wrapper->setActive(0);
     wrapper->setActive(1);
+    wrapper->deliverHostNotices();
+    EXPECT_EQ(handler.restarts().size(), 2u);
+    // A host that reads it as it activates knows it: no report.
+    wrapper->setActive(0);
+    effect->setInitialDelay(130);
+    wrapper->setActive(1);
+    EXPECT_EQ(wrapper->getLatencySamples(), 130u);
+    wrapper->deliverHostNotices();
     EXPECT_EQ(handler.restarts().size(), 2u);
     EXPECT_EQ(wrapper->getTailSamples(), 44100u);
 }
@@ -831,6 +860,80 @@ TEST_F(Vst3WrapperTest, TerminateLeavesNoListenerAndInitializeMakesAFreshEffect)
     // The program parameter listens once, not twice: a change reaches it and the effect once.
     EXPECT_EQ(wrapper->setParamNormalized(Norix_VST3::kProgramParamId, 0.0), kResultOk);
     EXPECT_EQ(property(0)->getListenerCount(), 3);
+}
+
+// What the effect asks of the host inside a host's call is held back: the restart flags of all its requests go
+// to the host together at the next safe point outside the host's calls, and so do the unit notifications.
+TEST_F(Vst3WrapperTest, HostServicesAskedInsideAHostsCallWaitForTheNextSafePoint)
+{
+    make();
+    {
+        Norix_VST3::HostCall call(wrapper);
+        EXPECT_TRUE(wrapper->updateDisplay());
+        EXPECT_TRUE(wrapper->ioChanged());
+        wrapper->parametersChanged();
+        wrapper->deliverHostNotices(); // still inside
+        EXPECT_TRUE(handler.restarts().empty());
+        EXPECT_EQ(handler.unitNotifications(), 0);
+    }
+    wrapper->deliverHostNotices();
+    EXPECT_EQ(handler.restarts(), std::vector<int32>{kIoChanged | kLatencyChanged | kParamTitlesChanged |
+                                                     kParamValuesChanged});
+    EXPECT_EQ(handler.unitNotifications(), 2);
+    wrapper->deliverHostNotices(); // delivered once
+    EXPECT_EQ(handler.restarts().size(), 1u);
+    EXPECT_EQ(handler.unitNotifications(), 2);
+}
+
+// A host that holds its lock around setParamNormalized and setComponentState, and whose component handler takes
+// it: a program change that moves a value, and a state load, return without calling the handler. The host hears
+// of the moved values after the call: in the next block's output parameter changes, and by a restart request
+// at the next safe point; what it then reads is the effect's value.
+TEST_F(Vst3WrapperTest, ProgramsAndStatesUnderTheHostsLockReachTheHostAfterTheCall)
+{
+    Vst3Test::g_programsSetGain = true;
+    Norix::CPluginDescriptor d = testDescriptor();
+    d.programCount = 3;
+    make(d);
+    start();
+    EXPECT_TRUE(reportedByABlock().empty());
+    Host::Vst3MemoryStream loud; // a state with the gain unlike the programs' and the default
+    property(0)->setValue(1.75f);
+    ASSERT_EQ(wrapper->getState(&loud), kResultOk);
+    property(0)->setValue(1.0f);
+
+    struct Case {
+        const char* what;
+        double program;     // the program parameter's value, or -1 for the state
+        float gain;
+    };
+    const Case cases[] = {
+        {"program 2", 1.0, 1.25f}, {"program 1", 0.5, 0.75f}, {"the state", -1.0, 1.75f}, {"program 0", 0.0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handler.clear();
+        {
+            Vst3Test::HostLock::Held held(hostLock);
+            if (c.program >= 0.0) {
+                EXPECT_EQ(wrapper->setParamNormalized(Norix_VST3::kProgramParamId, c.program), kResultOk);
+            } else {
+                loud.rewind();
+                EXPECT_EQ(wrapper->setState(&loud), kResultOk);
+                loud.rewind();
+                EXPECT_EQ(wrapper->setComponentState(&loud), kResultOk);
+            }
+        }
+        EXPECT_EQ(hostLock.deadlocks(), std::vector<std::string>{});
+        EXPECT_TRUE(handler.restarts().empty());
+        ASSERT_FLOAT_EQ(property(0)->getValue(), c.gain);
+        const double gain = property(0)->getNormalizedValue();
+        EXPECT_EQ(wrapper->getParamNormalized(0), gain);
+        EXPECT_EQ(reportedByABlock(), (std::vector<std::pair<ParamID, double>>{{0, gain}}));
+        wrapper->deliverHostNotices();
+        EXPECT_EQ(handler.restarts(), std::vector<int32>{kParamValuesChanged});
+        EXPECT_TRUE(reportedByABlock().empty()); // told once
+    }
 }
 
 TEST_F(Vst3WrapperTest, HostServicesGoToTheComponentHandler)

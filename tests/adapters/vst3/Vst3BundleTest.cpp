@@ -152,9 +152,11 @@ TEST(Vst3Bundle, LatencyEqualsTheImpulseDelay)
         EXPECT_EQ(impulseDelay(p, 512, 4096), static_cast<int>(c.latency)) << c.rate;
     }
 
-    // A new sample rate set up between deactivation and activation: the host is told on activation.
+    // A new sample rate set up between deactivation and activation: the host reads the new latency as it
+    // activates the plug-in, which asks nothing of the host inside those calls.
     BundlePlugin p;
     ASSERT_TRUE(p.open(44100.0, 512));
+    EXPECT_EQ(p.plugin->processor()->getLatencySamples(), 551u);
     p.plugin->handler().clear();
     p.plugin->setProcessing(false);
     p.plugin->setActive(false);
@@ -162,10 +164,8 @@ TEST(Vst3Bundle, LatencyEqualsTheImpulseDelay)
     ASSERT_TRUE(p.plugin->setupProcessing(48000.0, 512, error)) << error;
     p.plugin->setActive(true);
     p.plugin->setProcessing(true);
+    EXPECT_TRUE(p.plugin->handler().restarts().empty());
     EXPECT_EQ(p.plugin->processor()->getLatencySamples(), 600u);
-    const auto restarts = p.plugin->handler().restarts();
-    ASSERT_FALSE(restarts.empty());
-    EXPECT_NE(restarts.back() & kLatencyChanged, 0);
     p.context.sampleRate = 48000.0;
     EXPECT_EQ(impulseDelay(p, 512, 4096), 600);
 }

@@ -5,7 +5,8 @@
 // or destroys its window first, leaves no window, run-loop registration or X connection behind. A run loop on a
 // thread of the host's own drives the editor as well as one on the thread that attached it; the pointer's wheel,
 // the host's wheel and keys reach the editor's knobs and text fields; "Rename Preset" opens the name field in a
-// host that hands the keyboard focus on to the editor's window; without a display the view refuses.
+// host that hands the keyboard focus on to the editor's window; without a display the view refuses. A preset picked
+// while the editor shows reaches a host that holds its own lock around the pick at a tick of its run loop.
 #include "adapters/vst3/Norix_VST3_EditorView.h"
 #include "tests/adapters/EditorX11Support.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -143,6 +145,93 @@ TEST_F(Vst3EditorX11, AKnobDraggedWithThePointerReachesTheHostAsBeginPerformEnd)
         performs += edit.kind == Host::Vst3ComponentHandler::Edit::Perform ? 1 : 0;
     }
     EXPECT_GT(performs, 0);
+    EXPECT_EQ(view->remove(), kResultOk);
+}
+
+// The effect's value of every parameter but the program, by id, as the controller gives it.
+std::vector<std::pair<ParamID, double>> controllerValues(Host::Vst3Plugin& plugin)
+{
+    std::vector<std::pair<ParamID, double>> values;
+    for (int i = 0; i < plugin.parameterCount(); ++i) {
+        Steinberg::Vst::ParameterInfo info{};
+        if (plugin.parameterInfo(i, info) && (info.flags & Steinberg::Vst::ParameterInfo::kIsProgramChange) == 0)
+            values.push_back({info.id, plugin.controller()->getParamNormalized(info.id)});
+    }
+    return values;
+}
+
+// Every value within the single-precision round trip of the expected one.
+void expectSameValues(const std::vector<std::pair<ParamID, double>>& actual,
+                      const std::vector<std::pair<ParamID, double>>& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t j = 0; j < actual.size(); ++j) {
+        EXPECT_EQ(actual[j].first, expected[j].first) << what;
+        EXPECT_NEAR(actual[j].second, expected[j].second, 1e-5) << what << ": id " << actual[j].first;
+    }
+}
+
+// Ardour's plug-in window with its preset menu: a preset picked while the editor shows. The host holds a lock of
+// its own, not recursive, around setState and setComponentState, and its component handler takes that lock. Both
+// calls return without calling the host; the request to read every value again comes at the next tick of the
+// host's run loop, and the host, having read them, holds the effect's values, also after the next block.
+TEST_F(Vst3EditorX11, APresetPickedWhileTheEditorShowsReachesTheHostAtATickOfItsRunLoop)
+{
+    // The preset: a state saved after the host moved some values (the split frequencies move their neighbours).
+    Vst3Test::BundlePlugin saving;
+    ASSERT_TRUE(saving.open(48000.0, 256));
+    for (const auto& [id, value] : {std::pair<ParamID, double>{1, 0.3}, {3, 0.1}, {22, 0.2}, {61, 0.9}})
+        saving.changes.add(id, 0, value);
+    ASSERT_EQ(saving.block(256), kResultOk);
+    std::vector<uint8_t> preset;
+    ASSERT_TRUE(saving.plugin->getState(preset));
+    const auto truth = controllerValues(*saving.plugin);
+
+    bundle.useLockingHandler();
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attach(host), kResultOk);
+    const auto loop = [&] { view->frame().runOnce(5); };
+    ASSERT_NE(waitForEditorChild(host, loop), 0u);
+    // The host's copy of the values, as it has them before the pick.
+    auto copy = controllerValues(*bundle.plugin);
+    ASSERT_EQ(copy.size(), truth.size());
+    int unlike = 0;
+    for (size_t j = 0; j < copy.size(); ++j)
+        unlike += std::fabs(copy[j].second - truth[j].second) > 1e-5 ? 1 : 0;
+    ASSERT_GE(unlike, 4) << "the preset must differ from the values the host has";
+    Vst3Test::LockingComponentHandler& handler = bundle.lockingHandler;
+    handler.clear();
+    {
+        Vst3Test::HostLock::Held held(bundle.hostLock);
+        EXPECT_EQ(bundle.plugin->setComponentOnlyState(preset), kResultOk);
+        EXPECT_EQ(bundle.plugin->setControllerComponentState(preset), kResultOk);
+    }
+    EXPECT_EQ(bundle.hostLock.deadlocks(), std::vector<std::string>{});
+    EXPECT_TRUE(handler.restarts().empty()); // nothing inside the calls
+
+    const auto askedToRead = [&] {
+        for (const int32 flags : handler.restarts())
+            if ((flags & Steinberg::Vst::kParamValuesChanged) != 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(TestX11::waitUntil(askedToRead, loop));
+    copy = controllerValues(*bundle.plugin); // the host's answer
+    expectSameValues(copy, truth, "the host's copy after the tick");
+
+    // The next block has nothing to tell that the host did not read.
+    Host::Vst3ParameterChanges outputs;
+    float* ins[2] = {bundle.inL.data(), bundle.inR.data()};
+    float* outs[2] = {bundle.outL.data(), bundle.outR.data()};
+    ASSERT_EQ(bundle.plugin->process(ins, 1, outs, 1, 256, nullptr, nullptr, &bundle.context, &outputs), kResultOk);
+    for (const auto& [reported, value] : Vst3Test::lastPoints(outputs))
+        for (auto& [id, held] : copy)
+            if (id == reported)
+                held = value;
+    expectSameValues(copy, truth, "the host's copy after a block");
+    expectSameValues(controllerValues(*bundle.plugin), truth, "the values the host reads");
+    EXPECT_EQ(bundle.hostLock.deadlocks(), std::vector<std::string>{});
     EXPECT_EQ(view->remove(), kResultOk);
 }
 

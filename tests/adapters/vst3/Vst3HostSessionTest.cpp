@@ -1,5 +1,6 @@
-// The built VST 3 bundle in the sequences real hosts drive it through: Ardour 7's creation of an instance and its
-// reload of a saved session, and the VST 3 validator's bypass persistence check.
+// The built VST 3 bundle in the sequences real hosts drive it through: Ardour 7's creation of an instance, its reload
+// of a saved session and its pick of a preset or of the plug-in's program, under a lock of the host's own that its
+// component handler takes again; and the VST 3 validator's bypass persistence check.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Steinberg;
@@ -20,12 +23,13 @@ constexpr int kHostParameters = 84;
 // A host that keeps a copy of every parameter value of its own, as Ardour 7 does with a VST 3 plug-in: seeded from
 // the declared defaults, read again from the plug-in when it asks for that (kParamValuesChanged), and updated from
 // the plug-in's output parameter changes after every block. The copy is what the host shows, what a session stores
-// and what it sends the plug-in again when the session is loaded.
+// and what it sends the plug-in again when the session is loaded. Like Ardour 7.3 it holds a lock of its own, not
+// recursive, around setState, setComponentState and setParamNormalized, and its component handler takes that lock.
 class CopyKeepingHost {
 public:
     // Ardour's sequence on creating an instance: initialize, setComponentHandler, getParameterInfo for every
     // parameter (the copy takes the declared defaults), getState, setComponentState with that state, then
-    // setActive(1). It does not ask for the values (getParamNormalized) here.
+    // setActive(1), and blocks from then on. It does not ask for the values (getParamNormalized) here.
     void create()
     {
         std::string error;
@@ -34,6 +38,7 @@ public:
         plugin_ = module_->createPlugin(0, error);
         ASSERT_NE(plugin_, nullptr) << error;
         ASSERT_TRUE(plugin_->initialize(error)) << error; // initialize, then setComponentHandler
+        plugin_->controller()->setComponentHandler(&handler_);
         copy_.assign(kHostParameters, 0.0);
         for (int j = 0; j < kHostParameters; ++j) {
             ParameterInfo info{};
@@ -43,7 +48,10 @@ public:
         }
         std::vector<uint8_t> state;
         ASSERT_TRUE(plugin_->getState(state));
-        plugin_->setControllerComponentState(state);
+        {
+            Vst3Test::HostLock::Held held(lock_);
+            plugin_->setControllerComponentState(state);
+        }
         answerRestarts();
         ASSERT_TRUE(plugin_->setupProcessing(48000.0, kFrames, error)) << error;
         plugin_->setActive(true);
@@ -51,6 +59,7 @@ public:
         answerRestarts();
         for (auto* channel : {&inL_, &inR_, &outL_, &outR_})
             channel->assign(kFrames, 0.0f);
+        ASSERT_NO_FATAL_FAILURE(block());
     }
 
     // An automation value (or a value of a loaded session): the host's own, sent with the next block.
@@ -89,6 +98,7 @@ public:
 
         }
         outputs_.clear();
+        answerRestarts();
     }
 
     // Ardour's sequence on loading a session into the instance: the stored values are queued for the next
@@ -97,12 +107,46 @@ public:
     {
         for (int j = 0; j < kHostParameters; ++j)
             send(static_cast<ParamID>(j), storedValues[static_cast<size_t>(j)]);
-        EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
-        EXPECT_EQ(plugin_->setControllerComponentState(storedState), kResultOk);
-        EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
+        {
+            Vst3Test::HostLock::Held held(lock_);
+            EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
+            EXPECT_EQ(plugin_->setControllerComponentState(storedState), kResultOk);
+            EXPECT_EQ(plugin_->setComponentOnlyState(storedState), kResultOk);
+        }
         answerRestarts();
         readEveryValue();
     }
+
+    // Ardour's pick of a saved preset from its plug-in window's preset menu: setState, then setComponentState,
+    // with the state of the preset, under the host's lock. The host reads no value itself afterwards.
+    void loadPreset(const std::vector<uint8_t>& preset)
+    {
+        Vst3Test::HostLock::Held held(lock_);
+        EXPECT_EQ(plugin_->setComponentOnlyState(preset), kResultOk);
+        EXPECT_EQ(plugin_->setControllerComponentState(preset), kResultOk);
+    }
+
+    // The pick of the entry the preset menu lists for a program of the plug-in: setParamNormalized of the program
+    // parameter (the one flagged as program change), under the host's lock.
+    void selectProgram(double normalized)
+    {
+        ParamID program = 0;
+        bool found = false;
+        for (int i = 0; i < plugin_->parameterCount() && !found; ++i) {
+            ParameterInfo info{};
+            ASSERT_TRUE(plugin_->parameterInfo(i, info));
+            if ((info.flags & ParameterInfo::kIsProgramChange) != 0) {
+                program = info.id;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found);
+        Vst3Test::HostLock::Held held(lock_);
+        EXPECT_EQ(plugin_->controller()->setParamNormalized(program, normalized), kResultOk);
+    }
+
+    // What asked for the host's lock while the host held it: each would have hung the host.
+    std::vector<std::string> deadlocks() const { return lock_.deadlocks(); }
 
     // The plug-in's own idea of every value.
     std::vector<double> pluginValues() const
@@ -124,13 +168,15 @@ private:
     // The host reads every value again for each restart request with kParamValuesChanged since the last look.
     void answerRestarts()
     {
-        const std::vector<int32> restarts = plugin_->handler().restarts();
+        const std::vector<int32> restarts = handler_.restarts();
         for (size_t i = restartsSeen_; i < restarts.size(); ++i)
             if ((restarts[i] & kParamValuesChanged) != 0)
                 readEveryValue();
         restartsSeen_ = restarts.size();
     }
 
+    Vst3Test::HostLock lock_;
+    Vst3Test::LockingComponentHandler handler_{lock_};
     std::unique_ptr<Host::Vst3Module> module_;
     std::unique_ptr<Host::Vst3Plugin> plugin_;
     std::vector<double> copy_;
@@ -198,6 +244,60 @@ TEST(Vst3HostSession, ArdourShowsSavesAndRestoresEveryValue)
     std::vector<uint8_t> restoredState;
     ASSERT_TRUE(second.plugin().getState(restoredState));
     EXPECT_EQ(restoredState, storedState);
+    EXPECT_EQ(first.deadlocks(), std::vector<std::string>{});
+    EXPECT_EQ(second.deadlocks(), std::vector<std::string>{});
+}
+
+// Picking a preset of the plug-in in Ardour's plug-in window (a state saved earlier), or the entry its preset menu
+// lists for the plug-in's own program ("0"): the host holds its lock around the calls, and its component handler
+// takes that lock. Each call returns without calling the host back, and once the host has run its blocks, every
+// value it reads and every value it holds maps to the effect's.
+TEST(Vst3HostSession, APresetOrProgramPickedUnderTheHostsLockReturnsAndTheHostEndsWithTheEffectsValues)
+{
+    // The preset: values unlike the defaults, the split frequencies' ranges moved with them.
+    CopyKeepingHost saving;
+    ASSERT_NO_FATAL_FAILURE(saving.create());
+    saving.send(hostIndexOf(MBCParam::kLowSplit), 0.3);
+    saving.send(hostIndexOf(MBCParam::kHighSplit), 0.1);
+    saving.send(hostIndexOf(MBCParam::bandId(0, MBCParam::kThreshold)), 0.2);
+    saving.send(hostIndexOf(MBCParam::bandId(2, MBCParam::kRatio)), 0.9);
+    saving.send(hostIndexOf(MBCParam::bandId(3, MBCParam::kCompOn)), 0.0);
+    ASSERT_NO_FATAL_FAILURE(saving.block());
+    ASSERT_NO_FATAL_FAILURE(saving.block());
+    std::vector<uint8_t> preset;
+    ASSERT_TRUE(saving.plugin().getState(preset));
+    const std::vector<double> truth = saving.pluginValues();
+
+    CopyKeepingHost host;
+    ASSERT_NO_FATAL_FAILURE(host.create());
+    const std::vector<double> defaults = host.pluginValues();
+    int unlike = 0;
+    for (size_t j = 0; j < truth.size(); ++j)
+        unlike += std::fabs(truth[j] - defaults[j]) > 1e-5 ? 1 : 0;
+    ASSERT_GE(unlike, 5) << "the preset must differ from the defaults";
+
+    struct Pick {
+        const char* what;
+        std::function<void()> pick;
+    };
+    const Pick picks[] = {
+        {"the preset", [&] { host.loadPreset(preset); }},
+        {"the program \"0\"", [&] { host.selectProgram(0.0); }},
+        {"the preset again", [&] { host.loadPreset(preset); }},
+    };
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.what);
+        p.pick(); // returns: the handler was not called under the host's lock
+        EXPECT_EQ(host.deadlocks(), std::vector<std::string>{});
+        expectValues(host.pluginValues(), truth, "read after the pick");
+        ASSERT_NO_FATAL_FAILURE(host.block());
+        ASSERT_NO_FATAL_FAILURE(host.block());
+        expectValues(host.copy(), truth, "the host's copy");
+        expectValues(host.pluginValues(), truth, "read after the blocks");
+        std::vector<uint8_t> state;
+        ASSERT_TRUE(host.plugin().getState(state));
+        EXPECT_EQ(state, preset);
+    }
 }
 
 // What the plug-in reports after a block in its output parameter changes: id and value of each.
@@ -210,15 +310,7 @@ std::vector<std::pair<ParamID, double>> reportedBy(Host::Vst3Plugin& plugin, Vst
     const tresult result = plugin.process(ins, busses, outs, busses, frames, &p.changes, nullptr, &p.context, &outputs);
     EXPECT_EQ(result, frames > plugin.maxBlockFrames() ? kResultFalse : kResultOk);
     p.changes.clear();
-    std::vector<std::pair<ParamID, double>> reported;
-    for (int32 q = 0; q < outputs.getParameterCount(); ++q) {
-        IParamValueQueue* queue = outputs.getParameterData(q);
-        int32 offset = 0;
-        double value = 0.0;
-        if (queue->getPointCount() > 0 && queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
-            reported.push_back({queue->getParameterId(), value});
-    }
-    return reported;
+    return Vst3Test::lastPoints(outputs);
 }
 
 bool wasReported(const std::vector<std::pair<ParamID, double>>& reported, ParamID id)

@@ -1,5 +1,5 @@
 // The test plug-in behind the VST 3 wrapper in tests: the framework's test plug-in with a state chunk, optionally
-// a "kBypass" property, and a factory hook that makes it.
+// a "kBypass" property and programs that set the gain, and a factory hook that makes it.
 #pragma once
 
 #include "framework/CProperty.h"
@@ -13,7 +13,8 @@ namespace Vst3Test {
 
 class StateTestPlugin : public TestHost::TestPlugin {
 public:
-    StateTestPlugin(Norix::NorixCallback* host, bool withBypass) : TestHost::TestPlugin(host), withBypass_(withBypass)
+    StateTestPlugin(Norix::NorixCallback* host, bool withBypass, bool programsSetGain = false)
+        : TestHost::TestPlugin(host), withBypass_(withBypass), programsSetGain_(programsSetGain)
     {
         bypass_.setKey("kBypass");
         bypass_.setName("Bypass");
@@ -29,6 +30,14 @@ public:
         return TestPlugin::getHostParameter(index);
     }
     int getHostParameterCount() override { return TestPlugin::getHostParameterCount() + (withBypass_ ? 1 : 0); }
+
+    // With programsSetGain, program n sets the gain to 0.25 + 0.5 n.
+    void setProgram(int index) override
+    {
+        TestPlugin::setProgram(index);
+        if (programsSetGain_)
+            getParameter(kGain)->setValue(0.25f + 0.5f * static_cast<float>(index));
+    }
 
     // The chunk: "TSTC" and the values of gain, mute and mix.
     int getChunk(void** data) override
@@ -58,17 +67,19 @@ public:
 
 private:
     bool withBypass_;
+    bool programsSetGain_;
     Norix::CProperty bypass_;
     std::vector<char> chunk_;
 };
 
 // The factory hook's settings and its last effect.
 inline bool g_withBypass = false;
+inline bool g_programsSetGain = false;
 inline StateTestPlugin* g_lastEffect = nullptr;
 
 inline Norix::NorixOS* makeTestEffect(Norix::NorixCallback* host, int32_t)
 {
-    g_lastEffect = new StateTestPlugin(host, g_withBypass);
+    g_lastEffect = new StateTestPlugin(host, g_withBypass, g_programsSetGain);
     return g_lastEffect;
 }
 

@@ -162,8 +162,14 @@ set(norix_preset_below_data "dAudio/OXR Compressor/MBC")
 set(norix_program_below_prefix "bin")
 
 # What the build tree was configured with, filled in by configure (as norix_script_text writes it): the folders
-# named outright (NORIX_VST2_DIR, NORIX_VST3_DIR, NORIX_PRESET_DIR; empty: chosen by the prefix) and the source tree.
+# named outright (NORIX_VST2_DIR, NORIX_VST3_DIR, NORIX_PRESET_DIR; empty: chosen by the prefix) and the source tree;
+# and what the installation copies from the build tree: the tree itself (uninstall.cmake takes it from where it
+# lies), the plug-in's library, its VST 3 bundle and the factory presets the build wrote.
 norix_decode("@norix_vst2_dir_text@" norix_named_vst2_dir)
 norix_decode("@norix_vst3_dir_text@" norix_named_vst3_dir)
 norix_decode("@norix_preset_dir_text@" norix_named_preset_dir)
 norix_decode("@norix_source_dir_text@" norix_source_dir)
+norix_decode("@norix_build_dir_text@" norix_build_dir)
+norix_decode("@norix_plugin_text@" norix_plugin)
+norix_decode("@norix_bundle_text@" norix_bundle)
+norix_decode("@norix_presets_text@" norix_presets)

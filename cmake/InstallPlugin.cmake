@@ -1,9 +1,10 @@
 # Runs at install time (cmake --install): puts the plug-in where hosts scan for it, and its factory presets where
 # it looks for presets. Reads norix_build_dir (the build tree), norix_plugin (the library), norix_bundle (the VST 3
-# bundle), norix_presets (the factory presets the build wrote: "Presets/", "comps/", "dpc/") and norix_program_dir
-# (where below the prefix oxr-render goes; empty: not built); the folders named outright at configure time come from
-# the tree's install_paths.cmake (empty: chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's
-# data folder; otherwise <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
+# bundle) and norix_presets (the factory presets the build wrote: "Presets/", "comps/", "dpc/"), which the tree's
+# install_paths.cmake sets, and norix_program_dir (where below the prefix oxr-render goes; empty: not built), which
+# the install script sets. The folders named outright at configure time come from install_paths.cmake too (empty:
+# chosen by the prefix: inside $HOME per user, ~/.vst, ~/.vst3 and the user's data folder; otherwise
+# <prefix>/lib/vst, <prefix>/lib/vst3 and <prefix>/share). The presets go below the folder, in
 # "dAudio/OXR Compressor/MBC/", the content root the plug-in takes by default when it finds presets there (in the
 # user's data folder, else in the first folder of $XDG_DATA_DIRS that holds them, /usr/local/share and /usr/share
 # unless set). Installing is the one time such folders are made in a shared data folder.
@@ -12,6 +13,8 @@
 # install rule calls): the folders it was given, the files with their contents' hashes and the folders it made, so
 # that uninstall.cmake there can take it back. Paths are taken literally (InstallPaths.cmake).
 cmake_policy(VERSION 3.25)
+# (The install script has read it already; one of a tree configured by older sources wrote the tree's files into its
+# code, and reads it here.)
 include("${norix_build_dir}/install_paths.cmake")
 # A tree configured by older sources than these holds an install_paths.cmake without the folders it was configured
 # with; configure writes it again when the tree is built.

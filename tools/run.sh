@@ -4,6 +4,7 @@
 # the test command's job (tools/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/check-folder.sh
 bash tools/setup.sh
 
 jobs=$(nproc)

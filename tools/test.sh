@@ -4,6 +4,7 @@
 # ThreadSanitizer. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/check-folder.sh
 bash tools/setup.sh
 
 jobs=$(nproc)

@@ -45,9 +45,22 @@ Outcome run(const std::string& command)
     return result;
 }
 
+// The text as one word of a shell command, whatever it holds.
 std::string quoted(const std::string& text)
 {
-    return "'" + text + "'";
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// A path as the installation's messages write it in a command: as it is when it holds only letters, digits and
+// "_./+-", else quoted for the shell.
+std::string shellWord(const std::string& path)
+{
+    const bool plain = path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-") ==
+                       std::string::npos;
+    return plain ? path : quoted(path);
 }
 
 bool isFile(const std::string& path, bool executable = false)
@@ -909,7 +922,8 @@ TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)
     TestSupport::writeBytes(root.file("passwd"), std::vector<unsigned char>(users.begin(), users.end()));
     const std::vector<std::string> before = listing(root.path());
 
-    const std::string build = NORIX_BINARY_DIR;
+    // The build tree as the advice writes it in a command.
+    const std::string build = shellWord(NORIX_BINARY_DIR);
     struct Case {
         std::string prefix;
         std::string advice;
@@ -917,7 +931,8 @@ TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)
     const Case cases[] = {
         {alice + "/.local", "To install for alice alone, run it without sudo: cmake --install " + build +
                                 " --prefix ~/.local"},
-        {own, "alice may write there: run the same command without sudo: cmake --install " + build + " --prefix '" + own + "'"},
+        {own, "alice may write there: run the same command without sudo: cmake --install " + build + " --prefix " +
+                  shellWord(own)},
         {bob + "/.local", "An installation for bob alone is bob's to make, as bob and without sudo (root's ~/.local "
                           "is root's own); to install for everyone, choose folders outside the home folders: sudo "
                           "cmake --install " + build + " installs into /usr/local."},
@@ -926,7 +941,8 @@ TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)
         const Outcome refused =
             run("unshare --mount sh -c 'mount --bind \"$1\" /etc/passwd && shift && exec \"$@\"' - " +
                 quoted(root.file("passwd")) + " env HOME=/root SUDO_UID=65533 SUDO_USER=alice " +
-                quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(build) + " --prefix " + quoted(one.prefix));
+                quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(NORIX_BINARY_DIR) + " --prefix " +
+                quoted(one.prefix));
         EXPECT_NE(refused.status, 0) << refused.out;
         const std::string message = flattened(refused.out);
         EXPECT_NE(message.find("Nothing was installed. " + one.advice), std::string::npos) << refused.out;
@@ -935,6 +951,139 @@ TEST(Install, RootIntoAUsersFoldersIsRefusedWithAdviceThatFits)
         }
         EXPECT_EQ(listing(root.path()), before) << one.prefix;
     }
+}
+
+
+TEST(Install, ATreeInFoldersWithOddNamesIsBuiltInstalledAndRemoved)
+{
+    // The sources reached through a link in a folder whose name holds the letters users put in folder names, built
+    // into another such folder (no '<' or '>' there: the build folder takes neither), with the tree's own generated
+    // steps: configure; the build of the plug-in and oxr-render, whose steps carry both folders' paths (the resource
+    // archive's generation and the tools it runs, the VST 3 bundle's post-build step; tests/tools/PrebuiltBuild.sh
+    // stands in for the compiler and the linker, and links by taking this build's files, so that nothing is
+    // compiled again); the layers tests registered there; the installations for everyone and for a user, and their
+    // removal. Configure warns that every build compiles everything again (Ninja cannot read a "'" in the compiler's
+    // lists of headers).
+    TempFolder root;
+    const std::string letters = "Studio's (x) $HOME $$ $1 & \xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac {a} @b@ %c% ^ ` ! ~=,";
+    const std::string sources = root.file(letters + " <src>") + "/oxr";
+    const std::string tree = root.file(letters + " builds") + "/release";
+    std::filesystem::create_directories(std::filesystem::path(sources).parent_path());
+    std::filesystem::create_directory_symlink(NORIX_SOURCE_DIR, sources);
+    // (The launcher outside those folders: CMake takes a "<name>" in a launcher's path for a placeholder of its own.)
+    const std::string launcher = root.file("PrebuiltBuild.sh");
+    std::filesystem::copy_file(std::string(NORIX_SOURCE_DIR) + "/tests/tools/PrebuiltBuild.sh", launcher);
+    std::string options;
+    for (const char* kind : {"C_COMPILER", "CXX_COMPILER", "C_LINKER", "CXX_LINKER"})
+        options += " " + quoted(std::string("-DCMAKE_") + kind + "_LAUNCHER=" + launcher);
+    const Outcome configured = run(quoted(NORIX_CMAKE_COMMAND) + " -S " + quoted(sources) + " -B " + quoted(tree) +
+                                   " -G Ninja -DNORIX_BUILD_TESTS=ON" + options);
+    ASSERT_EQ(configured.status, 0) << configured.out;
+    EXPECT_NE(flattened(configured.out).find("holds ''', which Ninja cannot read in the compiler's lists of the "
+                                             "headers each source includes: this tree builds, but every build "
+                                             "compiles everything again."),
+              std::string::npos)
+        << configured.out;
+
+    const Outcome built = run("NORIX_PREBUILT_TREE=" + quoted(NORIX_BINARY_DIR) + " " + quoted(NORIX_CMAKE_COMMAND) +
+                              " --build " + quoted(tree) + " --target plugin oxr-render");
+    ASSERT_EQ(built.status, 0) << built.out;
+    const std::string bundled = tree + "/plugin/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so";
+    const Outcome same = run("cmp " + quoted(bundled) + " " + quoted(NORIX_PLUGIN_PATH));
+    EXPECT_EQ(same.status, 0) << same.out;
+    expectPresetsIn(tree + "/resources/RESOURCE2/presets/");
+    const std::string ctest = std::filesystem::path(NORIX_CMAKE_COMMAND).replace_filename("ctest").string();
+    const Outcome layers =
+        run(quoted(ctest) + " --test-dir " + quoted(tree) + " -R ^layers --no-tests=error --output-on-failure");
+    EXPECT_EQ(layers.status, 0) << layers.out;
+
+    // The installation for a user and the one for everyone, from the tree and into folders with the same letters;
+    // the installed oxr-render finds the installed presets; the removal takes back both, and nothing is left.
+    const std::string installs = root.file(letters + " installs");
+    const std::string home = installs + "/home";
+    const std::string prefix = installs + "/usr local";
+    std::filesystem::create_directories(home);
+    const std::string environment = "HOME=" + quoted(home) + " XDG_DATA_HOME=" + quoted(home + "/.local/share") + " ";
+    for (const std::string& at : {home + "/.local", prefix}) {
+        const Outcome installed = run(environment + quoted(NORIX_CMAKE_COMMAND) + " --install " + quoted(tree) +
+                                      " --prefix " + quoted(at));
+        ASSERT_EQ(installed.status, 0) << installed.out;
+    }
+    EXPECT_TRUE(isFile(home + "/.vst3/" + kName + ".vst3/Contents/x86_64-linux/" + kName + ".so"));
+    EXPECT_TRUE(isFile(prefix + "/lib/vst/" + kName + ".so"));
+    EXPECT_EQ(listedPresetFolder(prefix + "/bin/oxr-render", "HOME=" + quoted(root.file("user")) +
+                                                              " XDG_CONFIG_HOME=" + quoted(root.file("config")) +
+                                                              " XDG_DATA_HOME=" + quoted(root.file("user/share")) +
+                                                              " XDG_DATA_DIRS=" + quoted(prefix + "/share")),
+              prefix + "/share/dAudio/OXR Compressor/MBC/ (the factory presets are there)");
+    const Outcome removed = run(environment + quoted(NORIX_CMAKE_COMMAND) + " -P " + quoted(tree + "/uninstall.cmake"));
+    ASSERT_EQ(removed.status, 0) << removed.out;
+    EXPECT_EQ(removed.out.find("Keeping ("), std::string::npos) << removed.out;
+    EXPECT_EQ(listing(installs), std::vector<std::string>{"home"}) << removed.out;
+}
+
+TEST(Install, FoldersWithLettersCMakeOrNinjaCannotTakeAreRefusedBeforeAnythingIsBuilt)
+{
+    // A source folder (reached through a link of that name) or a build folder whose path holds a letter that CMake
+    // or Ninja cannot take is refused by configure before anything is built, CMake's compiler checks included; the
+    // message names the letter and says to move the tree. A '\' stops cmake itself before the project is read:
+    // tools/run.sh and tools/test.sh refuse it first (tools/check-folder.sh).
+    struct Case {
+        std::string name;
+        bool build; // the build folder holds it, else the source folder
+        std::string named;
+    };
+    const Case cases[] = {
+        {"a;b", false, "';'"},
+        {"a\"b", false, "'\"'"},
+        {"a#b", false, "'#'"},
+        {"a|b", false, "'|'"},
+        {"a*b", false, "'*'"},
+        {"a?b", false, "'?'"},
+        {"a[b]c", false, "'[', ']'"},
+        {"a $(id) b", false, "'$('"},
+        {"a ${HOME} b", false, "'${'"},
+        {"a\nb", false, "a line break"},
+        {"a#b", true, "'#'"},
+        {"a<b", true, "'<'"},
+        {"a>b", true, "'>'"},
+        {"a\"b", true, "'\"'"},
+        {"a $ENV{HOME} b", true, "'$ENV{'"},
+        {"a\rb", true, "a line break"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE((one.build ? "build folder " : "source folder ") + one.name);
+        TempFolder place;
+        const std::string sources = one.build ? std::string(NORIX_SOURCE_DIR) : place.file(one.name);
+        const std::string tree = place.file(one.build ? one.name : "tree");
+        if (!one.build)
+            std::filesystem::create_directory_symlink(NORIX_SOURCE_DIR, sources);
+        const Outcome refused =
+            run(quoted(NORIX_CMAKE_COMMAND) + " -S " + quoted(sources) + " -B " + quoted(tree) + " -G Ninja");
+        EXPECT_NE(refused.status, 0) << refused.out;
+        const std::string kind = one.build ? "build" : "source";
+        const std::string message = "Refused: the " + kind + " folder " + (one.build ? tree : sources) + " holds " +
+                                    one.named + ", which CMake or Ninja cannot take in a folder's path";
+        EXPECT_NE(flattened(refused.out).find(flattened(message)), std::string::npos) << refused.out;
+        EXPECT_NE(flattened(refused.out).find("Nothing was built. Move the tree to a folder whose path holds none of "
+                                              "them"),
+                  std::string::npos)
+            << refused.out;
+        EXPECT_EQ(refused.out.find("compiler identification"), std::string::npos) << refused.out;
+        EXPECT_FALSE(std::filesystem::exists(tree + "/build.ninja"));
+    }
+
+    TempFolder place;
+    const std::string backslash = place.file("a\\b");
+    std::filesystem::create_directories(backslash);
+    const Outcome refused =
+        run("cd " + quoted(backslash) + " && bash " +
+            quoted(std::string(NORIX_SOURCE_DIR) + "/tools/check-folder.sh"));
+    EXPECT_NE(refused.status, 0) << refused.out;
+    EXPECT_NE(refused.out.find("Refused: the folder " + backslash +
+                               " holds '\\', which CMake reads as '/'. Nothing was built. Move the tree"),
+              std::string::npos)
+        << refused.out;
 }
 
 } // namespace

@@ -157,12 +157,8 @@ void CProperty::setMax(float x) noexcept
 
 void CProperty::setRange(float min, float max) noexcept
 {
-    const bool same = min == min_ && max == max_;
     min_ = min;
     max_ = max;
-    const float current = value_.load(std::memory_order_relaxed);
-    if (same && clampToRange(current) == current)
-        return;
     followRange();
 }
 
@@ -170,16 +166,17 @@ void CProperty::followRange() noexcept
 {
     const float current = value_.load(std::memory_order_relaxed);
     const float clamped = clampToRange(current);
-    if (clamped != current) {
+    if (clamped != current)
         setValue(clamped);
+}
+
+void CProperty::setNormalizedSpan(float lo, float hi) noexcept
+{
+    if (!(lo < hi))
         return;
-    }
-    if (!getNotify())
-        return;
-    const size_t n = listeners_.size();
-    for (size_t i = n; i-- > 0;)
-        if (ParameterChangeListener* listener = listeners_[i])
-            listener->parameterRangeChanged(this);
+    spanMin_ = lo;
+    spanMax_ = hi;
+    hasSpan_ = true;
 }
 
 bool CProperty::isInRange(float x) const
@@ -207,10 +204,19 @@ float CProperty::clampToRange(float x) const noexcept
     return x;
 }
 
+// On a fixed span (three decades of frequency) the mapping runs in double precision: a value read back and sent
+// again names itself within a millionth, where single precision loses a hundred-thousandth near the bottom.
 double CProperty::toNormalized(double plain) const noexcept
 {
-    const float lo = min_;
-    const float range = max_ - lo;
+    if (hasSpan_) {
+        const double a = (plain - spanMin_) / (static_cast<double>(spanMax_) - spanMin_);
+        const double c = curve_;
+        if (c > 0.0)
+            return (1.0 + c) * a / (1.0 + c * a);
+        return 1.0 - (1.0 - c) * (1.0 - a) / (1.0 - c * (1.0 - a));
+    }
+    const float lo = getNormalizedMin();
+    const float range = getNormalizedMax() - lo;
     if (range == 0.0f)
         return 0.0;
     const float a = (static_cast<float>(plain) - lo) / range;
@@ -222,6 +228,12 @@ double CProperty::toNormalized(double plain) const noexcept
 
 double CProperty::toPlain(double normalized) const noexcept
 {
+    if (hasSpan_) {
+        const double x = normalized;
+        const double c = curve_;
+        const double y = c < 0.0 ? (1.0 - c) * x / (1.0 - c * x) : 1.0 - (1.0 + c) * (1.0 - x) / (1.0 + c * (1.0 - x));
+        return spanMin_ + (static_cast<double>(spanMax_) - spanMin_) * y;
+    }
     const float x = static_cast<float>(normalized);
     const float c = curve_;
     float y;
@@ -229,8 +241,8 @@ double CProperty::toPlain(double normalized) const noexcept
         y = (1.0f - c) * x / (1.0f - c * x);
     else
         y = 1.0f - (1.0f + c) * (1.0f - x) / (1.0f + c * (1.0f - x));
-    const float lo = min_;
-    return lo + (max_ - lo) * y;
+    const float lo = getNormalizedMin();
+    return lo + (getNormalizedMax() - lo) * y;
 }
 
 void CProperty::setCurve(float curve) noexcept
@@ -311,7 +323,7 @@ float CProperty::valueFor(float x) const noexcept
     return clampToRange(stepOf(x));
 }
 
-float CProperty::valueForNormalized(float x) const noexcept
+float CProperty::valueNamedBy(float x) const noexcept
 {
     if (!(x >= 0.0f)) // also NaN
         x = 0.0f;
@@ -319,6 +331,13 @@ float CProperty::valueForNormalized(float x) const noexcept
         x = 1.0f;
     const float plain = static_cast<float>(toPlain(x));
     return isStepped() ? clampToRange(stepOf(plain)) : plain;
+}
+
+float CProperty::valueForNormalized(float x) const noexcept
+{
+    const float named = valueNamedBy(x);
+    // On a fixed span the value named can lie outside the range the property has now.
+    return hasSpan_ ? clampToRange(named) : named;
 }
 
 int32_t CProperty::getStepCount() const noexcept
@@ -356,9 +375,22 @@ void CProperty::setNormalizedValue(float x) noexcept
 
 void CProperty::setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept
 {
+    if (taker_ != nullptr) {
+        // The taker decides, from the value the host named, before any range has clamped it.
+        taker_->takeValue(this, origin, valueNamedBy(x));
+        return;
+    }
     storeValue(valueForNormalized(x));
     if (getNotify())
         notifyListeners(origin);
+}
+
+void CProperty::offerValue(ParameterChangeListener* origin, float x) noexcept
+{
+    if (taker_ != nullptr)
+        taker_->takeValue(this, origin, x);
+    else
+        setValueFrom(origin, x);
 }
 
 void CProperty::setNormalized(double x) noexcept
@@ -457,6 +489,9 @@ void CProperty::assign(const CProperty& other)
     shortName_.set(other.shortName_.get());
     min_ = other.min_.load();
     max_ = other.max_.load();
+    hasSpan_ = other.hasSpan_;
+    spanMin_ = other.spanMin_;
+    spanMax_ = other.spanMax_;
     setType(other.getType());
     curve_ = other.curve_;
     automatable_ = other.automatable_;

@@ -35,6 +35,19 @@ protected:
     ~IValueFormatter() = default;
 };
 
+// Takes the values a host names for a property in the property's place: for properties whose values depend on
+// one another (the split frequencies keep their spacing), so that what the properties end with is decided with
+// all of them in view. A taker sets the properties itself (CProperty::setValueFrom and the range setters).
+class IValueTaker {
+public:
+    // [any thread] value: what the host's value names (CProperty::valueForNormalized), not yet clamped into the
+    // range; origin: the listener that is not to be told (may be null).
+    virtual void takeValue(CProperty* property, ParameterChangeListener* origin, float value) noexcept = 0;
+
+protected:
+    ~IValueTaker() = default;
+};
+
 class CProperty {
 public:
     // Display types: select the unit text and the value text.
@@ -92,9 +105,7 @@ public:
     virtual void setType(int type);
     virtual int getType() const;
 
-    // Range. setMin/setMax re-clamp the value and notify only when that changes it. A new range that leaves the
-    // value where it was moves its normalized value all the same: while notify is on, the listeners hear of that
-    // through parameterRangeChanged (every listener, last added first).
+    // Range. setMin/setMax re-clamp the value and notify only when that changes it.
     virtual float getMin() const;
     virtual float getMax() const;
     virtual void setMin(float x) noexcept;
@@ -106,9 +117,19 @@ public:
     void setRange(float min, float max) noexcept;
     bool isInRange(float x) const; // min < x < max, strict
 
-    // Curve mapping between plain and normalized values; neither clamps.
+    // Curve mapping between plain and normalized values; neither clamps. The normalized scale spans the range, or
+    // the fixed span when the property has one.
     virtual double toNormalized(double plain) const noexcept;
     virtual double toPlain(double normalized) const noexcept;
+    // [main thread, before hosts see the property] A fixed span for the normalized scale, for a property whose
+    // range moves with other values (a split frequency's range follows its neighbours): a normalized value then
+    // names one plain value whatever the range is now, so a host that keeps and sends normalized values means the
+    // same value each time. Ignored unless lo < hi. The span holds every value the range can allow.
+    void setNormalizedSpan(float lo, float hi) noexcept;
+    bool hasNormalizedSpan() const noexcept { return hasSpan_; }
+    // The ends of the normalized scale: the span, or the range when there is none.
+    float getNormalizedMin() const noexcept { return hasSpan_ ? spanMin_ : min_.load(std::memory_order_relaxed); }
+    float getNormalizedMax() const noexcept { return hasSpan_ ? spanMax_ : max_.load(std::memory_order_relaxed); }
     virtual void setCurve(float curve) noexcept; // notifies; the value is not changed
     virtual float getCurve() const;
 
@@ -124,9 +145,17 @@ public:
     // takes the step its readers apply, so that what is read back is what is in effect.
     virtual void setValue(float x) noexcept;
     virtual void setValueFrom(ParameterChangeListener* origin, float x) noexcept;
-    virtual void setNormalizedValue(float x) noexcept; // x clamped to 0..1, through the curve
+    // The normalized setters are the hosts' (x clamped to 0..1, through the curve): with a value taker, the
+    // value x names goes to the taker (offerValue).
+    virtual void setNormalizedValue(float x) noexcept;
     virtual void setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept;
     virtual void setNormalized(double x) noexcept;
+    // [any thread] A value a host names (valueForNormalized of its normalized value): the value taker decides what
+    // the property takes, else setValueFrom.
+    void offerValue(ParameterChangeListener* origin, float x) noexcept;
+    // [main thread] The taker of the hosts' values (not owned; null: none).
+    void setValueTaker(IValueTaker* taker) { taker_ = taker; }
+    IValueTaker* getValueTaker() const { return taker_; }
     virtual void resetToDefault() noexcept;
     // [main/UI thread] Parses text by the display type and sets the value (see the value-text rules).
     virtual void setValueFromText(const char* text);
@@ -150,8 +179,12 @@ public:
     bool isStepped() const noexcept;
     float stepOf(float x) const noexcept;
     // [any thread] The value setValue(x) leaves (for a stepped property the step x applies, clamped into the
-    // range), and the one setNormalizedValue(x) leaves; neither changes anything.
+    // range); the value the normalized x (clamped to 0..1) names: for a stepped property its step, clamped into the
+    // range, else the point of the curve over the normalized scale, which on a fixed span can lie outside the
+    // range; and the value setNormalizedValue(x) leaves without a value taker: the value named, clamped into the
+    // range on a fixed span. None changes anything.
     float valueFor(float x) const noexcept;
+    float valueNamedBy(float x) const noexcept;
     float valueForNormalized(float x) const noexcept;
     // [any thread] The steps a host may offer between the ends of the range, step k lying at the normalized value
     // k / count: 1 for a switch from 0 to 1, max - min for a whole number whose ends are whole numbers; 0 (a
@@ -164,8 +197,8 @@ public:
 
     // [main thread] id, texts, range, type, curve, automatable, default (unclamped), then setValue(initial).
     virtual void initFromDescriptor(const CPropertyDescriptor& row);
-    // [main thread] Copies id, texts, range, type, curve, automatable and default, then setValue(other's value);
-    // listeners, host index, user data, hooks and the notify flag stay.
+    // [main thread] Copies id, texts, range, normalized span, type, curve, automatable and default, then
+    // setValue(other's value); listeners, host index, user data, hooks, the value taker and the notify flag stay.
     void assign(const CProperty& other);
 
     // Value texts. [any thread, not the audio thread] Every text written is terminated and at most capacity - 1 bytes.
@@ -202,8 +235,7 @@ public:
 
 protected:
     float clampToRange(float x) const noexcept;
-    // After a new range: the value re-clamped into it (notifying as setValue does when that moves it), else the
-    // listeners told that the range moved under the value.
+    // After a new range: the value re-clamped into it, notifying as setValue does when that moves it.
     void followRange() noexcept;
     void storeValue(float x) noexcept { value_.store(x, std::memory_order_relaxed); }
     // The display type's value text (no hook, no name, no unit).
@@ -226,6 +258,11 @@ private:
     float defaultValue_ = 0.0f;
     std::atomic<float> value_{0.0f};
     float curve_ = 0.0f;
+    // The fixed span of the normalized scale (setNormalizedSpan), when hasSpan_.
+    bool hasSpan_ = false;
+    float spanMin_ = 0.0f;
+    float spanMax_ = 1.0f;
+    IValueTaker* taker_ = nullptr;
     std::vector<ParameterChangeListener*> listeners_;
     bool automatable_ = true;
     void* userData_ = nullptr;

@@ -115,8 +115,9 @@ void NorixOS::processQueuedChanges(int* frames) noexcept
         CQueuedParameterChange& entry = queue_[i];
         if (entry.property != nullptr && entry.delay <= 0) {
             CProperty* property = entry.property;
+            // The host's value: what the property takes is for its value taker to decide, when it has one.
             if (!applyParameterChange(property->getHostIndex(), entry.normalizedValue, property))
-                property->setValue(entry.plainValue);
+                property->offerValue(nullptr, entry.plainValue);
             entry.property = nullptr;
         }
     }

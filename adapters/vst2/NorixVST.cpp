@@ -106,9 +106,12 @@ void NorixVST::applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool 
 
     const int hostCount = effect_->getHostParameterCount();
     hostValues_ = std::make_unique<HostValue[]>(static_cast<size_t>(std::max(hostCount, 0)));
-    for (int i = 0; i < hostCount; ++i)
+    for (int i = 0; i < hostCount; ++i) {
         hostValues_[static_cast<size_t>(i)].reported.store(std::numeric_limits<float>::quiet_NaN(),
                                                            std::memory_order_relaxed);
+        hostValues_[static_cast<size_t>(i)].sent.store(std::numeric_limits<float>::quiet_NaN(),
+                                                       std::memory_order_relaxed);
+    }
     hostValueCount_ = hostCount;
     for (int i = 0; i < hostCount; ++i)
         if (Norix::CProperty* p = effect_->getHostParameter(i))
@@ -431,24 +434,38 @@ void NorixVST::setParameter(int32_t index, float value)
             sendingToHost_.store(false, std::memory_order_release);
     }
     if (take) {
-        // The host has this value now, and it is not reported back while it is applied.
+        // The value is not reported back while it is applied.
         HostValue* slot = hostValue(index);
-        if (slot != nullptr) {
-            slot->reported.store(value, std::memory_order_relaxed);
+        if (slot != nullptr)
             slot->hostSetting.fetch_add(1, std::memory_order_acq_rel);
-        }
         // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
         // handed to the audio thread (it would only be dropped there).
         applyingHostChange_.store(true, std::memory_order_release);
         const bool quantising = effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
-        if (!quantising || !effect_->queueParameterChange(p, value, 0))
+        const bool queued = quantising && effect_->queueParameterChange(p, value, 0);
+        if (!queued)
             p->setNormalizedValue(value);
         applyingHostChange_.store(false);
-        if (slot != nullptr)
+        if (slot != nullptr) {
             slot->hostSetting.fetch_sub(1, std::memory_order_acq_rel);
+            const float previous = slot->sent.exchange(value, std::memory_order_relaxed);
+            if (queued || p->getValue() == p->valueNamedBy(value)) {
+                // The effect took the host's value (a switch or a whole number: the step of it that the host
+                // reads back too): the host has it.
+                slot->reported.store(value, std::memory_order_relaxed);
+            } else {
+                // The effect holds another value (a split frequency kept apart from its neighbours): the host
+                // learns it below, once for each new value of its own; the same value sent again is answered no
+                // more.
+                if (std::memcmp(&previous, &value, sizeof value) != 0)
+                    slot->reported.store(value, std::memory_order_relaxed);
+                slot->moved.store(true);
+            }
+        }
     }
     hostSetInProgress_.store(false, std::memory_order_release);
-    // The other values the host's value moved (neighbours whose ranges follow it) now that it is in.
+    // The values the host's value moved (splits moved aside, or the host's own split kept elsewhere) now that it
+    // is in.
     if (take)
         reportMovedValues();
 }
@@ -485,12 +502,6 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
     if (getAudioMaster() != nullptr)
         reportToHost(hostIndex, property->getNormalizedValue());
     sendingToHost_.store(false, std::memory_order_release);
-}
-
-void NorixVST::parameterRangeChanged(Norix::CProperty* property) noexcept
-{
-    if (property != nullptr && !alreadyReported(property->getHostIndex(), property->getNormalizedValue()))
-        parameterChanged(property);
 }
 
 void NorixVST::reportMovedValues() noexcept

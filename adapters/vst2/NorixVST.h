@@ -94,12 +94,9 @@ public:
 
     // ---- Norix::ParameterChangeListener ----
     // [any thread] Reports a change of a host-visible property to the host, unless the host itself set that
-    // property. A value that moves while the host's change is applied (a neighbour whose range follows it) is
-    // reported once the change is in.
+    // property. A value that moves while the host's change is applied (a split moved aside by the one the host
+    // set) is reported once the change is in.
     void parameterChanged(Norix::CProperty* property) noexcept override;
-    // [any thread] A range that moved under the value moves the value the host knows (its 0..1 value): reported
-    // as a change, unless the host has that value already.
-    void parameterRangeChanged(Norix::CProperty* property) noexcept override;
 
     // ---- Norix::NorixCallback ----
     void masterIdle() override;                               // [main thread]
@@ -179,6 +176,7 @@ private:
         // The value the host has: the last one reported with audioMasterAutomate or set by the host (NaN before
         // the first).
         std::atomic<float> reported{0.0f};
+        std::atomic<float> sent{0.0f};           // the host's last setParameter value (NaN before the first)
         std::atomic<int> hostSetting{0};         // host setParameter calls applying their value now
         std::atomic<bool> queuedByHost{false};   // in the effect's change queue while the audio thread applies it
         std::atomic<bool> moved{false};          // moved while a host's change was applied: to be reported

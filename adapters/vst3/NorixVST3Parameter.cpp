@@ -117,8 +117,9 @@ bool NorixVST3Parameter::setNormalized(ParamValue v)
         v = 1.0;
     if (property_ != nullptr) {
         property_->setNormalizedFrom(this, static_cast<float>(v));
-        // What the property took: a switch or a whole number holds its step, and reads back as that.
-        if (property_->isStepped())
+        // What the property took: a switch or a whole number holds its step, and reads back as that; a split
+        // frequency may be kept apart from its neighbours.
+        if (property_->isStepped() || property_->getValue() != property_->valueNamedBy(static_cast<float>(v)))
             v = property_->getNormalizedValue();
     }
     storeNormalized(v);
@@ -169,9 +170,12 @@ bool NorixVST3Parameter::fromString(const TChar* string, ParamValue& valueNormal
         }
         return false;
     }
-    // The property's own reading of typed text, on a copy that nobody listens to.
+    // The property's own reading of typed text, on a copy that nobody listens to. A value on a fixed span is read
+    // within the span: it names a frequency, whatever the range allows now.
     Norix::CProperty reader;
     reader.assign(*property_);
+    if (reader.hasNormalizedSpan())
+        reader.setRange(reader.getNormalizedMin(), reader.getNormalizedMax());
     reader.setValueFromText(text);
     const double normalized = toNormalized(reader.getValue());
     valueNormalized = normalized < 0.0 ? 0.0 : (normalized > 1.0 ? 1.0 : normalized);
@@ -182,8 +186,8 @@ ParamValue NorixVST3Parameter::toPlain(ParamValue valueNormalized) const
 {
     if (property_ == nullptr)
         return valueNormalized;
-    if (property_->getMax() == property_->getMin())
-        return property_->getMin();
+    if (property_->getNormalizedMax() == property_->getNormalizedMin())
+        return property_->getNormalizedMin();
     // A switch or a whole number: the step the property takes for this value, so that the text, the plain
     // value and what is set agree.
     if (property_->isStepped())
@@ -195,7 +199,7 @@ ParamValue NorixVST3Parameter::toNormalized(ParamValue plainValue) const
 {
     if (property_ == nullptr)
         return plainValue;
-    if (property_->getMax() == property_->getMin())
+    if (property_->getNormalizedMax() == property_->getNormalizedMin())
         return 0.0;
     // A switch or a whole number: where the step this value applies lies.
     if (property_->isStepped())

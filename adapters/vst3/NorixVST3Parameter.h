@@ -1,4 +1,5 @@
-// A VST 3 parameter bound to one property of the effect. It converts through the property's range and curve,
+// A VST 3 parameter bound to one property of the effect. It converts through the property's normalized scale (its
+// range, or its fixed span) and curve,
 // writes host values into the property without being told about them again, and follows every other change of
 // the property as its listener.
 #pragma once
@@ -44,17 +45,22 @@ public:
         sentByHost_ = true;
         sentValue_ = v;
     }
-    // [audio thread] Whether the host sent a value in the running block (and which); clears the mark.
-    bool takeSentByHost(Steinberg::Vst::ParamValue& v) noexcept
+    // [audio thread] Whether the host sent a value in the running block (and which); clears the mark. fresh: the
+    // value differs from the one the host sent before (the same value sent again is not fresh).
+    bool takeSentByHost(Steinberg::Vst::ParamValue& v, bool& fresh) noexcept
     {
         v = sentValue_;
         const bool sent = sentByHost_;
         sentByHost_ = false;
+        fresh = sent && !(v == lastSent_);
+        if (sent)
+            lastSent_ = v;
         return sent;
     }
 
     // [any thread] Ignored while being edited; otherwise the property takes v (without telling this parameter)
-    // and so does this parameter. Always true.
+    // and so does this parameter, or the property's value where the property holds another one (the step of a
+    // switch, a split frequency kept apart from its neighbours). Always true.
     bool setNormalized(Steinberg::Vst::ParamValue v) override;
     // [main thread] The property's value text (unit and decimals) of a normalized value.
     void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
@@ -62,18 +68,15 @@ public:
     // gives the normalized value it stands for, clamped to the range. The property is not changed. False for a
     // text without a number (or one of the words the value texts use).
     bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
-    // [any thread] Through the property's range and curve, in single precision; neither clamps a continuous
-    // property. A switch or a whole number maps to its steps both ways: toPlain gives the step the property takes
-    // for the normalized value, toNormalized where the step of the plain value lies. A property whose range is
-    // empty maps every value to 0 (normalized) and to its minimum (plain).
+    // [any thread] Through the property's normalized scale and curve, in single precision; neither clamps a
+    // continuous property. A switch or a whole number maps to its steps both ways: toPlain gives the step the
+    // property takes for the normalized value, toNormalized where the step of the plain value lies. A property
+    // whose scale is empty maps every value to 0 (normalized) and to the scale's lower end (plain).
     Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
     Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
 
-    // [any thread] Follows the bound property's value, and its normalized value when its range moves under it (a
-    // split frequency's range follows its neighbours and is held open while a crossover preset goes in): what the
-    // host reads here is always the effect's value under the range the property has now.
+    // [any thread] Follows the bound property's value: what the host reads here is the effect's value.
     void parameterChanged(Norix::CProperty* property) noexcept override;
-    void parameterRangeChanged(Norix::CProperty* property) noexcept override { parameterChanged(property); }
 
 private:
     Norix::CProperty* property_; // not owned
@@ -81,4 +84,5 @@ private:
     std::atomic<float> hostKnown_{0.0f};
     bool sentByHost_ = false;                     // audio thread
     Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread
+    Steinberg::Vst::ParamValue lastSent_ = -1.0;  // audio thread: the host's previous value (none: -1)
 };

@@ -320,10 +320,19 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
             continue;
         const float now = property->getNormalizedValue();
         ParamValue sent = 0.0;
-        if (parameter->takeSentByHost(sent)) {
+        bool fresh = false;
+        if (parameter->takeSentByHost(sent, fresh)) {
             // The host's own value, give or take the single-precision round trip: not sent back.
             if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
                 parameter->setHostKnown(now);
+                continue;
+            }
+            // The effect holds another value (a split frequency kept apart from its neighbours). A new value of
+            // the host's is answered with it; the same value sent again is answered no more.
+            if (fresh)
+                parameter->setHostKnown(static_cast<float>(sent));
+            if (now == parameter->getHostKnown()) {
+                parameter->mirrorNormalized(now);
                 continue;
             }
         } else if (now == parameter->getHostKnown()) {

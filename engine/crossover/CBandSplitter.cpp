@@ -5,17 +5,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace DSP {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr float kMinRange = 10.0f;
-constexpr float kMaxRange = 22050.0f;
+constexpr float kMinRange = CBandSplitter::kOpenMin;
+constexpr float kMaxRange = CBandSplitter::kOpenMax;
 // Passes of the limits update at most. Values settle in two passes (a move pushes the next split, which pulls
 // the first back by a rounding step at most) and a third finds nothing to move; the rest is a safety margin.
 constexpr int kLimitPasses = 8;
+// The lowest split's floor, the top of the highest split, and the top of a split with a split above it.
+constexpr double kLowest = 50.0;
+constexpr double kHighest = 14000.0;
+constexpr double kBelowHighest = 10500.0;
 
 bool validIndex(int32_t index)
 {
@@ -24,38 +29,134 @@ bool validIndex(int32_t index)
 
 double clampSplit(double v)
 {
-    return std::clamp(v, 50.0, 14000.0);
+    return std::clamp(v, kLowest, kHighest);
 }
 
-// Sets a split's range whole. A minimum derived from the split below that lies above the maximum derived from the
-// split above (splits crowded together, where 4/3 and 3/4 of each other do not meet exactly) is taken as that
-// maximum: the range never runs backwards, so no range pushes a value back and forth between its neighbours.
-void limitSplit(Norix::CProperty* split, double min, double max)
+// The splits a band count spaces: 0 .. usedSplits - 1.
+int usedSplits(int32_t count)
 {
-    split->setRange(static_cast<float>(std::min(min, max)), static_cast<float>(max));
+    return count >= 2 && count <= 4 ? count - 1 : 0;
 }
 
-// One pass of the limits update: the split ranges derived from the split values as they stand when the pass
-// begins. Each split stays at least 4/3 times the split below it and at most 3/4 times the split above it (the
-// neighbours taken as limited to 50..14000 Hz), the lowest never below 50 Hz, a split with a neighbour above
-// never above 10500 Hz and the highest never above 14000 Hz.
-void limitSplits(int32_t count, Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high)
+// The spacing of the splits. Each split stays at least 4/3 times the split below it and at most 3/4 times the
+// split above it (the neighbours taken as limited to 50..14000 Hz), the lowest never below 50 Hz, a split with a
+// neighbour above never above 10500 Hz and the highest never above 14000 Hz. The factor is 0.3333333 with three
+// bands and 0.333333 with four.
+//
+// The lowest value split i (1 or 2) may take above the split below it.
+double lowestAbove(int32_t count, double below)
 {
-    if (count == 2) {
-        limitSplit(low, 50.0, 14000.0);
-    } else if (count == 3) {
-        const double l = clampSplit(low->getValue());
-        const double m = clampSplit(mid->getValue());
-        limitSplit(low, 50.0, std::min(10500.0, std::max(50.0, m - 0.25 * m)));
-        limitSplit(mid, l + 0.3333333 * l, 14000.0);
-    } else if (count == 4) {
-        const double l = clampSplit(low->getValue());
-        const double m = clampSplit(mid->getValue());
-        const double h = clampSplit(high->getValue());
-        limitSplit(low, 50.0, std::min(10500.0, std::max(50.0, m - 0.25 * m)));
-        limitSplit(mid, l + 0.333333 * l, std::min(10500.0, h - 0.25 * h));
-        limitSplit(high, m + 0.333333 * m, 14000.0);
+    const double l = clampSplit(below);
+    return l + (count == 3 ? 0.3333333 : 0.333333) * l;
+}
+
+// The highest value split i (0 or 1) may take below the split above it.
+double highestBelow(int32_t count, int32_t i, double above)
+{
+    const double m = clampSplit(above);
+    if (count == 4 && i == 1)
+        return std::min(kBelowHighest, m - 0.25 * m); // no floor of 50 here
+    return std::min(kBelowHighest, std::max(kLowest, m - 0.25 * m));
+}
+
+struct SplitRange {
+    float lo, hi;
+};
+
+// The range of split i derived from the values of its neighbours. A minimum that lies above the maximum (splits
+// crowded together, where 4/3 and 3/4 of each other do not meet exactly) is taken as that maximum: the range
+// never runs backwards, so no range pushes a value back and forth between its neighbours.
+SplitRange rangeOf(int32_t count, int32_t i, const float e[3])
+{
+    const int used = usedSplits(count);
+    const double lo = i == 0 ? kLowest : lowestAbove(count, e[i - 1]);
+    const double hi = i == used - 1 ? kHighest : highestBelow(count, i, e[i + 1]);
+    return {static_cast<float>(std::min(lo, hi)), static_cast<float>(hi)};
+}
+
+float clampInto(float x, SplitRange r)
+{
+    return x < r.lo ? r.lo : (x > r.hi ? r.hi : x);
+}
+
+// Ranges derived from the values as they stand at each pass, the values clamped into them, until a pass moves
+// nothing: the values then lie in the ranges derived from them, whatever way they came there.
+void settleSplits(int32_t count, float e[3])
+{
+    const int used = usedSplits(count);
+    for (int pass = 0; pass < kLimitPasses; ++pass) {
+        SplitRange r[3] = {};
+        for (int i = 0; i < used; ++i)
+            r[i] = rangeOf(count, i, e);
+        bool moved = false;
+        for (int i = 0; i < used; ++i) {
+            const float v = clampInto(e[i], r[i]);
+            moved = moved || v != e[i];
+            e[i] = v;
+        }
+        if (!moved)
+            break;
     }
+}
+
+// Whether split i - 1 and split i keep the spacing both ways, as the ranges derive it.
+bool spacedPair(int32_t count, int32_t i, float below, float above)
+{
+    return static_cast<double>(above) >= static_cast<double>(static_cast<float>(lowestAbove(count, below))) &&
+           static_cast<double>(below) <= static_cast<double>(static_cast<float>(highestBelow(count, i - 1, above)));
+}
+
+// The least value split i may take above the split below it at below, and the greatest value split i may take
+// below the split above it at above, both ways as the ranges derive them (a rounding step beyond the factors
+// where 4/3 and 3/4 of each other do not meet exactly).
+float raisedAbove(int32_t count, int32_t i, float below)
+{
+    float v = static_cast<float>(lowestAbove(count, below));
+    for (int step = 0; step < 64 && !spacedPair(count, i, below, v) && v < kHighest; ++step)
+        v = std::nextafter(v, std::numeric_limits<float>::infinity());
+    return v;
+}
+
+float loweredBelow(int32_t count, int32_t i, float above)
+{
+    float v = static_cast<float>(highestBelow(count, i, above));
+    for (int step = 0; step < 64 && !spacedPair(count, i + 1, v, above) && v > kLowest; ++step)
+        v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+    return v;
+}
+
+// The splits for wishes e, the wish of the split given last standing first: each split in turn, the latest
+// first, takes its wish within the room the splits placed before it leave (and the room the splits between need),
+// so that a split moves aside only as far as the spacing needs, and only for splits given after it. Then settled,
+// so that the values lie in the ranges derived from them (a rounding step at most).
+void placeByAge(int32_t count, const uint32_t age[3], float e[3])
+{
+    const int used = usedSplits(count);
+    int order[3] = {0, 1, 2};
+    std::stable_sort(order, order + used, [&](int a, int b) { return age[a] > age[b]; });
+    bool placed[3] = {false, false, false};
+    for (int k = 0; k < used; ++k) {
+        const int q = order[k];
+        // Room from below: the nearest placed split below, or the lowest split's floor.
+        int b = q - 1;
+        while (b >= 0 && !placed[b])
+            --b;
+        float lo = b >= 0 ? e[b] : static_cast<float>(kLowest);
+        for (int i = b + 1; i <= q; ++i)
+            if (i > 0)
+                lo = raisedAbove(count, i, lo);
+        // Room from above: the nearest placed split above, or the highest split's top.
+        int a = q + 1;
+        while (a < used && !placed[a])
+            ++a;
+        float hi = a < used ? e[a] : static_cast<float>(kHighest);
+        for (int i = a - 1; i >= q; --i)
+            if (i < used - 1)
+                hi = loweredBelow(count, i, hi);
+        e[q] = clampInto(e[q], {std::min(lo, hi), hi});
+        placed[q] = true;
+    }
+    settleSplits(count, e);
 }
 
 void zero(float* out, int32_t count) noexcept
@@ -80,6 +181,8 @@ CBandSplitter::CBandSplitter()
         bandGains[i].store(1.0f);
         bandEnables[i].store(1.0f);
     }
+    for (std::atomic<float>& split : hostSplits_)
+        split.store(initial[0]);
     // Nothing processes yet: design and clear here.
     designFilters();
 }
@@ -419,8 +522,21 @@ void CBandSplitter::releaseFrequencyLimits()
     limitsOpened = false;
 }
 
+bool CBandSplitter::splitsLinked() const
+{
+    return linkedProperties[1] != nullptr && linkedProperties[2] != nullptr && linkedProperties[3] != nullptr;
+}
+
 void CBandSplitter::updateFrequencyLimits()
 {
+    if (!splitsLinked() || limitsBusy || limitsOpened)
+        return;
+    // The values as they stand were given (a preset, a state, the editor, the band count): they are the hosts'
+    // values from now on, none standing above the others.
+    for (int i = 0; i < 3; ++i) {
+        hostSplits_[i].store(linkedProperties[i + 1]->getValue());
+        hostAges_[i].store(0);
+    }
     updateLimitsOf(linkedProperties[1], linkedProperties[2], linkedProperties[3]);
 }
 
@@ -428,19 +544,119 @@ void CBandSplitter::updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid,
 {
     if (low == nullptr || mid == nullptr || high == nullptr || limitsBusy || limitsOpened)
         return;
-    const int32_t count = bandCount.load(std::memory_order_relaxed);
-    if (count < 2 || count > 4)
+    Norix::CProperty* const splits[3] = {low, mid, high};
+    const float now[3] = {low->getValue(), mid->getValue(), high->getValue()};
+    placeSplits(splits, now, nullptr, nullptr, nullptr);
+}
+
+void CBandSplitter::takeHostSplitValues()
+{
+    if (!splitsLinked())
         return;
-    limitsBusy = true;
-    // A range that moves a value changes what the neighbours' ranges derive from, so the ranges are derived
-    // again until a pass moves nothing. They are then the ranges of the values as they stand, whatever way the
-    // values came there (a state saved and loaded again derives the same ranges), and every value lies in its
-    // range. Moved values notify the effect at once; its reaction's own limits update is turned away meanwhile.
-    for (int pass = 0; pass < kLimitPasses; ++pass) {
-        const float before[3] = {low->getValue(), mid->getValue(), high->getValue()};
-        limitSplits(count, low, mid, high);
-        if (low->getValue() == before[0] && mid->getValue() == before[1] && high->getValue() == before[2])
-            break;
+    for (int i = 0; i < 3; ++i) {
+        Norix::CProperty* split = linkedProperties[i + 1];
+        split->setNormalizedSpan(kOpenMin, kOpenMax);
+        split->setValueTaker(this);
+        hostSplits_[i].store(split->getValue());
+        hostAges_[i].store(0);
+    }
+}
+
+float CBandSplitter::getHostSplitValue(int32_t index) const
+{
+    return index >= 0 && index < 3 ? hostSplits_[index].load() : 0.0f;
+}
+
+void CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
+{
+    int32_t index = -1;
+    for (int i = 0; i < 3; ++i)
+        if (property == linkedProperties[i + 1])
+            index = i;
+    if (index < 0 || !splitsLinked() || limitsBusy || limitsOpened || !(value == value)) {
+        // Not a split of this splitter, or the ranges are held open: the value goes in as any value does.
+        property->setValueFrom(origin, value);
+        return;
+    }
+    auto same = [value](double hz) {
+        return std::fabs(static_cast<double>(value) - hz) <= kSameFrequency * std::max(std::fabs(hz), 1.0);
+    };
+    if (same(hostSplits_[index].load()))
+        return; // the host's value again: nothing moves
+    const float now = property->getValue();
+    if (same(now)) {
+        // The value the split has (read back by the host and sent again): the host's value from now on, and
+        // nothing moves.
+        hostSplits_[index].store(now);
+        hostAges_[index].store(hostClock_.fetch_add(1) + 1);
+        return;
+    }
+    hostSplits_[index].store(value);
+    hostAges_[index].store(hostClock_.fetch_add(1) + 1);
+    float wanted[3];
+    uint32_t ages[3];
+    for (int i = 0; i < 3; ++i) {
+        wanted[i] = hostSplits_[i].load();
+        ages[i] = hostAges_[i].load();
+    }
+    Norix::CProperty* const splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
+    placeSplits(splits, wanted, ages, property, origin);
+}
+
+void CBandSplitter::placeSplits(Norix::CProperty* const splits[3], const float wanted[3], const uint32_t* ages,
+                                Norix::CProperty* own, Norix::ParameterChangeListener* origin)
+{
+    if (limitsBusy.exchange(true))
+        return;
+    const int32_t count = bandCount.load(std::memory_order_relaxed);
+    const int used = usedSplits(count);
+    int newest = -1;
+    for (int i = 0; i < 3; ++i)
+        if (splits[i] == own)
+            newest = i;
+
+    // Where each split ends. Those the band count spaces take the hosts' values, the latest standing first, when
+    // the host's value is one of theirs; else they are settled as they stand. The others keep their value, or
+    // take the host's within their range.
+    const bool byAge = ages != nullptr && newest >= 0 && newest < used;
+    float e[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i < used)
+            e[i] = byAge ? wanted[i] : splits[i]->getValue();
+        else
+            e[i] = splits[i] == own ? splits[i]->valueFor(wanted[i]) : splits[i]->getValue();
+    }
+    if (byAge)
+        placeByAge(count, ages, e);
+    else
+        settleSplits(count, e);
+
+    // The values under open ranges (no range clamps one on the way), the host's own split last and the others
+    // from the farthest from it, so that splits set one after another never cross; then the ranges derived from
+    // them.
+    int order[3] = {0, 1, 2};
+    if (newest >= 0) {
+        int n = 0;
+        for (int i = 2; i > newest; --i)
+            order[n++] = i;
+        for (int i = 0; i < newest; ++i)
+            order[n++] = i;
+        order[n] = newest;
+    }
+    bool moves = false;
+    for (int i = 0; i < 3; ++i)
+        moves = moves || e[i] != splits[i]->getValue();
+    if (moves)
+        for (int i = 0; i < used; ++i)
+            splits[i]->setRange(kMinRange, kMaxRange);
+    for (int i : order)
+        if (splits[i] == own)
+            splits[i]->setValueFrom(origin, e[i]);
+        else if (e[i] != splits[i]->getValue())
+            splits[i]->setValue(e[i]);
+    for (int i = 0; i < used; ++i) {
+        const SplitRange r = rangeOf(count, i, e);
+        splits[i]->setRange(r.lo, r.hi);
     }
     limitsBusy = false;
 }

@@ -6,6 +6,14 @@
 // count, the three split frequencies, the four band volumes), applies crossover presets and keeps the split
 // frequencies' ranges consistent with one another and with the band count.
 //
+// A host treats every parameter as one value of its own: it plays automation lanes back, sends the same value
+// again and restores values one by one in any order. So the splitter that takes the hosts' split values
+// (takeHostSplitValues) gives the split frequencies a fixed normalized span (a host's value names one frequency)
+// and takes their values itself: the values a host sends end where its last values say when they keep the
+// spacing, in any order; a set that breaks the spacing keeps the split the host set last and moves the others as
+// little as the spacing needs, and a split moved aside that way goes back to the host's value for it once there
+// is room again; the same value sent again moves nothing.
+//
 // Threads: settings arrive on parameter threads and are stored in atomics; a setting that needs new coefficients
 // or cleared filter state posts a request. The audio thread takes the requests at the start of its next block:
 // it designs the coefficients (in fixed storage, without allocating) and clears the state there, so a block never
@@ -13,21 +21,25 @@
 #pragma once
 
 #include "engine/crossover/CrossoverPresetTable.h"
+#include "framework/CProperty.h"
 #include "framework/CRequest.h"
 
 #include <atomic>
 #include <cstdint>
 
-namespace Norix {
-class CProperty;
-}
-
 namespace DSP {
 
-class CBandSplitter {
+class CBandSplitter : public Norix::IValueTaker {
 public:
     static constexpr int32_t kMaxBands = 4;
     static constexpr int32_t kLinkedPropertyCount = 8;
+    // The split ranges held open, and the fixed span of the split frequencies' host values: every frequency a
+    // split can hold, whatever the band count and the other splits.
+    static constexpr float kOpenMin = 10.0f;
+    static constexpr float kOpenMax = 22050.0f;
+    // Two host values of a split within this share of each other name the same frequency (the single-precision
+    // round trip between a frequency and its normalized value is far finer).
+    static constexpr double kSameFrequency = 1e-5;
 
     // The coefficients of one lowpass (a0 = 1).
     struct LowpassCoefficients {
@@ -99,8 +111,25 @@ public:
     // [any thread] True while the split ranges are held open.
     bool areFrequencyLimitsOpen() const { return limitsOpened.load(); }
     // [any thread] Recomputes the split ranges from the band count and the present split values, again after a
-    // range moved a value, until the ranges are those of the values as they stand.
+    // range moved a value, until the ranges are those of the values as they stand. The values as they stand are
+    // what was given (a preset, a state, the editor): a split that a host's value had moved aside no longer goes
+    // back.
     void updateFrequencyLimits();
+
+    // [main thread, before hosts see the properties] This splitter takes the hosts' values of its three linked
+    // split frequencies (it becomes their value taker) and gives them the fixed normalized span kOpenMin to
+    // kOpenMax. Needs linked properties 1 to 3.
+    void takeHostSplitValues();
+    // [any thread] A host's value of a split frequency (value: the frequency its normalized value names). The same
+    // frequency as the host's last value for that split moves nothing, nor does the frequency the split has now
+    // (a value read back and sent again), which becomes the host's value; another one is the host's value for the
+    // split from now on, and the splits end where the host's values say, limited only where they break the
+    // spacing: the value a host gave last stands first (within what the band count allows), and splits it leaves
+    // no room move aside. Split ranges held open (a state load, a preset, a handle drag) take the value as it is.
+    void takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept override;
+    // [any thread] The hosts' value of split 0..2 (its present value when no host value has come since the last
+    // update of the limits).
+    float getHostSplitValue(int32_t index) const;
 
     // [audio thread] Takes posted designs and state clears; process does this first.
     void applyPendingChanges() noexcept;
@@ -124,6 +153,12 @@ protected:
     void parkUnusedSplits(int32_t count, bool onlyMoved);
     // The limits update on the given low, mid and high split properties.
     void updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high);
+    // The values and ranges of the low, mid and high split properties for the given wishes and their ages (the
+    // latest standing first; null: the values as they stand are settled); own, the split a host's value is for,
+    // is told of its value unless origin is the one listener not to be told.
+    void placeSplits(Norix::CProperty* const splits[3], const float wanted[3], const uint32_t* ages,
+                     Norix::CProperty* own, Norix::ParameterChangeListener* origin);
+    bool splitsLinked() const;
     void openLimitsOfSplits();
     void applyRow(const CrossoverPreset* row);
     void requestDesign() { designRequest_.post(); }
@@ -137,7 +172,13 @@ protected:
     std::atomic<float> q{0.6999999f};
     std::atomic<int32_t> bandCount{4};
     std::atomic<int32_t> presetIndex{0};
+    // Raised while the split values and ranges are being placed.
     std::atomic<bool> limitsBusy{false};
+    // The splits as the host last gave them (or as they stood at the last limits update), and when: a count of
+    // the hosts' values taken, 0 for a value not given by a host since that update.
+    std::atomic<float> hostSplits_[3];
+    std::atomic<uint32_t> hostAges_[3] = {};
+    std::atomic<uint32_t> hostClock_{0};
 
     // Requests posted to the audio thread (counters; a change means "do it").
     Norix::CRequest designRequest_;

@@ -146,6 +146,9 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
         }
         property->addListener(this, true);
     }
+    // Hosts keep and send the split frequencies as values of their own: the main splitter takes them, each one
+    // naming a frequency on a fixed span.
+    splitterLeft.takeHostSplitValues();
     for (int id : kReleaseIds) {
         if (Norix::CProperty* property = propertyManager->getProperty(id))
             property->setFormatter(releaseValueText);

@@ -1,10 +1,10 @@
 // What a host ends up knowing of every parameter after the crossover display changes the split frequencies inside
-// the effect, through both wrappers in process over the compressor itself. The split frequencies' ranges follow
-// their neighbours and are held open while a crossover row goes in, so a split's normalized value moves when its
-// range moves, also where its frequency stays. Whatever the host last received (VST 3: edits, the output parameter
-// changes after each block, the controller's values; VST 2.4: audioMasterAutomate) must stand for the effect's
-// value under the ranges the change ends with. The same holds when the VST 2.4 host sets a split itself: it is
-// told the neighbours that moved, and never the value it set.
+// the effect, through both wrappers in process over the compressor itself. A split frequency's host value names a
+// frequency on a fixed span, while its range follows its neighbours and is held open while a crossover row goes
+// in. Whatever the host last received (VST 3: edits, the output parameter changes after each block, the
+// controller's values; VST 2.4: audioMasterAutomate) must stand for the effect's value. The same holds when the
+// VST 2.4 host sets a split itself: it is told the neighbours that moved aside, and its own value only where the
+// effect holds another.
 #include "adapters/PluginFactory.h"
 #include "adapters/vst2/NorixVST.h"
 #include "adapters/vst3/Norix_VST3.h"
@@ -90,11 +90,15 @@ std::string effectText(Norix::CProperty* property, float value)
     return text;
 }
 
-// A plain value the host reads that stands for the effect's value: within single-precision rounding of the range.
+// A plain value the host reads that stands for the effect's value: within single-precision rounding of the range,
+// or of the value on a fixed span (a split frequency: a millionth of it).
 void expectSameValue(double hostPlain, Norix::CProperty* property, const std::string& what)
 {
-    const double tolerance = 1e-5 * std::max(1.0, std::fabs(static_cast<double>(property->getMax()) -
-                                                            static_cast<double>(property->getMin())));
+    const double tolerance =
+        property->hasNormalizedSpan()
+            ? 1e-6 * std::max(1.0, std::fabs(static_cast<double>(property->getValue())))
+            : 1e-5 * std::max(1.0, std::fabs(static_cast<double>(property->getMax()) -
+                                             static_cast<double>(property->getMin())));
     EXPECT_NEAR(hostPlain, property->getValue(), tolerance) << what << ": " << property->getName();
 }
 
@@ -418,9 +422,11 @@ TEST(HostSplitValues, AVst2HostEndsWithTheEffectsValuesAfterTheDisplaysCrossover
 }
 
 // A value the host sets through setParameter, on a fresh instance whose crossover display picked the band count
-// first (that count's default row). quantise: the effect's quantise mode is on, so the value waits for the next
-// block, which applies it. callsBack: the host sets each reported parameter again from inside the report. moves:
-// the other parameters (by id) whose normalized values the set moves.
+// first (that count's default row: 4 bands at 124, 744 and 4027 Hz; 3 at 125 and 3935; 2 at 248). value: a
+// frequency in Hz for a split (the host sends the normalized value that names it), else the normalized value.
+// quantise: the effect's quantise mode is on, so the value waits for the next block, which applies it. callsBack:
+// the host sets each reported parameter again from inside the report. moves: the other parameters (by id) whose
+// values the set moves. limited: the split ends elsewhere than the host's value says (beyond its reach).
 struct HostSet {
     const char* what;
     int bands;
@@ -429,29 +435,31 @@ struct HostSet {
     bool quantise;
     bool callsBack;
     std::vector<int> moves;
+    bool limited = false;
 };
 
 const int kBandStrengths[] = {MBCParam::bandId(0, MBCParam::kDpcStrength), MBCParam::bandId(1, MBCParam::kDpcStrength),
                               MBCParam::bandId(2, MBCParam::kDpcStrength), MBCParam::bandId(3, MBCParam::kDpcStrength)};
 
 const HostSet kHostSets[] = {
-    {"High at 4 bands", 4, MBCParam::kHighSplit, 0.2f, false, false, {MBCParam::kMidSplit}},
-    // Mid is pressed down by a rounding step, so Low's range follows too.
-    {"High at its lowest at 4 bands", 4, MBCParam::kHighSplit, 0.0f, false, false,
-     {MBCParam::kLowSplit, MBCParam::kMidSplit}},
-    {"Mid raised at 4 bands", 4, MBCParam::kMidSplit, 0.9f, false, false, {MBCParam::kLowSplit, MBCParam::kHighSplit}},
-    {"Mid lowered at 4 bands", 4, MBCParam::kMidSplit, 0.05f, false, false,
-     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
-    {"Low at 4 bands", 4, MBCParam::kLowSplit, 0.95f, false, false, {MBCParam::kMidSplit}},
-    {"Mid at 3 bands", 3, MBCParam::kMidSplit, 0.5f, false, false, {MBCParam::kLowSplit}},
-    {"Low at 3 bands", 3, MBCParam::kLowSplit, 0.2f, false, false, {MBCParam::kMidSplit}},
-    {"High at 3 bands, where it is not used", 3, MBCParam::kHighSplit, 0.5f, false, false, {}},
-    {"Low at 2 bands", 2, MBCParam::kLowSplit, 0.5f, false, false, {}},
-    {"High at 4 bands, quantised", 4, MBCParam::kHighSplit, 0.2f, true, false, {MBCParam::kMidSplit}},
-    {"Mid at 4 bands, quantised", 4, MBCParam::kMidSplit, 0.9f, true, false,
-     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
-    {"Mid at 4 bands, to a host that calls back", 4, MBCParam::kMidSplit, 0.9f, false, true,
-     {MBCParam::kLowSplit, MBCParam::kHighSplit}},
+    {"High at 4 bands, into the mid split", 4, MBCParam::kHighSplit, 500.0f, false, false, {MBCParam::kMidSplit}},
+    {"High below its reach at 4 bands", 4, MBCParam::kHighSplit, 10.0f, false, false,
+     {MBCParam::kLowSplit, MBCParam::kMidSplit}, true},
+    {"Mid raised at 4 bands, into the high split", 4, MBCParam::kMidSplit, 9000.0f, false, false,
+     {MBCParam::kHighSplit}},
+    {"Mid lowered at 4 bands, into the low split", 4, MBCParam::kMidSplit, 120.0f, false, false,
+     {MBCParam::kLowSplit}},
+    {"Mid at 4 bands, between its neighbours", 4, MBCParam::kMidSplit, 1000.0f, false, false, {}},
+    {"Low above its reach at 4 bands", 4, MBCParam::kLowSplit, 12000.0f, false, false,
+     {MBCParam::kMidSplit, MBCParam::kHighSplit}, true},
+    {"Mid at 3 bands", 3, MBCParam::kMidSplit, 2000.0f, false, false, {}},
+    {"Mid at 3 bands, into the low split", 3, MBCParam::kMidSplit, 150.0f, false, false, {MBCParam::kLowSplit}},
+    {"High at 3 bands, where it is not used", 3, MBCParam::kHighSplit, 5000.0f, false, false, {}},
+    {"Low at 2 bands", 2, MBCParam::kLowSplit, 2000.0f, false, false, {}},
+    {"High at 4 bands, quantised", 4, MBCParam::kHighSplit, 500.0f, true, false, {MBCParam::kMidSplit}},
+    {"Mid at 4 bands, quantised", 4, MBCParam::kMidSplit, 9000.0f, true, false, {MBCParam::kHighSplit}},
+    {"Mid at 4 bands, to a host that calls back", 4, MBCParam::kMidSplit, 9000.0f, false, true,
+     {MBCParam::kHighSplit}},
     {"Master DPC Strength, which sets each band's", 4, MBCParam::kMasterDpcStrength, 0.6f, false, false,
      {kBandStrengths[0], kBandStrengths[1], kBandStrengths[2], kBandStrengths[3]}},
     {"a switch set between its steps", 4, MBCParam::bandId(0, MBCParam::kBandOn), 0.31f, false, false, {}},
@@ -471,10 +479,11 @@ private:
     int before_;
 };
 
-// A value the host sets moves other values with it (the split ranges follow their neighbours): the host is told
-// each moved value once, as it ends, and never the value it set itself, nor that value's step as the effect reads
-// it. Then every value the host has stands for the effect's.
-TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndNeverItsOwn)
+// A value the host sets moves other values with it (a split set into its neighbour moves the neighbour aside): the
+// host is told each moved value once, as it ends, and the value it set itself only where the effect holds another
+// one (a split beyond its reach), never that value's step as the effect reads it. Then every value the host has
+// stands for the effect's.
+TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndItsOwnOnlyWhereItIsLimited)
 {
     const int defaultRowOf[] = {0, 0, 1, 3, 6}; // the band-count menu's row of each count
     for (const HostSet& change : kHostSets) {
@@ -496,7 +505,10 @@ TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndNeverItsOwn)
         const std::vector<float> before = host.effectValues();
         host.reports.clear();
         host.callsBack = change.callsBack;
-        host.set(own, change.value);
+        Norix::CProperty* ownProperty = effect->getParameterById(change.id);
+        const bool split = change.id >= MBCParam::kLowSplit && change.id <= MBCParam::kHighSplit;
+        const float sent = split ? static_cast<float>(ownProperty->toNormalized(change.value)) : change.value;
+        host.set(own, sent);
         if (change.quantise) {
             EXPECT_EQ(host.plugin()->getParameter(host.plugin(), own), before[static_cast<size_t>(own)])
                 << "the value waits for the next block";
@@ -511,15 +523,31 @@ TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndNeverItsOwn)
             if (j != own && after[static_cast<size_t>(j)] != before[static_cast<size_t>(j)])
                 moved.push_back(j);
         EXPECT_EQ(moved, moves) << "the values the set moves";
+        EXPECT_EQ(ownProperty->getValue() != ownProperty->valueNamedBy(sent), change.limited)
+            << "the effect holds " << ownProperty->getValue() << " for the host's " << ownProperty->valueNamedBy(sent);
+        if (change.limited)
+            moved.push_back(own);
+        std::sort(moved.begin(), moved.end());
         std::vector<int> reported;
         for (const auto& [index, value] : host.reports) {
-            EXPECT_NE(index, own) << "the host's own value " << value << " was sent back";
+            EXPECT_TRUE(index != own || change.limited) << "the host's own value " << value << " was sent back";
             EXPECT_EQ(value, after[static_cast<size_t>(index)]) << "report of " << index;
             reported.push_back(index);
         }
         std::sort(reported.begin(), reported.end());
         EXPECT_EQ(reported, moved) << "each moved value reported once";
         host.expectTheEffectsValues();
+
+        // The same value again, and the split values read back: nothing moves and nothing is reported.
+        host.reports.clear();
+        host.set(own, sent);
+        for (int id = MBCParam::kLowSplit; id <= MBCParam::kHighSplit; ++id) {
+            const int j = effect->getParameterById(id)->getHostIndex();
+            host.set(j, after[static_cast<size_t>(j)]);
+        }
+        host.block();
+        EXPECT_EQ(host.effectValues(), after);
+        EXPECT_TRUE(host.reports.empty()) << host.reports.size() << " reports";
     }
 }
 

@@ -345,4 +345,184 @@ TEST_F(SplitterProperties, RangesAreThoseOfTheValuesHoweverTheyCameThere)
     }
 }
 
+// The splitter that takes the hosts' split values: a host's value names a frequency on the fixed span, and the
+// values a host sends one by one end where its last values say.
+class HostSplits : public SplitterProperties {
+protected:
+    void SetUp() override
+    {
+        SplitterProperties::SetUp();
+        splitter.takeHostSplitValues();
+        splitter.applyPreset(6); // 4 bands at 124, 744, 4027
+        for (int i = 1; i <= 3; ++i)
+            props[i]->addListener(&told, false);
+    }
+    void TearDown() override
+    {
+        for (int i = 1; i <= 3; ++i)
+            props[i]->removeListener(&told);
+    }
+    // A host sends the normalized value of hz for split 1..3, as it keeps it.
+    void host(int split, float hz) { props[split]->setNormalizedValue(static_cast<float>(props[split]->toNormalized(hz))); }
+    std::vector<float> values() const { return {props[1]->getValue(), props[2]->getValue(), props[3]->getValue()}; }
+    void expectValues(float low, float mid, float high, double tolerance = 1e-5)
+    {
+        const float want[3] = {low, mid, high};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(props[i + 1]->getValue(), want[i], tolerance * want[i]) << "split " << i;
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_TRUE(props[i]->getValue() >= props[i]->getMin() && props[i]->getValue() <= props[i]->getMax())
+                << "split " << i << " outside its range";
+    }
+
+    struct Told : Norix::ParameterChangeListener {
+        void parameterChanged(Norix::CProperty*) noexcept override { ++count; }
+        int count = 0;
+    } told;
+};
+
+TEST_F(HostSplits, AHostValueNamesOneFrequencyWhateverTheRangesAre)
+{
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(props[i]->getNormalizedMin(), 10.0f);
+        EXPECT_EQ(props[i]->getNormalizedMax(), 22050.0f);
+    }
+    // The same normalized value names the same frequency before and after the neighbours move the ranges.
+    const float x = static_cast<float>(props[2]->toNormalized(1000.0));
+    const double before = props[2]->toPlain(x);
+    splitter.applyPreset(9); // 50, 242, 5566: other ranges
+    EXPECT_EQ(props[2]->toPlain(x), before);
+    EXPECT_NEAR(before, 1000.0, 0.01);
+}
+
+// Values that keep the spacing end where the host's last values say, whatever order they come in; the ranges are
+// then those of the values.
+TEST_F(HostSplits, ValuesThatKeepTheSpacingEndAsSentInAnyOrder)
+{
+    const float wanted[3] = {2000.0f, 4000.0f, 8000.0f};
+    int order[3] = {0, 1, 2};
+    do {
+        splitter.applyPreset(6);
+        for (int i : order)
+            host(i + 1, wanted[i]);
+        SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
+        expectValues(2000.0f, 4000.0f, 8000.0f);
+        expectRange(2, 2666.666f, 6000.0f);
+    } while (std::next_permutation(order, order + 3));
+
+    // Three bands, the unused high split among them.
+    splitter.applyPreset(3); // 125, 3935
+    host(3, 5000.0f);
+    host(2, 300.0f);
+    host(1, 200.0f);
+    expectValues(200.0f, 300.0f, 5000.0f);
+}
+
+// A set that breaks the spacing keeps the split the host set (within what the band count allows) and moves the
+// others aside as little as the spacing needs; a split moved aside goes back to the host's value for it once there
+// is room again, and the same values sent again move nothing and tell nobody.
+TEST_F(HostSplits, ASplitMovedAsideGoesBackAndTheSameValuesMoveNothing)
+{
+    // The lanes of the low and mid splits play their values back while the high split is swept down into the mid
+    // split and up again.
+    const float lanes[2] = {124.0f, 744.0f};
+    const float sweep[] = {4027.0f, 2000.0f, 1000.0f, 800.0f, 600.0f, 800.0f, 1000.0f, 2000.0f, 4027.0f};
+    for (float high : sweep) {
+        host(1, lanes[0]);
+        host(2, lanes[1]);
+        host(3, high);
+        SCOPED_TRACE(testing::Message() << "high " << high);
+        // The mid split keeps 3/4 of the high split at most (a rounding step below, at most).
+        const float mid = std::min(744.0f, 0.75f * high);
+        expectValues(124.0f, mid, high, 1e-5);
+        EXPECT_EQ(props[2]->getValue() < 744.0f, high < 992.0f);
+    }
+    expectValues(124.0f, 744.0f, 4027.0f);
+
+    // Pushed aside, then the same values again and again: nothing moves and nobody is told.
+    host(3, 600.0f);
+    const std::vector<float> pushed = values();
+    told.count = 0;
+    for (int again = 0; again < 100; ++again) {
+        host(1, 124.0f);
+        host(2, 744.0f);
+        host(3, 600.0f);
+    }
+    EXPECT_EQ(values(), pushed);
+    EXPECT_EQ(told.count, 0);
+    // A host that sends back what it reads (the values the effect has): that is its value for the mid split from
+    // now on, which moves nothing, and sent again and again drifts nowhere.
+    for (int again = 0; again < 100; ++again)
+        for (int i = 1; i <= 3; ++i)
+            props[i]->setNormalizedValue(props[i]->getNormalizedValue());
+    EXPECT_EQ(values(), pushed);
+    host(3, 4027.0f);
+    expectValues(124.0f, 450.0f, 4027.0f);
+    host(2, 744.0f);
+    expectValues(124.0f, 744.0f, 4027.0f);
+
+    // A split set beyond what the others leave room for: it ends at the end of its reach, the others aside.
+    host(3, 10.0f);
+    expectValues(50.0f, 66.66665f, 88.88885f);
+    host(1, 12000.0f);
+    expectValues(7875.0f, 10500.0f, 14000.0f);
+    // The high split's host value is 10 Hz now: as the low split comes down, it follows down to its reach again.
+    host(1, 100.0f);
+    expectValues(100.0f, 133.3333f, 177.7777f);
+}
+
+// Values given otherwise (a preset, a state, the editor) are the ones that stand: a split a host had moved aside
+// does not go back after them, and an unused split takes the host's value within its range.
+TEST_F(HostSplits, ValuesGivenOtherwiseStand)
+{
+    host(3, 600.0f); // the mid split moved aside to 450
+    expectValues(124.0f, 450.0f, 600.0f);
+    props[1]->setValue(100.0f); // the editor moves the low split
+    host(3, 4027.0f);
+    expectValues(100.0f, 450.0f, 4027.0f);
+
+    splitter.setBandCount(3);
+    EXPECT_EQ(props[3]->getValue(), 22050.0f);
+    host(3, 5000.0f); // not used with three bands: no spacing, only its range
+    expectValues(100.0f, 450.0f, 5000.0f);
+    host(2, 20000.0f); // beyond the top split's reach of 14000 Hz
+    expectValues(100.0f, 14000.0f, 5000.0f);
+}
+
+// Random host values, presets and band counts: the values always lie in the ranges their values derive, another
+// update changes nothing, and every value is one the spacing allows.
+TEST_F(HostSplits, RandomHostValuesKeepTheSpacing)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int step = 0; step < 3000; ++step) {
+        const float pick = unit(random);
+        if (pick < 0.03f)
+            props[0]->setValue(static_cast<float>(2 + step % 3));
+        else if (pick < 0.06f)
+            splitter.applyPreset(1 + step % 9);
+        else
+            props[1 + step % 3]->setNormalizedValue(unit(random));
+        SCOPED_TRACE(step);
+        const std::vector<float> reached = values();
+        float ranges[6];
+        for (int i = 0; i < 3; ++i) {
+            ranges[2 * i] = props[i + 1]->getMin();
+            ranges[2 * i + 1] = props[i + 1]->getMax();
+            EXPECT_TRUE(reached[i] >= ranges[2 * i] && reached[i] <= ranges[2 * i + 1]) << "split " << i;
+        }
+        const int used = splitter.getBandCount() - 1;
+        for (int i = 0; i + 1 < used; ++i)
+            EXPECT_GE(reached[i + 1], 1.3333f * reached[i]) << "splits " << i << " and " << i + 1;
+        if (used > 0) {
+            EXPECT_TRUE(reached[0] >= 50.0f && reached[used - 1] <= 14000.0f);
+        }
+        splitter.updateFrequencyLimits();
+        EXPECT_EQ(values(), reached) << "another update moved a value";
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(props[i + 1]->getMin() == ranges[2 * i] && props[i + 1]->getMax() == ranges[2 * i + 1]);
+        }
+    }
+}
+
 } // namespace

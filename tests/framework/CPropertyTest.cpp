@@ -188,72 +188,66 @@ TEST(Property, SetRangeClampsOnceIntoTheNewRange)
     EXPECT_TRUE(log.empty());
 }
 
-// Records value changes ('V') and ranges that moved under the value (the listener's tag), with the normalized
-// value each saw.
-struct RangeListener : ParameterChangeListener {
-    RangeListener(std::vector<std::pair<char, float>>* log, char tag) : log(log), tag(tag) {}
-    void parameterChanged(CProperty* p) noexcept override { log->push_back({'V', p->getNormalizedValue()}); }
-    void parameterRangeChanged(CProperty* p) noexcept override { log->push_back({tag, p->getNormalizedValue()}); }
-    std::vector<std::pair<char, float>>* log;
-    char tag;
+// Records what a value taker is handed, and sets the value it chooses (twice the value, within the range).
+struct DoublingTaker : Norix::IValueTaker {
+    void takeValue(CProperty* p, ParameterChangeListener* origin, float value) noexcept override
+    {
+        taken.push_back(value);
+        p->setValueFrom(origin, 2.0f * value);
+    }
+    std::vector<float> taken;
 };
 
-// A range that moves under a value that stays moves its normalized value: the listeners hear of that through
-// parameterRangeChanged, after the new range is in place, last added first and only while notify is on. A value
-// the new range moves is told through parameterChanged alone, and the same range again tells nobody.
-TEST(Property, ARangeMovingUnderTheValueTellsTheRangeListeners)
+// A fixed span for the normalized scale: a normalized value names one plain value whatever the range is now, a
+// range that moves under the value leaves its normalized value and tells nobody, and a normalized set without a
+// value taker is clamped into the range. With a taker, the normalized setters and offerValue hand it the value
+// named, before any range clamps it; setValue does not.
+TEST(Property, AFixedSpanNamesOneValueAndATakerDecidesWhatTheHostsValuesSet)
 {
-    std::vector<std::pair<char, float>> log;
-    RangeListener a(&log, 'A'), b(&log, 'B');
     CProperty p;
-    makeRanged(p, 0.0f, 100.0f);
-    p.setValue(20.0f);
+    makeRanged(p, 100.0f, 200.0f);
+    p.setNormalizedSpan(0.0f, 400.0f);
+    p.setNormalizedSpan(5.0f, 5.0f); // an empty span is refused; the first stays
+    ASSERT_TRUE(p.hasNormalizedSpan());
+    EXPECT_EQ(p.getNormalizedMin(), 0.0f);
+    EXPECT_EQ(p.getNormalizedMax(), 400.0f);
+    p.setValue(150.0f);
+    EXPECT_FLOAT_EQ(p.getNormalizedValue(), 0.375f);
+    EXPECT_FLOAT_EQ(p.valueNamedBy(0.75f), 300.0f);
+    EXPECT_FLOAT_EQ(p.valueForNormalized(0.75f), 200.0f);
+
+    std::vector<char> log;
+    OrderListener a(&log, 'A');
     p.addListener(&a, false);
-    p.addListener(&b, false);
-    using Entries = std::vector<std::pair<char, float>>;
-
-    p.setMax(80.0f);
-    EXPECT_EQ(log, (Entries{{'B', 0.25f}, {'A', 0.25f}}));
-    log.clear();
-    p.setMin(-40.0f);
-    EXPECT_EQ(log, (Entries{{'B', 0.5f}, {'A', 0.5f}}));
-    log.clear();
-    p.setRange(0.0f, 160.0f);
-    EXPECT_EQ(log, (Entries{{'B', 0.125f}, {'A', 0.125f}}));
-    log.clear();
-
-    // Nothing new: nobody hears of it.
-    p.setMin(0.0f);
-    p.setMax(160.0f);
-    p.setRange(0.0f, 160.0f);
+    p.setRange(120.0f, 180.0f);
+    EXPECT_FLOAT_EQ(p.getNormalizedValue(), 0.375f);
     EXPECT_TRUE(log.empty());
+    p.setNormalizedValue(0.75f); // 300 lies above the range: clamped
+    EXPECT_EQ(p.getValue(), 180.0f);
+    EXPECT_EQ(log, std::vector<char>{'A'});
 
-    // A range that moves the value: told as a value change only.
-    p.setRange(30.0f, 50.0f);
-    EXPECT_EQ(p.getValue(), 30.0f);
-    EXPECT_EQ(log, (Entries{{'V', 0.0f}, {'V', 0.0f}}));
+    DoublingTaker taker;
+    p.setValueTaker(&taker);
+    p.setRange(0.0f, 400.0f);
     log.clear();
-    p.setMin(40.0f);
-    EXPECT_EQ(p.getValue(), 40.0f);
-    EXPECT_EQ(log, (Entries{{'V', 0.0f}, {'V', 0.0f}}));
-    log.clear();
+    p.setNormalizedValue(0.25f);
+    p.setNormalizedFrom(&a, 0.125f);
+    p.setNormalized(2.0); // clamped to 1: 400
+    p.offerValue(nullptr, 30.0f);
+    EXPECT_EQ(taker.taken, (std::vector<float>{100.0f, 50.0f, 400.0f, 30.0f}));
+    EXPECT_EQ(p.getValue(), 60.0f);
+    EXPECT_EQ(log, (std::vector<char>{'A', 'A', 'A'})); // not told of the set it made itself
+    p.setValue(70.0f);
+    EXPECT_EQ(p.getValue(), 70.0f);
+    EXPECT_EQ(taker.taken.size(), 4u);
 
-    // Notifications held back (a state load): nothing, and the new normalized value is there to be read.
-    p.setNotify(false);
-    p.setRange(0.0f, 80.0f);
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(p.getNormalizedValue(), 0.5f);
-    p.setNotify(true);
-
-    // Listeners that follow only values are not told.
-    std::vector<char> values;
-    OrderListener c(&values, 'C');
+    // A copy keeps the span; the taker stays with the original.
+    CProperty copy;
+    copy.assign(p);
+    EXPECT_TRUE(copy.hasNormalizedSpan());
+    EXPECT_EQ(copy.getNormalizedMax(), 400.0f);
+    EXPECT_EQ(copy.getValueTaker(), nullptr);
     p.removeListener(&a);
-    p.removeListener(&b);
-    p.addListener(&c, false);
-    p.setRange(0.0f, 160.0f);
-    EXPECT_TRUE(values.empty());
-    EXPECT_TRUE(log.empty());
 }
 
 // A switch from 0 to 1 and a whole number between whole ends, on a linear curve, offer their steps evenly over the

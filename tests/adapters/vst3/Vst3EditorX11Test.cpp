@@ -177,10 +177,11 @@ void expectSameValues(const std::vector<std::pair<ParamID, double>>& actual,
 // host's run loop, and the host, having read them, holds the effect's values, also after the next block.
 TEST_F(Vst3EditorX11, APresetPickedWhileTheEditorShowsReachesTheHostAtATickOfItsRunLoop)
 {
-    // The preset: a state saved after the host moved some values (the split frequencies move their neighbours).
+    // The preset: a state saved after the host moved some values (the mid split, set to 115 Hz, moves the low
+    // split aside).
     Vst3Test::BundlePlugin saving;
     ASSERT_TRUE(saving.open(48000.0, 256));
-    for (const auto& [id, value] : {std::pair<ParamID, double>{1, 0.3}, {3, 0.1}, {22, 0.2}, {61, 0.9}})
+    for (const auto& [id, value] : {std::pair<ParamID, double>{1, 0.05}, {3, 0.1}, {22, 0.2}, {61, 0.9}})
         saving.changes.add(id, 0, value);
     ASSERT_EQ(saving.block(256), kResultOk);
     std::vector<uint8_t> preset;

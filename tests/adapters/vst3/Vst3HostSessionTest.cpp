@@ -344,28 +344,29 @@ TEST(Vst3HostSession, ValuesThatMoveInsideTheEffectAreReportedAfterEveryBlock)
         EXPECT_EQ(value, controller->getParamNormalized(id)) << plugin.parameterTitle(static_cast<int>(id));
     EXPECT_TRUE(reportedBy(plugin, p, 512, 1).empty()); // nothing moved since
 
-    // A flush block (no samples, no busses): the mid split moves its neighbours' ranges, and with them their
-    // normalized values. A curved parameter's value comes back a little off after the single-precision round
+    // A flush block (no samples, no busses): the mid split set to 9928 Hz (0.9) moves the high split up out of its
+    // way (4027 Hz before). A curved parameter's value comes back a little off after the single-precision round
     // trip: not sent back.
     const ParamID low = hostIndexOf(MBCParam::kLowSplit), mid = hostIndexOf(MBCParam::kMidSplit),
                   high = hostIndexOf(MBCParam::kHighSplit),
                   attack = hostIndexOf(MBCParam::bandId(0, MBCParam::kAttack));
-    const double lowBefore = controller->getParamNormalized(low);
-    p.changes.add(mid, 0, 0.2);
+    const double highBefore = controller->getParamNormalized(high);
+    p.changes.add(mid, 0, 0.9);
     p.changes.add(attack, 0, 0.3);
     const auto flush = reportedBy(plugin, p, 0, 0);
-    EXPECT_TRUE(wasReported(flush, low));
+    EXPECT_FALSE(wasReported(flush, low));
     EXPECT_TRUE(wasReported(flush, high));
     EXPECT_FALSE(wasReported(flush, mid));
     EXPECT_FALSE(wasReported(flush, attack));
-    EXPECT_NE(controller->getParamNormalized(low), lowBefore);
+    EXPECT_GT(controller->getParamNormalized(high), highBefore);
 
     // A block longer than the set-up allows is refused, but its changes are applied and reported like those of a
-    // flush.
+    // flush: the high split set down to the mid split's 9928 Hz moves the mid split down out of its way.
     p.changes.add(high, 0, 0.9);
     const auto refused = reportedBy(plugin, p, 513, 1);
     EXPECT_TRUE(wasReported(refused, mid));
     EXPECT_FALSE(wasReported(refused, high));
+    EXPECT_FALSE(wasReported(refused, low));
 }
 
 // The VST 3 validator's "Parameter Bypass persistence": the bypass set through the bypass parameter, a block

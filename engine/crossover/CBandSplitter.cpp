@@ -132,8 +132,11 @@ float loweredBelow(int32_t count, int32_t i, float above)
 void placeByAge(int32_t count, const uint32_t age[3], float e[3])
 {
     const int used = usedSplits(count);
+    // The latest first, ties low to high (sorted in place: this runs on the audio thread too).
     int order[3] = {0, 1, 2};
-    std::stable_sort(order, order + used, [&](int a, int b) { return age[a] > age[b]; });
+    for (int i = 1; i < used; ++i)
+        for (int j = i; j > 0 && age[order[j]] > age[order[j - 1]]; --j)
+            std::swap(order[j], order[j - 1]);
     bool placed[3] = {false, false, false};
     for (int k = 0; k < used; ++k) {
         const int q = order[k];

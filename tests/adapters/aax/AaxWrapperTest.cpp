@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,32 @@ TEST(AaxWrapper, HostUpdatesSetTheEffectsProperties)
         EXPECT_EQ(w.GetNumberOfChanges(&changes), AAX_SUCCESS);
         EXPECT_EQ(changes, expected);
     }
+}
+
+// A host's value of a split frequency names one frequency on a fixed span, whatever the other splits hold: three
+// values that keep the splits apart, sent one by one in any order, end as sent, and a value sent again moves
+// nothing.
+TEST(AaxWrapper, SplitFrequenciesTakeTheHostsFrequenciesInAnyOrder)
+{
+    const char* const keys[3] = {"LPF_FREQ", "MPF_FREQ", "HPF_FREQ"};
+    const float wanted[3] = {2000.0f, 4000.0f, 8000.0f};
+    int order[3] = {0, 1, 2};
+    do {
+        Instance instance;
+        Norix_AAX_Wrapper& w = *instance.wrapper();
+        Norix::NorixOS& effect = *instance.plugin();
+        double sent[3];
+        for (int i : order) {
+            Norix::CProperty* split = effect.getParameterByKey(keys[i]);
+            sent[i] = split->toNormalized(wanted[i]);
+            EXPECT_EQ(w.UpdateParameterNormalizedValue(keys[i], sent[i], AAX_eUpdateSource_Parameter), AAX_SUCCESS);
+        }
+        for (int i : {2, 0, 1})
+            w.UpdateParameterNormalizedValue(keys[i], sent[i], AAX_eUpdateSource_Parameter);
+        SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(effect.getParameterByKey(keys[i])->getValue(), wanted[i], 1e-5 * wanted[i]) << keys[i];
+    } while (std::next_permutation(order, order + 3));
 }
 
 TEST(AaxWrapper, EditsBecomeTouchSetAndReleaseWithoutEcho)

@@ -18,8 +18,8 @@ constexpr float kMaxRange = CBandSplitter::kOpenMax;
 // the first back by a rounding step at most) and a third finds nothing to move; the rest is a safety margin.
 constexpr int kLimitPasses = 8;
 // The lowest split's floor, the top of the highest split, and the top of a split with a split above it.
-constexpr double kLowest = 50.0;
-constexpr double kHighest = 14000.0;
+constexpr double kLowest = CBandSplitter::kLowestSplit;
+constexpr double kHighest = CBandSplitter::kHighestSplit;
 constexpr double kBelowHighest = 10500.0;
 
 bool validIndex(int32_t index)

@@ -37,6 +37,9 @@ public:
     // split can hold, whatever the band count and the other splits.
     static constexpr float kOpenMin = 10.0f;
     static constexpr float kOpenMax = 22050.0f;
+    // The splits a band count uses are kept between these, each at least 4/3 of the one below.
+    static constexpr float kLowestSplit = 50.0f;
+    static constexpr float kHighestSplit = 14000.0f;
     // Two host values of a split within this share of each other name the same frequency (the single-precision
     // round trip between a frequency and its normalized value is far finer).
     static constexpr double kSameFrequency = 1e-5;

@@ -231,13 +231,6 @@ std::string notPublished(const std::string& key, const std::string& name, const 
            " interface cannot set it; --format inproc reaches it (or load a preset that sets it)";
 }
 
-std::string rangeMoves(const std::string& key, const char* interfaceName)
-{
-    return "parameter " + quoted(key) + " has a range that follows the other split frequencies and the band " +
-           "count, and the " + interfaceName + " interface sends only a position within the range it has at " +
-           "the time, not a frequency; --format vst3 or inproc sets it";
-}
-
 std::string badValue(const std::string& key, const std::string& text, const std::string& kind)
 {
     return "value " + quoted(text) + " for " + quoted(key) + " is not a value of this parameter: it takes " + kind;

@@ -41,7 +41,6 @@ std::string badAssignment(const std::string& text);
 std::string unknownParameter(const std::string& key, const std::vector<std::string>& suggestions);
 std::string ambiguousParameter(const std::string& name, const std::vector<std::string>& keys);
 std::string notPublished(const std::string& key, const std::string& name, const char* interfaceName);
-std::string rangeMoves(const std::string& key, const char* interfaceName);
 std::string badValue(const std::string& key, const std::string& text, const std::string& kind);
 std::string outOfRange(const std::string& key, const std::string& text, const std::string& kind);
 

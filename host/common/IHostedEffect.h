@@ -30,8 +30,13 @@ struct ParameterInfo {
     float curve = 0.0f;   // skew of the normalized 0..1 scale hosts use (Norix::CProperty's)
     float value = 0.0f;   // current value; NaN when this format cannot read it
     int hostIndex = -1;   // index (VST 2.4) and id (VST 3) hosts see; -1: not published to hosts
-    bool rangeMoves = false; // its range follows other parameters (the split frequencies follow each other)
-    bool settable = true;    // this format reaches it
+    // min..max is a fixed span of the normalized scale, mapped in double precision (Norix::CProperty's
+    // setNormalizedSpan): every value of it is taken, whatever the values of other parameters.
+    bool fixedSpan = false;
+    // The effect keeps it apart from other parameters (the split frequencies keep their spacing): a value that
+    // breaks the spacing ends where the effect places it, and the value read back is what the effect holds.
+    bool keptApart = false;
+    bool settable = true; // this format reaches it
 };
 
 // A band's current gain factors (1.0: no gain reduction).
@@ -54,9 +59,10 @@ public:
     virtual const char* interfaceName() const = 0;
 
     // [main thread] Parameters, index 0 to parameterCount() - 1, with plain (not normalized) values and the
-    // ranges they have now. Setting a parameter that is not settable in this format answers false. A parameter
-    // hosts see is set the way a host sets it, to the normalized value that lands nearest the plain value
-    // (ParameterValues.h), so that every format holds the same value afterwards.
+    // ranges they take now (a split frequency's: the fixed span of its host values). Setting a parameter that is
+    // not settable in this format answers false. A parameter hosts see is set the way a host sets it, to the
+    // normalized value that lands nearest the plain value (ParameterValues.h), so that every format holds the same
+    // value afterwards (a value the effect keeps apart from others: where the effect places it).
     virtual int parameterCount() = 0;
     virtual bool parameterInfo(int index, ParameterInfo& info) = 0;
     virtual bool setParameter(int index, float plainValue) = 0;

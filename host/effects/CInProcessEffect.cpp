@@ -61,8 +61,10 @@ bool CInProcessEffect::parameterInfo(int index, ParameterInfo& info)
     info.key = property->getKey();
     info.name = property->getName();
     info.displayType = property->getType();
-    info.min = property->getMin();
-    info.max = property->getMax();
+    // A property on a fixed span takes any value of the span from a host, whatever range it has now.
+    info.fixedSpan = property->isAutomatable() && property->hasNormalizedSpan();
+    info.min = info.fixedSpan ? property->getNormalizedMin() : property->getMin();
+    info.max = info.fixedSpan ? property->getNormalizedMax() : property->getMax();
     info.defaultValue = property->getDefault();
     info.curve = property->getCurve();
     info.value = property->getValue();
@@ -80,10 +82,11 @@ bool CInProcessEffect::setParameter(int index, float plainValue)
         property->setValue(plainValue);
         return true;
     }
-    // As a host sets it, through the property's own mapping.
+    // As a host sets it, through the property's own mapping over its normalized scale (the range, or the fixed
+    // span).
     const PlainOf plainOf = [property](double normalized) { return property->toPlain(normalized); };
     property->setNormalizedValue(hostNormalized(plainOf, property->toNormalized(plainValue), plainValue,
-                                                property->getMin(), property->getMax()));
+                                                property->getNormalizedMin(), property->getNormalizedMax()));
     return true;
 }
 

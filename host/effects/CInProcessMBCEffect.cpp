@@ -32,7 +32,8 @@ bool CInProcessMBCEffect::parameterInfo(int index, ParameterInfo& info)
     if (!CInProcessEffect::parameterInfo(index, info))
         return false;
     const std::vector<ParameterInfo>& rows = productParameters();
-    info.rangeMoves = index >= 0 && static_cast<size_t>(index) < rows.size() && rows[static_cast<size_t>(index)].rangeMoves;
+    info.keptApart =
+        index >= 0 && static_cast<size_t>(index) < rows.size() && rows[static_cast<size_t>(index)].keptApart;
     return true;
 }
 

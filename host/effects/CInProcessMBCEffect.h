@@ -16,7 +16,7 @@ public:
 
     CInProcessMBCEffect();
 
-    // The effect's own properties, with the split frequencies marked as ranges that move.
+    // The effect's own properties, with the split frequencies marked as kept apart.
     bool parameterInfo(int index, ParameterInfo& info) override;
 
     int bandCount() noexcept override;

@@ -47,9 +47,6 @@ bool CVst2HostedEffect::parameterInfo(int index, ParameterInfo& info)
     if (index < 0 || index >= parameterCount())
         return false;
     info = productParameters()[static_cast<size_t>(index)];
-    // A range that moves is not the declared one, and this interface cannot tell it.
-    if (info.rangeMoves)
-        info.settable = false;
     if (info.settable)
         info.value = plainFromNormalized(info, plugin_->getParameter(info.hostIndex));
     return true;
@@ -60,7 +57,7 @@ bool CVst2HostedEffect::setParameter(int index, float plainValue)
     if (index < 0 || index >= parameterCount())
         return false;
     const ParameterInfo& info = productParameters()[static_cast<size_t>(index)];
-    if (!info.settable || info.rangeMoves)
+    if (!info.settable)
         return false;
     plugin_->setParameter(info.hostIndex, hostNormalized(info, plainValue));
     return true;

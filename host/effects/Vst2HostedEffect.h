@@ -1,8 +1,8 @@
 // The effect loaded from the built plug-in library through its VST 2.4 entry point, as the command-line host sees
 // it. VST 2.4 publishes only the host-visible parameters, by index, with normalized values: the effect's parameter
 // table (ProductParameters.h) gives each index its key, name and plain range, and plain values are sent as the
-// normalized values that land on them. The other rows are listed, but cannot be set; nor can the split
-// frequencies, whose ranges move with each other (VST 2.4 gives a host no way to learn the range of the moment).
+// normalized values that land on them (a split frequency's on its fixed span, as the effect maps it). The other
+// rows are listed, but cannot be set.
 #pragma once
 
 #include "host/common/IHostedEffect.h"

@@ -72,7 +72,8 @@ bool CVst3HostedEffect::parameterInfo(int index, ParameterInfo& info)
     info = productParameters()[static_cast<size_t>(index)];
     if (!info.settable)
         return true;
-    // The range and value of the moment, through the controller's own conversion.
+    // The range (a split frequency's: the fixed span of its host values) and the value of the moment, through the
+    // controller's own conversion.
     IEditController* controller = plugin_->controller();
     const ParamID id = static_cast<ParamID>(info.hostIndex);
     double normalized = controller->getParamNormalized(id);

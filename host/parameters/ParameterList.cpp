@@ -1,5 +1,6 @@
 #include "host/parameters/ParameterList.h"
 
+#include "engine/crossover/CBandSplitter.h"
 #include "host/parameters/ParameterValues.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ void printParameterList(std::ostream& out, IHostedEffect& effect)
 {
     std::vector<Row> rows = {{"KEY", "NAME", "UNIT", "RANGE", "DEFAULT", "FORMATS (host index)"}};
     int published = 0;
+    bool keptApart = false;
     const int count = effect.parameterCount();
     for (int i = 0; i < count; ++i) {
         ParameterInfo info;
@@ -29,18 +31,16 @@ void printParameterList(std::ostream& out, IHostedEffect& effect)
         published += hostVisible ? 1 : 0;
         std::string formats = "inproc";
         if (hostVisible)
-            formats = (info.rangeMoves ? "inproc vst3 (" : "inproc vst2 vst3 (") + std::to_string(info.hostIndex) + ")";
-        rows.push_back({info.key, info.name, unitText(info), rangeText(info) + (info.rangeMoves ? " *" : ""),
+            formats = "inproc vst2 vst3 (" + std::to_string(info.hostIndex) + ")";
+        rows.push_back({info.key, info.name, unitText(info), rangeText(info) + (info.keptApart ? " *" : ""),
                         valueText(info, info.defaultValue), formats});
+        keptApart = keptApart || info.keptApart;
     }
     std::array<size_t, kColumns> width{};
     for (const Row& row : rows)
         for (size_t c = 0; c < kColumns; ++c)
             width[c] = std::max(width[c], row[c].size());
 
-    bool movingRanges = false;
-    for (const Row& row : rows)
-        movingRanges = movingRanges || row[3].back() == '*';
     out << count << " parameters, " << published
         << " of them published to hosts (VST 2.4 index and VST 3 id in brackets). --set takes the KEY, or a NAME\n"
            "no other parameter has, with a value in the UNIT: \"factor (dB)\" takes a linear gain factor or a dB\n"
@@ -55,9 +55,11 @@ void printParameterList(std::ostream& out, IHostedEffect& effect)
         }
         out << line << "\n";
     }
-    if (movingRanges)
-        out << "\n* The range follows the other split frequencies and the band count (shown: the range now).\n"
-               "  VST 2.4 hosts set it only as a position within the range of the moment: --set refuses it there.\n";
+    if (keptApart)
+        out << "\n* Any frequency of the range is taken. The effect keeps the splits it uses apart (each at least 4/3"
+               " of\n  the one below, "
+            << DSP::CBandSplitter::kLowestSplit << " to " << DSP::CBandSplitter::kHighestSplit
+            << " Hz): the one set last stands and moves the others aside.\n";
 }
 
 } // namespace Host

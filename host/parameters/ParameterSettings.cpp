@@ -102,9 +102,7 @@ bool resolveSettings(IHostedEffect& effect, const std::vector<ParameterAssignmen
             return false;
         const ParameterInfo& info = parameters[index];
         if (!info.settable) {
-            error = info.hostIndex >= 0 && info.rangeMoves
-                        ? Messages::rangeMoves(info.key, effect.interfaceName())
-                        : Messages::notPublished(info.key, info.name, effect.interfaceName());
+            error = Messages::notPublished(info.key, info.name, effect.interfaceName());
             return false;
         }
         float value = 0.0f;
@@ -112,8 +110,7 @@ bool resolveSettings(IHostedEffect& effect, const std::vector<ParameterAssignmen
             error = Messages::badValue(info.key, assignment.value, valueKindText(info));
             return false;
         }
-        // A range that follows other parameters is checked when the value is set.
-        if (!info.rangeMoves && !inRange(info, value)) {
+        if (!inRange(info, value)) {
             error = Messages::outOfRange(info.key, assignment.value, valueKindText(info));
             return false;
         }

@@ -20,13 +20,15 @@ struct ResolvedSetting {
 
 // [main thread] Every assignment resolved, in order; false with a message at the first unknown (with the nearest
 // keys) or ambiguous parameter (with the keys that share the name), parameter the format cannot set, unreadable
-// value or value out of range (nothing is changed on the effect). A range that follows other parameters is
-// checked only when the value is set.
+// value or value out of range (nothing is changed on the effect). A split frequency is checked against the fixed
+// span its host values name: any frequency of it is taken, and the effect keeps the splits apart as it sets them.
 bool resolveSettings(IHostedEffect& effect, const std::vector<ParameterAssignment>& assignments,
                      std::vector<ResolvedSetting>& resolved, std::string& error);
 
 // [main thread] Sets the resolved values in order, each checked against the range its parameter has by then
-// (after a preset and the settings before it); false with a message at the first value out of range.
+// (after a preset and the settings before it); false with a message at the first value out of range. Split
+// frequencies end as given, in any order, when they keep the spacing the effect keeps; where they break it, the one
+// set last stands and the others end where the effect moves them.
 bool applySettings(IHostedEffect& effect, const std::vector<ResolvedSetting>& settings, std::string& error);
 
 } // namespace Host

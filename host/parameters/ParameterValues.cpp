@@ -81,7 +81,8 @@ bool stripSuffix(std::string& text, const std::string& suffix)
     return true;
 }
 
-// A property with the parameter's range and curve: the framework's own mapping between plain and normalized.
+// A property with the parameter's range (or fixed span) and curve: the framework's own mapping between plain and
+// normalized, in the precision the effect's property maps with.
 class Scale {
 public:
     explicit Scale(const ParameterInfo& info)
@@ -94,6 +95,8 @@ public:
         row.curve = info.curve;
         row.type = info.displayType;
         property_.initFromDescriptor(row);
+        if (info.fixedSpan)
+            property_.setNormalizedSpan(info.min, info.max);
     }
     float normalized(float plain) const
     {

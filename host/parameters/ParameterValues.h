@@ -49,10 +49,11 @@ using PlainOf = std::function<double(double normalized)>;
 // chosen, else the one that comes closest within [min, max].
 float hostNormalized(const PlainOf& plainOf, double guess, float plain, float min, float max);
 
-// The same for a parameter whose mapping is the framework's with the range and curve of info.
+// The same for a parameter whose mapping is the framework's with the range (or fixed span) and curve of info.
 float hostNormalized(const ParameterInfo& info, float plain);
 
-// The plain value of a normalized one, through the framework's mapping with the range and curve of info.
+// The plain value of a normalized one, through the framework's mapping with the range (or fixed span) and curve of
+// info.
 float plainFromNormalized(const ParameterInfo& info, double normalized);
 
 } // namespace Host

@@ -1,5 +1,6 @@
 #include "host/parameters/ProductParameters.h"
 
+#include "engine/crossover/CBandSplitter.h"
 #include "engine/effect/MBCParamTable.h"
 
 #include <cmath>
@@ -23,8 +24,14 @@ const std::vector<ParameterInfo>& productParameters()
             info.curve = row.curve;
             info.value = NAN;
             info.hostIndex = row.automatable ? hostIndex++ : -1;
-            // The split frequencies keep their order: each one's range follows the others and the band count.
-            info.rangeMoves = id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit;
+            if (id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit) {
+                // A split frequency's host value names a frequency on a fixed span, whatever the other splits and
+                // the band count; the effect keeps the splits it uses apart.
+                info.min = DSP::CBandSplitter::kOpenMin;
+                info.max = DSP::CBandSplitter::kOpenMax;
+                info.fixedSpan = true;
+                info.keptApart = true;
+            }
             info.settable = row.automatable;
             rows.push_back(info);
         }

@@ -13,7 +13,8 @@
 namespace Host {
 
 // [any thread] Every row of the table with the range it is declared with, settable set for the host-visible rows
-// only, value NaN; rangeMoves marks the split frequencies.
+// only, value NaN. The split frequencies carry the scale hosts see instead: the fixed span of their host values
+// (fixedSpan), and keptApart.
 const std::vector<ParameterInfo>& productParameters();
 
 // [any thread] How many parameters hosts see (the rows with a host index).

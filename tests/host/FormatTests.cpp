@@ -1,10 +1,13 @@
 // oxr-render through the built plug-in, in all three formats: one command line renders one file (at any block
-// size), every key of the parameter table can be named, and each interface's limits are refused with their reason.
+// size) and ends with the same split frequencies, every key of the parameter table can be named, and each
+// interface's limits are refused with their reason.
 #include "engine/effect/MBCParamTable.h"
 #include "host/HostApp.h"
 #include "host/audio/AudioFile.h"
 #include "host/audio/DemoSignal.h"
 #include "host/effects/EffectLoader.h"
+#include "host/parameters/ParameterSettings.h"
+#include "host/parameters/ParameterValues.h"
 #include "support/TempFolder.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/host/PresetCorpus.h"
@@ -14,6 +17,8 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,13 +30,17 @@ using TestSupport::TempFolder;
 struct Format {
     const char* name;
     std::vector<std::string> args;
+    Host::EffectFormat format; // and the plug-in, as the arguments name them
+    const char* plugin;
 };
 
 // Each format through the plug-in the build made; VST 2.4 is given the bundle, whose library it uses.
 const Format kFormats[] = {
-    {"inproc", {"--format", "inproc"}},
-    {"vst2", {"--format", "vst2", "--plugin", NORIX_VST3_BUNDLE_PATH}},
-    {"vst3", {"--format", "vst3", "--plugin", NORIX_VST3_BUNDLE_PATH}},
+    {"inproc", {"--format", "inproc"}, Host::EffectFormat::InProcess, ""},
+    {"vst2", {"--format", "vst2", "--plugin", NORIX_VST3_BUNDLE_PATH}, Host::EffectFormat::Vst2,
+     NORIX_VST3_BUNDLE_PATH},
+    {"vst3", {"--format", "vst3", "--plugin", NORIX_VST3_BUNDLE_PATH}, Host::EffectFormat::Vst3,
+     NORIX_VST3_BUNDLE_PATH},
 };
 
 std::vector<std::string> join(std::vector<std::string> args, const std::vector<std::string>& more)
@@ -98,10 +107,18 @@ TEST_F(Formats, ListEveryKeyOfTheTableInEveryFormat)
             ASSERT_NE(at, std::string::npos) << format.name << ": " << row.key;
             const std::string line = result.out.substr(at + 1, result.out.find('\n', at + 1) - at - 1);
             EXPECT_NE(line.find("  " + row.name + "  "), std::string::npos) << line;
-            const bool split = id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit;
-            const char* formats = !row.automatable ? "  inproc" : split ? "  inproc vst3 (" : "  inproc vst2 vst3 (";
+            const char* formats = !row.automatable ? "  inproc" : "  inproc vst2 vst3 (";
             EXPECT_NE(line.find(formats), std::string::npos) << line;
+            // A split frequency takes any frequency of its span, in every format.
+            if (id >= MBCParam::kLowSplit && id <= MBCParam::kHighSplit) {
+                EXPECT_NE(line.find("  10 to 22050 Hz *  "), std::string::npos) << format.name << ": " << line;
+            }
         }
+        EXPECT_NE(result.out.find("\n* Any frequency of the range is taken. The effect keeps the splits it uses "
+                                  "apart (each at least 4/3 of\n  the one below, 50 to 14000 Hz): the one set last "
+                                  "stands and moves the others aside.\n"),
+                  std::string::npos)
+            << format.name << ":\n" << result.out;
     }
 }
 
@@ -117,8 +134,9 @@ TEST_F(Formats, EachInterfaceRefusesWhatItCannotReachAndSaysWhichFormatDoes)
                                 "reaches it"},
         {2, "Master Limter=on", "not published to hosts, so the VST 3 interface cannot set it"},
         {2, "LHRESPONE=2", "not published to hosts"},
-        {1, "LPF_FREQ=200", "the VST 2.4 interface sends only a position within the range it has at the time, not "
-                            "a frequency; --format vst3 or inproc sets it"},
+        {0, "LPF_FREQ=9.99", "out of range: it takes a value from 10 to 22050 Hz"},
+        {1, "MPF_FREQ=22051", "out of range: it takes a value from 10 to 22050 Hz"},
+        {2, "Split Freq. High=0", "out of range: it takes a value from 10 to 22050 Hz"},
         {0, "Ratio=2", "is shared by several parameters; use a key: \"B1 Ratio\""},
         {1, "Ratio=2", "is shared by several parameters; use a key: \"B1 Ratio\""},
         {2, "Ratio=2", "is shared by several parameters; use a key: \"B1 Ratio\""},
@@ -132,12 +150,99 @@ TEST_F(Formats, EachInterfaceRefusesWhatItCannotReachAndSaysWhichFormatDoes)
         EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << format.name << ": " << result.err;
     }
     EXPECT_EQ(folder.entryCount(), 1u);
+}
 
-    // What VST 2.4 cannot set, VST 3 can.
-    const auto split = runRender(join({input, "-o", out, "-s", "LPF_FREQ=200", "-s", "Split Freq. Mid=900"},
-                                      kFormats[2].args),
-                                 Host::loadEffect);
-    EXPECT_EQ(split.status, Host::kExitOk) << split.err;
+// A split frequency's setting names a frequency in every format. Settings that keep the splits' spacing end as
+// given, in any order; where they break it, the one set last stands and the effect moves the others aside. Every
+// format renders the same file and reads back the same splits.
+TEST_F(Formats, SplitFrequenciesEndAlikeInEveryFormatWhateverTheirOrder)
+{
+    // Four bands use three splits, each at least 4/3 of the one below (1.333333 as the effect computes it).
+    constexpr double kAbove = 1.333333;
+    const struct {
+        const char* name;
+        std::vector<std::string> settings;
+        double low, mid, high; // where the splits end
+        bool asGiven;          // the settings keep the spacing: the splits end on them
+        int sameFileAs;        // the case that renders the same file (-1: none)
+    } cases[] = {
+        {"low to high", {"LPF_FREQ=2000", "MPF_FREQ=4000", "HPF_FREQ=8000"}, 2000, 4000, 8000, true, -1},
+        {"high to low", {"HPF_FREQ=8000", "MPF_FREQ=4000", "LPF_FREQ=2000"}, 2000, 4000, 8000, true, 0},
+        {"by name, the mid split last",
+         {"Split Freq. High=8000", "Split Freq. Low=2000", "Split Freq. Mid=4000"}, 2000, 4000, 8000, true, 0},
+        {"the low split set last pushes the others up",
+         {"MPF_FREQ=4000", "HPF_FREQ=8000", "LPF_FREQ=5000"}, 5000, 5000 * kAbove, 5000 * kAbove * kAbove, false, -1},
+        {"a split given below its neighbours ends above them",
+         {"HPF_FREQ=1000", "LPF_FREQ=2000", "MPF_FREQ=4000"}, 2000, 4000, 4000 * kAbove, false, -1},
+        {"the span's ends are taken, and the splits kept within 50 to 14000 Hz",
+         {"LPF_FREQ=10", "MPF_FREQ=4000", "HPF_FREQ=22050"}, 50, 4000, 14000, false, -1},
+    };
+    struct Ending {
+        std::vector<unsigned char> bytes;
+        float splits[3] = {};
+    };
+    std::vector<Ending> first; // each case's ending in the first format
+    for (size_t f = 0; f < std::size(kFormats); ++f) {
+        const Format& format = kFormats[f];
+        std::vector<Ending> endings;
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            const auto& c = cases[k];
+            SCOPED_TRACE(std::string(format.name) + ": " + c.name);
+            std::vector<std::string> sets;
+            for (const std::string& setting : c.settings)
+                sets.insert(sets.end(), {"-s", setting});
+            const std::string out = folder.file("split.wav");
+            const auto result = runRender(join(join({input, "-o", out}, format.args), sets), Host::loadEffect);
+            ASSERT_EQ(result.status, Host::kExitOk) << result.err;
+            Ending ending;
+            ending.bytes = TestSupport::readBytes(out);
+
+            // The splits the format reads back once the settings are in, set as the render sets them.
+            std::string error;
+            const std::unique_ptr<Host::IHostedEffect> effect = Host::loadEffect(format.format, format.plugin, error);
+            ASSERT_TRUE(effect) << error;
+            ASSERT_TRUE(effect->prepare(48000.0, 512, error)) << error;
+            std::vector<Host::ParameterAssignment> assignments(c.settings.size());
+            for (size_t i = 0; i < c.settings.size(); ++i)
+                ASSERT_TRUE(Host::parseAssignment(c.settings[i], assignments[i], error)) << error;
+            std::vector<Host::ResolvedSetting> resolved;
+            ASSERT_TRUE(Host::resolveSettings(*effect, assignments, resolved, error)) << error;
+            ASSERT_TRUE(Host::applySettings(*effect, resolved, error)) << error;
+            const double expected[3] = {c.low, c.mid, c.high};
+            for (int i = 0; i < 3; ++i) {
+                Host::ParameterInfo info;
+                ASSERT_TRUE(effect->parameterInfo(MBCParam::kLowSplit + i, info));
+                ending.splits[i] = info.value;
+                EXPECT_NEAR(info.value, expected[i], 1e-5 * expected[i]) << info.key;
+                // Exactly on the value given, as near as a host's normalized value reaches it.
+                if (c.asGiven) {
+                    const float given = static_cast<float>(expected[i]);
+                    EXPECT_EQ(info.value, Host::plainFromNormalized(info, Host::hostNormalized(info, given)))
+                        << info.key;
+                }
+            }
+            if (c.sameFileAs >= 0) {
+                EXPECT_TRUE(ending.bytes == endings[static_cast<size_t>(c.sameFileAs)].bytes)
+                    << "renders otherwise than " << cases[c.sameFileAs].name;
+            }
+            if (f > 0) {
+                EXPECT_TRUE(ending.bytes == first[k].bytes) << "renders otherwise than " << kFormats[0].name;
+                // The same splits, read back through each interface's own scale (a split the effect moved aside
+                // reaches a host as a normalized value: within its rounding step).
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(ending.splits[i], first[k].splits[i], 1e-6 * first[k].splits[i])
+                        << "split " << i << " otherwise than in " << kFormats[0].name;
+            }
+            endings.push_back(std::move(ending));
+        }
+        if (f == 0)
+            first = endings;
+    }
+    // The settings moved the splits: the first case renders otherwise than the effect's own splits.
+    const auto plain = runRender({input, "-o", folder.file("plain.wav"), "--format", "inproc"}, Host::loadEffect);
+    ASSERT_EQ(plain.status, Host::kExitOk) << plain.err;
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(TestSupport::readBytes(folder.file("plain.wav")) == first[0].bytes);
 }
 
 // A corpus of damaged copies of a factory preset: every format accepts or refuses each alike, with the same message,

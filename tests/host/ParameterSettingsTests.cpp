@@ -159,19 +159,34 @@ TEST_F(ParameterSettings, RefusesWhatTheEffectDoesNotHaveAndChangesNothing)
     EXPECT_EQ(valueOf("B1 Ratio"), before);
 }
 
-TEST_F(ParameterSettings, SplitFrequenciesAreCheckedAgainstTheRangeTheyHaveWhenSet)
+TEST_F(ParameterSettings, SplitFrequenciesTakeAnyFrequencyOfTheSpanAndTheOneSetLastStands)
 {
-    // The low split stays below three quarters of the mid split: 750 Hz once the mid split is at 1000 Hz.
+    // A split ends on the frequency given, as near as a host's normalized value reaches it.
+    const auto given = [](const char* key, float hz) {
+        return Host::plainFromNormalized(row(key), Host::hostNormalized(row(key), hz));
+    };
+    // Any frequency from 10 to 22050 Hz is taken; the effect keeps the splits apart, each at least 4/3 of the one
+    // below (1.333333 as it computes it), so the low split set last pushes the mid split up...
     std::vector<ResolvedSetting> resolved;
     std::string error;
     ASSERT_TRUE(Host::resolveSettings(effect, {{"MPF_FREQ", "1000"}, {"LPF_FREQ", "800"}}, resolved, error)) << error;
-    EXPECT_FALSE(Host::applySettings(effect, resolved, error));
-    EXPECT_NE(error.find("value \"800\" for \"LPF_FREQ\" is out of range: it takes a value from 50 to 750 Hz"),
-              std::string::npos)
-        << error;
+    ASSERT_TRUE(Host::applySettings(effect, resolved, error)) << error;
+    EXPECT_EQ(valueOf("LPF_FREQ"), given("LPF_FREQ", 800.0f));
+    EXPECT_NEAR(valueOf("MPF_FREQ"), 800.0 * 1.333333, 1e-3);
+    // ... and back to where it was set once there is room again.
     ASSERT_TRUE(Host::resolveSettings(effect, {{"LPF_FREQ", "700"}}, resolved, error)) << error;
     ASSERT_TRUE(Host::applySettings(effect, resolved, error)) << error;
-    EXPECT_NEAR(valueOf("LPF_FREQ"), 700.0f, 1e-6f * width("LPF_FREQ"));
+    EXPECT_EQ(valueOf("LPF_FREQ"), given("LPF_FREQ", 700.0f));
+    EXPECT_EQ(valueOf("MPF_FREQ"), given("MPF_FREQ", 1000.0f));
+
+    // Beyond the span is refused before anything is set.
+    for (const ParameterAssignment& beyond : std::vector<ParameterAssignment>{
+             {"LPF_FREQ", "9.99"}, {"MPF_FREQ", "22050.01"}, {"Split Freq. High", "0 Hz"}}) {
+        EXPECT_FALSE(Host::resolveSettings(effect, {beyond}, resolved, error)) << beyond.key;
+        EXPECT_NE(error.find("out of range: it takes a value from 10 to 22050 Hz"), std::string::npos) << error;
+    }
+    EXPECT_EQ(valueOf("LPF_FREQ"), given("LPF_FREQ", 700.0f));
+    EXPECT_EQ(valueOf("MPF_FREQ"), given("MPF_FREQ", 1000.0f));
 }
 
 TEST(HostFormatSettings, RefuseWhatHostsDoNotSeeAndNameTheFormatThatReachesIt)
@@ -191,6 +206,9 @@ TEST(HostFormatSettings, RefuseWhatHostsDoNotSeeAndNameTheFormatThatReachesIt)
                   std::string::npos)
             << error;
     }
+    // The split frequencies name frequencies on their span here too.
+    EXPECT_TRUE(Host::resolveSettings(effect, {{"LPF_FREQ", "10"}, {"Split Freq. High", "22050"}}, resolved, error))
+        << error;
     // Ambiguous names stay ambiguous.
     EXPECT_FALSE(Host::resolveSettings(effect, {{"Gain", "1"}}, resolved, error));
     EXPECT_NE(error.find("\"B1 Gain\", \"B2 Gain\", \"B3 Gain\", \"B4 Gain\""), std::string::npos) << error;
@@ -210,6 +228,8 @@ TEST(HostNormalized, LandsOnTheValueThroughTheFrameworksMapping)
         descriptor.curve = info.curve;
         descriptor.initialValue = info.defaultValue;
         property.initFromDescriptor(descriptor);
+        if (info.fixedSpan)
+            property.setNormalizedSpan(info.min, info.max);
         const auto reach = [&](float plain) {
             property.setNormalizedValue(Host::hostNormalized(info, plain));
             return property.getValue();

@@ -60,6 +60,13 @@ bool CGainBalanceSmoother::isMoving() const noexcept
            beyond(getTargetRight(), rightFactor_);
 }
 
+void CGainBalanceSmoother::settle() noexcept
+{
+    gain_ = getTarget();
+    leftFactor_ = getTargetLeft();
+    rightFactor_ = getTargetRight();
+}
+
 void CGainBalanceSmoother::process(Norix::CStereoBuffer& io, int count) noexcept
 {
     float* left = io.left();

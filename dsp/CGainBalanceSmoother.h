@@ -30,6 +30,9 @@ public:
 
     // [audio thread] The settle test of process: true while any one of the three distances exceeds 0.001.
     bool isMoving() const noexcept;
+    // [audio thread] Gain and balance jump to their targets: the next block starts settled there. For a stream
+    // that starts afresh, whose first sample must already have the values it was given.
+    void settle() noexcept;
 
     // [audio thread] left *= gain * left factor, right *= gain * right factor, the values ramping per sample
     // while moving (1e-19 added on every step keeps a ramp toward 0 above the denormal range); a settled channel

@@ -34,6 +34,9 @@ public:
         return std::fabs(static_cast<double>(target) - 1e-19 - static_cast<double>(current)) >= kSettleDistance;
     }
     static constexpr double kSettleDistance = 1e-4; // how close a settled gain is to its target
+    // [audio thread] The gain jumps to its target: the next block starts settled there. For a stream that starts
+    // afresh, whose first sample must already have the gain it was given.
+    void settle() noexcept { current_ = getTarget(); }
 
     // [audio thread] Both channels of io times the smoothed gain (a gain settled at exactly 1.0 leaves them as they
     // are, without a pass over them; so do processStereoMetered and processMono).

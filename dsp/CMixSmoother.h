@@ -21,6 +21,9 @@ public:
     float getCurrent() const noexcept { return current_; }                              // [audio thread]
     // [audio thread] The settle test of the mix routines: true while |target - current| >= 1e-6.
     bool isMoving() const noexcept;
+    // [audio thread] The amount jumps to its target: the next block starts settled there. For a stream that
+    // starts afresh, whose first sample must already have the amount it was given.
+    void settle() noexcept { current_ = getTarget(); }
 
     // [audio thread] wet = wet * a + dry * (1 - a) per channel.
     void mix(Norix::CStereoBuffer& wet, const Norix::CStereoBuffer& dry, unsigned count) noexcept;

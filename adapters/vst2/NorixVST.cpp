@@ -54,6 +54,13 @@ int clampChannels(int count)
 
 NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
 {
+    build();
+    // Returned to the entry point, which hands the record to the host.
+    insideEntryPoint_ = false;
+}
+
+void NorixVST::build()
+{
     // Fields; the channel counts start at 2 and 2, the announced ones at the record's.
     announcedInputs_.store(getAeffect()->numInputs, std::memory_order_relaxed);
     announcedOutputs_.store(getAeffect()->numOutputs, std::memory_order_relaxed);
@@ -67,9 +74,11 @@ NorixVST::NorixVST(audioMasterCallback host) : AudioEffectX(host, 0, 0)
     descriptor_ = *descriptors_.get(0);
     shellIndex_ = 0;
 
-    int32_t wanted = getCurrentUniqueId();
+    int32_t wanted = 0;
     if (descriptors_.count() > 1) {
-        // A shell: the host asks for one of the descriptors by its unique id, or enumerates them (wanted 0).
+        // A shell: the host asks for one of the descriptors by its unique id, or enumerates them (wanted 0). Only
+        // a shell asks: hosts that answer through the effect record (Audacity) cannot answer yet.
+        wanted = getCurrentUniqueId();
         setUniqueID(0);
         shellIndex_ = 0;
         if (canHostDo("shellCategory") != 1)
@@ -795,7 +804,8 @@ int32_t NorixVST::getNextShellPlugin(char* text)
 
 void NorixVST::masterIdle()
 {
-    AudioEffect::masterIdle();
+    if (!insideEntryPoint_)
+        AudioEffect::masterIdle();
 }
 
 bool NorixVST::getHostVendorString(char* text)
@@ -815,12 +825,13 @@ int NorixVST::getHostVendorVersion()
 
 bool NorixVST::updateDisplay()
 {
-    return AudioEffectX::updateDisplay();
+    return !insideEntryPoint_ && AudioEffectX::updateDisplay();
 }
 
 bool NorixVST::ioChanged()
 {
-    return AudioEffectX::ioChanged();
+    // Inside the entry point the record is still ours: the host reads its channels and latency when it gets it.
+    return !insideEntryPoint_ && AudioEffectX::ioChanged();
 }
 
 bool NorixVST::setNumInputs(int busses)
@@ -845,14 +856,14 @@ int NorixVST::setLatency(int samples)
 
 bool NorixVST::beginEdit(int hostIndex)
 {
-    if (hostIndex >= 0)
+    if (hostIndex >= 0 && !insideEntryPoint_)
         AudioEffectX::beginEdit(hostIndex);
     return true;
 }
 
 bool NorixVST::endEdit(int hostIndex)
 {
-    if (hostIndex >= 0)
+    if (hostIndex >= 0 && !insideEntryPoint_)
         AudioEffectX::endEdit(hostIndex);
     return true;
 }
@@ -866,7 +877,7 @@ void NorixVST::setParameterAutomated(int hostIndex, float normalized)
 
 float NorixVST::getTempo()
 {
-    const VstTimeInfo* ti = getTimeInfo(kVstTempoValid);
+    const VstTimeInfo* ti = insideEntryPoint_ ? nullptr : getTimeInfo(kVstTempoValid);
     return static_cast<float>(ti != nullptr ? ti->tempo : defaultTimeInfo_.tempo);
 }
 

@@ -126,6 +126,8 @@ public:
     size_t bufferFrames() const { return inputBuffers_.frames(); }
 
 private:
+    // [main thread] Construction: the product description, the effect and the record.
+    void build();
     // [main thread] Steps of construction after the effect exists, for the chosen descriptor.
     void applyDescriptor(const Norix::CPluginDescriptor& descriptor, bool shellMember);
     // [main thread] Both buffer sets for the block size and the bus and channel counts; call inside the gate.
@@ -152,6 +154,11 @@ private:
     void applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept override;
     void endSlice(int offset, int frames) noexcept override;
 
+    // While the wrapper is built inside the host's entry point (VSTPluginMain) the host does not hold the effect
+    // record yet: it is asked only what a host answers for every plug-in alike (its version, names and
+    // capabilities), never what it answers through the record (the current unique id, time info, I/O changes,
+    // display updates, idle, edits). [main thread] Cleared as construction ends.
+    bool insideEntryPoint_ = true;
     Norix::NorixOS* effect_ = nullptr;                  // owned
     CNorixVST2_Editor* editorWindow_ = nullptr;         // owned; null when the effect has no editor
     std::atomic<bool> applyingHostChange_{false};       // a host value is being applied

@@ -86,6 +86,9 @@ public:
     void setDryFromInput(bool on) noexcept { stage_.setDryFromWet(on); }
     // [audio thread] Takes up the lookahead set last, now.
     void takeLookahead() noexcept;
+    // [audio thread] The smoothed settings (threshold, ratio, boost) take their targets as they are at the next
+    // block, as on the first block, instead of gliding toward them: for a stream that starts afresh.
+    void settleSettings() noexcept { primed_ = false; }
     // [audio thread] The lookahead in samples the delays run at.
     int getActiveLookaheadSamples() const noexcept { return stage_.getActive(); }
     // [any thread] Gain computer with a soft knee.

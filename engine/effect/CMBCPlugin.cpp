@@ -166,6 +166,9 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
     setAudibleBands(true, true, true, true);
     splitterLeft.applyPreset(kDefaultCrossoverPreset);
     loadInitPreset();
+    // A new effect starts as a resumed one does: whatever is set before its first block is in effect from the
+    // first sample.
+    CMBCPlugin::resume();
 }
 
 CMBCPlugin::~CMBCPlugin()

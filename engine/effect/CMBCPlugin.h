@@ -13,6 +13,11 @@
 // audio thread: the compressors switch at a block start, and the compensation delay switches when the output
 // reaches that point, so that the total delay never changes.
 //
+// A stream starts in its settings: a new effect, and one that is resumed or reset (its running state cleared),
+// takes every value given before its first block (or at its first sample) from the first sample on: the
+// smoothers, the compressors' smoothed settings, the crossovers and the crossfades start at their targets. Changes
+// while the stream runs glide as ever.
+//
 // Threads: process runs on the audio thread and takes no lock. Parameter reactions run on whatever thread sets a
 // property: they store atomics and smoother targets and post requests (band resets, delay clears) that the audio
 // thread takes at the start of its next block; lengths of delay lines change only within memory reserved when
@@ -108,7 +113,8 @@ public:
     bool loadState(const void* data, int size, bool isPreset) override;
     // [any thread] Band rows name their band, so no two host titles are the same (kMBCTitleLength at most).
     void copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity) override;
-    // [main thread] Clear the running state at the next block (delays, buffers, dynamics state).
+    // [main thread] Clear the running state at the next block (delays, buffers, dynamics state); that block
+    // starts with every smoother and glide at its target.
     void resume() override;
     void suspend() override;
     // [main thread] Bracket a state load: notifications are held back and given once at endLoad.
@@ -327,6 +333,8 @@ private:
     // Processing.
     void processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept;
     void takeRequests() noexcept;
+    void settleAtTargets() noexcept;
+    static float bandGainTarget(const CMBCBand& band) noexcept;
     void processDpc(int frames, double samplePos, double ppqPos, float tempo) noexcept;
     void processBands(int frames, bool displaysOpen) noexcept;
     void finishOutput(float* outL, float* outR, int frames) noexcept;

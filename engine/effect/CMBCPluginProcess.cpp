@@ -114,10 +114,41 @@ void CMBCPlugin::takeRequests() noexcept
             compensationInUse_ = compensationSwitchTo_;
             compensationSwitchAt_ = -1;
         }
+        settleAtTargets();
     }
     for (CMBCBand& band : bands)
         band.takeResetRequest();
     takeLayout();
+}
+
+float CMBCPlugin::bandGainTarget(const CMBCBand& band) noexcept
+{
+    // The band gain acts only while the limiter is on; the mute ramp acts either way, also on the way back (with
+    // the limiter off the gain ramps toward unity, never jumps).
+    if (!band.audible.load(std::memory_order_relaxed))
+        return 0.0f;
+    return band.limiterOff.load(std::memory_order_relaxed) ? 1.0f : band.gainValue.load(std::memory_order_relaxed);
+}
+
+void CMBCPlugin::settleAtTargets() noexcept
+{
+    // The stream starts afresh (a new effect, one its host resumed, or one whose running state a load or a reset
+    // cleared): what was set before this block is in effect from its first sample, instead of gliding in from the
+    // settings the effect had before. The switches' crossfades settle with the processors' own reset, the split
+    // frequencies with the splitters' cleared state.
+    inputStage.settle();
+    outputStage.settle();
+    absoluteGain.settle();
+    masterDryCurrent = masterDryTarget.load(std::memory_order_relaxed);
+    bypassMix_ = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+    for (CMBCBand& band : bands) {
+        band.volume.settle();
+        band.gain.setTarget(bandGainTarget(band));
+        band.gain.settle();
+        band.audibility.settle();
+        band.mix.settle();
+        band.compressor.settleSettings();
+    }
 }
 
 void CMBCPlugin::takeLayout() noexcept
@@ -327,13 +358,7 @@ void CMBCPlugin::processBands(int frames, bool displaysOpen) noexcept
             multiply(right, band.dpcGain, frames);
         }
 
-        // The band gain acts only while the limiter is on; the mute ramp acts either way, also on the way back
-        // (with the limiter off the gain ramps toward unity, never jumps).
-        const bool audible = band.audible.load(std::memory_order_relaxed);
-        const float gainTarget = !audible ? 0.0f
-                                 : band.limiterOff.load(std::memory_order_relaxed)
-                                     ? 1.0f
-                                     : band.gainValue.load(std::memory_order_relaxed);
+        const float gainTarget = bandGainTarget(band);
         if (band.gain.getTarget() != gainTarget)
             band.gain.setTarget(gainTarget);
         if (gainTarget != 1.0f || band.gain.isMoving())

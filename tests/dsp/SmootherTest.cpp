@@ -152,6 +152,46 @@ TEST(SmootherTest, GainAndMixLandAtTheSameSampleAtAnyBlockSize)
     }
 }
 
+// settle, for a stream that starts afresh: the first block after it is at the target from its first sample,
+// exactly as a smoother that has landed there, and a later target glides again.
+TEST(SmootherTest, SettleStartsTheNextBlockAtTheTarget)
+{
+    DSP::CGainSmoother gain;
+    gain.setTarget(0.25f);
+    gain.settle();
+    EXPECT_FALSE(gain.isMoving());
+    StereoBlock a(64, 1.0f, -0.5f);
+    gain.processStereo(a.io, 64);
+    EXPECT_EQ(a.left, std::vector<float>(64, 0.25f));
+    EXPECT_EQ(a.right, std::vector<float>(64, -0.125f));
+    gain.setTarget(1.0f);
+    StereoBlock b(64, 1.0f, 1.0f);
+    gain.processStereo(b.io, 64);
+    EXPECT_EQ(b.left[0], referenceStep(0.25f, 1.0f));
+
+    DSP::CGainBalanceSmoother balance;
+    balance.setTarget(2.0f);
+    balance.setBalance(0.5f);
+    balance.settle();
+    EXPECT_FALSE(balance.isMoving());
+    StereoBlock c(64, 1.0f, 1.0f);
+    balance.process(c.io, 64);
+    EXPECT_EQ(c.left, std::vector<float>(64, 1.0f));
+    EXPECT_EQ(c.right, std::vector<float>(64, 2.0f));
+    EXPECT_EQ(balance.getGain(), 2.0f);
+    EXPECT_EQ(balance.getLeftFactor(), 0.5f);
+    EXPECT_EQ(balance.getRightFactor(), 1.0f);
+
+    DSP::CMixSmoother mix;
+    mix.setTarget(0.25f);
+    mix.settle();
+    EXPECT_FALSE(mix.isMoving());
+    EXPECT_EQ(mix.getCurrent(), 0.25f);
+    StereoBlock wet(64, 1.0f, 1.0f), dry(64, 0.0f, 0.0f);
+    mix.mix(wet.io, dry.io, 64);
+    EXPECT_EQ(wet.left, std::vector<float>(64, 0.25f));
+}
+
 TEST(GainSmootherTest, SmallTargetChangeAppliesAtOnceWithoutMovingCurrent)
 {
     DSP::CGainSmoother gain;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -123,6 +124,88 @@ TEST(Vst2LibraryExports, EntryPointsAreExportedUnderTheirThreeNames)
         EXPECT_EQ(effect->uniqueID, vstFourCC('O', 'X', 'R', 'B'));
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     }
+    dlclose(library);
+}
+
+// A host that finds the instance a call is about through the effect record, as Audacity does (it keeps itself in
+// the record, which it gets only when the entry point returns). Inside the entry point it answers what it answers
+// for every plug-in alike: its version, vendor, product, vendor version, capabilities and language. Any other
+// question needs the record (in Audacity a null instance, and a crash): here it fails the test.
+struct RecordHost {
+    int ioChanged = 0;
+    int latencyAnnounced = -1; // the record's latency when the plug-in last announced changed I/O
+};
+
+intptr_t recordHostCallback(AEffect* effect, int32_t opcode, int32_t, intptr_t, void* ptr, float)
+{
+    switch (opcode) {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetVendorString:
+    case audioMasterGetProductString:
+        if (ptr != nullptr)
+            std::strcpy(static_cast<char*>(ptr), opcode == audioMasterGetVendorString ? "Record Host" : "recordhost");
+        return 1;
+    case audioMasterGetVendorVersion:
+        return 1;
+    case audioMasterCanDo:
+    case audioMasterGetLanguage:
+        return 0;
+    default:
+        break;
+    }
+    auto* host = effect != nullptr ? static_cast<RecordHost*>(effect->user) : nullptr;
+    if (host == nullptr) {
+        ADD_FAILURE() << "host opcode " << opcode << " asked before the host holds the effect record";
+        return 0;
+    }
+    if (opcode == audioMasterIOChanged) {
+        ++host->ioChanged;
+        host->latencyAnnounced = effect->initialDelay;
+        return 1;
+    }
+    return 0;
+}
+
+TEST(Vst2LibraryEntry, AsksNothingThatNeedsTheEffectRecordBeforeTheHostHoldsIt)
+{
+    void* library = dlopen(NORIX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    RecordHost host;
+    AEffect* effect = entry(&recordHostCallback);
+    ASSERT_NE(effect, nullptr);
+    // What the host reads from the record it gets: the product, its channels and its latency.
+    EXPECT_EQ(effect->uniqueID, vstFourCC('O', 'X', 'R', 'B'));
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_EQ(effect->numParams, 84);
+    EXPECT_EQ(effect->initialDelay, 551);
+    EXPECT_EQ(host.ioChanged, 0);
+
+    // Once the host holds the record, everything may be asked: a new rate's latency is announced as before.
+    effect->user = &host;
+    effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    EXPECT_GE(host.ioChanged, 1);
+    EXPECT_EQ(host.latencyAnnounced, 600);
+    effect->dispatcher(effect, effSetBlockSize, 0, 256, nullptr, 0.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    std::vector<float> inL(256), inR(256), outL(256), outR(256);
+    float* inputs[2] = {inL.data(), inR.data()};
+    float* outputs[2] = {outL.data(), outR.data()};
+    double peak = 0.0;
+    for (int n = 0; n < 48000; n += 256) {
+        for (int i = 0; i < 256; ++i)
+            inL[i] = inR[i] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 440.0 * (n + i) / 48000.0));
+        effect->processReplacing(effect, inputs, outputs, 256);
+        for (int i = 0; i < 256; ++i)
+            peak = std::max(peak, static_cast<double>(std::fabs(outL[i])));
+    }
+    EXPECT_GT(peak, 0.1);
+    effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     dlclose(library);
 }
 

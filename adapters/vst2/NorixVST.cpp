@@ -458,6 +458,7 @@ void NorixVST::setParameter(int32_t index, float value)
         if (slot != nullptr) {
             slot->hostSetting.fetch_sub(1, std::memory_order_acq_rel);
             const float previous = slot->sent.exchange(value, std::memory_order_relaxed);
+            slot->sentLast.store(true);
             if (queued || p->getValue() == p->valueNamedBy(value)) {
                 // The effect took the host's value (a switch or a whole number: the step of it that the host
                 // reads back too): the host has it.
@@ -523,6 +524,16 @@ void NorixVST::reportMovedValues() noexcept
         if (property == nullptr || hostIsSetting(i))
             continue; // the host's own value stands
         const float normalized = property->getNormalizedValue();
+        if (slot.sentLast.load()) {
+            // Back at what the host's own last value names (a split that a neighbour had moved aside, whose
+            // automation lane sent its value again meanwhile): the host holds it already.
+            const float sent = slot.sent.load(std::memory_order_relaxed);
+            if (std::memcmp(&sent, &normalized, sizeof sent) == 0 ||
+                property->getValue() == property->valueNamedBy(sent)) {
+                slot.reported.store(normalized, std::memory_order_relaxed);
+                continue;
+            }
+        }
         if (getAudioMaster() != nullptr && !alreadyReported(i, normalized))
             reportToHost(i, normalized);
         sendingToHost_.store(false, std::memory_order_release);
@@ -531,8 +542,10 @@ void NorixVST::reportMovedValues() noexcept
 
 void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
 {
-    if (HostValue* slot = hostValue(hostIndex))
+    if (HostValue* slot = hostValue(hostIndex)) {
         slot->reported.store(normalized, std::memory_order_relaxed);
+        slot->sentLast.store(false);
+    }
     sendingToHost_.store(true, std::memory_order_release);
     callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
 }
@@ -689,6 +702,9 @@ int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
     }
     if (!loaded)
         return 0; // refused: the effect keeps its state
+    // The host reads the loaded values: its own earlier values are its last word no more.
+    for (int i = 0; i < hostValueCount_; ++i)
+        hostValues_[static_cast<size_t>(i)].sentLast.store(false);
     updateDisplay();
     return size;
 }

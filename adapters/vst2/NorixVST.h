@@ -184,6 +184,9 @@ private:
         // the first).
         std::atomic<float> reported{0.0f};
         std::atomic<float> sent{0.0f};           // the host's last setParameter value (NaN before the first)
+        // The host's last word on the value is its own: it set the value after the last report (and after the
+        // last state load), so it holds what sent names.
+        std::atomic<bool> sentLast{false};
         std::atomic<int> hostSetting{0};         // host setParameter calls applying their value now
         std::atomic<bool> queuedByHost{false};   // in the effect's change queue while the audio thread applies it
         std::atomic<bool> moved{false};          // moved while a host's change was applied: to be reported

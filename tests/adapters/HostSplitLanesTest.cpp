@@ -1,0 +1,694 @@
+// Hosts that keep every parameter as a value of their own, driving the built plug-in through both of its
+// interfaces: the VST 2.4 library through the command-line host's loader, the VST 3 bundle through its module
+// loader. Automation lanes play the split frequencies back as constant values every block while another split is
+// swept, and a session or a preset is restored value by value into a fresh instance, in any order. Whatever the
+// other splits do meanwhile, a value the host sends names one frequency: a lane keeps its split where it is (or
+// brings it back there once a neighbour that pushed it has gone), values restored one by one end where they were
+// saved, and once nothing changes nothing moves and nothing is reported.
+//
+// Each scenario is written once against a small host of either format (SplitLaneHost). Frequencies are read from
+// the effect's state, the way a saved session holds them, by an in-process copy of the effect; the normalized
+// values the hosts send are always ones the plug-in gave them.
+#include "adapters/PluginFactory.h"
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
+#include "framework/ResourceStore.h"
+#include "host/effects/Vst2Loader.h"
+#include "tests/adapters/vst3/Vst3BundleSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr int kFrames = 256;
+constexpr int kHostParameters = 84;
+
+// The three split frequencies, low to high (Hz).
+using Splits = std::array<double, 3>;
+
+// The fresh instance's crossover: "4 Band Default".
+constexpr Splits kDefaultSplits = {124.0, 744.0, 4027.0};
+// The closest a split may come above the one below it (a factor of 4/3), and the top of the highest split.
+constexpr double kSpacing = 4.0 / 3.0;
+constexpr double kTopSplit = 14000.0;
+
+// A frequency read back after the single-precision round trip through a host's normalized value.
+constexpr double kRoundTrip = 1e-6;
+// A host's normalized value read back from the plug-in.
+constexpr double kNormalizedRoundTrip = 1e-6;
+
+bool sameFrequency(double a, double b, double tolerance = kRoundTrip)
+{
+    return std::fabs(a - b) <= tolerance * std::max(std::fabs(b), 1.0);
+}
+
+std::string splitsText(const Splits& f)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6f / %.6f / %.6f Hz", f[0], f[1], f[2]);
+    return text;
+}
+
+// ---- States: made by the effect itself, and read back by it ----
+
+// An effect in this process that reads states (what a saved session holds) and makes them. [main thread]
+class EffectStates {
+public:
+    EffectStates() : reader_(std::make_unique<CMBCPlugin>(nullptr)) {}
+
+    // The split frequencies a state chunk holds.
+    Splits splitsOf(const std::vector<uint8_t>& chunk)
+    {
+        Splits f = {0.0, 0.0, 0.0};
+        if (chunk.empty() ||
+            !loadEffectState(reader_.get(), chunk.data(), static_cast<int>(chunk.size()), true)) {
+            ADD_FAILURE() << "the effect's state does not load";
+            return f;
+        }
+        for (int i = 0; i < 3; ++i)
+            f[static_cast<size_t>(i)] = reader_->getParameterById(MBCParam::kLowSplit + i)->getValue();
+        return f;
+    }
+
+    // The state chunk of a fresh effect whose splits the user has set to f (dragging each into place, in whichever
+    // order their neighbours leave room for).
+    static std::vector<uint8_t> stateWithSplits(const Splits& f)
+    {
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        Norix::CProperty* splits[3];
+        for (int i = 0; i < 3; ++i)
+            splits[i] = effect->getParameterById(MBCParam::kLowSplit + i);
+        for (int pass = 0; pass < 3; ++pass)
+            for (int k = 0; k < 6; ++k) {
+                const int i = k < 3 ? 2 - k : k - 3; // high to low, then low to high
+                splits[i]->setValue(static_cast<float>(f[static_cast<size_t>(i)]));
+            }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(splits[i]->getValue(), static_cast<float>(f[static_cast<size_t>(i)])) << "split " << i;
+        void* data = nullptr;
+        const int size = effect->getChunk(&data);
+        EXPECT_GT(size, 0);
+        if (size <= 0 || data == nullptr)
+            return {};
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        return std::vector<uint8_t>(bytes, bytes + size);
+    }
+
+private:
+    std::unique_ptr<CMBCPlugin> reader_;
+};
+
+// The state chunk of a factory preset as the build packed it ("Presets/Electronic/Club Master"): the chunk of its
+// program file, after the file's 60-byte header.
+std::vector<uint8_t> factoryPresetChunk(const std::string& name)
+{
+    std::vector<uint8_t> file;
+    Norix::openEmbeddedResourceArchive();
+    unsigned size = 0;
+    const std::string entry = "presets/" + name + ".fxp";
+    if (void* data = Norix::getResource(entry.c_str(), &size)) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        file.assign(bytes, bytes + size);
+        Norix::releaseResource(data);
+    }
+    Norix::closeResourceArchive();
+    constexpr size_t kHeader = 60;
+    if (file.size() <= kHeader) {
+        ADD_FAILURE() << entry << " is not in the resource archive";
+        return {};
+    }
+    const size_t chunkSize = (static_cast<size_t>(file[56]) << 24) | (static_cast<size_t>(file[57]) << 16) |
+                             (static_cast<size_t>(file[58]) << 8) | static_cast<size_t>(file[59]);
+    if (kHeader + chunkSize > file.size()) {
+        ADD_FAILURE() << entry << ": the chunk runs past the file";
+        return {};
+    }
+    return std::vector<uint8_t>(file.begin() + kHeader, file.begin() + static_cast<long>(kHeader + chunkSize));
+}
+
+// The host index of a parameter of the effect, by its id.
+int hostIndexOf(int id)
+{
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    return reference->getParameterById(id)->getHostIndex();
+}
+
+// ---- The host ----
+
+// What the plug-in told the host of a value: index (-1: "read every value again"), the value, and the value the
+// host held for it just before.
+struct Report {
+    int index;
+    double value;
+    double held;
+};
+
+// A host that keeps its own copy of every value: read from the plug-in once it runs, then each value the host
+// sends and each the plug-in reports (the copy is what a host shows, stores in a session and plays back).
+class SplitLaneHost {
+public:
+    virtual ~SplitLaneHost() = default;
+    virtual const char* format() const = 0;
+    // Loads the built plug-in, sets it up and runs a first block; the copy then takes every value the plug-in has.
+    virtual bool open() = 0;
+    virtual std::string name(int index) = 0;
+    // The host's value of a parameter: applied at once (VST 2.4) or with the next block (VST 3).
+    virtual void send(int index, double normalized) = 0;
+    // One block of a quiet tone; what the plug-in reports in or after it goes into the copy.
+    virtual void block() = 0;
+    // The plug-in's value of a parameter now, and the text it shows for it.
+    virtual double value(int index) = 0;
+    virtual std::string text(int index) = 0;
+    // The text a host's generic view shows for the host's own copy of the value.
+    virtual std::string shownText(int index) = 0;
+    // The effect's state, and a state loaded as a session or a preset is (then the host reads every value again).
+    virtual std::vector<uint8_t> state() = 0;
+    virtual bool loadState(const std::vector<uint8_t>& chunk) = 0;
+
+    double copy(int index) const { return copy_[static_cast<size_t>(index)]; }
+    std::vector<Report> takeReports() { return std::exchange(reports_, {}); }
+    std::vector<double> values()
+    {
+        std::vector<double> all;
+        for (int j = 0; j < kHostParameters; ++j)
+            all.push_back(value(j));
+        return all;
+    }
+    Splits splits() { return states_.splitsOf(state()); }
+
+protected:
+    void told(int index, double value)
+    {
+        reports_.push_back({index, value, copy_[static_cast<size_t>(index)]});
+        copy_[static_cast<size_t>(index)] = value;
+    }
+    void readEveryValue()
+    {
+        copy_.assign(kHostParameters, 0.0);
+        for (int j = 0; j < kHostParameters; ++j)
+            copy_[static_cast<size_t>(j)] = value(j);
+    }
+    // A quiet tone that runs on from block to block.
+    void tone(float* left, float* right)
+    {
+        for (int i = 0; i < kFrames; ++i)
+            left[i] = right[i] = 0.25f * std::sin(0.05f * static_cast<float>(position_ + i));
+        position_ += kFrames;
+    }
+
+    std::vector<double> copy_;
+    std::vector<Report> reports_;
+
+private:
+    EffectStates states_;
+    long position_ = 0;
+};
+
+// The VST 2.4 library loaded by the command-line host's loader. The host sets a value with setParameter between
+// blocks, as automation does; the plug-in's audioMasterAutomate reports go into the copy in the order they come.
+class Vst2LaneHost : public SplitLaneHost {
+public:
+    const char* format() const override { return "VST 2.4"; }
+    bool open() override
+    {
+        std::string error;
+        plugin_ = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+        if (plugin_ == nullptr) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        if (plugin_->effect()->numParams != kHostParameters) {
+            ADD_FAILURE() << plugin_->effect()->numParams << " parameters";
+            return false;
+        }
+        plugin_->setSampleRate(48000.0f);
+        plugin_->setBlockSize(kFrames);
+        plugin_->resume();
+        for (auto* channel : {&inL_, &inR_, &outL_, &outR_})
+            channel->assign(kFrames, 0.0f);
+        readEveryValue();
+        block();
+        takeReports();
+        return true;
+    }
+    std::string name(int index) override { return plugin_->parameterName(index); }
+    void send(int index, double normalized) override
+    {
+        copy_[static_cast<size_t>(index)] = static_cast<float>(normalized);
+        plugin_->setParameter(index, static_cast<float>(normalized));
+        takeAutomation();
+    }
+    void block() override
+    {
+        tone(inL_.data(), inR_.data());
+        float* ins[2] = {inL_.data(), inR_.data()};
+        float* outs[2] = {outL_.data(), outR_.data()};
+        plugin_->process(ins, outs, kFrames);
+        takeAutomation();
+    }
+    double value(int index) override { return plugin_->getParameter(index); }
+    std::string text(int index) override { return plugin_->parameterDisplay(index); }
+    // A VST 2.4 host can only show the plug-in's own text.
+    std::string shownText(int index) override { return text(index); }
+    std::vector<uint8_t> state() override { return plugin_->getChunk(true); }
+    bool loadState(const std::vector<uint8_t>& chunk) override
+    {
+        if (plugin_->setChunk(chunk, true) == 0)
+            return false;
+        takeAutomation();
+        readEveryValue(); // the plug-in asked for its display to be updated
+        return true;
+    }
+
+private:
+    void takeAutomation()
+    {
+        const std::vector<Host::Vst2Plugin::Automation> automations = plugin_->automations();
+        plugin_->clearAutomations();
+        for (const Host::Vst2Plugin::Automation& a : automations)
+            if (a.index >= 0 && a.index < kHostParameters)
+                told(a.index, a.value);
+    }
+
+    std::unique_ptr<Host::Vst2Plugin> plugin_;
+    std::vector<float> inL_, inR_, outL_, outR_;
+};
+
+// The VST 3 bundle. The host sends its values as the input parameter changes of the next block (a point at the
+// block's start, in the order sent) and takes the last point of each output parameter change after the block; a
+// restart request that says the values changed makes it read every value again.
+class Vst3LaneHost : public SplitLaneHost {
+public:
+    const char* format() const override { return "VST 3"; }
+    bool open() override
+    {
+        if (!p_.open(48000.0, kFrames))
+            return false;
+        if (p_.plugin->parameterCount() < kHostParameters) {
+            ADD_FAILURE() << p_.plugin->parameterCount() << " parameters";
+            return false;
+        }
+        for (int j = 0; j < kHostParameters; ++j) {
+            ParameterInfo info{};
+            if (!p_.plugin->parameterInfo(j, info) || info.id != static_cast<ParamID>(j)) {
+                ADD_FAILURE() << "parameter " << j << " has another id";
+                return false;
+            }
+        }
+        readEveryValue();
+        block();
+        takeReports();
+        return true;
+    }
+    std::string name(int index) override { return p_.plugin->parameterTitle(index); }
+    void send(int index, double normalized) override
+    {
+        copy_[static_cast<size_t>(index)] = normalized;
+        p_.changes.add(static_cast<ParamID>(index), 0, normalized);
+    }
+    void block() override
+    {
+        tone(p_.inL.data(), p_.inR.data());
+        float* ins[2] = {p_.inL.data(), p_.inR.data()};
+        float* outs[2] = {p_.outL.data(), p_.outR.data()};
+        Host::Vst3ParameterChanges outputs;
+        EXPECT_EQ(p_.plugin->process(ins, 1, outs, 1, kFrames, &p_.changes, nullptr, &p_.context, &outputs),
+                  kResultOk);
+        p_.context.projectTimeSamples += kFrames;
+        p_.changes.clear();
+        for (const auto& [id, value] : Vst3Test::lastPoints(outputs))
+            if (id < static_cast<ParamID>(kHostParameters))
+                told(static_cast<int>(id), value);
+        takeRestarts();
+    }
+    double value(int index) override { return p_.plugin->controller()->getParamNormalized(static_cast<ParamID>(index)); }
+    std::string text(int index) override { return p_.plugin->valueText(static_cast<ParamID>(index), value(index)); }
+    std::string shownText(int index) override
+    {
+        return p_.plugin->valueText(static_cast<ParamID>(index), copy(index));
+    }
+    std::vector<uint8_t> state() override
+    {
+        // The component's state: the chunk's size and the program number, then the chunk.
+        std::vector<uint8_t> bytes;
+        if (!p_.plugin->getState(bytes) || bytes.size() <= 8) {
+            ADD_FAILURE() << "no state";
+            return {};
+        }
+        return std::vector<uint8_t>(bytes.begin() + 8, bytes.end());
+    }
+    bool loadState(const std::vector<uint8_t>& chunk) override
+    {
+        std::vector<uint8_t> bytes(8, 0);
+        const int32_t size = static_cast<int32_t>(chunk.size());
+        std::memcpy(bytes.data(), &size, 4);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        if (p_.plugin->setState(bytes) != kResultOk)
+            return false;
+        takeRestarts();
+        readEveryValue();
+        return true;
+    }
+
+private:
+    void takeRestarts()
+    {
+        const std::vector<int32> restarts = p_.plugin->handler().restarts();
+        for (size_t i = restartsSeen_; i < restarts.size(); ++i)
+            if ((restarts[i] & kParamValuesChanged) != 0) {
+                reports_.push_back({-1, 0.0, 0.0});
+                readEveryValue();
+            }
+        restartsSeen_ = restarts.size();
+    }
+
+    Vst3Test::BundlePlugin p_;
+    size_t restartsSeen_ = 0;
+};
+
+enum class Format { Vst2, Vst3 };
+
+void PrintTo(Format format, std::ostream* os)
+{
+    *os << (format == Format::Vst2 ? "VST 2.4" : "VST 3");
+}
+
+std::unique_ptr<SplitLaneHost> makeHost(Format format)
+{
+    if (format == Format::Vst2)
+        return std::make_unique<Vst2LaneHost>();
+    return std::make_unique<Vst3LaneHost>();
+}
+
+std::string describe(const Report& r)
+{
+    if (r.index < 0)
+        return "a request to read every value again";
+    char text[128];
+    std::snprintf(text, sizeof text, "parameter %d told %.9g (the host held %.9g)", r.index, r.value, r.held);
+    return text;
+}
+
+// ---- The scenarios ----
+
+class HostSplitLanes : public ::testing::TestWithParam<Format> {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            split[i] = hostIndexOf(MBCParam::kLowSplit + i);
+    }
+
+    // A fresh instance: "4 Band Default", as the host reads it.
+    std::unique_ptr<SplitLaneHost> freshHost()
+    {
+        std::unique_ptr<SplitLaneHost> host = makeHost(GetParam());
+        if (!host->open())
+            return nullptr;
+        const Splits f = host->splits();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(f[static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]) << "split " << i;
+        return host;
+    }
+
+    // The values a host reads from an instance that loaded a state (what it saves in a session and restores).
+    std::vector<double> savedValues(const std::vector<uint8_t>& chunk, Splits& splits, std::vector<std::string>& texts)
+    {
+        std::unique_ptr<SplitLaneHost> reference = makeHost(GetParam());
+        if (!reference->open() || !reference->loadState(chunk)) {
+            ADD_FAILURE() << "the reference instance does not load the state";
+            return {};
+        }
+        reference->block();
+        splits = reference->splits();
+        texts.clear();
+        for (int j = 0; j < kHostParameters; ++j)
+            texts.push_back(reference->text(j));
+        std::vector<double> saved;
+        for (int j = 0; j < kHostParameters; ++j)
+            saved.push_back(reference->copy(j));
+        EXPECT_EQ(saved, reference->values()) << "the host's copy is the plug-in's values";
+        return saved;
+    }
+
+    int split[3] = {0, 0, 0};
+};
+
+// Low and Mid played back as constant lanes every block while High is swept to the top of its range (the value
+// 1.0, beyond the 14000 Hz the effect ends at) and held there. Low and Mid keep their frequencies and texts all
+// along; High ends at 14000 Hz and the host is told so; once High is held, nothing is reported and no value moves
+// by a bit, block after block.
+TEST_P(HostSplitLanes, LanesKeepTheirSplitsWhileHighIsSweptToTheTopAndHeld)
+{
+    std::unique_ptr<SplitLaneHost> host = freshHost();
+    ASSERT_TRUE(host);
+    SCOPED_TRACE(host->format());
+    const double lane[2] = {host->copy(split[0]), host->copy(split[1])};
+    const std::string laneText[2] = {host->text(split[0]), host->text(split[1])};
+    const double start = host->copy(split[2]);
+    ASSERT_LT(start, 1.0);
+
+    constexpr int kSweep = 64, kHeld = 48;
+    double previousHigh = kDefaultSplits[2];
+    std::vector<double> heldValues;
+    for (int b = 0; b < kSweep + kHeld; ++b) {
+        const double high = b + 1 >= kSweep ? 1.0 : start + (1.0 - start) * (b + 1) / kSweep;
+        host->send(split[0], lane[0]);
+        host->send(split[1], lane[1]);
+        host->send(split[2], high);
+        host->block();
+        const Splits f = host->splits();
+        const std::string where = "block " + std::to_string(b) + ", High sent " + std::to_string(high) + ": " +
+                                  splitsText(f);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(sameFrequency(f[static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
+                << where << ": split " << i << " moved";
+            EXPECT_EQ(host->text(split[i]), laneText[i]) << where;
+            EXPECT_EQ(host->shownText(split[i]), laneText[i]) << where;
+            EXPECT_NEAR(host->value(split[i]), lane[i], kNormalizedRoundTrip) << where;
+        }
+        EXPECT_GE(f[2], previousHigh) << where << ": High went back";
+        previousHigh = f[2];
+        // The host knows where each split is (High's lane holds 1.0 once it was told), and hears nothing it knew
+        // already.
+        for (int i = 0; i < 3; ++i) {
+            if (i < 2 || b < kSweep) {
+                EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip)
+                    << where << ", split " << i;
+            }
+        }
+        const std::vector<Report> reports = host->takeReports();
+        for (const Report& r : reports) {
+            EXPECT_EQ(r.index, split[2]) << where << ": " << describe(r);
+            EXPECT_NE(r.value, r.held) << where << ": " << describe(r);
+        }
+        if (b + 1 == kSweep) {
+            // High sent to 1.0, beyond its top: the effect ends at 14000 Hz, and the host is told.
+            EXPECT_EQ(f[2], kTopSplit) << where;
+            EXPECT_LE(reports.size(), 1u) << where;
+            heldValues = host->values();
+        } else if (b >= kSweep) {
+            EXPECT_TRUE(reports.empty()) << where << ": " << reports.size() << " reports while nothing changes";
+            EXPECT_EQ(host->values(), heldValues) << where << ": a value drifted";
+        }
+    }
+    const Splits f = host->splits();
+    EXPECT_TRUE(sameFrequency(f[0], kDefaultSplits[0]) && sameFrequency(f[1], kDefaultSplits[1]) &&
+                f[2] == kTopSplit)
+        << splitsText(f);
+    EXPECT_NE(host->text(split[2]).find("14000"), std::string::npos) << host->text(split[2]);
+}
+
+// High swept down into Mid while Low's and Mid's lanes play back, then up again to where it was. While High is
+// below 4/3 of Mid's 744 Hz (992 Hz), Mid is pushed below it as far as the spacing needs and no further, and the
+// host is told each move; above that, and once High is back, Mid is at its lane's 744 Hz. Low never moves. No
+// report tells the host a value it holds already (its own lane value least of all), and once High is back and
+// held, nothing is reported at all.
+TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
+{
+    // The host's value of High at 400 Hz, as a host reads it from an instance whose splits are at 124, 300 and
+    // 400 Hz.
+    Splits bottomSplits;
+    std::vector<std::string> bottomTexts;
+    const std::vector<double> bottomValues =
+        savedValues(EffectStates::stateWithSplits({124.0, 300.0, 400.0}), bottomSplits, bottomTexts);
+    ASSERT_EQ(bottomValues.size(), static_cast<size_t>(kHostParameters));
+    ASSERT_EQ(bottomSplits, (Splits{124.0, 300.0, 400.0}));
+    const double bottom = bottomValues[static_cast<size_t>(split[2])];
+
+    std::unique_ptr<SplitLaneHost> host = freshHost();
+    ASSERT_TRUE(host);
+    SCOPED_TRACE(host->format());
+    const double lane[2] = {host->copy(split[0]), host->copy(split[1])};
+    const std::string laneText[2] = {host->text(split[0]), host->text(split[1])};
+    const double start = host->copy(split[2]);
+    const std::string startText = host->text(split[2]);
+    ASSERT_LT(bottom, start);
+
+    constexpr int kDown = 40, kUp = 40, kHeld = 24;
+    const double pushedBelow = kDefaultSplits[1] * kSpacing; // 992 Hz: below this High pushes Mid
+    int pushed = 0, free = 0, midReports = 0;
+    std::vector<double> heldValues;
+    for (int b = 0; b < kDown + kUp + kHeld; ++b) {
+        double high = start;
+        if (b < kDown)
+            high = b + 1 == kDown ? bottom : start + (bottom - start) * (b + 1) / kDown;
+        else if (b < kDown + kUp)
+            high = b + 1 == kDown + kUp ? start : bottom + (start - bottom) * (b + 1 - kDown) / kUp;
+        host->send(split[0], lane[0]);
+        host->send(split[1], lane[1]);
+        host->send(split[2], high);
+        host->block();
+        const Splits f = host->splits();
+        const std::string where = "block " + std::to_string(b) + ", High sent " + std::to_string(high) + ": " +
+                                  splitsText(f);
+
+        EXPECT_TRUE(sameFrequency(f[0], kDefaultSplits[0])) << where << ": Low moved";
+        EXPECT_EQ(host->text(split[0]), laneText[0]) << where;
+        if (f[2] < pushedBelow * (1.0 - 1e-5)) {
+            // Pushed: 3/4 of High, give or take a rounding step.
+            ++pushed;
+            EXPECT_LT(f[1], kDefaultSplits[1]) << where;
+            EXPECT_TRUE(sameFrequency(f[1], 0.75 * f[2], 1e-5)) << where << ": Mid is not 3/4 of High";
+        } else if (f[2] > pushedBelow * (1.0 + 1e-5)) {
+            ++free;
+            EXPECT_TRUE(sameFrequency(f[1], kDefaultSplits[1])) << where << ": Mid is not at its lane's value";
+            EXPECT_EQ(host->text(split[1]), laneText[1]) << where;
+        }
+        // The host knows where each split is.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << where << ", split " << i;
+        for (const Report& r : host->takeReports()) {
+            EXPECT_EQ(r.index, split[1]) << where << ": " << describe(r);
+            EXPECT_GT(std::fabs(r.value - r.held), kNormalizedRoundTrip)
+                << where << ": the host is told a value it holds: " << describe(r);
+            if (r.index == split[1]) {
+                ++midReports;
+                EXPECT_LT(b, kDown + kUp) << where << ": reported while nothing changes: " << describe(r);
+            }
+        }
+        // High back and held: no value moves by a bit.
+        if (b + 1 == kDown + kUp) {
+            heldValues = host->values();
+        } else if (b >= kDown + kUp) {
+            EXPECT_EQ(host->values(), heldValues) << where << ": a value drifted";
+        }
+    }
+    EXPECT_GE(pushed, 10);
+    EXPECT_GE(free, 20);
+    EXPECT_GE(midReports, 10);
+    // Back where the lanes and High's value say, as they started.
+    const Splits f = host->splits();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sameFrequency(f[static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
+            << "split " << i << ": " << splitsText(f);
+    EXPECT_EQ(host->text(split[1]), laneText[1]);
+    EXPECT_EQ(host->shownText(split[1]), laneText[1]);
+    EXPECT_EQ(host->text(split[2]), startText);
+    EXPECT_EQ(host->copy(split[1]), lane[1]);
+}
+
+// A session's or a preset's values set one by one into a fresh instance, as hosts restore a plug-in by parameter
+// (all of them, then a block): in index order, in reverse order and in the alphabetical order of the parameters'
+// names. Each time the split frequencies end as they were saved, whatever spacing the values broke on the way, and
+// the host's values name them.
+TEST_P(HostSplitLanes, ValuesRestoredOneByOneEndAsSavedInAnyOrder)
+{
+    struct Saved {
+        const char* what;
+        std::vector<uint8_t> chunk;
+    };
+    const Saved sessions[] = {
+        {"splits at 2000, 4000 and 8000 Hz", EffectStates::stateWithSplits({2000.0, 4000.0, 8000.0})},
+        {"the factory preset \"Club Master\"", factoryPresetChunk("Presets/Electronic/Club Master")},
+        {"the factory preset \"Transparent Loudness\"", factoryPresetChunk("Presets/Mastering/Transparent Loudness")},
+    };
+    EffectStates states;
+    for (const Saved& session : sessions) {
+        SCOPED_TRACE(session.what);
+        ASSERT_FALSE(session.chunk.empty());
+        const Splits wanted = states.splitsOf(session.chunk);
+        Splits savedSplits;
+        std::vector<std::string> savedTexts;
+        const std::vector<double> saved = savedValues(session.chunk, savedSplits, savedTexts);
+        ASSERT_EQ(saved.size(), static_cast<size_t>(kHostParameters));
+        ASSERT_EQ(savedSplits, wanted);
+        ASSERT_NE(savedSplits, kDefaultSplits);
+
+        std::unique_ptr<SplitLaneHost> names = makeHost(GetParam());
+        ASSERT_TRUE(names->open());
+        std::vector<int> indexOrder(kHostParameters);
+        std::iota(indexOrder.begin(), indexOrder.end(), 0);
+        std::vector<int> reverseOrder(indexOrder.rbegin(), indexOrder.rend());
+        std::vector<int> alphabetical = indexOrder;
+        std::vector<std::string> name;
+        for (int j = 0; j < kHostParameters; ++j)
+            name.push_back(names->name(j));
+        std::stable_sort(alphabetical.begin(), alphabetical.end(),
+                         [&](int a, int b) { return name[static_cast<size_t>(a)] < name[static_cast<size_t>(b)]; });
+        ASSERT_NE(alphabetical, indexOrder);
+        ASSERT_NE(alphabetical, reverseOrder);
+
+        const std::pair<const char*, const std::vector<int>*> orders[] = {
+            {"in index order", &indexOrder}, {"in reverse order", &reverseOrder}, {"in alphabetical order", &alphabetical}};
+        for (const auto& [orderName, order] : orders) {
+            SCOPED_TRACE(orderName);
+            std::unique_ptr<SplitLaneHost> host = freshHost();
+            ASSERT_TRUE(host);
+            SCOPED_TRACE(host->format());
+            for (int j : *order)
+                host->send(j, saved[static_cast<size_t>(j)]);
+            host->block();
+            host->block();
+            const Splits f = host->splits();
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(sameFrequency(f[static_cast<size_t>(i)], savedSplits[static_cast<size_t>(i)], 1e-5))
+                    << "split " << i << " ends at " << f[static_cast<size_t>(i)] << " Hz, saved at "
+                    << savedSplits[static_cast<size_t>(i)] << " Hz (" << splitsText(f) << ")";
+                EXPECT_EQ(host->text(split[i]), savedTexts[static_cast<size_t>(split[i])]) << "split " << i;
+                EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "split " << i;
+                EXPECT_NEAR(host->value(split[i]), saved[static_cast<size_t>(split[i])], kNormalizedRoundTrip)
+                    << "split " << i;
+            }
+
+            // The same values sent again, as a host that plays back every value it has set: no split moves by a
+            // bit, and the host is told nothing of them. (Master DPC Strength sets the band strengths again: only
+            // the splits are looked at.)
+            host->takeReports();
+            double before[3];
+            for (int i = 0; i < 3; ++i)
+                before[i] = host->value(split[i]);
+            for (int j : *order)
+                host->send(j, saved[static_cast<size_t>(j)]);
+            host->block();
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(host->value(split[i]), before[i]) << "split " << i << " moved when sent again";
+            EXPECT_EQ(host->splits(), f);
+            for (const Report& r : host->takeReports()) {
+                EXPECT_TRUE(r.index != split[0] && r.index != split[1] && r.index != split[2])
+                    << "sent again: " << describe(r);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostSplitLanes, ::testing::Values(Format::Vst2, Format::Vst3),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                             return info.param == Format::Vst2 ? std::string("Vst2") : std::string("Vst3");
+                         });
+
+} // namespace

@@ -565,11 +565,6 @@ void CBandSplitter::takeHostSplitValues()
     }
 }
 
-float CBandSplitter::getHostSplitValue(int32_t index) const
-{
-    return index >= 0 && index < 3 ? hostSplits_[index].load() : 0.0f;
-}
-
 void CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
 {
     int32_t index = -1;

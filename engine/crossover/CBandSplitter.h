@@ -130,9 +130,6 @@ public:
     // spacing: the value a host gave last stands first (within what the band count allows), and splits it leaves
     // no room move aside. Split ranges held open (a state load, a preset, a handle drag) take the value as it is.
     void takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept override;
-    // [any thread] The hosts' value of split 0..2 (its present value when no host value has come since the last
-    // update of the limits).
-    float getHostSplitValue(int32_t index) const;
 
     // [audio thread] Takes posted designs and state clears; process does this first.
     void applyPendingChanges() noexcept;

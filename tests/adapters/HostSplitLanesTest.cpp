@@ -445,6 +445,19 @@ protected:
         return saved;
     }
 
+    // One block of the lanes: Low and Mid at their lane values, High at high; the splits after it, and where that
+    // was for messages.
+    Splits playLanes(SplitLaneHost& host, const double lane[2], double high, int b, std::string& where)
+    {
+        host.send(split[0], lane[0]);
+        host.send(split[1], lane[1]);
+        host.send(split[2], high);
+        host.block();
+        const Splits f = host.splits();
+        where = "block " + std::to_string(b) + ", High sent " + std::to_string(high) + ": " + splitsText(f);
+        return f;
+    }
+
     int split[3] = {0, 0, 0};
 };
 
@@ -467,13 +480,8 @@ TEST_P(HostSplitLanes, LanesKeepTheirSplitsWhileHighIsSweptToTheTopAndHeld)
     std::vector<double> heldValues;
     for (int b = 0; b < kSweep + kHeld; ++b) {
         const double high = b + 1 >= kSweep ? 1.0 : start + (1.0 - start) * (b + 1) / kSweep;
-        host->send(split[0], lane[0]);
-        host->send(split[1], lane[1]);
-        host->send(split[2], high);
-        host->block();
-        const Splits f = host->splits();
-        const std::string where = "block " + std::to_string(b) + ", High sent " + std::to_string(high) + ": " +
-                                  splitsText(f);
+        std::string where;
+        const Splits f = playLanes(*host, lane, high, b, where);
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(sameFrequency(f[static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
                 << where << ": split " << i << " moved";
@@ -549,13 +557,8 @@ TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
             high = b + 1 == kDown ? bottom : start + (bottom - start) * (b + 1) / kDown;
         else if (b < kDown + kUp)
             high = b + 1 == kDown + kUp ? start : bottom + (start - bottom) * (b + 1 - kDown) / kUp;
-        host->send(split[0], lane[0]);
-        host->send(split[1], lane[1]);
-        host->send(split[2], high);
-        host->block();
-        const Splits f = host->splits();
-        const std::string where = "block " + std::to_string(b) + ", High sent " + std::to_string(high) + ": " +
-                                  splitsText(f);
+        std::string where;
+        const Splits f = playLanes(*host, lane, high, b, where);
 
         EXPECT_TRUE(sameFrequency(f[0], kDefaultSplits[0])) << where << ": Low moved";
         EXPECT_EQ(host->text(split[0]), laneText[0]) << where;

@@ -232,22 +232,7 @@ std::vector<float> render(Format f, const Settings& settings, Start start, int* 
     return out[0];
 }
 
-// Level in dB of the difference between out and reference over samples [from, to) of each channel, relative to
-// the reference's level there (-300 when they are the same).
-double differenceDb(const std::vector<float>& out, const std::vector<float>& reference, long from, long to)
-{
-    const long half = static_cast<long>(reference.size() / 2);
-    double diff = 0.0, ref = 0.0;
-    for (long c = 0; c < 2; ++c)
-        for (long i = from; i < to; ++i) {
-            const double d = static_cast<double>(out[c * half + i]) - reference[c * half + i];
-            diff += d * d;
-            ref += static_cast<double>(reference[c * half + i]) * reference[c * half + i];
-        }
-    if (diff == 0.0)
-        return -300.0;
-    return ref > 0.0 ? 10.0 * std::log10(diff / ref) : 300.0;
-}
+using TestSupport::differenceDb;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // Measures of rendered audio that tests share: the two-tone test signal, an 8th-order Butterworth highpass (in
 // double precision, as a meter would run it) to find clicks above the signal's own band, the longest run of silent
-// samples, and decibels.
+// samples, decibels, and the difference between two renders.
 #pragma once
 
 #include <algorithm>
@@ -116,6 +116,24 @@ inline int longestSilentRun(const std::vector<float>& x, size_t from, size_t to,
         longest = std::max(longest, run);
     }
     return longest;
+}
+
+// Level in dB of the difference between out and reference over samples [from, to) of each channel, relative to
+// the reference's level there (-300 when they are the same, +300 when the reference is silent there and out is
+// not). Both hold the left channel, then the right one, of equal length.
+inline double differenceDb(const std::vector<float>& out, const std::vector<float>& reference, long from, long to)
+{
+    const long half = static_cast<long>(reference.size() / 2);
+    double diff = 0.0, ref = 0.0;
+    for (long c = 0; c < 2; ++c)
+        for (long i = from; i < to; ++i) {
+            const double d = static_cast<double>(out[c * half + i]) - reference[c * half + i];
+            diff += d * d;
+            ref += static_cast<double>(reference[c * half + i]) * reference[c * half + i];
+        }
+    if (diff == 0.0)
+        return -300.0;
+    return ref > 0.0 ? 10.0 * std::log10(diff / ref) : 300.0;
 }
 
 } // namespace TestSupport

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 struct PlatThread;
 
@@ -39,6 +40,66 @@ public:
 
 private:
     CriticalSection& lock_;
+};
+
+// The threads inside a stretch of code now, for code that several threads run at once and that must tell its own
+// thread's doings from the others' ("is this thread applying a value?"), without a lock or an allocation. A thread
+// marks itself on the way in and takes the mark back on the way out; a thread that enters again while marked takes
+// another mark. At most kSlots marks at once: a thread beyond them goes unmarked. [any thread]
+class ThreadMarks {
+public:
+    static constexpr int kSlots = 16;
+
+    // Marks the calling thread; false (unmarked) when every slot is taken.
+    bool enter() noexcept
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        for (std::atomic<std::thread::id>& slot : slots_) {
+            std::thread::id none;
+            if (slot.compare_exchange_strong(none, self))
+                return true;
+        }
+        return false;
+    }
+    // Takes back one mark of the calling thread.
+    void leave() noexcept
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        for (std::atomic<std::thread::id>& slot : slots_) {
+            std::thread::id mine = self;
+            if (slot.compare_exchange_strong(mine, std::thread::id()))
+                return;
+        }
+    }
+    // True while the calling thread is marked.
+    bool holdsCurrent() const noexcept
+    {
+        const std::thread::id self = std::this_thread::get_id();
+        for (const std::atomic<std::thread::id>& slot : slots_)
+            if (slot.load() == self)
+                return true;
+        return false;
+    }
+
+    // The calling thread marked for the scope.
+    class Scope {
+    public:
+        explicit Scope(ThreadMarks& marks) noexcept : marks_(marks), entered_(marks.enter()) {}
+        ~Scope()
+        {
+            if (entered_)
+                marks_.leave();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ThreadMarks& marks_;
+        bool entered_;
+    };
+
+private:
+    std::atomic<std::thread::id> slots_[kSlots] = {};
 };
 
 // A one-shot latch: once set(), every wait() returns at once. A user that needs to wait again makes a new one.

@@ -375,22 +375,26 @@ void CProperty::setNormalizedValue(float x) noexcept
 
 void CProperty::setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept
 {
-    if (taker_ != nullptr) {
-        // The taker decides, from the value the host named, before any range has clamped it.
-        taker_->takeValue(this, origin, valueNamedBy(x));
-        return;
-    }
+    offerNormalized(origin, x);
+}
+
+bool CProperty::offerNormalized(ParameterChangeListener* origin, float x) noexcept
+{
+    // The taker decides, from the value the host named, before any range has clamped it.
+    if (taker_ != nullptr)
+        return taker_->takeValue(this, origin, valueNamedBy(x));
     storeValue(valueForNormalized(x));
     if (getNotify())
         notifyListeners(origin);
+    return true;
 }
 
-void CProperty::offerValue(ParameterChangeListener* origin, float x) noexcept
+bool CProperty::offerValue(ParameterChangeListener* origin, float x) noexcept
 {
     if (taker_ != nullptr)
-        taker_->takeValue(this, origin, x);
-    else
-        setValueFrom(origin, x);
+        return taker_->takeValue(this, origin, x);
+    setValueFrom(origin, x);
+    return true;
 }
 
 void CProperty::setNormalized(double x) noexcept

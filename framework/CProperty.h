@@ -41,8 +41,10 @@ protected:
 class IValueTaker {
 public:
     // [any thread] value: what the host's value names (CProperty::valueForNormalized), not yet clamped into the
-    // range; origin: the listener that is not to be told (may be null).
-    virtual void takeValue(CProperty* property, ParameterChangeListener* origin, float value) noexcept = 0;
+    // range; origin: the listener that is not to be told (may be null). True when what the value decides is in the
+    // properties as the call returns; false when the taker handed the value to another thread that is setting
+    // these properties right now, which sets it too (and tells every listener, origin included).
+    virtual bool takeValue(CProperty* property, ParameterChangeListener* origin, float value) noexcept = 0;
 
 protected:
     ~IValueTaker() = default;
@@ -151,8 +153,11 @@ public:
     virtual void setNormalizedFrom(ParameterChangeListener* origin, float x) noexcept;
     virtual void setNormalized(double x) noexcept;
     // [any thread] A value a host names (valueForNormalized of its normalized value): the value taker decides what
-    // the property takes, else setValueFrom.
-    void offerValue(ParameterChangeListener* origin, float x) noexcept;
+    // the property takes, else setValueFrom. False when the taker left the value to another thread that is setting
+    // the properties now (see IValueTaker::takeValue): the property may not hold what the value decides yet.
+    bool offerValue(ParameterChangeListener* origin, float x) noexcept;
+    // [any thread] setNormalizedFrom, answering as offerValue does.
+    bool offerNormalized(ParameterChangeListener* origin, float x) noexcept;
     // [main thread] The taker of the hosts' values (not owned; null: none).
     void setValueTaker(IValueTaker* taker) { taker_ = taker; }
     IValueTaker* getValueTaker() const { return taker_; }

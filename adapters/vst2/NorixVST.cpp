@@ -356,7 +356,7 @@ void NorixVST::processReplacing(float** inputs, float** outputs, int32_t frames)
     block.frames = frames;
     block.sampleRate = rate;
     block.sliceFrames = static_cast<int>(std::min(inputBuffers_.frames(), outputBuffers_.frames()));
-    block.scheduleChanges = !hostSetInProgress_.load(std::memory_order_acquire);
+    block.scheduleChanges = hostSetInProgress_.load() == 0;
     blockInputs_ = inputs;
     blockOutputs_ = outputs;
     if (!runner_.run(*effect_, block, *this) && outputs != nullptr) {
@@ -397,7 +397,7 @@ void NorixVST::beginSlice(int offset, int frames, Norix::CSliceChannels& channel
 void NorixVST::applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept
 {
     // Outside quantising the host's changes were set at once; a host setParameter in progress keeps the queue.
-    if (effect.getQuantizeMode() == Norix::NorixOS::kQuantizeOff || hostSetInProgress_.load(std::memory_order_acquire))
+    if (effect.getQuantizeMode() == Norix::NorixOS::kQuantizeOff || hostSetInProgress_.load() > 0)
         return;
     // The queue holds the host's own values: none is reported back, and what they move is reported afterwards.
     const int queued = effect.getQueuedChangeCount();
@@ -407,9 +407,10 @@ void NorixVST::applyQueuedChanges(Norix::NorixOS& effect, int* frames) noexcept
             if (HostValue* slot = hostValue(change->property->getHostIndex()))
                 slot->queuedByHost.store(true, std::memory_order_release);
     }
-    applyingHostChange_.store(true, std::memory_order_release);
-    effect.processQueuedChanges(frames);
-    applyingHostChange_.store(false);
+    {
+        Core::Threads::ThreadMarks::Scope applying(applyingHostChange_);
+        effect.processQueuedChanges(frames);
+    }
     if (queued == 0)
         return;
     for (int i = 0; i < hostValueCount_; ++i)
@@ -432,48 +433,51 @@ void NorixVST::setParameter(int32_t index, float value)
 {
     if (effect_ == nullptr)
         return;
-    hostSetInProgress_.store(true, std::memory_order_release);
+    hostSetInProgress_.fetch_add(1);
     Norix::CProperty* p = hostParameter(index);
-    bool take = p != nullptr;
-    if (take && sendingToHost_.load(std::memory_order_acquire)) {
-        // The host calls back during our own automation report: only a change being applied goes on.
-        if (!applyingHostChange_.load(std::memory_order_acquire))
-            take = false;
-        else
-            sendingToHost_.store(false, std::memory_order_release);
-    }
+    // The host calling back from inside this thread's own automation report: only a change being applied goes on.
+    // A value from another thread is taken whatever this one does.
+    const bool take = p != nullptr && (!sendingToHost_.holdsCurrent() || applyingHostChange_.holdsCurrent());
     if (take) {
-        // The value is not reported back while it is applied.
+        // The host's last word on the value, before anything places it: whichever thread places it compares what
+        // it places with this, and the value is not reported back.
         HostValue* slot = hostValue(index);
-        if (slot != nullptr)
+        float previous = std::numeric_limits<float>::quiet_NaN();
+        if (slot != nullptr) {
             slot->hostSetting.fetch_add(1, std::memory_order_acq_rel);
+            previous = slot->sent.exchange(value, std::memory_order_relaxed);
+            slot->sentLast.store(true);
+        }
         // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
         // handed to the audio thread (it would only be dropped there).
-        applyingHostChange_.store(true, std::memory_order_release);
-        const bool quantising = effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
-        const bool queued = quantising && effect_->queueParameterChange(p, value, 0);
-        if (!queued)
-            p->setNormalizedValue(value);
-        applyingHostChange_.store(false);
+        bool queued = false;
+        bool inNow = true;
+        {
+            Core::Threads::ThreadMarks::Scope applying(applyingHostChange_);
+            const bool quantising = effect_->getQuantizeMode() != Norix::NorixOS::kQuantizeOff;
+            queued = quantising && effect_->queueParameterChange(p, value, 0);
+            if (!queued)
+                inNow = p->offerNormalized(nullptr, value);
+        }
         if (slot != nullptr) {
             slot->hostSetting.fetch_sub(1, std::memory_order_acq_rel);
-            const float previous = slot->sent.exchange(value, std::memory_order_relaxed);
-            slot->sentLast.store(true);
-            if (queued || p->getValue() == p->valueNamedBy(value)) {
+            if (queued || (inNow && p->getValue() == p->valueNamedBy(value))) {
                 // The effect took the host's value (a switch or a whole number: the step of it that the host
                 // reads back too): the host has it.
                 slot->reported.store(value, std::memory_order_relaxed);
             } else {
-                // The effect holds another value (a split frequency kept apart from its neighbours): the host
-                // learns it below, once for each new value of its own; the same value sent again is answered no
-                // more.
+                // The effect holds another value (a split frequency kept apart from its neighbours), or another
+                // thread is placing this one now: the host learns where the effect keeps it, once for each new
+                // value of its own; the same value sent again is answered no more. A value another thread places
+                // is compared and reported once it is in (that thread's notice of it marks it).
                 if (std::memcmp(&previous, &value, sizeof value) != 0)
                     slot->reported.store(value, std::memory_order_relaxed);
-                slot->moved.store(true);
+                if (inNow)
+                    slot->moved.store(true);
             }
         }
     }
-    hostSetInProgress_.store(false, std::memory_order_release);
+    hostSetInProgress_.fetch_sub(1);
     // The values the host's value moved (splits moved aside, or the host's own split kept elsewhere) now that it
     // is in.
     if (take)
@@ -491,52 +495,58 @@ void NorixVST::parameterChanged(Norix::CProperty* property) noexcept
     if (property == nullptr)
         return;
     const int hostIndex = property->getHostIndex();
-    if (!property->isAutomatable() || hostIndex < 0 || loadingState_.load(std::memory_order_acquire) ||
-        hostIsSetting(hostIndex))
-        return; // not the host's, a load's value, or the value the host is setting (no echo)
-    if (applyingHostChange_.load()) {
-        if (!sendingToHost_.load(std::memory_order_acquire)) {
-            // A value that the host's change moves is reported once the change is in: once, however often it
-            // moves on the way, and after the change, so that a host that sets the value back from inside the
-            // report is refused as during any report. Should the change have ended meanwhile (another thread
-            // applies it), it is reported here.
-            if (HostValue* slot = hostValue(hostIndex)) {
-                slot->moved.store(true);
-                if (!applyingHostChange_.load())
-                    reportMovedValues();
-            }
-            return;
-        }
-        applyingHostChange_.store(false, std::memory_order_release);
+    if (!property->isAutomatable() || hostIndex < 0 || loadingState_.load(std::memory_order_acquire))
+        return; // not the host's, or a load's value
+    HostValue* slot = hostValue(hostIndex);
+    if (hostIsSetting(hostIndex)) {
+        // The value the host is setting: no echo. Where the effect keeps another value, the host is told once its
+        // set is in.
+        if (slot != nullptr && !hostHolds(*slot, *property))
+            slot->moved.store(true);
+        return;
+    }
+    if (applyingHostChange_.holdsCurrent()) {
+        // A value that this thread's host change moves is reported once the change is in: once, however often it
+        // moves on the way, and after the change, so that a host that sets the value back from inside the report
+        // is refused as during any report.
+        if (slot != nullptr)
+            slot->moved.store(true);
+        return;
     }
     if (getAudioMaster() != nullptr)
         reportToHost(hostIndex, property->getNormalizedValue());
-    sendingToHost_.store(false, std::memory_order_release);
 }
 
 void NorixVST::reportMovedValues() noexcept
 {
-    for (int i = 0; i < hostValueCount_; ++i) {
-        HostValue& slot = hostValues_[static_cast<size_t>(i)];
-        if (!slot.moved.load() || !slot.moved.exchange(false))
-            continue;
-        Norix::CProperty* property = hostParameter(i);
-        if (property == nullptr || hostIsSetting(i))
-            continue; // the host's own value stands
-        const float normalized = property->getNormalizedValue();
-        if (slot.sentLast.load()) {
-            // Back at what the host's own last value names (a split that a neighbour had moved aside, whose
-            // automation lane sent its value again meanwhile): the host holds it already.
-            const float sent = slot.sent.load(std::memory_order_relaxed);
-            if (std::memcmp(&sent, &normalized, sizeof sent) == 0 ||
-                property->getValue() == property->valueNamedBy(sent)) {
+    // A value that moves again while it is reported (another thread places values meanwhile) is looked at again, so
+    // that the host's last word is where the value ends; what still moves after that is left to the next look.
+    for (int pass = 0; pass < 3; ++pass) {
+        bool again = false;
+        for (int i = 0; i < hostValueCount_; ++i) {
+            HostValue& slot = hostValues_[static_cast<size_t>(i)];
+            // A value the host is setting waits for that set to end, which looks again.
+            if (!slot.moved.load() || hostIsSetting(i) || !slot.moved.exchange(false))
+                continue;
+            Norix::CProperty* property = hostParameter(i);
+            if (property == nullptr)
+                continue;
+            const float normalized = property->getNormalizedValue();
+            if (hostHolds(slot, *property)) {
+                // Back at what the host's own last value names (a split that a neighbour had moved aside, whose
+                // automation lane sent its value again meanwhile), or told already.
                 slot.reported.store(normalized, std::memory_order_relaxed);
                 continue;
             }
+            if (getAudioMaster() != nullptr)
+                reportToHost(i, normalized);
+            if (property->getNormalizedValue() != normalized) {
+                slot.moved.store(true);
+                again = true;
+            }
         }
-        if (getAudioMaster() != nullptr && !alreadyReported(i, normalized))
-            reportToHost(i, normalized);
-        sendingToHost_.store(false, std::memory_order_release);
+        if (!again)
+            return;
     }
 }
 
@@ -546,8 +556,20 @@ void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
         slot->reported.store(normalized, std::memory_order_relaxed);
         slot->sentLast.store(false);
     }
-    sendingToHost_.store(true, std::memory_order_release);
+    Core::Threads::ThreadMarks::Scope sending(sendingToHost_);
     callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
+}
+
+bool NorixVST::hostHolds(const HostValue& slot, const Norix::CProperty& property) noexcept
+{
+    const float normalized = property.getNormalizedValue();
+    if (slot.sentLast.load()) {
+        const float sent = slot.sent.load(std::memory_order_relaxed);
+        if (std::memcmp(&sent, &normalized, sizeof sent) == 0 || property.getValue() == property.valueNamedBy(sent))
+            return true;
+    }
+    const float last = slot.reported.load(std::memory_order_relaxed);
+    return std::memcmp(&last, &normalized, sizeof last) == 0;
 }
 
 bool NorixVST::alreadyReported(int hostIndex, float normalized) const noexcept
@@ -888,7 +910,6 @@ void NorixVST::setParameterAutomated(int hostIndex, float normalized)
 {
     if (getAudioMaster() != nullptr && hostIndex >= 0 && !alreadyReported(hostIndex, normalized))
         reportToHost(hostIndex, normalized);
-    sendingToHost_.store(false, std::memory_order_release);
 }
 
 float NorixVST::getTempo()

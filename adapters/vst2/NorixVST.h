@@ -8,6 +8,7 @@
 // Requests that reset or rebuild the effect's state are kept apart from a running block by a process gate.
 #pragma once
 
+#include "core/CoreThreads.h"
 #include "framework/CBlockRunner.h"
 #include "framework/CChannelBufferSet.h"
 #include "framework/CMidiEvent.h"
@@ -146,7 +147,8 @@ private:
     bool alreadyReported(int hostIndex, float normalized) const noexcept;
     // [any thread] True while a value of the host's own is being applied to the index.
     bool hostIsSetting(int hostIndex) const noexcept;
-    // [any thread] Reports each value that moved while a host's change was applied, once, unless the host has it.
+    // [any thread] Reports each value that moved while a host's change was applied, once, unless the host has it
+    // (a value the host is setting now waits for that set to end).
     void reportMovedValues() noexcept;
     // [audio thread] The block runner's slices: the host's channels copied through the wrapper's buffers, at most
     // the buffers' frames at a time; the change queue runs only while quantising.
@@ -161,10 +163,13 @@ private:
     bool insideEntryPoint_ = true;
     Norix::NorixOS* effect_ = nullptr;                  // owned
     CNorixVST2_Editor* editorWindow_ = nullptr;         // owned; null when the effect has no editor
-    std::atomic<bool> applyingHostChange_{false};       // a host value is being applied
-    std::atomic<bool> sendingToHost_{false};            // an automation report to the host is under way
+    // The threads applying a host's value now (what it changes is reported once it is in), and those inside an
+    // automation report to the host (a host that calls back from inside its report is not taken). A host may set
+    // values from two threads at once: what one thread does never turns the other's value away.
+    Core::Threads::ThreadMarks applyingHostChange_;
+    Core::Threads::ThreadMarks sendingToHost_;
     VstTimeInfo defaultTimeInfo_{};                     // used when the host gives no time info
-    std::atomic<bool> hostSetInProgress_{false};        // the host's setParameter runs
+    std::atomic<int> hostSetInProgress_{0};             // the host's setParameter calls running now
     int inputBusCount_ = 1;
     int outputBusCount_ = 1;
     int shellIndex_ = 0;
@@ -193,6 +198,8 @@ private:
     };
     // [any thread] The index's entry; null outside the host indices.
     HostValue* hostValue(int hostIndex) const noexcept;
+    // [any thread] True when the host holds the property's value: its own last word names it, or it was told it.
+    static bool hostHolds(const HostValue& slot, const Norix::CProperty& property) noexcept;
     std::unique_ptr<HostValue[]> hostValues_;
     int hostValueCount_ = 0;
     Norix::CChannelBufferSet inputBuffers_;

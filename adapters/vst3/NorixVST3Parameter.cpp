@@ -116,7 +116,10 @@ bool NorixVST3Parameter::setNormalized(ParamValue v)
     else if (v > 1.0)
         v = 1.0;
     if (property_ != nullptr) {
-        property_->setNormalizedFrom(this, static_cast<float>(v));
+        // Left to another thread that places the values now: that thread tells this parameter what the property
+        // takes.
+        if (!property_->offerNormalized(this, static_cast<float>(v)))
+            return true;
         // What the property took: a switch or a whole number holds its step, and reads back as that; a split
         // frequency may be kept apart from its neighbours.
         if (property_->isStepped() || property_->getValue() != property_->valueNamedBy(static_cast<float>(v)))

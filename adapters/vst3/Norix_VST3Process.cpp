@@ -112,9 +112,10 @@ void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow)
         // A change the full hand-over cannot take is set at once, like one of a block without audio.
         if (applyNow || effect_->handOverParameterChange(property, static_cast<float>(value), offset) ==
                             Norix::NorixOS::HandOver::Full) {
-            property->setNormalizedFrom(parameter, static_cast<float>(value));
-            // What the property took (its reactions may have bounded it).
-            parameter->mirrorNormalized(property->getNormalizedValue());
+            // What the property took (its reactions may have bounded it); a value left to another thread that
+            // places the values now reaches the parameter from there.
+            if (property->offerNormalized(parameter, static_cast<float>(value)))
+                parameter->mirrorNormalized(property->getNormalizedValue());
         } else {
             parameter->mirrorNormalized(value);
         }

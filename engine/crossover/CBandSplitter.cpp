@@ -162,6 +162,33 @@ void placeByAge(int32_t count, const uint32_t age[3], float e[3])
     settleSplits(count, e);
 }
 
+// A host's value of a split and its age in one word: the frequency's bits low, the age high.
+uint64_t packHostSplit(float hz, uint32_t age) noexcept
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &hz, sizeof bits);
+    return (static_cast<uint64_t>(age) << 32) | bits;
+}
+
+float hostSplitOf(uint64_t packed) noexcept
+{
+    const uint32_t bits = static_cast<uint32_t>(packed);
+    float hz = 0.0f;
+    std::memcpy(&hz, &bits, sizeof hz);
+    return hz;
+}
+
+uint32_t hostAgeOf(uint64_t packed) noexcept
+{
+    return static_cast<uint32_t>(packed >> 32);
+}
+
+// Whether two host values of a split name the same frequency.
+bool sameFrequency(double value, double hz) noexcept
+{
+    return std::fabs(value - hz) <= CBandSplitter::kSameFrequency * std::max(std::fabs(hz), 1.0);
+}
+
 void zero(float* out, int32_t count) noexcept
 {
     if (count > 0)
@@ -184,8 +211,10 @@ CBandSplitter::CBandSplitter()
         bandGains[i].store(1.0f);
         bandEnables[i].store(1.0f);
     }
-    for (std::atomic<float>& split : hostSplits_)
-        split.store(initial[0]);
+    for (std::atomic<uint64_t>& split : hostSplits_)
+        split.store(packHostSplit(initial[0], 0));
+    for (int i = 0; i < 3; ++i)
+        forgetShown(i);
     // Nothing processes yet: design and clear here.
     designFilters();
 }
@@ -532,24 +561,127 @@ bool CBandSplitter::splitsLinked() const
 
 void CBandSplitter::updateFrequencyLimits()
 {
-    if (!splitsLinked() || limitsBusy || limitsOpened)
+    // Inside a placing on this thread (a reaction to a value being placed) there is nothing to do: the placing
+    // ends with the ranges of what it placed.
+    if (!splitsLinked() || limitsOpened || placingHere())
         return;
-    // The values as they stand were given (a preset, a state, the editor, the band count): they are the hosts'
-    // values from now on, none standing above the others.
-    for (int i = 0; i < 3; ++i) {
-        hostSplits_[i].store(linkedProperties[i + 1]->getValue());
-        hostAges_[i].store(0);
-    }
-    updateLimitsOf(linkedProperties[1], linkedProperties[2], linkedProperties[3]);
+    pendingUpdate_.store(true);
+    runPlacings();
 }
 
 void CBandSplitter::updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high)
 {
-    if (low == nullptr || mid == nullptr || high == nullptr || limitsBusy || limitsOpened)
+    if (low == nullptr || mid == nullptr || high == nullptr || limitsOpened)
         return;
+    if (low == linkedProperties[1] && mid == linkedProperties[2] && high == linkedProperties[3]) {
+        updateFrequencyLimits();
+        return;
+    }
+    // Other properties than the ones whose host values this splitter keeps: settled once, unless a placing runs.
+    if (limitsBusy.exchange(true))
+        return;
+    placer_.store(std::this_thread::get_id());
     Norix::CProperty* const splits[3] = {low, mid, high};
     const float now[3] = {low->getValue(), mid->getValue(), high->getValue()};
-    placeSplits(splits, now, nullptr, nullptr, nullptr);
+    float placed[3];
+    placeSplits(splits, now, nullptr, 0, nullptr, placed);
+    placer_.store(std::thread::id());
+    limitsBusy.store(false);
+    runPlacings(); // anything posted meanwhile
+}
+
+bool CBandSplitter::runPlacings() noexcept
+{
+    // One thread places at a time, and never stops while something waits: a caller that finds another thread
+    // placing leaves its request to it (that thread looks again after it lets go), so no request is lost and
+    // nobody waits. The requests are stored before they are posted.
+    bool placedHere = false;
+    for (;;) {
+        if (limitsBusy.exchange(true))
+            return placedHere;
+        placer_.store(std::this_thread::get_id());
+        for (;;) {
+            const bool update = pendingUpdate_.exchange(false);
+            const uint32_t own = pendingHost_.exchange(0);
+            if (!update && own == 0)
+                break;
+            if (update)
+                updatePlacing(own);
+            if (own != 0)
+                hostPlacing(own);
+        }
+        placer_.store(std::thread::id());
+        limitsBusy.store(false);
+        placedHere = true;
+        if (pendingHost_.load() == 0 && !pendingUpdate_.load())
+            return true;
+    }
+}
+
+void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
+{
+    Norix::CProperty* const splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
+    const float now[3] = {splits[0]->getValue(), splits[1]->getValue(), splits[2]->getValue()};
+    float placed[3];
+    placeSplits(splits, now, nullptr, 0, nullptr, placed);
+    // The values as they stand were given (a preset, a state, the editor, the band count): they are the hosts'
+    // values from now on, none standing above the others. A host's value that waits to be placed stays.
+    for (int i = 0; i < 3; ++i) {
+        uint64_t seen = hostSplits_[i].load();
+        if (((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
+            continue;
+        hostSplits_[i].compare_exchange_strong(seen, packHostSplit(placed[i], 0));
+        forgetShown(i);
+    }
+}
+
+void CBandSplitter::hostPlacing(uint32_t own) noexcept
+{
+    Norix::CProperty* const splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
+    const std::thread::id self = std::this_thread::get_id();
+    float wanted[3];
+    uint32_t ages[3];
+    Norix::ParameterChangeListener* origins[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t packed = hostSplits_[i].load();
+        wanted[i] = hostSplitOf(packed);
+        ages[i] = hostAgeOf(packed);
+        // The listener a host value is not to tell, when the value is this thread's own: a value left to this
+        // thread tells every listener (its caller has returned without the value in place).
+        if ((own & (1u << i)) != 0 && pendingThreads_[i].load() == self)
+            origins[i] = pendingOrigins_[i].load();
+    }
+    float placed[3];
+    placeSplits(splits, wanted, ages, own, origins, placed);
+    // What the spacing made of a host's value is what the host is told, and may send back.
+    for (int i = 0; i < 3; ++i)
+        if (placed[i] != wanted[i])
+            rememberShown(i, placed[i]);
+}
+
+void CBandSplitter::forgetShown(int split) noexcept
+{
+    for (std::atomic<float>& value : shown_[split])
+        value.store(std::numeric_limits<float>::quiet_NaN());
+}
+
+void CBandSplitter::rememberShown(int split, float value) noexcept
+{
+    const uint32_t next = shownNext_[split].load();
+    if (shown_[split][(next + kShownCount - 1) % kShownCount].load() == value)
+        return; // the latest already
+    shown_[split][next % kShownCount].store(value);
+    shownNext_[split].store(next + 1);
+}
+
+bool CBandSplitter::wasShown(int split, float value) const noexcept
+{
+    for (const std::atomic<float>& shown : shown_[split]) {
+        const float hz = shown.load();
+        if (hz == hz && sameFrequency(value, hz))
+            return true;
+    }
+    return false;
 }
 
 void CBandSplitter::takeHostSplitValues()
@@ -560,76 +692,71 @@ void CBandSplitter::takeHostSplitValues()
         Norix::CProperty* split = linkedProperties[i + 1];
         split->setNormalizedSpan(kOpenMin, kOpenMax);
         split->setValueTaker(this);
-        hostSplits_[i].store(split->getValue());
-        hostAges_[i].store(0);
+        hostSplits_[i].store(packHostSplit(split->getValue(), 0));
+        forgetShown(i);
     }
 }
 
-void CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
+bool CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
 {
     int32_t index = -1;
     for (int i = 0; i < 3; ++i)
         if (property == linkedProperties[i + 1])
             index = i;
-    if (index < 0 || !splitsLinked() || limitsBusy || limitsOpened || !(value == value)) {
-        // Not a split of this splitter, or the ranges are held open: the value goes in as any value does.
+    if (index < 0 || !splitsLinked() || limitsOpened || placingHere() || !(value == value)) {
+        // Not a split of this splitter, the ranges are held open, or a value given from inside a placing on this
+        // thread: the value goes in as any value does.
         property->setValueFrom(origin, value);
-        return;
+        return true;
     }
-    auto same = [value](double hz) {
-        return std::fabs(static_cast<double>(value) - hz) <= kSameFrequency * std::max(std::fabs(hz), 1.0);
-    };
-    if (same(hostSplits_[index].load()))
-        return; // the host's value again: nothing moves
-    const float now = property->getValue();
-    if (same(now)) {
-        // The value the split has (read back by the host and sent again): the host's value from now on, and
-        // nothing moves.
-        hostSplits_[index].store(now);
-        hostAges_[index].store(hostClock_.fetch_add(1) + 1);
-        return;
-    }
-    hostSplits_[index].store(value);
-    hostAges_[index].store(hostClock_.fetch_add(1) + 1);
-    float wanted[3];
-    uint32_t ages[3];
-    for (int i = 0; i < 3; ++i) {
-        wanted[i] = hostSplits_[i].load();
-        ages[i] = hostAges_[i].load();
-    }
-    Norix::CProperty* const splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
-    placeSplits(splits, wanted, ages, property, origin);
+    if (sameFrequency(value, hostSplitOf(hostSplits_[index].load())) || wasShown(index, value))
+        return true; // the host's value again, or what it was told sent back: nothing moves
+    // The host's value for the split from now on. Posted before and after it is stored: a limits update that
+    // runs meanwhile on another thread sees it waiting and leaves it as it is.
+    const uint32_t bit = 1u << index;
+    pendingOrigins_[index].store(origin);
+    pendingThreads_[index].store(std::this_thread::get_id());
+    pendingHost_.fetch_or(bit);
+    forgetShown(index);
+    hostSplits_[index].store(packHostSplit(value, hostClock_.fetch_add(1) + 1));
+    pendingHost_.fetch_or(bit);
+    return runPlacings();
 }
 
 void CBandSplitter::placeSplits(Norix::CProperty* const splits[3], const float wanted[3], const uint32_t* ages,
-                                Norix::CProperty* own, Norix::ParameterChangeListener* origin)
+                                uint32_t own, Norix::ParameterChangeListener* const origins[3], float placed[3])
 {
-    if (limitsBusy.exchange(true))
-        return;
     const int32_t count = bandCount.load(std::memory_order_relaxed);
     const int used = usedSplits(count);
+    auto isOwn = [own](int i) { return (own & (1u << i)) != 0; };
+    // The newest of the hosts' values placed here.
     int newest = -1;
-    for (int i = 0; i < 3; ++i)
-        if (splits[i] == own)
+    bool ownUsed = false;
+    for (int i = 0; i < 3; ++i) {
+        if (!isOwn(i))
+            continue;
+        if (newest < 0 || (ages != nullptr && ages[i] > ages[newest]))
             newest = i;
+        ownUsed = ownUsed || i < used;
+    }
 
     // Where each split ends. Those the band count spaces take the hosts' values, the latest standing first, when
-    // the host's value is one of theirs; else they are settled as they stand. The others keep their value, or
+    // a host's value is one of theirs; else they are settled as they stand. The others keep their value, or
     // take the host's within their range.
-    const bool byAge = ages != nullptr && newest >= 0 && newest < used;
-    float e[3];
+    const bool byAge = ages != nullptr && ownUsed;
+    float* e = placed;
     for (int i = 0; i < 3; ++i) {
         if (i < used)
             e[i] = byAge ? wanted[i] : splits[i]->getValue();
         else
-            e[i] = splits[i] == own ? splits[i]->valueFor(wanted[i]) : splits[i]->getValue();
+            e[i] = isOwn(i) ? splits[i]->valueFor(wanted[i]) : splits[i]->getValue();
     }
     if (byAge)
         placeByAge(count, ages, e);
     else
         settleSplits(count, e);
 
-    // The values under open ranges (no range clamps one on the way), the host's own split last and the others
+    // The values under open ranges (no range clamps one on the way), the newest host's split last and the others
     // from the farthest from it, so that splits set one after another never cross; then the ranges derived from
     // them.
     int order[3] = {0, 1, 2};
@@ -648,15 +775,14 @@ void CBandSplitter::placeSplits(Norix::CProperty* const splits[3], const float w
         for (int i = 0; i < used; ++i)
             splits[i]->setRange(kMinRange, kMaxRange);
     for (int i : order)
-        if (splits[i] == own)
-            splits[i]->setValueFrom(origin, e[i]);
+        if (isOwn(i))
+            splits[i]->setValueFrom(origins != nullptr ? origins[i] : nullptr, e[i]);
         else if (e[i] != splits[i]->getValue())
             splits[i]->setValue(e[i]);
     for (int i = 0; i < used; ++i) {
         const SplitRange r = rangeOf(count, i, e);
         splits[i]->setRange(r.lo, r.hi);
     }
-    limitsBusy = false;
 }
 
 void sumBands(float* out, float** bands, uint32_t count)

@@ -12,12 +12,17 @@
 // and takes their values itself: the values a host sends end where its last values say when they keep the
 // spacing, in any order; a set that breaks the spacing keeps the split the host set last and moves the others as
 // little as the spacing needs, and a split moved aside that way goes back to the host's value for it once there
-// is room again; the same value sent again moves nothing.
+// is room again; the same value sent again moves nothing. A host also sends back what it was told (a generic
+// slider follows the value reported to it and sends it): a value the spacing gave a split is no wish of the
+// host's, and the split still goes back to the host's own value once there is room.
 //
 // Threads: settings arrive on parameter threads and are stored in atomics; a setting that needs new coefficients
 // or cleared filter state posts a request. The audio thread takes the requests at the start of its next block:
 // it designs the coefficients (in fixed storage, without allocating) and clears the state there, so a block never
 // sees a half-written coefficient set and the filter arrays are only ever touched by the audio thread.
+// The split values and ranges are placed by one thread at a time, without a lock: a host value or a limits update
+// that arrives while another thread places them is left to that thread, which places again before it stops, so
+// none is lost and no caller waits.
 #pragma once
 
 #include "engine/crossover/CrossoverPresetTable.h"
@@ -26,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 namespace DSP {
 
@@ -116,7 +122,8 @@ public:
     // [any thread] Recomputes the split ranges from the band count and the present split values, again after a
     // range moved a value, until the ranges are those of the values as they stand. The values as they stand are
     // what was given (a preset, a state, the editor): a split that a host's value had moved aside no longer goes
-    // back.
+    // back. While another thread places the splits, that thread does this before it stops; a reaction to a value
+    // this thread is placing does nothing.
     void updateFrequencyLimits();
 
     // [main thread, before hosts see the properties] This splitter takes the hosts' values of its three linked
@@ -124,12 +131,13 @@ public:
     // kOpenMax. Needs linked properties 1 to 3.
     void takeHostSplitValues();
     // [any thread] A host's value of a split frequency (value: the frequency its normalized value names). The same
-    // frequency as the host's last value for that split moves nothing, nor does the frequency the split has now
-    // (a value read back and sent again), which becomes the host's value; another one is the host's value for the
-    // split from now on, and the splits end where the host's values say, limited only where they break the
-    // spacing: the value a host gave last stands first (within what the band count allows), and splits it leaves
-    // no room move aside. Split ranges held open (a state load, a preset, a handle drag) take the value as it is.
-    void takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept override;
+    // frequency as the host's last value for that split moves nothing, nor does one of the values the spacing gave
+    // the split since (what the host was told, sent back): the host's value stays. Another one is the host's value
+    // for the split from now on, and the splits end where the host's values say, limited only where they break
+    // the spacing: the value a host gave last stands first (within what the band count allows), and splits it
+    // leaves no room move aside. Split ranges held open (a state load, a preset, a handle drag) take the value as
+    // it is. False when another thread is placing the splits: it places this value too, and tells origin as well.
+    bool takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept override;
 
     // [audio thread] Takes posted designs and state clears; process does this first.
     void applyPendingChanges() noexcept;
@@ -154,10 +162,11 @@ protected:
     // The limits update on the given low, mid and high split properties.
     void updateLimitsOf(Norix::CProperty* low, Norix::CProperty* mid, Norix::CProperty* high);
     // The values and ranges of the low, mid and high split properties for the given wishes and their ages (the
-    // latest standing first; null: the values as they stand are settled); own, the split a host's value is for,
-    // is told of its value unless origin is the one listener not to be told.
-    void placeSplits(Norix::CProperty* const splits[3], const float wanted[3], const uint32_t* ages,
-                     Norix::CProperty* own, Norix::ParameterChangeListener* origin);
+    // latest standing first; null: the values as they stand are settled), into placed. The splits of the bits of
+    // own are those the hosts' values are for: each is told of its value, all but origins[i] (may be null). The
+    // caller holds limitsBusy.
+    void placeSplits(Norix::CProperty* const splits[3], const float wanted[3], const uint32_t* ages, uint32_t own,
+                     Norix::ParameterChangeListener* const origins[3], float placed[3]);
     bool splitsLinked() const;
     void openLimitsOfSplits();
     void applyRow(const CrossoverPreset* row);
@@ -172,13 +181,25 @@ protected:
     std::atomic<float> q{0.6999999f};
     std::atomic<int32_t> bandCount{4};
     std::atomic<int32_t> presetIndex{0};
-    // Raised while the split values and ranges are being placed.
+    // Raised while the split values and ranges are being placed, by placer_.
     std::atomic<bool> limitsBusy{false};
-    // The splits as the host last gave them (or as they stood at the last limits update), and when: a count of
-    // the hosts' values taken, 0 for a value not given by a host since that update.
-    std::atomic<float> hostSplits_[3];
-    std::atomic<uint32_t> hostAges_[3] = {};
+    std::atomic<std::thread::id> placer_{};
+    // The splits as the host last gave them (or as they stood at the last limits update), each packed with when
+    // (packHostSplit): a count of the hosts' values taken, 0 for a value not given by a host since that update.
+    // One word, so that a limits update never overwrites a host's value stored meanwhile.
+    std::atomic<uint64_t> hostSplits_[3];
     std::atomic<uint32_t> hostClock_{0};
+    // The latest values the spacing gave each split since the host's own value for it (NaN: none): what the host
+    // is told, and may send back.
+    static constexpr int kShownCount = 8;
+    std::atomic<float> shown_[3][kShownCount];
+    std::atomic<uint32_t> shownNext_[3] = {};
+    // Placings waiting for the thread that places: host values (a bit per split, with the listener not to be told
+    // and the thread that gave it) and a limits update.
+    std::atomic<uint32_t> pendingHost_{0};
+    std::atomic<Norix::ParameterChangeListener*> pendingOrigins_[3] = {};
+    std::atomic<std::thread::id> pendingThreads_[3] = {};
+    std::atomic<bool> pendingUpdate_{false};
 
     // Requests posted to the audio thread (counters; a change means "do it").
     Norix::CRequest designRequest_;
@@ -195,6 +216,16 @@ protected:
 private:
     // Raised while the split ranges are held open; whoever opened them closes or releases them.
     std::atomic<bool> limitsOpened{false};
+
+    // Places what waits until nothing does, unless another thread is placing (false: that thread places it).
+    bool runPlacings() noexcept;
+    // One round of runPlacings: the limits update first (the values as they stand), then the hosts' values.
+    void updatePlacing(uint32_t waitingHostValues) noexcept;
+    void hostPlacing(uint32_t own) noexcept;
+    bool placingHere() const noexcept { return placer_.load() == std::this_thread::get_id(); }
+    void forgetShown(int split) noexcept;
+    void rememberShown(int split, float value) noexcept;
+    bool wasShown(int split, float value) const noexcept;
 
     void runLowpass(int32_t index, const float* in, float* out, int32_t count) noexcept;
 };

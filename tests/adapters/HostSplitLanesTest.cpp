@@ -181,6 +181,9 @@ public:
 
     double copy(int index) const { return copy_[static_cast<size_t>(index)]; }
     std::vector<Report> takeReports() { return std::exchange(reports_, {}); }
+    // A host whose generic controls follow what the plug-in reports and send it back, after the call that reported
+    // it (VST 2.4: the host's set; VST 3: in the next block, after what the host itself sends there).
+    void sendBackReports(bool on) { echo_ = on; }
     std::vector<double> values()
     {
         std::vector<double> all;
@@ -195,7 +198,10 @@ protected:
     {
         reports_.push_back({index, value, copy_[static_cast<size_t>(index)]});
         copy_[static_cast<size_t>(index)] = value;
+        if (echo_)
+            echoes_.push_back({index, value});
     }
+    std::vector<std::pair<int, double>> takeEchoes() { return std::exchange(echoes_, {}); }
     void readEveryValue()
     {
         copy_.assign(kHostParameters, 0.0);
@@ -214,6 +220,8 @@ protected:
     std::vector<Report> reports_;
 
 private:
+    bool echo_ = false;
+    std::vector<std::pair<int, double>> echoes_;
     EffectStates states_;
     long position_ = 0;
 };
@@ -251,6 +259,7 @@ public:
         copy_[static_cast<size_t>(index)] = static_cast<float>(normalized);
         plugin_->setParameter(index, static_cast<float>(normalized));
         takeAutomation();
+        sendEchoes();
     }
     void block() override
     {
@@ -259,6 +268,7 @@ public:
         float* outs[2] = {outL_.data(), outR_.data()};
         plugin_->process(ins, outs, kFrames);
         takeAutomation();
+        sendEchoes();
     }
     double value(int index) override { return plugin_->getParameter(index); }
     std::string text(int index) override { return plugin_->parameterDisplay(index); }
@@ -275,6 +285,11 @@ public:
     }
 
 private:
+    void sendEchoes()
+    {
+        for (const auto& [index, value] : takeEchoes())
+            send(index, value);
+    }
     void takeAutomation()
     {
         const std::vector<Host::Vst2Plugin::Automation> automations = plugin_->automations();
@@ -322,6 +337,8 @@ public:
     }
     void block() override
     {
+        for (const auto& [index, value] : takeEchoes())
+            send(index, value);
         tone(p_.inL.data(), p_.inR.data());
         float* ins[2] = {p_.inL.data(), p_.inR.data()};
         float* outs[2] = {p_.outL.data(), p_.outR.data()};
@@ -689,9 +706,93 @@ TEST_P(HostSplitLanes, ValuesRestoredOneByOneEndAsSavedInAnyOrder)
     }
 }
 
+// A host whose generic controls send back every value the plug-in reports, while High is swept down to 10 Hz (the
+// bottom of its span, below what four bands allow) and back, one step a block, as a user drags its slider to the
+// left end and back to where it was. Low and Mid are pushed down on the way (and told so, and send it back) and end
+// where they started; at rest the host's last word on each split is the effect's value.
+TEST_P(HostSplitLanes, SplitsPushedAsideComeBackWhenTheHostSendsBackWhatItIsTold)
+{
+    std::unique_ptr<SplitLaneHost> host = freshHost();
+    ASSERT_TRUE(host);
+    SCOPED_TRACE(host->format());
+    host->sendBackReports(true);
+    const double start = host->copy(split[2]);
+    const std::string startTexts[2] = {host->text(split[0]), host->text(split[1])};
+    constexpr int kSteps = 48;
+    double lowest[2] = {kDefaultSplits[0], kDefaultSplits[1]};
+    for (int b = 0; b < 2 * kSteps; ++b) {
+        const double step = b < kSteps ? (b + 1.0) / kSteps : (2.0 * kSteps - b - 1.0) / kSteps;
+        host->send(split[2], start * (1.0 - step));
+        host->block();
+        const Splits f = host->splits();
+        for (int i = 0; i < 2; ++i)
+            lowest[i] = std::min(lowest[i], f[static_cast<size_t>(i)]);
+    }
+    // Pushed as far down as four bands allow: Low to 50 Hz and Mid to 4/3 of it.
+    EXPECT_NEAR(lowest[0], 50.0, 1e-3);
+    EXPECT_NEAR(lowest[1], 50.0 * kSpacing, 1e-3);
+    host->block();
+    host->block();
+    const Splits f = host->splits();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(sameFrequency(f[static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
+            << "split " << i << ": " << splitsText(f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(host->text(split[i]), startTexts[i]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip)
+            << "split " << i << ": the host's last word is not the effect's value";
+        EXPECT_EQ(host->shownText(split[i]), host->text(split[i])) << "split " << i;
+    }
+    // At rest nothing is reported, and nothing moves.
+    host->takeReports();
+    const std::vector<double> rest = host->values();
+    host->block();
+    EXPECT_TRUE(host->takeReports().empty());
+    EXPECT_EQ(host->values(), rest);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostSplitLanes, ::testing::Values(Format::Vst2, Format::Vst3),
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return info.param == Format::Vst2 ? std::string("Vst2") : std::string("Vst3");
                          });
+
+// The same host values in the same order end the same in both formats: Mid sent its 744 Hz, High set to 600 Hz
+// (Mid pushed to 450 Hz and told so), Mid sent the 450 Hz it was told, High set back to 4027 Hz. The 450 Hz the host
+// sent back is no value of its own: Mid is back at 744 Hz in both, and the host's last word is the effect's value.
+TEST(HostSplitFormats, TheSameHostValuesInTheSameOrderEndTheSameInBothFormats)
+{
+    const int mid = hostIndexOf(MBCParam::kMidSplit), high = hostIndexOf(MBCParam::kHighSplit);
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    const double high600 = reference->getParameterById(MBCParam::kHighSplit)->toNormalized(600.0);
+    Splits ends[2];
+    for (Format format : {Format::Vst2, Format::Vst3}) {
+        std::unique_ptr<SplitLaneHost> host = makeHost(format);
+        ASSERT_TRUE(host->open());
+        SCOPED_TRACE(host->format());
+        const double high4027 = host->copy(high);
+        host->send(mid, host->copy(mid));
+        host->block();
+        host->send(high, high600);
+        host->block();
+        const Splits pushed = host->splits();
+        EXPECT_TRUE(sameFrequency(pushed[1], 450.0)) << splitsText(pushed);
+        EXPECT_NEAR(host->copy(mid), host->value(mid), kNormalizedRoundTrip) << "the host is told where Mid is";
+        host->send(mid, host->copy(mid));
+        host->block();
+        host->send(high, high4027);
+        host->block();
+        host->block();
+        ends[format == Format::Vst2 ? 0 : 1] = host->splits();
+        for (int index : {mid, high})
+            EXPECT_NEAR(host->copy(index), host->value(index), kNormalizedRoundTrip) << "parameter " << index;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(sameFrequency(ends[0][static_cast<size_t>(i)], ends[1][static_cast<size_t>(i)]))
+            << "split " << i << ": VST 2.4 " << splitsText(ends[0]) << ", VST 3 " << splitsText(ends[1]);
+        EXPECT_TRUE(sameFrequency(ends[0][static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
+            << "split " << i << ": " << splitsText(ends[0]);
+    }
+}
 
 } // namespace

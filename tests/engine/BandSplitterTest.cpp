@@ -450,14 +450,32 @@ TEST_F(HostSplits, ASplitMovedAsideGoesBackAndTheSameValuesMoveNothing)
     }
     EXPECT_EQ(values(), pushed);
     EXPECT_EQ(told.count, 0);
-    // A host that sends back what it reads (the values the effect has): that is its value for the mid split from
-    // now on, which moves nothing, and sent again and again drifts nowhere.
+    // A host that sends back what it was told (the values the effect has): no value of the host's, so nothing
+    // moves however often it comes, and the mid split goes back to the host's 744 Hz once there is room.
     for (int again = 0; again < 100; ++again)
         for (int i = 1; i <= 3; ++i)
             props[i]->setNormalizedValue(props[i]->getNormalizedValue());
     EXPECT_EQ(values(), pushed);
+    EXPECT_EQ(told.count, 0);
     host(3, 4027.0f);
-    expectValues(124.0f, 450.0f, 4027.0f);
+    expectValues(124.0f, 744.0f, 4027.0f);
+    // Also when what it sends back comes late, after the split has moved on: the high split swept down step by
+    // step, the mid split's earlier places sent back after each step.
+    std::vector<float> toldMid;
+    for (float high : {900.0f, 800.0f, 700.0f, 600.0f, 500.0f}) {
+        host(3, high);
+        toldMid.push_back(props[2]->getValue());
+        for (float mid : toldMid)
+            host(2, mid);
+        expectValues(124.0f, 0.75f * high, high);
+    }
+    host(3, 4027.0f);
+    expectValues(124.0f, 744.0f, 4027.0f);
+    // A value that differs from what the effect gave the split is the host's own, and stands.
+    host(3, 600.0f);
+    host(2, 440.0f);
+    host(3, 4027.0f);
+    expectValues(124.0f, 440.0f, 4027.0f);
     host(2, 744.0f);
     expectValues(124.0f, 744.0f, 4027.0f);
 

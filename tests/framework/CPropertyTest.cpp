@@ -190,10 +190,11 @@ TEST(Property, SetRangeClampsOnceIntoTheNewRange)
 
 // Records what a value taker is handed, and sets the value it chooses (twice the value, within the range).
 struct DoublingTaker : Norix::IValueTaker {
-    void takeValue(CProperty* p, ParameterChangeListener* origin, float value) noexcept override
+    bool takeValue(CProperty* p, ParameterChangeListener* origin, float value) noexcept override
     {
         taken.push_back(value);
         p->setValueFrom(origin, 2.0f * value);
+        return true;
     }
     std::vector<float> taken;
 };

@@ -628,7 +628,7 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     // values from now on, none standing above the others. A host's value that waits to be placed stays.
     for (int i = 0; i < 3; ++i) {
         uint64_t seen = hostSplits_[i].load();
-        if (((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
+        if (hostStoring_[i].load() > 0 || ((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
             continue;
         hostSplits_[i].compare_exchange_strong(seen, packHostSplit(placed[i], 0));
         forgetShown(i);
@@ -711,15 +711,15 @@ bool CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChange
     }
     if (sameFrequency(value, hostSplitOf(hostSplits_[index].load())) || wasShown(index, value))
         return true; // the host's value again, or what it was told sent back: nothing moves
-    // The host's value for the split from now on. Posted before and after it is stored: a limits update that
-    // runs meanwhile on another thread sees it waiting and leaves it as it is.
-    const uint32_t bit = 1u << index;
+    // The host's value for the split from now on, stored and then posted. A limits update that runs meanwhile on
+    // another thread sees it on its way in, or waiting, and leaves it as it is.
+    hostStoring_[index].fetch_add(1);
     pendingOrigins_[index].store(origin);
     pendingThreads_[index].store(std::this_thread::get_id());
-    pendingHost_.fetch_or(bit);
     forgetShown(index);
     hostSplits_[index].store(packHostSplit(value, hostClock_.fetch_add(1) + 1));
-    pendingHost_.fetch_or(bit);
+    pendingHost_.fetch_or(1u << index);
+    hostStoring_[index].fetch_sub(1);
     return runPlacings();
 }
 

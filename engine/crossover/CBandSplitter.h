@@ -194,9 +194,11 @@ protected:
     static constexpr int kShownCount = 8;
     std::atomic<float> shown_[3][kShownCount];
     std::atomic<uint32_t> shownNext_[3] = {};
-    // Placings waiting for the thread that places: host values (a bit per split, with the listener not to be told
-    // and the thread that gave it) and a limits update.
+    // Placings waiting for the thread that places: host values (a bit per split, posted once the value is stored,
+    // with the listener not to be told and the thread that gave it) and a limits update. hostStoring_ counts the
+    // host values of each split on their way in (stored, not posted yet): a limits update leaves those as they are.
     std::atomic<uint32_t> pendingHost_{0};
+    std::atomic<int> hostStoring_[3] = {};
     std::atomic<Norix::ParameterChangeListener*> pendingOrigins_[3] = {};
     std::atomic<std::thread::id> pendingThreads_[3] = {};
     std::atomic<bool> pendingUpdate_{false};

@@ -293,19 +293,40 @@ int runHost(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!writer.open(outputPath, sampleRate, 2, options.sampleFormat, inputFrames, error, console.output))
         return fail(err, error, kExitFailure);
 
-    if (!effect->prepare(sampleRate, options.blockFrames, error))
-        return fail(err, error, kExitFailure);
-    if (!options.preset.empty()) {
-        const bool loaded = options.band != 0 ? effect->loadBandPreset(preset.path(), options.band, error)
-                                              : effect->loadPreset(preset.path(), error);
-        if (!loaded)
-            return fail(err, preset.named(error), kExitFailure);
-    }
-    if (!applySettings(*effect, settings, error))
-        return fail(err, error, kExitUsage);
+    // Set up as a host sets up a new instance before its first block: rate and block size, the preset, the
+    // settings. False with the message and the exit status when the effect refuses.
+    const auto setUp = [&](IHostedEffect& instance, int& status) {
+        status = kExitFailure;
+        if (!instance.prepare(sampleRate, options.blockFrames, error))
+            return false;
+        if (!options.preset.empty()) {
+            const bool loaded = options.band != 0 ? instance.loadBandPreset(preset.path(), options.band, error)
+                                                  : instance.loadPreset(preset.path(), error);
+            if (!loaded) {
+                error = preset.named(error);
+                return false;
+            }
+        }
+        status = kExitUsage;
+        return applySettings(instance, settings, error);
+    };
+    int status = kExitFailure;
+    if (!setUp(*effect, status))
+        return fail(err, error, status);
 
+    // The latency is measured on an instance of its own, set up the same way: what the impulse leaves in the
+    // effect (its compressors' envelopes, which a reset keeps) stays there, and the render is the effect's own
+    // from a fresh start, as a host's new instance renders.
     const int reported = effect->latencySamples();
-    const int measured = measureLatency(*effect, sampleRate, options.blockFrames, reported);
+    int measured = -1;
+    {
+        std::unique_ptr<IHostedEffect> probe = loader(options.format, options.plugin, error);
+        if (!probe)
+            return fail(err, error, kExitFailure);
+        if (!setUp(*probe, status))
+            return fail(err, error, status);
+        measured = measureLatency(*probe, sampleRate, options.blockFrames, reported);
+    }
 
     RenderSettings renderSettings;
     renderSettings.blockFrames = options.blockFrames;

@@ -1,7 +1,7 @@
 // oxr-render from its arguments to its exit status: parse the command line, refuse an output that names an input
 // or that cannot be written, load the effect, resolve the settings, open the input and the output, prepare the
-// effect, load the preset and apply the settings, measure the latency, then render block by block from the input
-// to the output, and print the report. What can be checked before rendering is checked before; what only reading
+// effect, load the preset and apply the settings, measure the latency on a second instance set up the same way,
+// then render block by block from the input to the output through the first, and print the report. What can be checked before rendering is checked before; what only reading
 // shows (a sample that is not a number or too large, a stream cut short) stops the render, and the output file is
 // not written (on standard output, the stream ends where it stands).
 // --help, --version and --list-parameters print and stop.

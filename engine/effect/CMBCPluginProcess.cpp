@@ -304,11 +304,15 @@ void CMBCPlugin::processDpc(int frames, double samplePos, double ppqPos, float t
             band.dpc.setFlip(band.dpcFlip.load(std::memory_order_relaxed));
             band.dpc.setTempo(tempo);
             band.dpc.process(band.dpcGain, frames, samplePos, ppqPos);
-            band.dpcDelay.processInPlace(band.dpcGain, static_cast<unsigned>(frames));
         } else {
+            // Stopped, the pattern rests at unity and takes its place from the host's position when it starts.
             band.dpc.resetPosition();
             std::fill(band.dpcGain, band.dpcGain + frames, 1.0f);
         }
+        // The curve goes through its delay whether the transport plays or not, so that the delay holds the gains
+        // of exactly the audio on its way to where they apply: a start or a stop meets the sample it falls on,
+        // and neither leaves the audio before it with gains of another time.
+        band.dpcDelay.processInPlace(band.dpcGain, static_cast<unsigned>(frames));
     }
 }
 

@@ -27,8 +27,8 @@ int measureLatency(IHostedEffect& effect, double sampleRate, int blockFrames, in
     HostTransport transport;
     transport.playing = false;
     int found = -1;
-    // The probe runs its whole length whatever the block, so that the effect starts the render in the same state
-    // at every block size.
+    // The probe runs its whole length whatever the block, so that it leaves the effect in the same state at every
+    // block size.
     for (long position = 0; position < total; position += blockFrames) {
         const int n = static_cast<int>(std::min<long>(blockFrames, total - position));
         for (int c = 0; c < 2; ++c) {

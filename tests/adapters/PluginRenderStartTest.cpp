@@ -5,8 +5,7 @@
 // parameter changes at the first sample of the first block and a preset as the component's state.
 #include "engine/effect/CMBCPlugin.h"
 #include "framework/CProperty.h"
-#include "host/effects/Vst2Loader.h"
-#include "tests/adapters/vst3/Vst3BundleSupport.h"
+#include "tests/adapters/PluginInstances.h"
 #include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +23,11 @@ constexpr int kBlock = 512;
 constexpr long kSettle = 44032;   // about a second of silence (whole blocks): every glide has landed
 constexpr long kCompared = 22016; // samples compared from the first one the signal reaches the output
 
-enum class Format { Vst2, Vst3 };
-
-const char* name(Format f)
-{
-    return f == Format::Vst3 ? "VST 3" : "VST 2.4";
-}
-
-// A value as a host gives it: the normalized value at a host index (VST 3: the parameter id).
-struct HostValue {
-    int index;
-    float normalized;
-};
-
-// What a case gives: host values, or a whole preset as the host stores it (the program chunk, the state's chunk).
-struct Settings {
-    std::vector<HostValue> values;
-    std::vector<uint8_t> preset;
-};
+using PluginTest::Format;
+using PluginTest::HostValue;
+using PluginTest::Instance;
+using PluginTest::Settings;
+using PluginTest::name;
 
 // The host value of a parameter at a plain value, found through the effect's own parameter table.
 HostValue hostValue(const char* key, float plain)
@@ -76,114 +62,6 @@ std::vector<uint8_t> wholePreset()
     return std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
 }
 
-// One instance of the built library through one interface, driven block by block with the transport stopped.
-class Instance {
-public:
-    virtual ~Instance() = default;
-    // Values given now reach the effect before its next block (VST 3: at its first sample).
-    virtual void give(const Settings& settings) = 0;
-    virtual void suspend() = 0;
-    virtual void resume() = 0;
-    // One block of left and right input into out (left, then right, appended).
-    virtual void process(const float* left, const float* right, int frames, std::vector<float> out[2]) = 0;
-    virtual int latency() = 0;
-};
-
-class Vst2Instance : public Instance {
-public:
-    Vst2Instance()
-    {
-        std::string error;
-        plugin_ = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
-        if (plugin_ == nullptr) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        plugin_->timeInfo().flags = kVstTempoValid; // not playing
-        plugin_->setSampleRate(static_cast<float>(kRate));
-        plugin_->setBlockSize(kBlock);
-        plugin_->resume();
-    }
-    bool ok() const { return plugin_ != nullptr; }
-    void give(const Settings& settings) override
-    {
-        for (const HostValue& v : settings.values)
-            plugin_->setParameter(v.index, v.normalized);
-        if (!settings.preset.empty()) {
-            EXPECT_EQ(plugin_->setChunk(settings.preset, true), static_cast<intptr_t>(settings.preset.size()));
-        }
-    }
-    void suspend() override { plugin_->suspend(); }
-    void resume() override { plugin_->resume(); }
-    void process(const float* left, const float* right, int frames, std::vector<float> out[2]) override
-    {
-        std::vector<float> in[2] = {{left, left + frames}, {right, right + frames}};
-        std::vector<float> result[2] = {std::vector<float>(static_cast<size_t>(frames)),
-                                        std::vector<float>(static_cast<size_t>(frames))};
-        float* inputs[2] = {in[0].data(), in[1].data()};
-        float* outputs[2] = {result[0].data(), result[1].data()};
-        plugin_->process(inputs, outputs, frames);
-        for (int c = 0; c < 2; ++c)
-            out[c].insert(out[c].end(), result[c].begin(), result[c].end());
-    }
-    int latency() override { return plugin_->latency(); }
-
-private:
-    std::unique_ptr<Host::Vst2Plugin> plugin_;
-};
-
-class Vst3Instance : public Instance {
-public:
-    Vst3Instance() { ok_ = bundle_.open(kRate, kBlock); }
-    bool ok() const { return ok_; }
-    void give(const Settings& settings) override
-    {
-        for (const HostValue& v : settings.values)
-            bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(v.index), 0, v.normalized);
-        if (!settings.preset.empty()) {
-            // The state stream: chunk size and program (in the machine's byte order), then the chunk.
-            std::vector<uint8_t> state(8 + settings.preset.size());
-            const int32_t header[2] = {static_cast<int32_t>(settings.preset.size()), 0};
-            std::memcpy(state.data(), header, sizeof header);
-            std::memcpy(state.data() + 8, settings.preset.data(), settings.preset.size());
-            EXPECT_EQ(bundle_.plugin->setState(state), Steinberg::kResultOk);
-        }
-    }
-    void suspend() override
-    {
-        bundle_.plugin->setProcessing(false);
-        bundle_.plugin->setActive(false);
-    }
-    void resume() override
-    {
-        bundle_.plugin->setActive(true);
-        bundle_.plugin->setProcessing(true);
-    }
-    void process(const float* left, const float* right, int frames, std::vector<float> out[2]) override
-    {
-        std::memcpy(bundle_.inL.data(), left, sizeof(float) * static_cast<size_t>(frames));
-        std::memcpy(bundle_.inR.data(), right, sizeof(float) * static_cast<size_t>(frames));
-        EXPECT_EQ(bundle_.block(frames), Steinberg::kResultOk);
-        out[0].insert(out[0].end(), bundle_.outL.begin(), bundle_.outL.begin() + frames);
-        out[1].insert(out[1].end(), bundle_.outR.begin(), bundle_.outR.begin() + frames);
-    }
-    int latency() override { return static_cast<int>(bundle_.plugin->processor()->getLatencySamples()); }
-
-private:
-    Vst3Test::BundlePlugin bundle_;
-    bool ok_ = false;
-};
-
-std::unique_ptr<Instance> open(Format f)
-{
-    if (f == Format::Vst2) {
-        auto instance = std::make_unique<Vst2Instance>();
-        return instance->ok() ? std::move(instance) : nullptr;
-    }
-    auto instance = std::make_unique<Vst3Instance>();
-    return instance->ok() ? std::move(instance) : nullptr;
-}
-
 enum class Start {
     Fresh,   // given to a new instance before its first block
     Resumed, // given while suspended, after the instance ran on its own settings; then resumed
@@ -206,7 +84,7 @@ void play(Instance& instance, long frames, bool signal, std::vector<float> out[2
 // when the instance could not be made.
 std::vector<float> render(Format f, const Settings& settings, Start start, int* latency)
 {
-    std::unique_ptr<Instance> instance = open(f);
+    std::unique_ptr<Instance> instance = PluginTest::open(f, kRate, kBlock);
     if (instance == nullptr)
         return {};
     std::vector<float> before[2];

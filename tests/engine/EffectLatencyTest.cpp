@@ -174,7 +174,8 @@ TEST(EffectLatency, SilenceGivesSilenceWithoutDenormals)
     EXPECT_LT(last, 1e-9f);
 }
 
-// Steady state allocates nothing, also for host blocks longer than the block size (run as sub-blocks).
+// Steady state allocates nothing, also for host blocks longer than the block size (run as sub-blocks), with the
+// transport stopped, and where the host stops and starts it.
 TEST(EffectLatency, ProcessingAllocatesNothing)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
@@ -190,6 +191,11 @@ TEST(EffectLatency, ProcessingAllocatesNothing)
     AllocationCounter counter;
     for (int frames : {256, 4096, 1000, 1, 513, 4096})
         host.processBlock(frames);
+    for (bool playing : {false, true, false, true}) {
+        host.setPlaying(playing);
+        host.processBlock(4096);
+        host.processBlock(700);
+    }
     setParam(*effect, MBCParam::kBypass, 1.0f); // reactions on this thread allocate nothing either
     setParam(*effect, MBCParam::kLookahead, 2.0f);
     for (int block = 0; block < 20; ++block)

@@ -8,14 +8,19 @@
 #include "host/effects/EffectLoader.h"
 #include "host/parameters/ParameterSettings.h"
 #include "host/parameters/ParameterValues.h"
+#include "host/presets/FactoryPresetList.h"
+#include "host/render/CRenderer.h"
 #include "support/TempFolder.h"
 #include "tests/host/HostTestSupport.h"
 #include "tests/host/PresetCorpus.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -93,6 +98,50 @@ TEST_F(Formats, TheSameSettingsRenderBitIdenticalFilesInEveryFormat)
     const auto plain = runRender(join({input, "-o", folder.file("plain.wav")}, kFormats[0].args), Host::loadEffect);
     ASSERT_EQ(plain.status, Host::kExitOk) << plain.err;
     EXPECT_FALSE(TestSupport::readBytes(folder.file("plain.wav")) == first);
+}
+
+// The render is the effect's own from a fresh start, in every format: a new instance given the preset and then
+// rendered (what a host's offline render does) gives the same output from the first sample. The latency is
+// measured on an instance of its own; measured on the one that renders, the impulse stayed in the compressors'
+// envelopes (a reset keeps them), and the renders' starts differed by up to -34 dBFS ("Mastering/Gentle Glue").
+TEST_F(Formats, TheRenderIsTheEffectsOwnFromAFreshStart)
+{
+    Host::AudioBuffer audio;
+    std::string error;
+    ASSERT_TRUE(Host::readAudioFile(input, audio, error)) << error;
+    for (const char* name : {"Mastering/Gentle Glue", "Mastering/Broadcast Safe", "Electronic/Sidechain Pump"}) {
+        Host::FactoryPreset preset;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(Host::findFactoryPreset(name, preset) && Host::readFactoryPreset(preset, bytes)) << name;
+        const std::string presetFile = folder.file("preset.fxp");
+        TestSupport::writeBytes(presetFile, bytes);
+        for (const Format& format : kFormats) {
+            SCOPED_TRACE(std::string(format.name) + ", " + name);
+            const std::string out = folder.file(std::string("out-") + format.name + ".wav");
+            const auto result = runRender(join({input, "-o", out, "-p", name}, format.args), Host::loadEffect);
+            ASSERT_EQ(result.status, Host::kExitOk) << result.err;
+            Host::AudioBuffer rendered;
+            ASSERT_TRUE(Host::readAudioFile(out, rendered, error)) << error;
+
+            std::unique_ptr<Host::IHostedEffect> fresh = Host::loadEffect(format.format, format.plugin, error);
+            ASSERT_NE(fresh, nullptr) << error;
+            ASSERT_TRUE(fresh->prepare(audio.sampleRate, 512, error)) << error;
+            ASSERT_TRUE(fresh->loadPreset(presetFile, error)) << error;
+            Host::CRenderer renderer;
+            ASSERT_TRUE(renderer.prepare(*fresh, audio, {512, 120.0}, fresh->latencySamples(), error)) << error;
+            renderer.run();
+            const Host::AudioBuffer& expected = renderer.output();
+
+            ASSERT_EQ(rendered.frames(), expected.frames());
+            for (int c = 0; c < 2; ++c) {
+                double peak = 0.0; // the largest difference, from the first sample on
+                for (size_t i = 0; i < expected.frames(); ++i)
+                    peak = std::max(peak, std::fabs(static_cast<double>(rendered.channels[c][i]) -
+                                                    expected.channels[c][i]));
+                EXPECT_LT(TestSupport::toDb(peak), -100.0) << "channel " << c;
+            }
+        }
+    }
 }
 
 TEST_F(Formats, ListEveryKeyOfTheTableInEveryFormat)

@@ -23,10 +23,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace EditorX11 {
 
@@ -35,8 +33,16 @@ namespace {
 // A text field's selection, as read back.
 constexpr uint32_t kSelection = uint32_t{Vesto::NativeLook::kHotColor.r} << 16 |
                                 uint32_t{Vesto::NativeLook::kHotColor.g} << 8 | Vesto::NativeLook::kHotColor.b;
-// The key that closes a menu or a message box unanswered.
+// The key that closes a menu or a message box unanswered, and the keys that select leftwards.
 constexpr uint32_t kKsEscape = 0xff1b;
+constexpr uint32_t kKsLeft = 0xff51;
+constexpr uint32_t kKsShiftL = 0xffe1;
+
+// True when the pixels show a text field's selection.
+bool showsSelection(const std::vector<uint32_t>& pixels)
+{
+    return std::find(pixels.begin(), pixels.end(), kSelection) != pixels.end();
+}
 
 // The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
 // changes it), with its centre in frame pixels.
@@ -349,7 +355,8 @@ void EditorX11Test::expectNothingLeft(uint32_t window)
     EXPECT_EQ(client.clientCount(), baseClients) << "the plug-in's X connection stays open";
 }
 
-void EditorX11Test::dragKnob(uint32_t hostWindow, const std::function<void()>& step)
+void EditorX11Test::dragKnob(uint32_t hostWindow, const std::function<void()>& step,
+                             const std::function<bool()>& ended)
 {
     const KnobSpot knob = firstKnob();
     ASSERT_GE(knob.tag, 0) << "the editor shows no knob";
@@ -368,7 +375,7 @@ void EditorX11Test::dragKnob(uint32_t hostWindow, const std::function<void()>& s
     }
     client.button(1, false);
     client.sync();
-    idleFor(60, step);
+    ASSERT_TRUE(TestX11::waitUntil(ended, step)) << "the host did not hear the drag end";
 }
 
 FocusingHost::FocusingHost(TestX11::Client& client, uint32_t window) : client_(client), window_(window)
@@ -403,19 +410,14 @@ void EditorX11Test::clickAsUser(uint32_t hostWindow, Spot spot, const std::funct
     int hx = 0;
     int hy = 0;
     ASSERT_TRUE(client.screenPosition(hostWindow, hx, hy));
-    std::atomic<bool> through{false};
-    std::thread thread([&] {
-        client.click(hx + spot.x, hy + spot.y);
-        client.sync();
-        user();
-        through = true;
-    });
     // The click reaches the editor, and what it opens runs, in the host's calls.
-    while (!through.load()) {
-        step();
-        TestX11::pauseMs(5);
-    }
-    thread.join();
+    TestX11::stepWhileUserActs(
+        [&] {
+            client.click(hx + spot.x, hy + spot.y);
+            client.sync();
+            user();
+        },
+        step);
 }
 
 bool EditorX11Test::chooseFromMenu(uint32_t hostWindow, Spot spot, Area entry, const std::function<void()>& step)
@@ -468,19 +470,20 @@ bool EditorX11Test::answerBox(const PlatMsgBoxRequest& request)
     return TestX11::waitUntil([&] { return !client.exists(window); }, nullptr) && asLaidOut;
 }
 
-uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::function<void()>& step)
+uint32_t EditorX11Test::waitForSelectedField(uint32_t editorWindow, const Area* area,
+                                             const std::function<void()>& step)
 {
-    const EditorSpots& spots = editorSpots();
     uint32_t found = 0;
     TestX11::waitUntil(
         [&] {
             for (uint32_t child : client.children(editorWindow)) {
                 TestX11::Geometry g;
-                if (!client.geometry(child, g) || !g.viewable || g.x < spots.name.left || g.y < spots.name.top ||
-                    g.x + g.width > spots.name.right || g.y + g.height > spots.name.bottom)
+                if (!client.geometry(child, g) || !g.viewable)
                     continue;
-                const std::vector<uint32_t> pixels = client.pixels(child, g.width, g.height);
-                if (std::find(pixels.begin(), pixels.end(), kSelection) != pixels.end()) {
+                if (area != nullptr && (g.x < area->left || g.y < area->top || g.x + g.width > area->right ||
+                                        g.y + g.height > area->bottom))
+                    continue;
+                if (showsSelection(client.pixels(child, g.width, g.height))) {
                     found = child;
                     return true;
                 }
@@ -489,6 +492,37 @@ uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::funct
         },
         step);
     return found;
+}
+
+uint32_t EditorX11Test::waitForNameField(uint32_t editorWindow, const std::function<void()>& step)
+{
+    return waitForSelectedField(editorWindow, &editorSpots().name, step);
+}
+
+bool EditorX11Test::typeIntoField(uint32_t field, const std::string& text, const std::function<void()>& step)
+{
+    if (text.empty())
+        return false;
+    // Waits until the field shows a selection (or none); false when that did not come.
+    const auto waitForSelection = [&](bool selected) {
+        return TestX11::waitUntil(
+            [&] {
+                TestX11::Geometry g;
+                if (!client.geometry(field, g))
+                    return false;
+                const std::vector<uint32_t> pixels = client.pixels(field, g.width, g.height);
+                return !pixels.empty() && showsSelection(pixels) == selected;
+            },
+            step);
+    };
+    client.typeText(text.substr(0, 1));
+    if (!waitForSelection(false))
+        return false;
+    client.typeText(text.substr(1));
+    client.key(kKsShiftL, true);
+    client.typeKey(kKsLeft);
+    client.key(kKsShiftL, false);
+    return waitForSelection(true);
 }
 
 void EditorX11Test::expectRenameFieldOpens(uint32_t editorWindow, Spot menu, const FocusingHost& focusing,
@@ -507,6 +541,10 @@ void EditorX11Test::expectRenameFieldOpens(uint32_t editorWindow, Spot menu, con
     ASSERT_NE(field, 0u) << "no name field opened";
     EXPECT_TRUE(TestX11::waitUntil([&] { return focusing.handedOn() > handedOn; }, step))
         << "the host did not hand the focus on as the menu closed";
+    // The field takes the focus back from the window the host handed it to (the server has it there once the
+    // plug-in has read the host's hand-over), and keeps it a while.
+    EXPECT_TRUE(TestX11::waitUntil([&] { return client.inputFocus() == field; }, step))
+        << "the name field did not take the focus back";
     idleFor(100, step);
     EXPECT_EQ(waitForNameField(editorWindow, step), field) << "the name field did not stay open and focused";
 }

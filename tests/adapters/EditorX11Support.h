@@ -118,8 +118,8 @@ protected:
     // the server on its own connection, in its own time), then expects both.
     void expectNothingLeft(uint32_t window);
     // Drags the knob of the headless layout in the host's window with the pointer (XTEST), calling step between
-    // the moves.
-    void dragKnob(uint32_t hostWindow, const std::function<void()>& step);
+    // the moves, then until ended answers true (the host heard the drag end).
+    void dragKnob(uint32_t hostWindow, const std::function<void()>& step, const std::function<bool()>& ended);
     // Clicks spot of the editor in the host's window and plays the user's part after it on a thread of its own,
     // while this thread calls step until the user is through (what the click opens, a menu, a dialog or a message
     // box, runs its modal loop inside step until the user ends it).
@@ -131,9 +131,17 @@ protected:
     // As the user: waits for the message box request shows (a dialog window titled with its caption, of the size
     // its layout gives, so of its text) and clicks its first button. False when no such box came or it did not go.
     bool answerBox(const PlatMsgBoxRequest& request);
-    // The text field open over the preset name in editorWindow (the window the editor draws in), showing its text
-    // all selected (the selection is drawn only while the field holds the keyboard focus); 0 when none came.
+    // The text field open in editorWindow (the window the editor draws in), inside area when one is given, showing a
+    // selection (drawn only while the field holds the keyboard focus, so the keys typed from now on reach it),
+    // calling step until it does; 0 when none came.
+    uint32_t waitForSelectedField(uint32_t editorWindow, const Area* area, const std::function<void()>& step);
+    // The text field open over the preset name in editorWindow, showing its text all selected; 0 when none came.
     uint32_t waitForNameField(uint32_t editorWindow, const std::function<void()>& step);
+    // As the user, types text (ASCII, at least one character) into field, which shows its text all selected,
+    // calling step until the field has taken every key: the first key types over the selection, and once none
+    // shows, the others follow and Shift+Left after them selects the last character. False when a step did not
+    // show.
+    bool typeIntoField(uint32_t field, const std::string& text, const std::function<void()>& step);
     // With the editor open in the host's window (drawing in editorWindow) and focusing serving the host inside
     // step: the browser's next button makes a preset current, Rename Preset is chosen from the menu at menu, and the
     // name field opens over the name, selected, the host hands the focus on as the menu closes, and the field stays

@@ -48,9 +48,21 @@ protected:
 
     // The viewable override-redirect windows (the menu's levels), in stacking order.
     std::vector<uint32_t> menuWindows() { return topLevels(true); }
-    bool waitForLevels(size_t count)
+    // Waits until the display shows count levels; true when they came, with them in levels (in stacking order).
+    // A level found stays on the display until the user acts on the menu: the user's next steps take it from here
+    // rather than reading the display again.
+    bool waitForLevels(size_t count, std::vector<uint32_t>* levels = nullptr)
     {
-        return waitUntil([&] { return menuWindows().size() == count; }, nullptr);
+        std::vector<uint32_t> shown;
+        const bool came = waitUntil(
+            [&] {
+                shown = menuWindows();
+                return shown.size() == count;
+            },
+            nullptr);
+        if (levels != nullptr)
+            *levels = shown;
+        return came;
     }
     // The centre of entry index of a level at screen (x, y).
     static PlatPoint centre(const CMenuLayout& layout, int x, int y, size_t index)
@@ -106,14 +118,14 @@ TEST_F(MenuWindowsX11Test, TheUserChoosesThroughASubmenuAndCancelsWithEscapeOrAC
         }
         const PlatPoint recent = centre(top, x, y, 3);
         client.movePointer(recent.x, recent.y);
-        if (!waitForLevels(2)) {
+        std::vector<uint32_t> levels;
+        if (!waitForLevels(2, &levels)) {
             giveUp();
             return;
         }
         sawSubmenu = true;
         const int subX = x + top.items[3].right;
         const int subY = y + top.items[3].top - CMenuWindows::kBorder;
-        const std::vector<uint32_t> levels = menuWindows();
         int lx = 0;
         int ly = 0;
         EXPECT_TRUE(client.screenPosition(levels.back(), lx, ly));
@@ -134,7 +146,8 @@ TEST_F(MenuWindowsX11Test, TheUserChoosesThroughASubmenuAndCancelsWithEscapeOrAC
 
     // A greyed entry takes no click; Escape cancels.
     const int escaped = trackWith([&] {
-        if (!waitForLevels(1)) {
+        std::vector<uint32_t> levels;
+        if (!waitForLevels(1, &levels)) {
             giveUp();
             return;
         }
@@ -143,8 +156,9 @@ TEST_F(MenuWindowsX11Test, TheUserChoosesThroughASubmenuAndCancelsWithEscapeOrAC
         const PlatPoint open = centre(top, x, y, 0);
         client.movePointer(open.x, open.y);
         // The highlight shows the menu has read everything so far.
-        const uint32_t level = menuWindows().front();
-        waitForPixel(level, top.width, top.height, top.items[0].left + 1, top.items[0].top + 1, kHot);
+        EXPECT_TRUE(waitForPixel(levels.front(), top.width, top.height, top.items[0].left + 1, top.items[0].top + 1,
+                                 kHot))
+            << "the menu did not highlight the entry under the pointer";
         EXPECT_EQ(menuWindows().size(), 1u) << "the greyed entry did not close the menu";
         client.typeKey(kKsEscape);
     });
@@ -152,14 +166,19 @@ TEST_F(MenuWindowsX11Test, TheUserChoosesThroughASubmenuAndCancelsWithEscapeOrAC
 
     // A click outside the menu cancels (the menu holds the pointer while open).
     const int outside = trackWith([&] {
-        if (!waitForLevels(1)) {
+        std::vector<uint32_t> levels;
+        if (!waitForLevels(1, &levels)) {
             giveUp();
             return;
         }
         const PlatPoint close = centre(top, x, y, 4);
         client.movePointer(close.x, close.y);
-        waitForPixel(menuWindows().front(), top.width, top.height, top.items[4].left + 1, top.items[4].top + 1,
-                     kHot);
+        // The highlight shows the menu has read everything so far, and holds the pointer.
+        if (!waitForPixel(levels.front(), top.width, top.height, top.items[4].left + 1, top.items[4].top + 1, kHot)) {
+            ADD_FAILURE() << "the menu did not highlight the entry under the pointer";
+            giveUp();
+            return;
+        }
         client.click(10, 10);
     });
     EXPECT_EQ(outside, kPlatMenuCancel);

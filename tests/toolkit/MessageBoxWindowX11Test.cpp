@@ -98,7 +98,7 @@ TEST_F(MessageBoxWindowX11Test, TheUserAnswersWithAClickWithKeysOrClosesWithEsca
     // Without an owner the box sits by the thread's window on the display; Escape gives its default answer.
     request.owner = nullptr;
     const int escaped = showWith([&] {
-        waitForBox(layout, 0);
+        EXPECT_NE(waitForBox(layout, 0), 0u) << "no box came";
         client.typeKey(kKsEscape);
     });
     EXPECT_EQ(escaped, kPlatMsgBoxAnswerCancel);
@@ -108,7 +108,11 @@ TEST_F(MessageBoxWindowX11Test, TheUserAnswersWithAClickWithKeysOrClosesWithEsca
     request.buttonTexts[0] = nullptr;
     const CMessageBoxLayout yesNo = CMessageBoxWindow::layout(request);
     const int keyed = showWith([&] {
-        waitForBox(yesNo, 0);
+        if (waitForBox(yesNo, 0) == 0) {
+            ADD_FAILURE() << "no box came";
+            client.typeKey(kKsEscape);
+            return;
+        }
         client.typeKey(kKsTab);
         client.typeKey(kKsTab);
         client.typeKey(kKsReturn);

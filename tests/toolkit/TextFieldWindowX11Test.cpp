@@ -82,11 +82,18 @@ protected:
         return child;
     }
 
-    // Idles the windows on this thread until the listener heard the end of editing, while user plays its part.
+    // Idles the windows on this thread while user plays the user's part on a thread of its own, then until done
+    // answers true; the answer of the last check. Only what comes after the user counts against the wait's bound.
+    bool idleWithUser(const std::function<bool()>& done, const std::function<void()>& user)
+    {
+        const auto idle = [] { plat_window_idle(); };
+        TestX11::stepWhileUserActs(user, idle);
+        return waitUntil(done, idle);
+    }
+    // Idles the windows until the listener heard the end of editing, while user plays the user's part.
     bool editWith(const Listener& listener, const std::function<void()>& user)
     {
-        return runWithUser<bool>(
-            [&] { return waitUntil([&] { return listener.ended; }, [] { plat_window_idle(); }); }, user);
+        return idleWithUser([&] { return listener.ended; }, user);
     }
 
     PlatTextFieldSetup setup;
@@ -131,12 +138,14 @@ TEST_F(TextFieldWindowX11Test, TheFocusMovingAwayEndsEditingWithoutKeep)
     Listener listener;
     PlatTextField* field = PlatTextField::create(window, setup, &listener);
     ASSERT_NE(field, nullptr);
-    const bool typed = runWithUser<bool>(
-        [&] { return waitUntil([&] { return field->getText() == "9"; }, [] { plat_window_idle(); }); },
-        [&] {
-            waitForSelection(true);
-            client.typeText("9");
-        });
+    const bool typed = idleWithUser([&] { return field->getText() == "9"; },
+                                    [&] {
+                                        if (waitForSelection(true) == 0) {
+                                            ADD_FAILURE() << "the field did not show its text selected";
+                                            return;
+                                        }
+                                        client.typeText("9");
+                                    });
     EXPECT_TRUE(typed);
     EXPECT_FALSE(listener.ended) << "typing alone does not end editing";
     window->setFocus(); // the frame takes the focus back, as it does on a click outside the field

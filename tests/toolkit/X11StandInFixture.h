@@ -44,10 +44,17 @@ protected:
         plat_x11_parent_destroy(parent);
     }
 
-    // Runs ui on this (the UI) thread while user plays the user's part on a thread of its own.
+    // Runs ui on this (the UI) thread while user plays the user's part on a thread of its own. The user starts once
+    // the windows of an earlier menu or box have gone from the display (their end reaches the server on the UI's
+    // connection, in its own time), so every window the user finds is one that ui shows; when they stay, ui does
+    // not run and the test fails.
     template <typename Result>
     Result runWithUser(const std::function<Result()>& ui, const std::function<void()>& user)
     {
+        if (!waitUntil([&] { return topLevels(true).empty() && topLevels(false).empty(); }, nullptr)) {
+            ADD_FAILURE() << "the windows of an earlier menu or box stay on the display";
+            return Result{};
+        }
         std::thread thread(user);
         const Result result = ui();
         thread.join();

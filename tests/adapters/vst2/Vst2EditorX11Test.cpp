@@ -58,6 +58,13 @@ std::string gestureKinds(const std::vector<Gesture>& gestures)
     return kinds;
 }
 
+// True once the host has heard an edit end (the last gesture it heard is an end).
+bool editEnded(const Host::Vst2Plugin& plugin)
+{
+    const std::vector<Gesture> gestures = plugin.gestures();
+    return !gestures.empty() && gestures.back().kind == Gesture::End;
+}
+
 TEST_F(Vst2EditorX11, OpensDrawnInTheHostWindowTakesTheMouseAndClosesClean)
 {
     auto plugin = loadPlugin();
@@ -102,7 +109,7 @@ TEST_F(Vst2EditorX11, AKnobDraggedWithThePointerReachesTheHostAsBeginPerformEnd)
     ASSERT_TRUE(plugin->openEditor(host));
     ASSERT_NE(waitForEditorChild(host, idle), 0u);
     plugin->clearGestures();
-    dragKnob(host, idle);
+    ASSERT_NO_FATAL_FAILURE(dragKnob(host, idle, [&] { return editEnded(*plugin); }));
     const auto gestures = plugin->gestures();
     ASSERT_GE(gestures.size(), 3u);
     EXPECT_EQ(gestures.front().kind, Host::Vst2Plugin::Gesture::Begin);
@@ -141,10 +148,7 @@ TEST_F(Vst2EditorX11, TheWheelOverAKnobReachesTheHostAsOneEdit)
     client.movePointer(hx + knob.x, hy + knob.y);
     client.sync();
     idleFor(50, idle);
-    const auto oneEditDone = [&] {
-        const std::vector<Gesture> gestures = plugin->gestures();
-        return !gestures.empty() && gestures.back().kind == Gesture::End;
-    };
+    const auto oneEditDone = [&] { return editEnded(*plugin); };
 
     plugin->clearGestures();
     plugin->clearAutomations();
@@ -198,12 +202,10 @@ TEST_F(Vst2EditorX11, KeysReachAFocusedTextField)
     client.click(hx + readout.x, hy + readout.y);
     client.click(hx + readout.x, hy + readout.y);
     client.sync();
-    // The field: a child window of the editor's.
-    ASSERT_TRUE(TestX11::waitUntil([&] { return !client.children(editor).empty(); }, idle)) << "no text field opened";
-    idleFor(50, idle);
-    client.typeText(readout.typed);
-    client.sync();
-    idleFor(100, idle);
+    // The field: a child window of the editor's, its text all selected.
+    const uint32_t field = waitForSelectedField(editor, nullptr, idle);
+    ASSERT_NE(field, 0u) << "no text field opened";
+    ASSERT_TRUE(typeIntoField(field, readout.typed, idle)) << "the keys did not reach the text field";
     EXPECT_EQ(plugin->getParameter(readout.hostIndex), before) << "taken before Return";
 
     plugin->clearGestures();

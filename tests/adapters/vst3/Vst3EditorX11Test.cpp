@@ -51,6 +51,12 @@ bool allOf(const std::vector<Edit>& edits, ParamID id)
             return false;
     return true;
 }
+// True once the host has heard an edit end (the last edit it heard is an end).
+bool editEnded(const Host::Vst3ComponentHandler& handler)
+{
+    const std::vector<Edit> edits = handler.edits();
+    return !edits.empty() && edits.back().kind == Edit::End;
+}
 
 class Vst3EditorX11 : public EditorX11Test {
 protected:
@@ -134,7 +140,7 @@ TEST_F(Vst3EditorX11, AKnobDraggedWithThePointerReachesTheHostAsBeginPerformEnd)
     const auto loop = [&] { view->frame().runOnce(5); };
     ASSERT_NE(waitForEditorChild(host, loop), 0u);
     bundle.plugin->handler().clear();
-    dragKnob(host, loop);
+    ASSERT_NO_FATAL_FAILURE(dragKnob(host, loop, [&] { return editEnded(bundle.plugin->handler()); }));
     const auto edits = bundle.plugin->handler().edits();
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().kind, Host::Vst3ComponentHandler::Edit::Begin);
@@ -337,10 +343,7 @@ TEST_F(Vst3EditorX11, TheWheelOverAKnobReachesTheHostAsOneEdit)
     client.sync();
     idleFor(50, loop);
     auto& handler = bundle.plugin->handler();
-    const auto oneEditDone = [&] {
-        const std::vector<Edit> edits = handler.edits();
-        return !edits.empty() && edits.back().kind == Edit::End;
-    };
+    const auto oneEditDone = [&] { return editEnded(handler); };
 
     handler.clear();
     client.button(4, true); // one notch away from the user
@@ -388,13 +391,10 @@ TEST_F(Vst3EditorX11, KeysReachAFocusedTextField)
     client.click(hx + readout.x, hy + readout.y);
     client.click(hx + readout.x, hy + readout.y);
     client.sync();
-    // The field: a child window of the editor's.
-    ASSERT_TRUE(TestX11::waitUntil([&] { return !client.children(editor).empty(); }, loop))
-        << "no text field opened";
-    idleFor(50, loop);
-    client.typeText(readout.typed);
-    client.sync();
-    idleFor(100, loop);
+    // The field: a child window of the editor's, its text all selected.
+    const uint32_t field = waitForSelectedField(editor, nullptr, loop);
+    ASSERT_NE(field, 0u) << "no text field opened";
+    ASSERT_TRUE(typeIntoField(field, readout.typed, loop)) << "the keys did not reach the text field";
     EXPECT_EQ(bundle.plugin->controller()->getParamNormalized(id), before) << "taken before Return";
 
     bundle.plugin->handler().clear();

@@ -14,9 +14,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace TestX11 {
 
@@ -46,6 +48,20 @@ bool waitUntil(const std::function<bool()>& done, const std::function<void()>& s
             return false;
         pauseMs(kRoundMs);
     }
+}
+
+void stepWhileUserActs(const std::function<void()>& user, const std::function<void()>& step)
+{
+    std::atomic<bool> through{false};
+    std::thread thread([&] {
+        user();
+        through.store(true, std::memory_order_release);
+    });
+    while (!through.load(std::memory_order_acquire)) {
+        step();
+        pauseMs(5);
+    }
+    thread.join();
 }
 
 // ---- Server ----
@@ -154,6 +170,14 @@ uint32_t Client::root() const
 void Client::sync()
 {
     free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+uint32_t Client::inputFocus()
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const uint32_t focus = reply != nullptr ? reply->focus : 0;
+    free(reply);
+    return focus;
 }
 
 uint32_t Client::createTopLevel(int x, int y, int width, int height)

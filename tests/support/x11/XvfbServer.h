@@ -79,6 +79,8 @@ public:
 
     // Waits until every request so far has been handled by the server.
     void sync();
+    // The window that holds the keyboard focus, as the server has it now (0 for none).
+    uint32_t inputFocus();
     // Number of clients connected to the server (X-Resource).
     int clientCount();
     // The top-level windows (children of the root) that are viewable.
@@ -100,6 +102,11 @@ void pauseMs(int ms);
 // each round longer gives the other processes (the X server, the plug-in's timers) more time per round, never
 // fewer rounds than a quiet one.
 bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000);
+
+// Plays the user's part (user) on a thread of its own while this thread calls step, in rounds that each end with a
+// 5 ms pause, until the user is through: the user's own waits bound it, so what the user waits for gets every round
+// it needs.
+void stepWhileUserActs(const std::function<void()>& user, const std::function<void()>& step);
 
 // Saves 0xRRGGBB pixels as a PNG in the build's test folder; false when it could not be written.
 bool savePng(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height);

@@ -796,3 +796,92 @@ TEST(HostSplitFormats, TheSameHostValuesInTheSameOrderEndTheSameInBothFormats)
 }
 
 } // namespace
+
+namespace {
+
+// Low and Mid set by the host, both pushed down by its High sent to 10 Hz (the bottom of its span) and brought back
+// when High goes back to 4027 Hz: the host is told each move, the returns to its own values too, so that its copy
+// (what it shows and stores) is the effect's value all along; with a host that sends back what it is told as well.
+TEST_P(HostSplitLanes, AHostIsToldEachReturnOfASplitToItsOwnValue)
+{
+    for (const bool echo : {false, true}) {
+        std::unique_ptr<SplitLaneHost> host = freshHost();
+        ASSERT_TRUE(host);
+        SCOPED_TRACE(std::string(host->format()) + (echo ? ", sending back what it is told" : ""));
+        host->sendBackReports(echo);
+        auto reference = std::make_unique<CMBCPlugin>(nullptr);
+        auto normalized = [&](int i, double hz) {
+            return reference->getParameterById(MBCParam::kLowSplit + i)->toNormalized(hz);
+        };
+        const double high4027 = host->copy(split[2]);
+        host->send(split[0], normalized(0, 200.0));
+        host->send(split[1], normalized(1, 1000.0));
+        host->block();
+        host->send(split[2], normalized(2, 10.0));
+        host->block();
+        host->block(); // what the host sends back of it, before the user moves High again
+        Splits f = host->splits();
+        EXPECT_NEAR(f[0], 50.0, 1e-3) << splitsText(f);
+        EXPECT_NEAR(f[1], 50.0 * kSpacing, 1e-3) << splitsText(f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "pushed, split " << i;
+        host->takeReports();
+        host->send(split[2], high4027);
+        host->block();
+        host->block();
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[0], 200.0) && sameFrequency(f[1], 1000.0) && sameFrequency(f[2], 4027.0))
+            << splitsText(f);
+        const double own[2] = {normalized(0, 200.0), normalized(1, 1000.0)};
+        bool toldReturn[2] = {false, false};
+        for (const Report& r : host->takeReports())
+            for (int i = 0; i < 2; ++i)
+                if (r.index == split[i] && std::fabs(r.value - own[i]) <= kNormalizedRoundTrip)
+                    toldReturn[i] = true;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(toldReturn[i]) << "split " << i << ": the return is not reported";
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "back, split " << i;
+            EXPECT_EQ(host->shownText(split[i]), host->text(split[i])) << "split " << i;
+        }
+        // At rest nothing more is reported.
+        host->block();
+        EXPECT_TRUE(host->takeReports().empty());
+    }
+}
+
+// Mid pushed to 450 Hz by High at 600 Hz and back at its 744 Hz with High at 4027 Hz; then the user sends Mid the
+// 450 Hz it was told before: a value of the user's own (Mid stands at its value, no place the spacing gave it can
+// be sent back now), which stands, in both formats, whether or not the host sends back what it is told.
+TEST_P(HostSplitLanes, AValueTheUserSendsStandsEvenOneThatWasAPlaceBefore)
+{
+    for (const bool echo : {false, true}) {
+        std::unique_ptr<SplitLaneHost> host = freshHost();
+        ASSERT_TRUE(host);
+        SCOPED_TRACE(std::string(host->format()) + (echo ? ", sending back what it is told" : ""));
+        host->sendBackReports(echo);
+        auto reference = std::make_unique<CMBCPlugin>(nullptr);
+        Norix::CProperty* mid = reference->getParameterById(MBCParam::kMidSplit);
+        Norix::CProperty* high = reference->getParameterById(MBCParam::kHighSplit);
+        const double high4027 = host->copy(split[2]);
+        host->send(split[2], high->toNormalized(600.0));
+        host->block();
+        Splits f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[1], 450.0)) << splitsText(f);
+        const double told450 = host->copy(split[1]);
+        EXPECT_NEAR(told450, mid->toNormalized(450.0), kNormalizedRoundTrip);
+        host->send(split[2], high4027);
+        host->block();
+        host->block(); // what the host sends back of it, before the user sends anything
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[1], 744.0)) << splitsText(f);
+        host->send(split[1], told450);
+        host->block();
+        host->block();
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[0], 124.0) && sameFrequency(f[1], 450.0) && sameFrequency(f[2], 4027.0))
+            << splitsText(f);
+        EXPECT_NEAR(host->copy(split[1]), host->value(split[1]), kNormalizedRoundTrip);
+    }
+}
+
+} // namespace

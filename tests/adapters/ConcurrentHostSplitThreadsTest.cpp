@@ -48,6 +48,21 @@ struct RoundValues {
     }
 };
 
+// The built VST 2.4 plug-in, set up and resumed as a host starts it.
+std::unique_ptr<Host::Vst2Plugin> startedVst2()
+{
+    std::string error;
+    std::unique_ptr<Host::Vst2Plugin> plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+    if (plugin == nullptr) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    plugin->setSampleRate(48000.0f);
+    plugin->setBlockSize(kFrames);
+    plugin->resume();
+    return plugin;
+}
+
 // Runs the rounds: in each, gui(r) and audio(r) on two threads at once; then read(index) of the three splits
 // against what was sent. The number of rounds that lost a value (the first few described as failures).
 template <typename Gui, typename Audio, typename Read>
@@ -79,12 +94,8 @@ int runRounds(const RoundValues& v, Gui gui, Audio audio, Read read)
 TEST(ConcurrentHostSplitThreads, Vst2SetsFromTwoThreadsAtOnceLoseNoValue)
 {
     const RoundValues v;
-    std::string error;
-    std::unique_ptr<Host::Vst2Plugin> plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
-    ASSERT_TRUE(plugin) << error;
-    plugin->setSampleRate(48000.0f);
-    plugin->setBlockSize(kFrames);
-    plugin->resume();
+    std::unique_ptr<Host::Vst2Plugin> plugin = startedVst2();
+    ASSERT_TRUE(plugin);
     std::vector<float> inL(kFrames, 0.0f), inR(kFrames, 0.0f), outL(kFrames), outR(kFrames);
     float* ins[2] = {inL.data(), inR.data()};
     float* outs[2] = {outL.data(), outR.data()};
@@ -140,12 +151,8 @@ TEST(ConcurrentHostSplitThreads, Vst2ASetFromAnotherThreadWhileOneIsReportedIsTa
     Norix::CProperty* splits[3];
     for (int i = 0; i < 3; ++i)
         splits[i] = reference->getParameterById(MBCParam::kLowSplit + i);
-    std::string error;
-    std::unique_ptr<Host::Vst2Plugin> plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
-    ASSERT_TRUE(plugin) << error;
-    plugin->setSampleRate(48000.0f);
-    plugin->setBlockSize(kFrames);
-    plugin->resume();
+    std::unique_ptr<Host::Vst2Plugin> plugin = startedVst2();
+    ASSERT_TRUE(plugin);
     const int low = splits[0]->getHostIndex(), high = splits[2]->getHostIndex();
     const float low100 = static_cast<float>(splits[0]->toNormalized(100.0));
     const float high600 = static_cast<float>(splits[2]->toNormalized(600.0));
@@ -162,6 +169,5 @@ TEST(ConcurrentHostSplitThreads, Vst2ASetFromAnotherThreadWhileOneIsReportedIsTa
     plugin->setAutomationHook(nullptr);
     EXPECT_NEAR(plugin->getParameter(low), low100, 1e-6) << "the value set while a report ran is lost";
     EXPECT_NEAR(plugin->getParameter(high), high600, 1e-6);
-    EXPECT_NEAR(reference->getParameterById(MBCParam::kMidSplit)->toPlain(plugin->getParameter(splits[1]->getHostIndex())),
-                450.0, 1e-2);
+    EXPECT_NEAR(splits[1]->toPlain(plugin->getParameter(splits[1]->getHostIndex())), 450.0, 1e-2);
 }

@@ -167,7 +167,7 @@ void CProperty::followRange() noexcept
     const float current = value_.load(std::memory_order_relaxed);
     const float clamped = clampToRange(current);
     if (clamped != current)
-        setValue(clamped);
+        setValueFrom(nullptr, clamped); // the range's own consequence: no value given
 }
 
 void CProperty::setNormalizedSpan(float lo, float hi) noexcept
@@ -356,6 +356,10 @@ int32_t CProperty::getStepCount() const noexcept
 
 void CProperty::setValue(float x) noexcept
 {
+    if (taker_ != nullptr) {
+        taker_->takeGivenValue(this, valueFor(x));
+        return;
+    }
     storeValue(valueFor(x));
     if (getNotify())
         notifyListeners(nullptr);

@@ -35,16 +35,20 @@ protected:
     ~IValueFormatter() = default;
 };
 
-// Takes the values a host names for a property in the property's place: for properties whose values depend on
-// one another (the split frequencies keep their spacing), so that what the properties end with is decided with
-// all of them in view. A taker sets the properties itself (CProperty::setValueFrom and the range setters).
+// Takes the values given to a property in the property's place: for properties whose values depend on one
+// another (the split frequencies keep their spacing), so that what the properties end with is decided with all of
+// them in view, whoever gives a value. A taker sets the properties itself (CProperty::setValueFrom and the range
+// setters).
 class IValueTaker {
 public:
-    // [any thread] value: what the host's value names (CProperty::valueForNormalized), not yet clamped into the
-    // range; origin: the listener that is not to be told (may be null). True when what the value decides is in the
-    // properties as the call returns; false when the taker handed the value to another thread that is setting
-    // these properties right now, which sets it too (and tells every listener, origin included).
+    // [any thread] A host's value. value: what the host's value names (CProperty::valueNamedBy), not yet clamped
+    // into the range; origin: the listener that is not to be told (may be null). True when what the value decides
+    // is in the properties as the call returns; false when the taker handed the value to another thread that is
+    // setting these properties right now, which sets it too (and tells every listener, origin included).
     virtual bool takeValue(CProperty* property, ParameterChangeListener* origin, float value) noexcept = 0;
+    // [any thread] A value set on the property (CProperty::setValue: the editor, a typed text, a reset), already
+    // clamped into the range as setValue clamps. Answers as takeValue does.
+    virtual bool takeGivenValue(CProperty* property, float value) noexcept = 0;
 
 protected:
     ~IValueTaker() = default;
@@ -144,7 +148,8 @@ public:
 
     // Setting the value. [any thread] Each clamps into the range and, while notify is on, notifies every
     // listener (except origin) -- also when the value did not change. A stepped property (see isStepped) first
-    // takes the step its readers apply, so that what is read back is what is in effect.
+    // takes the step its readers apply, so that what is read back is what is in effect. setValue hands the clamped
+    // value to the value taker when there is one (IValueTaker::takeGivenValue); setValueFrom always sets it.
     virtual void setValue(float x) noexcept;
     virtual void setValueFrom(ParameterChangeListener* origin, float x) noexcept;
     // The normalized setters are the hosts' (x clamped to 0..1, through the curve): with a value taker, the

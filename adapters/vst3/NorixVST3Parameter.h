@@ -8,6 +8,7 @@
 #include "platform/vst3/Parameter.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace Norix {
 class CProperty;
@@ -39,6 +40,14 @@ public:
     // output parameter change). [any thread]
     float getHostKnown() const noexcept { return hostKnown_.load(std::memory_order_relaxed); }
     void setHostKnown(float v) noexcept { hostKnown_.store(v, std::memory_order_relaxed); }
+    // [any thread] Whether what the host knows is what it was told (set when it is told, cleared when it sends a
+    // value of its own): a value it sends that is the one told is then what it was told, sent back (a control that
+    // follows the plug-in's reports).
+    void setTold(bool on) noexcept { told_.store(on, std::memory_order_relaxed); }
+    bool sendsBackWhatItWasTold(double v, double tolerance) const noexcept
+    {
+        return told_.load(std::memory_order_relaxed) && std::fabs(v - static_cast<double>(getHostKnown())) <= tolerance;
+    }
     // [audio thread] The host sent value v for this parameter in the running block.
     void markSentByHost(Steinberg::Vst::ParamValue v) noexcept
     {
@@ -82,6 +91,7 @@ private:
     Norix::CProperty* property_; // not owned
     std::atomic<bool> beingEdited_{false};
     std::atomic<float> hostKnown_{0.0f};
+    std::atomic<bool> told_{false};
     bool sentByHost_ = false;                     // audio thread
     Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread
     Steinberg::Vst::ParamValue lastSent_ = -1.0;  // audio thread: the host's previous value (none: -1)

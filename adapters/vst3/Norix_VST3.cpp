@@ -395,8 +395,10 @@ void Norix_VST3::deliverHostNotices()
         hostLatency_.store(latency, std::memory_order_relaxed); // the host reads it in answer
     if ((flags & kParamValuesChanged) != 0) {
         // The host reads every value in answer: it knows them all.
-        for (NorixVST3Parameter* parameter : effectParameters_)
+        for (NorixVST3Parameter* parameter : effectParameters_) {
             parameter->setHostKnown(static_cast<float>(parameter->getNormalized()));
+            parameter->setTold(true);
+        }
     }
     if (flags != 0)
         restartComponent(flags);

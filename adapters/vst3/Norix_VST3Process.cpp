@@ -107,7 +107,16 @@ void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow)
         if (parameter->isBeingEdited())
             continue;
         Norix::CProperty* property = parameter->getProperty();
-        if (property == nullptr || static_cast<double>(property->getNormalizedValue()) == value)
+        if (property == nullptr)
+            continue;
+        // What the host was told of a split, sent back before it said anything of its own (its control follows the
+        // output parameter changes): no value of the host's, also where the split has moved since (its next report
+        // tells the host). The host's changes of one block come in any order, so this is judged by what the host
+        // was told before the block, not by where the values of the block have taken the split meanwhile.
+        if (property->getValueTaker() != nullptr && parameter->sendsBackWhatItWasTold(value, kEchoTolerance))
+            continue;
+        parameter->setTold(false);
+        if (static_cast<double>(property->getNormalizedValue()) == value)
             continue;
         // A change the full hand-over cannot take is set at once, like one of a block without audio.
         if (applyNow || effect_->handOverParameterChange(property, static_cast<float>(value), offset) ==
@@ -346,7 +355,9 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
         int32 index = 0;
         IParamValueQueue* queue = changes->addParameterData(parameter->getInfo().id, index);
         int32 point = 0;
-        if (queue != nullptr && queue->addPoint(0, now, point) == kResultOk)
+        if (queue != nullptr && queue->addPoint(0, now, point) == kResultOk) {
             parameter->setHostKnown(now);
+            parameter->setTold(true);
+        }
     }
 }

@@ -1024,10 +1024,10 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     Norix::CProperty* high = parameter(MBCParam::kHighSplit);
     if (low == nullptr || mid == nullptr || high == nullptr)
         return;
-    // Each new border is clamped into its property's range as it is before the ranges are opened; with Shift the
-    // borders move only while ok (the band keeps its width).
+    // Each new border is clamped into its property's range as it is before either moves; with Shift the borders
+    // move only while ok (the band keeps its width). The left border goes first: clamped below the right border as
+    // it stands, it leaves the right one room wherever the right one goes.
     auto moveBorders = [&](Norix::CProperty* leftP, float l, Norix::CProperty* rightP, float r, bool ok) {
-        effect->openSplitRanges();
         if (shift && !ok)
             return;
         if (leftP != nullptr)
@@ -1061,7 +1061,6 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     default:
         return;
     }
-    effect->closeSplitRanges();
 }
 
 int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const int32_t& buttons)

@@ -608,8 +608,9 @@ bool CBandSplitter::runPlacings() noexcept
             if (update)
                 updatePlacing(own);
             if (own != 0)
-                hostPlacing(own);
+                wishPlacing(own);
         }
+        step(PlacingStep::kLettingGo);
         placer_.store(std::thread::id());
         limitsBusy.store(false);
         placedHere = true;
@@ -624,8 +625,8 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     const float now[3] = {splits[0]->getValue(), splits[1]->getValue(), splits[2]->getValue()};
     float placed[3];
     placeSplits(splits, now, nullptr, 0, nullptr, placed);
-    // The values as they stand were given (a preset, a state, the editor, the band count): they are the hosts'
-    // values from now on, none standing above the others. A host's value that waits to be placed stays.
+    // The values as they stand were given all at once (a preset, a state, the band count): they are the wishes
+    // from now on, none standing above the others. A wish that waits to be placed stays.
     for (int i = 0; i < 3; ++i) {
         uint64_t seen = hostSplits_[i].load();
         if (hostStoring_[i].load() > 0 || ((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
@@ -635,7 +636,7 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     }
 }
 
-void CBandSplitter::hostPlacing(uint32_t own) noexcept
+void CBandSplitter::wishPlacing(uint32_t own) noexcept
 {
     Norix::CProperty* const splits[3] = {linkedProperties[1], linkedProperties[2], linkedProperties[3]};
     const std::thread::id self = std::this_thread::get_id();
@@ -651,12 +652,17 @@ void CBandSplitter::hostPlacing(uint32_t own) noexcept
         if ((own & (1u << i)) != 0 && pendingThreads_[i].load() == self)
             origins[i] = pendingOrigins_[i].load();
     }
+    step(PlacingStep::kPlacing);
     float placed[3];
     placeSplits(splits, wanted, ages, own, origins, placed);
-    // What the spacing made of a host's value is what the host is told, and may send back.
-    for (int i = 0; i < 3; ++i)
+    // What the spacing made of a wish is what the host is told, and may send back while the split stands there; a
+    // split back at its wish has nothing of the kind.
+    for (int i = 0; i < 3; ++i) {
         if (placed[i] != wanted[i])
             rememberShown(i, placed[i]);
+        else
+            forgetShown(i);
+    }
 }
 
 void CBandSplitter::forgetShown(int split) noexcept
@@ -697,27 +703,56 @@ void CBandSplitter::takeHostSplitValues()
     }
 }
 
-bool CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
+int CBandSplitter::wishIndex(const Norix::CProperty* property, float value) const noexcept
 {
-    int32_t index = -1;
+    int index = -1;
     for (int i = 0; i < 3; ++i)
         if (property == linkedProperties[i + 1])
             index = i;
-    if (index < 0 || !splitsLinked() || limitsOpened || placingHere() || !(value == value)) {
-        // Not a split of this splitter, the ranges are held open, or a value given from inside a placing on this
-        // thread: the value goes in as any value does.
+    // Ranges held open (a state load, a preset: values given all at once), or a value given from inside a placing
+    // on this thread: the value goes in as any value does.
+    if (index < 0 || !splitsLinked() || limitsOpened || placingHere() || !(value == value))
+        return -1;
+    return index;
+}
+
+bool CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept
+{
+    const int index = wishIndex(property, value);
+    if (index < 0) {
         property->setValueFrom(origin, value);
         return true;
     }
-    if (sameFrequency(value, hostSplitOf(hostSplits_[index].load())) || wasShown(index, value))
-        return true; // the host's value again, or what it was told sent back: nothing moves
-    // The host's value for the split from now on, stored and then posted. A limits update that runs meanwhile on
-    // another thread sees it on its way in, or waiting, and leaves it as it is.
+    const float wish = hostSplitOf(hostSplits_[index].load());
+    if (sameFrequency(value, wish))
+        return true; // the wish again: nothing moves
+    // What the host was told, sent back: only while the split stands moved aside from its wish can a value be that.
+    if (!sameFrequency(property->getValue(), wish) && wasShown(index, value))
+        return true;
+    return giveWish(index, value, origin);
+}
+
+bool CBandSplitter::takeGivenValue(Norix::CProperty* property, float value) noexcept
+{
+    const int index = wishIndex(property, value);
+    if (index < 0) {
+        property->setValueFrom(nullptr, value);
+        return true;
+    }
+    return giveWish(index, value, nullptr);
+}
+
+bool CBandSplitter::giveWish(int index, float value, Norix::ParameterChangeListener* origin) noexcept
+{
+    // The split's wish from now on, stored and then posted. A limits update that runs meanwhile on another thread
+    // sees it on its way in, or waiting, and leaves it as it is; a placing that runs meanwhile places it once it is
+    // posted.
     hostStoring_[index].fetch_add(1);
     pendingOrigins_[index].store(origin);
     pendingThreads_[index].store(std::this_thread::get_id());
     forgetShown(index);
     hostSplits_[index].store(packHostSplit(value, hostClock_.fetch_add(1) + 1));
+    step(PlacingStep::kWishStored);
     pendingHost_.fetch_or(1u << index);
     hostStoring_[index].fetch_sub(1);
     return runPlacings();

@@ -9,20 +9,26 @@
 // A host treats every parameter as one value of its own: it plays automation lanes back, sends the same value
 // again and restores values one by one in any order. So the splitter that takes the hosts' split values
 // (takeHostSplitValues) gives the split frequencies a fixed normalized span (a host's value names one frequency)
-// and takes their values itself: the values a host sends end where its last values say when they keep the
-// spacing, in any order; a set that breaks the spacing keeps the split the host set last and moves the others as
-// little as the spacing needs, and a split moved aside that way goes back to the host's value for it once there
-// is room again; the same value sent again moves nothing. A host also sends back what it was told (a generic
-// slider follows the value reported to it and sends it): a value the spacing gave a split is no wish of the
-// host's, and the split still goes back to the host's own value once there is room.
+// and takes their values itself, and so the values set on them (the editor's, a typed text's): each split keeps
+// the last value given for it, its wish, and when it was given. The values end where the wishes say when they keep
+// the spacing, in any order; a value that breaks the spacing stands (within what the band count allows) and the
+// splits with older wishes move aside as little as the spacing needs, and a split moved aside that way goes back
+// to its wish once there is room again, whoever makes the room. A value given for one split leaves the others'
+// wishes as they were; the same host value sent again moves nothing. Values given all at once (a preset, a state,
+// a band count) are the wishes from then on, none standing above the others.
+// A host also sends back what it was told (a generic slider follows the value reported to it and sends it): while
+// a split stands moved aside, a host value that names one of the places the spacing gave it since its wish is no
+// wish of the host's, and the split still goes back to its wish once there is room. Once the split stands at its
+// wish again, every value a host sends for it is the host's own.
 //
 // Threads: settings arrive on parameter threads and are stored in atomics; a setting that needs new coefficients
 // or cleared filter state posts a request. The audio thread takes the requests at the start of its next block:
 // it designs the coefficients (in fixed storage, without allocating) and clears the state there, so a block never
 // sees a half-written coefficient set and the filter arrays are only ever touched by the audio thread.
-// The split values and ranges are placed by one thread at a time, without a lock: a host value or a limits update
-// that arrives while another thread places them is left to that thread, which places again before it stops, so
-// none is lost and no caller waits.
+// The split values and ranges are placed by one thread at a time, without a lock: a wish is stored before it is
+// posted, and a wish or a limits update that arrives while another thread places them is left to that thread,
+// which places again before it stops, so none is lost (whichever thread gave it: a host's, the editor's) and no
+// caller waits.
 #pragma once
 
 #include "engine/crossover/CrossoverPresetTable.h"
@@ -120,10 +126,10 @@ public:
     // [any thread] True while the split ranges are held open.
     bool areFrequencyLimitsOpen() const { return limitsOpened.load(); }
     // [any thread] Recomputes the split ranges from the band count and the present split values, again after a
-    // range moved a value, until the ranges are those of the values as they stand. The values as they stand are
-    // what was given (a preset, a state, the editor): a split that a host's value had moved aside no longer goes
-    // back. While another thread places the splits, that thread does this before it stops; a reaction to a value
-    // this thread is placing does nothing.
+    // range moved a value, until the ranges are those of the values as they stand. The values as they stand were
+    // given all at once (a preset, a state, a band count): they are the wishes from then on, and a split that a
+    // wish had moved aside no longer goes back. While another thread places the splits, that thread does this
+    // before it stops; a reaction to a value this thread is placing does nothing.
     void updateFrequencyLimits();
 
     // [main thread, before hosts see the properties] This splitter takes the hosts' values of its three linked
@@ -131,13 +137,29 @@ public:
     // kOpenMax. Needs linked properties 1 to 3.
     void takeHostSplitValues();
     // [any thread] A host's value of a split frequency (value: the frequency its normalized value names). The same
-    // frequency as the host's last value for that split moves nothing, nor does one of the values the spacing gave
-    // the split since (what the host was told, sent back): the host's value stays. Another one is the host's value
-    // for the split from now on, and the splits end where the host's values say, limited only where they break
-    // the spacing: the value a host gave last stands first (within what the band count allows), and splits it
-    // leaves no room move aside. Split ranges held open (a state load, a preset, a handle drag) take the value as
-    // it is. False when another thread is placing the splits: it places this value too, and tells origin as well.
+    // frequency as the split's wish moves nothing, nor, while the split stands moved aside, does one of the places
+    // the spacing gave it since (what the host was told, sent back): the wish stays. Another one is the split's
+    // wish from now on, and the splits end where the wishes say, limited only where they break the spacing: the
+    // value given last stands first (within what the band count allows), and splits it leaves no room move aside.
+    // Split ranges held open (a state load, a preset) take the value as it is. False when another thread is placing
+    // the splits: it places this value too, and tells origin as well.
     bool takeValue(Norix::CProperty* property, Norix::ParameterChangeListener* origin, float value) noexcept override;
+    // [any thread] A value set on a split (the editor's drag or readout, a reset; clamped into the split's range): the
+    // split's wish from now on, standing first; the others keep theirs. Split ranges held open take it as it is.
+    // False when another thread is placing the splits: it places this value too.
+    bool takeGivenValue(Norix::CProperty* property, float value) noexcept override;
+
+    // Points of a placing where a test may hold the thread that reaches them, to meet on purpose the moments other
+    // threads meet by chance: a wish stored and not posted yet; the wishes read and not placed yet; nothing left to
+    // place, just before the thread lets the placing go.
+    enum class PlacingStep { kWishStored, kPlacing, kLettingGo };
+    using StepHook = void (*)(void* context, PlacingStep step) noexcept;
+    // [main thread, before other threads use the splitter] Null: none (as in the effect).
+    void setStepHook(StepHook hook, void* context)
+    {
+        stepHook_ = hook;
+        stepContext_ = context;
+    }
 
     // [audio thread] Takes posted designs and state clears; process does this first.
     void applyPendingChanges() noexcept;
@@ -184,19 +206,19 @@ protected:
     // Raised while the split values and ranges are being placed, by placer_.
     std::atomic<bool> limitsBusy{false};
     std::atomic<std::thread::id> placer_{};
-    // The splits as the host last gave them (or as they stood at the last limits update), each packed with when
-    // (packHostSplit): a count of the hosts' values taken, 0 for a value not given by a host since that update.
-    // One word, so that a limits update never overwrites a host's value stored meanwhile.
+    // The wishes: each split as it was last given (a host's value, the editor's, or as it stood at the last limits
+    // update), packed with when (packHostSplit): a count of the wishes given, 0 for one not given since that update.
+    // One word, so that a limits update never overwrites a wish stored meanwhile.
     std::atomic<uint64_t> hostSplits_[3];
     std::atomic<uint32_t> hostClock_{0};
-    // The latest values the spacing gave each split since the host's own value for it (NaN: none): what the host
-    // is told, and may send back.
+    // The latest values the spacing gave each split since its wish was given, while it stands moved aside (NaN:
+    // none): what the host is told, and may send back. Forgotten once the split stands at its wish again.
     static constexpr int kShownCount = 8;
     std::atomic<float> shown_[3][kShownCount];
     std::atomic<uint32_t> shownNext_[3] = {};
-    // Placings waiting for the thread that places: host values (a bit per split, posted once the value is stored,
-    // with the listener not to be told and the thread that gave it) and a limits update. hostStoring_ counts the
-    // host values of each split on their way in (stored, not posted yet): a limits update leaves those as they are.
+    // Placings waiting for the thread that places: wishes (a bit per split, posted once the wish is stored, with
+    // the listener not to be told and the thread that gave it) and a limits update. hostStoring_ counts the wishes
+    // of each split on their way in (stored, not posted yet): a limits update leaves those as they are.
     std::atomic<uint32_t> pendingHost_{0};
     std::atomic<int> hostStoring_[3] = {};
     std::atomic<Norix::ParameterChangeListener*> pendingOrigins_[3] = {};
@@ -218,13 +240,25 @@ protected:
 private:
     // Raised while the split ranges are held open; whoever opened them closes or releases them.
     std::atomic<bool> limitsOpened{false};
+    StepHook stepHook_ = nullptr;
+    void* stepContext_ = nullptr;
 
     // Places what waits until nothing does, unless another thread is placing (false: that thread places it).
     bool runPlacings() noexcept;
-    // One round of runPlacings: the limits update first (the values as they stand), then the hosts' values.
+    // One round of runPlacings: the limits update first (the values as they stand), then the wishes given since.
     void updatePlacing(uint32_t waitingHostValues) noexcept;
-    void hostPlacing(uint32_t own) noexcept;
+    void wishPlacing(uint32_t own) noexcept;
     bool placingHere() const noexcept { return placer_.load() == std::this_thread::get_id(); }
+    // Stores value as split's wish, the latest given, and places it (or leaves it to the thread that places).
+    bool giveWish(int split, float value, Norix::ParameterChangeListener* origin) noexcept;
+    // The split index of property (0..2), or -1 when it is none of this splitter's or the value goes in as it is
+    // (ranges held open, a placing on this thread, no value).
+    int wishIndex(const Norix::CProperty* property, float value) const noexcept;
+    void step(PlacingStep at) const noexcept
+    {
+        if (stepHook_ != nullptr)
+            stepHook_(stepContext_, at);
+    }
     void forgetShown(int split) noexcept;
     void rememberShown(int split, float value) noexcept;
     bool wasShown(int split, float value) const noexcept;

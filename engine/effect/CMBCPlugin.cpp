@@ -430,16 +430,6 @@ void CMBCPlugin::setMuteSoloFlags(const bool mute[kBandCount], const bool userMu
     std::copy(solo, solo + kBandCount, soloFlags);
 }
 
-void CMBCPlugin::openSplitRanges()
-{
-    splitterLeft.openFrequencyLimits();
-}
-
-void CMBCPlugin::closeSplitRanges()
-{
-    splitterLeft.closeFrequencyLimits();
-}
-
 void CMBCPlugin::applyCrossoverPreset(int preset, int count, bool allSplitters)
 {
     DSP::CBandSplitter* splitters[3] = {&splitterLeft, &splitterRight, &smoothSplitter};

@@ -133,10 +133,6 @@ public:
     void setAudibleBands(bool b1, bool b2, bool b3, bool b4);
     // [UI thread] The multiband display's mute, user mute and solo flags, kBandCount each (see getMuteFlags).
     void setMuteSoloFlags(const bool mute[kBandCount], const bool userMute[kBandCount], const bool solo[kBandCount]);
-    // [UI thread] A border drag of the crossover display: the main splitter's split ranges held open while the split
-    // properties move, then limited again.
-    void openSplitRanges();
-    void closeSplitRanges();
     // [UI thread] A crossover row from the crossover display: every splitter holds its split ranges open while the
     // band count (when count > 0) and the row of preset go in (on the main splitter, or on all three), so that no
     // split is clamped against the splits it replaces; the main splitter limits them once at the end.
@@ -227,6 +223,8 @@ public:
     const DSP::CPeakLimiter& getMasterLimiter() const noexcept { return masterLimiter; }
     const DSP::CSmoothBandSplitter& getSmoothSplitter() const noexcept { return smoothSplitter; }
     const DSP::CBandSplitter& getSplitterLeft() const noexcept { return splitterLeft; }
+    // [main thread, before other threads use it] The main splitter, to hold its placings at set points in tests.
+    DSP::CBandSplitter& getSplitterLeft() noexcept { return splitterLeft; }
     const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
     const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
 

@@ -150,9 +150,13 @@ intptr_t Vst2Plugin::answer(int32_t opcode, int32_t index, intptr_t, void* ptr, 
         idles_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     case audioMasterAutomate: {
-        std::lock_guard<std::mutex> lock(mutex_);
-        automations_.push_back({index, opt});
-        gestures_.push_back({Gesture::Perform, index, opt});
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            automations_.push_back({index, opt});
+            gestures_.push_back({Gesture::Perform, index, opt});
+        }
+        if (automationHook_)
+            automationHook_(index, opt);
         return 0;
     }
     case audioMasterGetTime:

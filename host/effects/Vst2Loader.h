@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Host {
@@ -114,6 +116,10 @@ public:
     // [any thread] Begin, perform and end of edits so far, in order (a copy).
     std::vector<Gesture> gestures() const;
     void clearGestures();
+    // [main thread, before the plug-in runs] Called on the reporting thread for each automation report, once it is
+    // recorded: what a host does in answer (a test can act from another thread while the plug-in is inside its
+    // report). Empty: nothing.
+    void setAutomationHook(std::function<void(int32_t index, float value)> hook) { automationHook_ = std::move(hook); }
     int ioChangedCount() const { return ioChanged_.load(std::memory_order_relaxed); }
     int displayUpdateCount() const { return displayUpdates_.load(std::memory_order_relaxed); }
     int idleCount() const { return idles_.load(std::memory_order_relaxed); }
@@ -134,6 +140,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Automation> automations_;
     std::vector<Gesture> gestures_;
+    std::function<void(int32_t, float)> automationHook_;
     std::atomic<int> ioChanged_{0};
     std::atomic<int> displayUpdates_{0};
     std::atomic<int> idles_{0};

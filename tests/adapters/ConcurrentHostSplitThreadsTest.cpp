@@ -12,7 +12,9 @@
 
 #include <cmath>
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +48,21 @@ struct RoundValues {
     }
 };
 
+// The built VST 2.4 plug-in, set up and resumed as a host starts it.
+std::unique_ptr<Host::Vst2Plugin> startedVst2()
+{
+    std::string error;
+    std::unique_ptr<Host::Vst2Plugin> plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+    if (plugin == nullptr) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    plugin->setSampleRate(48000.0f);
+    plugin->setBlockSize(kFrames);
+    plugin->resume();
+    return plugin;
+}
+
 // Runs the rounds: in each, gui(r) and audio(r) on two threads at once; then read(index) of the three splits
 // against what was sent. The number of rounds that lost a value (the first few described as failures).
 template <typename Gui, typename Audio, typename Read>
@@ -77,12 +94,8 @@ int runRounds(const RoundValues& v, Gui gui, Audio audio, Read read)
 TEST(ConcurrentHostSplitThreads, Vst2SetsFromTwoThreadsAtOnceLoseNoValue)
 {
     const RoundValues v;
-    std::string error;
-    std::unique_ptr<Host::Vst2Plugin> plugin = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
-    ASSERT_TRUE(plugin) << error;
-    plugin->setSampleRate(48000.0f);
-    plugin->setBlockSize(kFrames);
-    plugin->resume();
+    std::unique_ptr<Host::Vst2Plugin> plugin = startedVst2();
+    ASSERT_TRUE(plugin);
     std::vector<float> inL(kFrames, 0.0f), inR(kFrames, 0.0f), outL(kFrames), outR(kFrames);
     float* ins[2] = {inL.data(), inR.data()};
     float* outs[2] = {outL.data(), outR.data()};
@@ -127,4 +140,34 @@ TEST(ConcurrentHostSplitThreads, Vst3BlocksAndTheControllersMirrorAtOnceLoseNoVa
         },
         [&](int index) { return p.plugin->controller()->getParamNormalized(id(index)); });
     EXPECT_EQ(lost, 0) << "rounds that lost a value, of " << kRounds;
+}
+
+// A host that answers a report of the plug-in by setting another split from another thread at that moment (its GUI
+// thread, while the set of its audio thread's automation is being reported): the value is taken, although the
+// reporting thread is inside its report, where a value set from that thread itself would be a call back and refused.
+TEST(ConcurrentHostSplitThreads, Vst2ASetFromAnotherThreadWhileOneIsReportedIsTaken)
+{
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    Norix::CProperty* splits[3];
+    for (int i = 0; i < 3; ++i)
+        splits[i] = reference->getParameterById(MBCParam::kLowSplit + i);
+    std::unique_ptr<Host::Vst2Plugin> plugin = startedVst2();
+    ASSERT_TRUE(plugin);
+    const int low = splits[0]->getHostIndex(), high = splits[2]->getHostIndex();
+    const float low100 = static_cast<float>(splits[0]->toNormalized(100.0));
+    const float high600 = static_cast<float>(splits[2]->toNormalized(600.0));
+    const std::thread::id reporter = std::this_thread::get_id();
+    std::atomic<bool> answered{false};
+    plugin->setAutomationHook([&](int32_t, float) {
+        if (std::this_thread::get_id() != reporter || answered.exchange(true))
+            return;
+        std::thread gui([&] { plugin->setParameter(low, low100); });
+        gui.join();
+    });
+    plugin->setParameter(high, high600); // moves Mid aside to 450 Hz, which is reported on this thread
+    ASSERT_TRUE(answered.load()) << "no report";
+    plugin->setAutomationHook(nullptr);
+    EXPECT_NEAR(plugin->getParameter(low), low100, 1e-6) << "the value set while a report ran is lost";
+    EXPECT_NEAR(plugin->getParameter(high), high600, 1e-6);
+    EXPECT_NEAR(splits[1]->toPlain(plugin->getParameter(splits[1]->getHostIndex())), 450.0, 1e-2);
 }

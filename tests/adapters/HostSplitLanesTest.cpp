@@ -442,6 +442,24 @@ protected:
         return host;
     }
 
+    // A fresh instance whose host sends back what it is told, or not (named in the trace).
+    std::unique_ptr<SplitLaneHost> freshHost(bool sendsBack)
+    {
+        std::unique_ptr<SplitLaneHost> host = freshHost();
+        if (host)
+            host->sendBackReports(sendsBack);
+        return host;
+    }
+    static std::string described(const SplitLaneHost& host, bool sendsBack)
+    {
+        return std::string(host.format()) + (sendsBack ? ", sending back what it is told" : "");
+    }
+    // The normalized value that names hz for split i (0..2).
+    double normalizedOf(int i, double hz)
+    {
+        return reference_->getParameterById(MBCParam::kLowSplit + i)->toNormalized(hz);
+    }
+
     // The values a host reads from an instance that loaded a state (what it saves in a session and restores).
     std::vector<double> savedValues(const std::vector<uint8_t>& chunk, Splits& splits, std::vector<std::string>& texts)
     {
@@ -476,6 +494,9 @@ protected:
     }
 
     int split[3] = {0, 0, 0};
+
+private:
+    std::unique_ptr<CMBCPlugin> reference_ = std::make_unique<CMBCPlugin>(nullptr);
 };
 
 // Low and Mid played back as constant lanes every block while High is swept to the top of its range (the value
@@ -792,6 +813,82 @@ TEST(HostSplitFormats, TheSameHostValuesInTheSameOrderEndTheSameInBothFormats)
             << "split " << i << ": VST 2.4 " << splitsText(ends[0]) << ", VST 3 " << splitsText(ends[1]);
         EXPECT_TRUE(sameFrequency(ends[0][static_cast<size_t>(i)], kDefaultSplits[static_cast<size_t>(i)]))
             << "split " << i << ": " << splitsText(ends[0]);
+    }
+}
+
+// Low and Mid set by the host, both pushed down by its High sent to 10 Hz (the bottom of its span) and brought back
+// when High goes back to 4027 Hz: the host is told each move, the returns to its own values too, so that its copy
+// (what it shows and stores) is the effect's value all along; with a host that sends back what it is told as well.
+TEST_P(HostSplitLanes, AHostIsToldEachReturnOfASplitToItsOwnValue)
+{
+    for (const bool echo : {false, true}) {
+        std::unique_ptr<SplitLaneHost> host = freshHost(echo);
+        ASSERT_TRUE(host);
+        SCOPED_TRACE(described(*host, echo));
+        const double high4027 = host->copy(split[2]);
+        const double own[2] = {normalizedOf(0, 200.0), normalizedOf(1, 1000.0)};
+        host->send(split[0], own[0]);
+        host->send(split[1], own[1]);
+        host->block();
+        host->send(split[2], normalizedOf(2, 10.0));
+        host->block();
+        host->block(); // what the host sends back of it, before the user moves High again
+        Splits f = host->splits();
+        EXPECT_NEAR(f[0], 50.0, 1e-3) << splitsText(f);
+        EXPECT_NEAR(f[1], 50.0 * kSpacing, 1e-3) << splitsText(f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "pushed, split " << i;
+        host->takeReports();
+        host->send(split[2], high4027);
+        host->block();
+        host->block();
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[0], 200.0) && sameFrequency(f[1], 1000.0) && sameFrequency(f[2], 4027.0))
+            << splitsText(f);
+        bool toldReturn[2] = {false, false};
+        for (const Report& r : host->takeReports())
+            for (int i = 0; i < 2; ++i)
+                if (r.index == split[i] && std::fabs(r.value - own[i]) <= kNormalizedRoundTrip)
+                    toldReturn[i] = true;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(toldReturn[i]) << "split " << i << ": the return is not reported";
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "back, split " << i;
+            EXPECT_EQ(host->shownText(split[i]), host->text(split[i])) << "split " << i;
+        }
+        // At rest nothing more is reported.
+        host->block();
+        EXPECT_TRUE(host->takeReports().empty());
+    }
+}
+
+// Mid pushed to 450 Hz by High at 600 Hz and back at its 744 Hz with High at 4027 Hz; then the user sends Mid the
+// 450 Hz it was told before: a value of the user's own (Mid stands at its value, no place the spacing gave it can
+// be sent back now), which stands, in both formats, whether or not the host sends back what it is told.
+TEST_P(HostSplitLanes, AValueTheUserSendsStandsEvenOneThatWasAPlaceBefore)
+{
+    for (const bool echo : {false, true}) {
+        std::unique_ptr<SplitLaneHost> host = freshHost(echo);
+        ASSERT_TRUE(host);
+        SCOPED_TRACE(described(*host, echo));
+        const double high4027 = host->copy(split[2]);
+        host->send(split[2], normalizedOf(2, 600.0));
+        host->block();
+        Splits f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[1], 450.0)) << splitsText(f);
+        const double told450 = host->copy(split[1]);
+        EXPECT_NEAR(told450, normalizedOf(1, 450.0), kNormalizedRoundTrip);
+        host->send(split[2], high4027);
+        host->block();
+        host->block(); // what the host sends back of it, before the user sends anything
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[1], 744.0)) << splitsText(f);
+        host->send(split[1], told450);
+        host->block();
+        host->block();
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[0], 124.0) && sameFrequency(f[1], 450.0) && sameFrequency(f[2], 4027.0))
+            << splitsText(f);
+        EXPECT_NEAR(host->copy(split[1]), host->value(split[1]), kNormalizedRoundTrip);
     }
 }
 

@@ -545,6 +545,38 @@ TEST_F(MultibandDisplayTest, CrossoverAndBandAreaDrags)
     EXPECT_FALSE(effect->getSplitterLeft().areFrequencyLimitsOpen());
 }
 
+// A host sets the low and mid splits and then pushes both aside with the high split at the bottom of its span; the
+// user drags the high split back up on the display, by its crossover line or by the top band's area: the low and
+// mid splits go back to the host's values as the drag makes room, and the high split ends where the user left it.
+TEST_F(MultibandDisplayTest, SplitsAHostPushedAsideGoBackWhenADragMakesRoom)
+{
+    Norix::CProperty* split[3] = {p(MBCParam::kLowSplit), p(MBCParam::kMidSplit), p(MBCParam::kHighSplit)};
+    auto host = [&](int i, float hz) { split[i]->setNormalizedValue(static_cast<float>(split[i]->toNormalized(hz))); };
+    for (const bool byArea : {false, true}) {
+        SCOPED_TRACE(byArea ? "the top band's area" : "the high crossover line");
+        menus.answerPath({"4 Band Default"});
+        clickItem(CMultibandDisplay_TopBar::kCrossoverItem);
+        host(0, 200.0f);
+        host(1, 1000.0f);
+        host(2, 10.0f);
+        EXPECT_NEAR(split[0]->getValue(), 50.0f, 1e-3f);
+        EXPECT_NEAR(split[1]->getValue(), 66.6667f, 1e-3f);
+        const double y = byArea ? 180.0 : 150.0;
+        const double from = byArea ? (band(3).bandRect.left + band(3).bandRect.right) / 2 : crossoverHandle(2).x;
+        ASSERT_EQ(down(from, y), Vesto::kMouseHandled);
+        ASSERT_EQ(mainDisplay()->getHoverKind(), byArea ? CMultibandDisplay_MainDisplay::kHoverBandArea
+                                                        : CMultibandDisplay_MainDisplay::kHoverCrossover);
+        const double to = mainDisplay()->frequencyToX(3968.0f) + (from - mainDisplay()->frequencyToX(split[2]->getValue()));
+        for (double x = from; x < to; x += 4.0)
+            moved(x, y);
+        moved(to, y);
+        up(to, y);
+        EXPECT_NEAR(mainDisplay()->frequencyToX(split[2]->getValue()), mainDisplay()->frequencyToX(3968.0f), 1.5);
+        EXPECT_NEAR(split[0]->getValue(), 200.0f, 1e-3f);
+        EXPECT_NEAR(split[1]->getValue(), 1000.0f, 1e-2f);
+    }
+}
+
 // Clicks that edit nothing: a double click shows the hint and the cursor but moves nothing; a right click on a
 // band's area is not taken; a click outside the bands is not taken; leaving the display clears the hint.
 TEST_F(MultibandDisplayTest, ClicksThatEditNothing)

@@ -489,13 +489,26 @@ TEST_F(HostSplits, ASplitMovedAsideGoesBackAndTheSameValuesMoveNothing)
     expectValues(100.0f, 133.3333f, 177.7777f);
 }
 
-// Values given otherwise (a preset, a state, the editor) are the ones that stand: a split a host had moved aside
+// A value set on one split (the editor's) is that split's wish and leaves the others theirs: a split a host had
+// moved aside goes back to the host's value once there is room, whoever makes it, and the editor's value stands
+// first. Values given all at once (a state, a band count) are the ones that stand: a split a host had moved aside
 // does not go back after them, and an unused split takes the host's value within its range.
-TEST_F(HostSplits, ValuesGivenOtherwiseStand)
+TEST_F(HostSplits, AnEditorValueLeavesTheOtherWishesAndValuesGivenAllAtOnceStand)
 {
     host(3, 600.0f); // the mid split moved aside to 450
     expectValues(124.0f, 450.0f, 600.0f);
-    props[1]->setValue(100.0f); // the editor moves the low split
+    props[1]->setValue(100.0f); // the editor moves the low split: the mid split stays aside
+    expectValues(100.0f, 450.0f, 600.0f);
+    props[3]->setValue(3968.0f); // the editor moves the high split up: room for the mid split's 744 Hz
+    expectValues(100.0f, 744.0f, 3968.0f);
+    props[2]->setValue(5000.0f); // the editor's value is clamped into the range as it stands
+    expectValues(100.0f, 2976.0f, 3968.0f);
+    host(3, 4027.0f);
+    expectValues(100.0f, 2976.0f, 4027.0f);
+    host(3, 600.0f);
+    expectValues(100.0f, 450.0f, 600.0f);
+
+    splitter.setBandCount(4); // given all at once: the values as they stand
     host(3, 4027.0f);
     expectValues(100.0f, 450.0f, 4027.0f);
 

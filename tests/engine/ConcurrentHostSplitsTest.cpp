@@ -1,14 +1,18 @@
 // A host that sets the split frequencies from two threads at once (its GUI thread and its audio thread's automation),
 // straight on the effect's properties, and the editor moving a split while a host value comes (run under
-// ThreadSanitizer too).
+// ThreadSanitizer too): round after round at the same moment, and at the moments of a placing where a value that
+// comes from another thread is left to the thread that places, each met on purpose by holding that thread there.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/support/Concurrently.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -38,6 +42,8 @@ struct Splits {
 
     // A host's value of split i, as it sends it.
     void host(int i, float hz) { split[i]->setNormalizedValue(static_cast<float>(split[i]->toNormalized(hz))); }
+    // The editor's value of split i (a drag, a readout).
+    void editor(int i, float hz) { split[i]->setValue(hz); }
     // Whether split i holds hz; a failure (the first few described) when not.
     bool holds(int i, float hz, int r, int& failures)
     {
@@ -72,21 +78,130 @@ TEST(ConcurrentHostSplits, TwoThreadsSettingTwoSplitsAtOnceLoseNoValue)
         EXPECT_TRUE(p->getValue() >= p->getMin() && p->getValue() <= p->getMax()) << "outside its range";
 }
 
-// A VST 3 host's values all come on the audio thread, while the editor on the UI thread moves another split (a
-// value given otherwise, which makes the values as they stand the host's): round after round, the host's low split
-// ends where the host sent it, whichever thread places it, and the splits keep the spacing.
-TEST(ConcurrentHostSplits, AHostValueIsNotLostToTheEditorMovingAnotherSplitAtOnce)
+// A VST 3 host's values all come on the audio thread, while the editor on the UI thread moves another split: round
+// after round, the host's split ends where the host sent it and the editor's where the editor set it, whichever
+// thread places them, the mid split stays, and the splits keep the spacing. Both ways round: the host's low split
+// with the editor's high split, and the editor's low split with the host's high split.
+TEST(ConcurrentHostSplits, NeitherAHostValueNorAnEditorValueIsLostToTheOtherAtOnce)
 {
-    Splits s;
-    int failures = 0;
-    TestSupport::runRoundsAtOnce(
-        kRounds, [&](int r) { s.host(0, lowOf(r)); }, [&](int r) { s.split[2]->setValue(highOf(r)); },
-        [&](int r) {
-            s.holds(0, lowOf(r), r, failures);
-            const float f[3] = {s.split[0]->getValue(), s.split[1]->getValue(), s.split[2]->getValue()};
-            if (!(f[1] >= 1.3333f * f[0] && f[2] >= 1.3333f * f[1]) && ++failures <= 5)
-                ADD_FAILURE() << "round " << r << ": " << f[0] << " / " << f[1] << " / " << f[2]
-                              << " Hz break the spacing";
+    for (const bool hostLow : {true, false}) {
+        SCOPED_TRACE(hostLow ? "the host's low split, the editor's high split"
+                             : "the editor's low split, the host's high split");
+        Splits s;
+        int failures = 0;
+        TestSupport::runRoundsAtOnce(
+            kRounds, [&](int r) { hostLow ? s.host(0, lowOf(r)) : s.editor(0, lowOf(r)); },
+            [&](int r) { hostLow ? s.editor(2, highOf(r)) : s.host(2, highOf(r)); },
+            [&](int r) {
+                s.holds(0, lowOf(r), r, failures);
+                s.holds(1, 744.0f, r, failures);
+                s.holds(2, highOf(r), r, failures);
+                const float f[3] = {s.split[0]->getValue(), s.split[1]->getValue(), s.split[2]->getValue()};
+                if (!(f[1] >= 1.3333f * f[0] && f[2] >= 1.3333f * f[1]) && ++failures <= 5)
+                    ADD_FAILURE() << "round " << r << ": " << f[0] << " / " << f[1] << " / " << f[2]
+                                  << " Hz break the spacing";
+            });
+        EXPECT_EQ(failures, 0) << "values lost in " << kRounds << " rounds";
+    }
+}
+
+namespace {
+
+using Step = DSP::CBandSplitter::PlacingStep;
+
+// Holds the thread that runs held() at a step of the main splitter's placing, the first time it gets there, while
+// another thread runs other() to its end; then lets it go on. So the moment two threads meet by chance is met every
+// time.
+class HeldAtStep {
+public:
+    HeldAtStep(CMBCPlugin& effect, Step at) : splitter_(effect.getSplitterLeft()), at_(at)
+    {
+        splitter_.setStepHook(&HeldAtStep::reached, this);
+    }
+    ~HeldAtStep() { splitter_.setStepHook(nullptr, nullptr); }
+
+    // False (a failure) when held() never got to the step (other() then ran after it).
+    bool run(const std::function<void()>& held, const std::function<void()>& other)
+    {
+        holder_ = std::this_thread::get_id();
+        std::thread second([&] {
+            while (!go_.load())
+                std::this_thread::yield();
+            other();
+            done_.store(true);
         });
-    EXPECT_EQ(failures, 0);
+        held();
+        const bool met = fired_.load();
+        go_.store(true);
+        second.join();
+        EXPECT_TRUE(met) << "the placing never got to the step";
+        return met;
+    }
+
+private:
+    static void reached(void* context, Step step) noexcept
+    {
+        auto* self = static_cast<HeldAtStep*>(context);
+        if (step != self->at_ || std::this_thread::get_id() != self->holder_ || self->fired_.exchange(true))
+            return;
+        self->go_.store(true);
+        while (!self->done_.load())
+            std::this_thread::yield();
+    }
+
+    DSP::CBandSplitter& splitter_;
+    const Step at_;
+    std::thread::id holder_;
+    std::atomic<bool> fired_{false}, go_{false}, done_{false};
+};
+
+} // namespace
+
+// A value that comes while another thread places the splits is left to that thread: whether it comes as that
+// thread lets the placing go (which then looks again), or while it places what it read before the value came (which
+// then places again); and whether the values are the host's or the editor's. Each ends where it was given, and the
+// mid split stays.
+TEST(ConcurrentHostSplits, AValueLeftToThePlacingThreadIsPlacedByIt)
+{
+    struct Case {
+        const char* what;
+        Step at;
+        bool heldIsHost, otherIsHost;
+    };
+    const Case cases[] = {
+        {"a host value as the placing thread lets go", Step::kLettingGo, true, true},
+        {"an editor value as the placing thread lets go", Step::kLettingGo, true, false},
+        {"an editor value while a host value is placed", Step::kPlacing, true, false},
+        {"a host value while an editor value is placed", Step::kPlacing, false, true},
+        {"a host value while a host value is placed", Step::kPlacing, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Splits s;
+        HeldAtStep held(*s.effect, c.at);
+        held.run([&] { c.heldIsHost ? s.host(0, 200.0f) : s.editor(0, 200.0f); },
+                 [&] { c.otherIsHost ? s.host(2, 5000.0f) : s.editor(2, 5000.0f); });
+        int failures = 0;
+        s.holds(0, 200.0f, 0, failures);
+        s.holds(1, 744.0f, 0, failures);
+        s.holds(2, 5000.0f, 0, failures);
+    }
+}
+
+// A limits update (the band count given again, from the editor's menu) that runs on another thread while a value is
+// on its way in, stored and not yet posted, leaves that value to be placed: the values as they stand are the wishes
+// from then on, but not in place of a wish that came meanwhile.
+TEST(ConcurrentHostSplits, ALimitsUpdateLeavesAValueOnItsWayIn)
+{
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "a host value" : "an editor value");
+        Splits s;
+        Norix::CProperty* bands = s.effect->getParameterById(MBCParam::kBandCount);
+        HeldAtStep held(*s.effect, Step::kWishStored);
+        held.run([&] { host ? s.host(0, 200.0f) : s.editor(0, 200.0f); }, [&] { bands->setValue(4.0f); });
+        int failures = 0;
+        s.holds(0, 200.0f, 0, failures);
+        s.holds(1, 744.0f, 0, failures);
+        s.holds(2, 4027.0f, 0, failures);
+    }
 }

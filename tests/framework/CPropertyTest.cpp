@@ -196,13 +196,20 @@ struct DoublingTaker : Norix::IValueTaker {
         p->setValueFrom(origin, 2.0f * value);
         return true;
     }
-    std::vector<float> taken;
+    bool takeGivenValue(CProperty* p, float value) noexcept override
+    {
+        given.push_back(value);
+        p->setValueFrom(nullptr, value);
+        return true;
+    }
+    std::vector<float> taken, given;
 };
 
 // A fixed span for the normalized scale: a normalized value names one plain value whatever the range is now, a
 // range that moves under the value leaves its normalized value and tells nobody, and a normalized set without a
 // value taker is clamped into the range. With a taker, the normalized setters and offerValue hand it the value
-// named, before any range clamps it; setValue does not.
+// named, before any range clamps it; setValue hands it the value clamped into the range, as a value given, and a
+// range that moves the value sets it without the taker.
 TEST(Property, AFixedSpanNamesOneValueAndATakerDecidesWhatTheHostsValuesSet)
 {
     CProperty p;
@@ -239,8 +246,13 @@ TEST(Property, AFixedSpanNamesOneValueAndATakerDecidesWhatTheHostsValuesSet)
     EXPECT_EQ(p.getValue(), 60.0f);
     EXPECT_EQ(log, (std::vector<char>{'A', 'A', 'A'})); // not told of the set it made itself
     p.setValue(70.0f);
-    EXPECT_EQ(p.getValue(), 70.0f);
+    p.setValue(500.0f);
+    EXPECT_EQ(p.getValue(), 400.0f);
+    EXPECT_EQ(taker.given, (std::vector<float>{70.0f, 400.0f}));
     EXPECT_EQ(taker.taken.size(), 4u);
+    p.setRange(0.0f, 100.0f);
+    EXPECT_EQ(p.getValue(), 100.0f);
+    EXPECT_EQ(taker.given.size(), 2u);
 
     // A copy keeps the span; the taker stays with the original.
     CProperty copy;

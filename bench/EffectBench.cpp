@@ -130,7 +130,7 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
         fx.smoothSplitter.reset();
         fx.masterLimiter.reset();
         for (CMBCPlugin::BenchmarkBand& b : fx.bands)
-            b.band.requestReset();
+            b.band.requestRestart();
         for (long position = 0; position < frames; position += block) {
             const int n = static_cast<int>(std::min<long>(block, frames - position));
             std::copy_n(material.channels[0].begin() + position, n, in[0].begin());

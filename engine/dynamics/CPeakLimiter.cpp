@@ -77,6 +77,8 @@ CPeakLimiter::CPeakLimiter()
     stage_.start(std::min(lookaheadSamplesFor(lookaheadMs_.load(std::memory_order_relaxed), kDefaultRate),
                           stage_.getCapacity()));
     stage_.setFadeRate(kDefaultRate);
+    // The first block starts in the settings given before it, the switch's among them (no crossfade from on).
+    restartRequest_.post();
 }
 
 CPeakLimiter::~CPeakLimiter() = default;
@@ -115,6 +117,12 @@ void CPeakLimiter::reset() noexcept
 {
     currentGain_.store(1.0f, std::memory_order_relaxed);
     resetRequest_.post();
+}
+
+void CPeakLimiter::restart() noexcept
+{
+    currentGain_.store(1.0f, std::memory_order_relaxed);
+    restartRequest_.post();
 }
 
 bool CPeakLimiter::resizeBuffers(int blockSize)
@@ -169,6 +177,14 @@ void CPeakLimiter::applyRequests() noexcept
         stage_.clear(bypassed_.load(std::memory_order_relaxed)); // a cleared limiter starts in its switch's state
         stage_.window().clearRing();
         envelope_ = 1.0f;
+    }
+    if (restartRequest_.take()) {
+        stage_.restart(bypassed_.load(std::memory_order_relaxed));
+        envelope_ = 0.0f;
+        followerLeft_ = 0.0f;
+        followerRight_ = 0.0f;
+        autoReleaseTime_ = 0.0f;
+        restoreReleaseCoefficient(releaseCoef_, releaseMs_);
     }
 }
 

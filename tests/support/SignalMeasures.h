@@ -136,4 +136,16 @@ inline double differenceDb(const std::vector<float>& out, const std::vector<floa
     return ref > 0.0 ? 10.0 * std::log10(diff / ref) : 300.0;
 }
 
+// Peak level in dBFS of the difference between out and reference over samples [from, to) of each channel (-200
+// when they are the same there). Both hold the left channel, then the right one, of equal length.
+inline double peakDifferenceDb(const std::vector<float>& out, const std::vector<float>& reference, long from, long to)
+{
+    const long half = static_cast<long>(reference.size() / 2);
+    double peak = 0.0;
+    for (long c = 0; c < 2; ++c)
+        for (long i = std::max(from, 0L); i < std::min(to, half); ++i)
+            peak = std::max(peak, std::fabs(static_cast<double>(out[c * half + i]) - reference[c * half + i]));
+    return toDb(peak);
+}
+
 } // namespace TestSupport

@@ -62,8 +62,6 @@ CBandCompressor::CBandCompressor()
     // The construction lookahead is in place before the first block.
     stage_.start(lookahead);
     stage_.setFadeRate(kDefaultRate);
-    // The first block starts in the settings given before it, the switch's among them (no crossfade from on).
-    restartRequest_.post();
 }
 
 CBandCompressor::~CBandCompressor()

@@ -77,8 +77,6 @@ CPeakLimiter::CPeakLimiter()
     stage_.start(std::min(lookaheadSamplesFor(lookaheadMs_.load(std::memory_order_relaxed), kDefaultRate),
                           stage_.getCapacity()));
     stage_.setFadeRate(kDefaultRate);
-    // The first block starts in the settings given before it, the switch's among them (no crossfade from on).
-    restartRequest_.post();
 }
 
 CPeakLimiter::~CPeakLimiter() = default;
@@ -180,7 +178,7 @@ void CPeakLimiter::applyRequests() noexcept
     }
     if (restartRequest_.take()) {
         stage_.restart(bypassed_.load(std::memory_order_relaxed));
-        envelope_ = 0.0f;
+        envelope_ = 1.0f; // as reset leaves it, at the threshold
         followerLeft_ = 0.0f;
         followerRight_ = 0.0f;
         autoReleaseTime_ = 0.0f;

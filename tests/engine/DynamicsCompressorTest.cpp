@@ -542,9 +542,10 @@ std::vector<float> renderSwell(CBandCompressor& c, int from, int samples, float 
     return out;
 }
 
-// After a restart the compressor renders what a new one given the same settings renders, bit for bit, whatever it
-// ran before: loud audio, other settings (the smoothed ones far away), the automatic release, the other side of
-// its switch. The narrow reset keeps the envelope, the window and the smoothed settings, as before.
+// After a restart the compressor renders what a new one given the same settings (and reset, as the effect starts
+// its compressors) renders, bit for bit, whatever it ran before: loud audio, other settings (the smoothed ones far
+// away), the automatic release, the other side of its switch. The narrow reset keeps the envelope, the window and
+// the smoothed settings, as before.
 TEST(DynamicsCompressorTest, ARestartedCompressorRendersAsANewOne)
 {
     struct Case {
@@ -563,6 +564,7 @@ TEST(DynamicsCompressorTest, ARestartedCompressorRendersAsANewOne)
         SCOPED_TRACE(k.what);
         CBandCompressor fresh;
         apply(fresh, k.after);
+        fresh.reset(); // as a new effect's compressors start
         const std::vector<float> reference = renderSwell(fresh, 0, 8820, 1.0f);
         for (bool restart : {true, false}) {
             CBandCompressor used;

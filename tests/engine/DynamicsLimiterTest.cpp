@@ -358,9 +358,10 @@ std::vector<float> renderLimited(CPeakLimiter& limiter, Signal signal, int sampl
     return out;
 }
 
-// After a restart the limiter renders what a new one given the same settings renders, bit for bit, whatever it
-// limited before: its envelope, safety followers (which fall for seconds after an overload), window and automatic
-// release start where a new one's do. The narrow reset still starts the envelope at 1.0 and keeps the followers.
+// After a restart the limiter renders what a new one given the same settings (and reset, as the effect starts its
+// limiters) renders, bit for bit, whatever it limited before: its envelope, safety followers (which fall for
+// seconds after an overload), window and automatic release start where a new one's do. The narrow reset keeps the
+// followers, the window's maximum and the release time, as before.
 TEST(DynamicsLimiterTest, ARestartedLimiterRendersAsANewOne)
 {
     struct Case {
@@ -384,6 +385,7 @@ TEST(DynamicsLimiterTest, ARestartedLimiterRendersAsANewOne)
         CPeakLimiter fresh;
         fresh.setLookahead(2.5f);
         setUp(fresh, k.releaseMs, k.outputGain, k.bypassed);
+        fresh.reset(); // as a new effect's limiters start
         const std::vector<float> reference = renderLimited(fresh, Signal::Tone, 8820, 1);
         for (bool restart : {true, false}) {
             CPeakLimiter used;
@@ -400,7 +402,7 @@ TEST(DynamicsLimiterTest, ARestartedLimiterRendersAsANewOne)
             if (restart) {
                 EXPECT_EQ(out, reference);
             } else if (!k.bypassed) { // bypassed, the signal is only delayed either way
-                EXPECT_NE(out, reference) << "the narrow reset keeps the followers and starts the envelope at 1";
+                EXPECT_NE(out, reference) << "the narrow reset keeps the followers";
             }
         }
     }

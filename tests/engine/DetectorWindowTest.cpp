@@ -6,6 +6,7 @@
 #include "engine/dynamics/CDetectorWindow.h"
 
 #include "dspvector/DspVector.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -312,18 +313,19 @@ TEST(DetectorWindowTest, AClearedWindowRunsAsANewOne)
             used.setKind(kind);
             ASSERT_TRUE(used.reserve(400));
             used.restart(150);
-            std::vector<float> out(loud.size());
+            std::vector<float> before(loud.size());
             for (int done = 0; done < 777; done += 100)
-                used.process(loud.data() + done, loud.data() + done, out.data() + done, std::min(100, 777 - done));
+                used.process(loud.data() + done, loud.data() + done, before.data() + done, std::min(100, 777 - done));
             if (whole)
                 used.clear();
             else
                 used.clearRing();
             EXPECT_EQ(used.getLength(), 150);
+            const std::vector<float> out = run(used);
             if (whole) {
-                EXPECT_EQ(run(used), reference);
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
             } else {
-                EXPECT_NE(run(used), reference) << "a zeroed ring still holds the maximum";
+                EXPECT_NE(out, reference) << "a zeroed ring still holds the maximum";
             }
         }
     }

@@ -2,6 +2,7 @@
 // makeup gain, lookahead delays, the automatic release, the glide of its settings and its robustness.
 #include "engine/dynamics/CBandCompressor.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -577,8 +578,9 @@ TEST(DynamicsCompressorTest, ARestartedCompressorRendersAsANewOne)
                 used.reset();
             EXPECT_EQ(used.getCurrentGain(), 1.0f);
             const std::vector<float> out = renderSwell(used, 0, 8820, 1.0f);
+            ASSERT_EQ(out.size(), reference.size());
             if (restart) {
-                EXPECT_EQ(out, reference);
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
             } else if (!k.after.bypassed) { // bypassed, the signal is only delayed either way
                 EXPECT_NE(out, reference) << "the narrow reset keeps the envelope and the smoothed settings";
             }

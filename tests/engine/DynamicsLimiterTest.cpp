@@ -2,6 +2,7 @@
 // and detector window that stay equal at every rate, bypass, the automatic release and its robustness.
 #include "engine/dynamics/CPeakLimiter.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -399,8 +400,9 @@ TEST(DynamicsLimiterTest, ARestartedLimiterRendersAsANewOne)
                 used.reset();
             EXPECT_EQ(used.getCurrentGain(), 1.0f);
             const std::vector<float> out = renderLimited(used, Signal::Tone, 8820, 1);
+            ASSERT_EQ(out.size(), reference.size());
             if (restart) {
-                EXPECT_EQ(out, reference);
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
             } else if (!k.bypassed) { // bypassed, the signal is only delayed either way
                 EXPECT_NE(out, reference) << "the narrow reset keeps the followers";
             }

@@ -1,5 +1,6 @@
 #include "engine/crossover/CSmoothBandSplitter.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -182,10 +183,12 @@ TEST(SmoothBandSplitterTest, ARestartedSplitterRunsAsANewOne)
             used.restart();
         else
             used.reset();
+        const auto out = render(used, 0, 1.0f);
         if (restart) {
-            EXPECT_EQ(render(used, 0, 1.0f), reference);
+            for (int c = 0; c < 8; ++c)
+                EXPECT_EQ(TestSupport::largestDifference(out[c], reference[c]), 0.0) << "band channel " << c;
         } else {
-            EXPECT_NE(render(used, 0, 1.0f), reference) << "a reset keeps the stream's glide grid";
+            EXPECT_NE(out, reference) << "a reset keeps the stream's glide grid";
         }
     }
 }

@@ -106,6 +106,16 @@ double peakIn(const std::vector<T>& x, size_t from, size_t to)
     return m;
 }
 
+// Largest magnitude of the difference of a and b, sample by sample over the length both have (0 when they agree).
+template <typename T>
+double largestDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        m = std::max(m, std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i])));
+    return m;
+}
+
 // The longest run of samples whose magnitude is below threshold, in [from, to).
 inline int longestSilentRun(const std::vector<float>& x, size_t from, size_t to, float threshold)
 {

@@ -127,8 +127,8 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
     }
     const bool splitSmooth = fx.splitterType <= 4;
     for (auto _ : state) {
-        fx.smoothSplitter.reset();
-        fx.masterLimiter.reset();
+        fx.smoothSplitter.restart();
+        fx.masterLimiter.restart();
         for (CMBCPlugin::BenchmarkBand& b : fx.bands)
             b.band.requestRestart();
         for (long position = 0; position < frames; position += block) {

@@ -1,9 +1,10 @@
 // A host's resume starts the effect afresh, through the built library as a VST 2.4 host and a VST 3 host drive it.
 // Between a preview and the render itself a host stops the instance, sets its state and resumes it (Audacity:
 // effStopProcess, effMainsChanged 0, the program chunk, effMainsChanged 1, effStartProcess; a VST 3 host: setActive
-// false, setState, setActive true). What the instance then renders, from its first sample, is what a new instance
-// given the same preset renders: nothing of the audio it played before reaches the audio after (compressor
-// envelopes and windows, limiters and their safety followers, release times, crossovers, delays, the DPC pattern).
+// false, setState, setActive true); a state load alone ends with the effect's own resume too. What the instance then
+// renders, from its first sample, is what a new instance given the same preset renders: nothing of the audio it
+// played before reaches the audio after (compressor envelopes and windows, limiters and their safety followers,
+// release times, crossovers, delays, the DPC pattern).
 #include "framework/ResourceStore.h"
 #include "tests/adapters/PluginInstances.h"
 #include "tests/support/SignalMeasures.h"
@@ -66,27 +67,35 @@ void play(Instance& instance, double rate, long frames, long offset, bool loud, 
     }
 }
 
-enum class Before {
-    None,    // a new instance given the preset
-    Loud,    // played the loud signal with the preset, was stopped, given the preset again and resumed
-    Silence, // the same with silence played
+// What the instance went through before the render compared.
+struct Before {
+    const char* what;
+    bool loud; // played the loud signal with the preset (else silence)
+    bool stop; // the host stopped it, gave the preset again and resumed it (else gave the preset while it ran)
+};
+const Before kBefore[] = {
+    {"played loud audio, was stopped, given the preset again and resumed", true, true},
+    {"played silence, was stopped, given the preset again and resumed", false, true},
+    {"played loud audio and was given the preset again while it ran", true, false},
 };
 
-// The render compared (left, then right) of a new playback from position 0 with the loud signal from its start;
-// empty when the instance could not be made.
-std::vector<float> render(Format f, double rate, const Settings& preset, Before before)
+// The render compared (left, then right) of a new playback from position 0 with the loud signal from its start,
+// by a new instance given the preset (before null) or one that went through `before`; empty when the instance
+// could not be made.
+std::vector<float> render(Format f, double rate, const Settings& preset, const Before* before)
 {
     std::unique_ptr<Instance> instance = PluginTest::open(f, rate, kBlock);
     if (instance == nullptr)
         return {};
     instance->give(preset);
-    if (before != Before::None) {
+    if (before != nullptr) {
         std::vector<float> played[2];
-        play(*instance, rate, static_cast<long>(kPlayedSeconds * rate), kPlayedOffset, before == Before::Loud,
-             played);
-        instance->suspend();
+        play(*instance, rate, static_cast<long>(kPlayedSeconds * rate), kPlayedOffset, before->loud, played);
+        if (before->stop)
+            instance->suspend();
         instance->give(preset);
-        instance->resume();
+        if (before->stop)
+            instance->resume();
     }
     std::vector<float> out[2];
     play(*instance, rate, static_cast<long>(kQuarters * rate / 4.0), 0, true, out);
@@ -96,9 +105,10 @@ std::vector<float> render(Format f, double rate, const Settings& preset, Before 
 
 } // namespace
 
-// Without the fresh start the resumed instance carried the gain reduction, safety followers and release times of
-// what it had played: Gentle Glue differed by about -10, -29, -44, -59 and -70 dBFS in its first five quarter
-// seconds after loud audio, and still by about -91 dBFS after silence.
+// Without the fresh start the resumed instance carried the envelopes, detector windows, safety followers and release
+// times of what it had played: at 44.1 kHz Gentle Glue differed by -10.7, -63.6, -92.8, -122.9 dBFS in its first
+// four quarter seconds after loud audio and by -97.4 dBFS after silence (the windows' countdowns), the init preset
+// by -12.9 dBFS (its master limiter's followers), Broadcast Safe by -13.9 and Sidechain Pump by -12.1 dBFS.
 TEST(PluginResume, AResumedInstanceRendersAsANewOneGivenTheSamePreset)
 {
     const PluginTest::LoadedLibraries loaded;
@@ -110,14 +120,14 @@ TEST(PluginResume, AResumedInstanceRendersAsANewOneGivenTheSamePreset)
         ASSERT_FALSE(preset.preset.empty());
         for (Format f : {Format::Vst2, Format::Vst3})
             for (double rate : {44100.0, 48000.0}) {
-                const std::vector<float> fresh = render(f, rate, preset, Before::None);
+                const std::vector<float> fresh = render(f, rate, preset, nullptr);
                 ASSERT_FALSE(fresh.empty());
                 const long half = static_cast<long>(fresh.size() / 2);
                 ASSERT_GT(TestSupport::peakIn(fresh, 0, fresh.size()), 0.1);
-                for (Before before : {Before::Loud, Before::Silence}) {
+                for (const Before& before : kBefore) {
                     SCOPED_TRACE(std::string(PluginTest::name(f)) + ", " + std::to_string(static_cast<int>(rate)) +
-                                 " Hz, \"" + name + "\", after " + (before == Before::Loud ? "loud audio" : "silence"));
-                    const std::vector<float> resumed = render(f, rate, preset, before);
+                                 " Hz, \"" + name + "\": an instance that " + before.what);
+                    const std::vector<float> resumed = render(f, rate, preset, &before);
                     ASSERT_EQ(resumed.size(), fresh.size());
                     // Each quarter second's largest difference, from the very first sample.
                     std::ostringstream quarters;

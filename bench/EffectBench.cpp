@@ -127,10 +127,10 @@ void effectStages(benchmark::State& state, Bench::Setup setup)
     }
     const bool splitSmooth = fx.splitterType <= 4;
     for (auto _ : state) {
-        fx.smoothSplitter.reset();
-        fx.masterLimiter.reset();
+        fx.smoothSplitter.restart();
+        fx.masterLimiter.restart();
         for (CMBCPlugin::BenchmarkBand& b : fx.bands)
-            b.band.requestReset();
+            b.band.requestRestart();
         for (long position = 0; position < frames; position += block) {
             const int n = static_cast<int>(std::min<long>(block, frames - position));
             std::copy_n(material.channels[0].begin() + position, n, in[0].begin());

@@ -51,6 +51,17 @@ public:
     static double withDenormalOffset(double v) noexcept { return std::fabs(v) >= 0x1p-10 ? v : v + 1e-19; }
 
 protected:
+    // [audio thread] A release factor that the automatic release moved goes back to the one of the release time
+    // ms at the present rate, unless a setting stored a new factor meanwhile (read before the time, so that a
+    // setting arriving now is never undone).
+    void restoreReleaseCoefficient(std::atomic<float>& factor, const std::atomic<float>& ms) const noexcept
+    {
+        float handedOn = factor.load(std::memory_order_relaxed);
+        factor.compare_exchange_strong(handedOn,
+                                       releaseCoefficient(ms.load(std::memory_order_relaxed), getSampleRate()),
+                                       std::memory_order_relaxed);
+    }
+
     // Settings (any thread).
     std::atomic<bool> bypassed_{false};
     std::atomic<float> sampleRate_{44100.0f};

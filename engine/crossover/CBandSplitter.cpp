@@ -361,6 +361,11 @@ void CBandSplitter::reset()
     clearState();
 }
 
+void CBandSplitter::restart()
+{
+    clearState();
+}
+
 void CBandSplitter::processOneBand(const float* in, float** bands, int32_t count) noexcept
 {
     zero(bands[1], count);

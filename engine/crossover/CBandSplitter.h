@@ -98,6 +98,9 @@ public:
     void setBandCountKeepingSplits(int32_t count);
     // [any thread] Asks for a state clear (clearState through the virtual table).
     virtual void reset();
+    // [any thread] From the next block on the split runs as a new splitter's with the present settings (here: the
+    // state clear of reset). For a stream that starts afresh.
+    virtual void restart();
     // [audio thread] The four band-count cases of process.
     virtual void processOneBand(const float* in, float** bands, int32_t count) noexcept;
     virtual void processTwoBands(const float* in, float** bands, int32_t count) noexcept;

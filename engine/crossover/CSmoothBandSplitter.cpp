@@ -58,6 +58,12 @@ void CSmoothBandSplitter::setBandCount(int32_t count)
     clearState();
 }
 
+void CSmoothBandSplitter::restart()
+{
+    gridRestart_.post();
+    clearState();
+}
+
 double CSmoothBandSplitter::getBandLatency(int32_t) const
 {
     return 0.0;
@@ -89,6 +95,8 @@ void CSmoothBandSplitter::applyPendingBankChanges() noexcept
 {
     // The clear request first: a setting stored before its request is then seen with it.
     const bool cleared = bankClears_.take(clearRequest_);
+    if (gridRestart_.take())
+        glideCountdown_ = 0;
     const float rate = sampleRate.load(std::memory_order_relaxed);
     if (rate != appliedRate_) {
         appliedRate_ = rate;

@@ -44,6 +44,9 @@ public:
     // [any thread] Stores the count and asks for a bank reset; the branches follow at the next block start.
     // The linked properties are not touched.
     void setBandCount(int32_t count) override;
+    // [any thread] The bank reset, and the glide grid starts again at the next block as a new splitter's does
+    // (a reset alone keeps the grid on the stream's samples).
+    void restart() override;
 
     // [audio thread] Splits in[0] (left) and in[1] (right) into bandPairs (band 1 L, band 1 R, ... band 4 R);
     // with one band (or a count outside 1..4) only band 1's pair is written and nothing glides (the glide grid
@@ -85,6 +88,7 @@ private:
     int32_t appliedSlope_ = 60;
     int32_t appliedBandCount_ = -1;
     Norix::CRequest::Reader bankClears_; // the bank's own reader of the splitter's clear requests
+    Norix::CRequest gridRestart_;        // posted by restart: the glide grid starts again
 };
 
 } // namespace DSP

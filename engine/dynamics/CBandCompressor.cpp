@@ -97,6 +97,12 @@ void CBandCompressor::reset() noexcept
     resetRequest_.post();
 }
 
+void CBandCompressor::restart() noexcept
+{
+    currentGain_.store(1.0f, std::memory_order_relaxed);
+    restartRequest_.post();
+}
+
 bool CBandCompressor::resizeBuffers(int blockSize)
 {
     if (blockSize < 1)
@@ -223,6 +229,15 @@ void CBandCompressor::applyRequests() noexcept
         stage_.takeRequest();
     if (resetRequest_.take())
         stage_.clear(bypassed_.load(std::memory_order_relaxed)); // a cleared processor starts in its switch's state
+    if (restartRequest_.take()) {
+        stage_.restart(bypassed_.load(std::memory_order_relaxed));
+        envelope_ = 0.0f;
+        autoReleaseTime_ = 0.0f;
+        primed_ = false; // the smoothed settings and the makeup gain are taken from the settings at this block
+        restoreReleaseCoefficient(releaseCoef_, releaseMs_);
+        platVecZero(gainDisplay_, stage_.getBlockCapacity());
+        platVecZero(levelDisplay_, stage_.getBlockCapacity());
+    }
     if (displayRequest_.take()) {
         platVecZero(gainDisplay_, stage_.getBlockCapacity());
     }

@@ -53,6 +53,12 @@ public:
     // [any thread] Clears both delays from the next block on; the current gain reads 1.0 at once. Envelope,
     // detector window and smoothed settings stay.
     void reset() noexcept override;
+    // [any thread] From the next block on the compressor runs as a new one with the present settings that was
+    // reset (as a new effect's compressors start): both delays and the detector window cleared, the envelope and
+    // the automatic release where a new one's start, the smoothed settings at their targets and the crossfade
+    // settled on the switch. The current gain reads 1.0 at once. For a stream that starts afresh, which nothing of
+    // the audio before may reach.
+    void restart() noexcept;
     // [main thread, processing stopped] Detector and display buffers for blocks of blockSize samples (zeroed).
     // False (buffers unchanged) when blockSize < 1 or memory ran out.
     virtual bool resizeBuffers(int blockSize);
@@ -158,6 +164,7 @@ private:
 
     // Requests to the audio thread.
     Norix::CRequest resetRequest_;
+    Norix::CRequest restartRequest_;
     Norix::CRequest stagingRequest_;
     Norix::CRequest displayRequest_;
 

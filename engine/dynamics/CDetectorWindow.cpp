@@ -79,6 +79,14 @@ void CDetectorWindow::clearRing() noexcept
     scanRing_ = true;
 }
 
+void CDetectorWindow::clear() noexcept
+{
+    restart(length_);
+    maximum_ = 0.0f;
+    countdown_ = -1;
+    sinceReset_ = 0.0f;
+}
+
 void CDetectorWindow::process(const float* left, const float* right, float* out, int count) noexcept
 {
     if (count <= 0 || out == nullptr)

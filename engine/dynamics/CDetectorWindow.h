@@ -36,6 +36,9 @@ public:
     void resize(int n) noexcept;
     // [audio thread] Zeroes the ring; the length stays.
     void clearRing() noexcept;
+    // [audio thread] The window as a new one at its present length: a zeroed ring written from its start, no
+    // maximum held and none on its way to expire.
+    void clear() noexcept;
     int getLength() const noexcept { return length_; }
 
     // [audio thread] Writes the detector output of count samples into out (which may be one of the inputs). Silent

@@ -253,7 +253,7 @@ void CDpcPattern::process(float* out, int count, double samplePos, double ppqPos
 
     if (resetRequest_.take()) {
         lastBlockLength_ = 0;
-        lastSamplePos_ = -111.0;
+        lastSamplePos_ = kNoBlock;
     }
     if (!(std::fabs(samplePos - lastSamplePos_) <= lastBlockLength_))
         resync(ppqPos, noteLength);

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace DSP {
 
@@ -119,11 +120,14 @@ private:
     // Requests to the audio thread.
     Norix::CRequest resetRequest_;
 
+    // The previous block's start when there is none (a new pattern, after resetPosition): no position continues it.
+    static constexpr double kNoBlock = std::numeric_limits<double>::quiet_NaN();
+
     // Running state (audio thread).
     Timing timing_;
     double phase_ = 0.0;                     // position inside the current step, 0 to 1
     int currentIndex_ = 0;
-    double lastSamplePos_ = -1000.0;         // start of the previous block
+    double lastSamplePos_ = kNoBlock;        // start of the previous block
     int lastBlockLength_ = 0;
     std::atomic<float> position_{0.0f};     // for getPosition
 

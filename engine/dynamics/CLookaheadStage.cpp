@@ -67,6 +67,12 @@ void CLookaheadStage::clear(bool bypassed) noexcept
     fade_.settle();
 }
 
+void CLookaheadStage::restart(bool bypassed) noexcept
+{
+    clear(bypassed);
+    window_.clear();
+}
+
 void CLookaheadStage::advance(float* wetL, float* wetR, float* dryL, float* dryR, int count) noexcept
 {
     window_.process(wetL, wetR, levels_, count);

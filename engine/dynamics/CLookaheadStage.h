@@ -56,6 +56,9 @@ public:
 
     // [audio thread] Clears both delays and settles the crossfade on its switch.
     void clear(bool bypassed) noexcept;
+    // [audio thread] clear, and the detector window as a new one (CDetectorWindow::clear): the stage as a new one
+    // with its present lengths.
+    void restart(bool bypassed) noexcept;
 
     // [audio thread] The detector output of count samples of the wet pair into the buffer, then both pairs
     // delayed (the dry pair when given).

@@ -117,6 +117,12 @@ void CPeakLimiter::reset() noexcept
     resetRequest_.post();
 }
 
+void CPeakLimiter::restart() noexcept
+{
+    currentGain_.store(1.0f, std::memory_order_relaxed);
+    restartRequest_.post();
+}
+
 bool CPeakLimiter::resizeBuffers(int blockSize)
 {
     return stage_.resizeBlock(blockSize);
@@ -169,6 +175,14 @@ void CPeakLimiter::applyRequests() noexcept
         stage_.clear(bypassed_.load(std::memory_order_relaxed)); // a cleared limiter starts in its switch's state
         stage_.window().clearRing();
         envelope_ = 1.0f;
+    }
+    if (restartRequest_.take()) {
+        stage_.restart(bypassed_.load(std::memory_order_relaxed));
+        envelope_ = 1.0f; // as reset leaves it, at the threshold
+        followerLeft_ = 0.0f;
+        followerRight_ = 0.0f;
+        autoReleaseTime_ = 0.0f;
+        restoreReleaseCoefficient(releaseCoef_, releaseMs_);
     }
 }
 

@@ -50,6 +50,11 @@ public:
     // [any thread] From the next block on: delays cleared, window zeroed, envelope 1.0. The current gain reads
     // 1.0 at once.
     void reset() noexcept override;
+    // [any thread] From the next block on the limiter runs as a new one with the present settings that was reset
+    // (as a new effect's limiters start): delays and detector window cleared, the envelope at 1.0, the safety
+    // followers and the automatic release where a new one's start, the crossfade settled on the switch. The
+    // current gain reads 1.0 at once. For a stream that starts afresh, which nothing of the audio before may reach.
+    void restart() noexcept;
     // [main thread, processing stopped] Detector buffer for blocks of blockSize samples. False (buffer unchanged)
     // when blockSize < 1 or memory ran out.
     virtual bool resizeBuffers(int blockSize);
@@ -122,6 +127,7 @@ private:
 
     // Requests to the audio thread.
     Norix::CRequest resetRequest_;
+    Norix::CRequest restartRequest_;
 
     // Derived coefficients.
     std::atomic<float> attackCoef_{0.0f};

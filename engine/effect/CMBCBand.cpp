@@ -37,10 +37,11 @@ bool CMBCBand::allocateBlockBuffers(int frames)
     return ok;
 }
 
-void CMBCBand::requestReset() noexcept
+void CMBCBand::requestRestart() noexcept
 {
-    compressor.reset();
-    limiter.reset();
+    compressor.restart();
+    limiter.restart();
+    dpc.resetPosition();
     resetRequest_.post();
 }
 

@@ -4,8 +4,8 @@
 // properties, the DPC steps and speed), never into a band itself.
 //
 // Threads: the audio thread owns the buffers, delay lines and smoothers' running state. Parameter reactions (any
-// thread) store the switches and values below (atomics) and smoother targets; a reaction that must clear the
-// band's running state posts requestReset, which the audio thread takes at the start of its next block.
+// thread) store the switches and values below (atomics) and smoother targets; the effect's resume posts
+// requestRestart, which the audio thread takes at the start of its next block.
 #pragma once
 
 #include "dsp/CGainSmoother.h"
@@ -36,10 +36,11 @@ public:
     // [main thread, processing stopped] Every block buffer for blocks of frames samples (zeroed). False when
     // memory ran out; the band then keeps no buffers and the effect refuses the size.
     bool allocateBlockBuffers(int frames);
-    // [any thread] Compressor and limiter reset at once (they post it themselves); delays, buffers and scopes
-    // are cleared by the audio thread at its next block (takeResetRequest).
-    void requestReset() noexcept;
-    // [audio thread] Clears what requestReset asked for; true when something was pending.
+    // [any thread] The band starts afresh at the next block, as a new band with its present settings: compressor
+    // and limiter restart and the DPC pattern forgets its position (they post it themselves); delays, buffers and
+    // scopes are cleared by the audio thread at its next block (takeResetRequest).
+    void requestRestart() noexcept;
+    // [audio thread] Clears what requestRestart asked for; true when something was pending.
     bool takeResetRequest() noexcept;
     // [audio thread] Zeroes delays, buffers and scopes now.
     void clearRunningState() noexcept;

@@ -347,22 +347,24 @@ void CMBCPlugin::setBlockSize(int frames)
 
 void CMBCPlugin::resume()
 {
-    for (CMBCBand& band : bands)
-        band.requestReset();
-    splitterLeft.reset();
-    splitterRight.reset();
-    smoothSplitter.reset();
-    masterLimiter.reset();
-    clearRequest_.post();
+    restartStream();
 }
 
 void CMBCPlugin::suspend()
 {
-    for (CMBCBand& band : bands) {
-        band.dpc.resetPosition();
-        band.requestReset();
-    }
-    masterLimiter.reset();
+    restartStream();
+}
+
+void CMBCPlugin::restartStream() noexcept
+{
+    // Every stage starts as a new one with its present settings: nothing of the audio before reaches the audio
+    // after, which is what a host's resume means (a new render, a new playback, a state it set).
+    for (CMBCBand& band : bands)
+        band.requestRestart();
+    splitterLeft.restart();
+    splitterRight.restart();
+    smoothSplitter.restart();
+    masterLimiter.restart();
     clearRequest_.post();
 }
 

@@ -16,7 +16,11 @@
 // A stream starts in its settings: a new effect, and one that is resumed or reset (its running state cleared),
 // takes every value given before its first block (or at its first sample) from the first sample on: the
 // smoothers, the compressors' smoothed settings, the crossovers and the crossfades start at their targets. Changes
-// while the stream runs glide as ever.
+// while the stream runs glide as ever. A resumed or reset effect renders as a new one given the same settings:
+// nothing of the audio before reaches the audio after (compressor and limiter envelopes, detector windows, safety
+// followers and release times, crossovers and their glide grid, delays, the DPC patterns' positions). Inside a
+// running stream the narrower clears stay: a band count or splitter type clears the crossovers only, a new
+// lookahead keeps the delays' history.
 //
 // Threads: process runs on the audio thread and takes no lock. Parameter reactions run on whatever thread sets a
 // property: they store atomics and smoother targets and post requests (band resets, delay clears) that the audio
@@ -113,8 +117,10 @@ public:
     bool loadState(const void* data, int size, bool isPreset) override;
     // [any thread] Band rows name their band, so no two host titles are the same (kMBCTitleLength at most).
     void copyHostParameterTitle(Norix::CProperty* property, char* out, size_t capacity) override;
-    // [main thread] Clear the running state at the next block (delays, buffers, dynamics state); that block
-    // starts with every smoother and glide at its target.
+    // [main thread, and the audio thread for a reset inside a block] The stream starts afresh at the next block:
+    // every stage runs as a new effect's with the present settings (delays, buffers, splitters, compressors,
+    // limiters and the DPC patterns cleared), and that block starts with every smoother and glide at its target.
+    // Both post requests only; a resume while audio runs takes effect at a block start.
     void resume() override;
     void suspend() override;
     // [main thread] Bracket a state load: notifications are held back and given once at endLoad.
@@ -277,7 +283,7 @@ public:
         DSP::CPeakLimiter& limiter;
         DSP::CDpcPattern& dpc;
         DSP::DELAY::CSimpleMonoDelay& dpcDelay;
-        CMBCBand& band; // for requestReset
+        CMBCBand& band; // for requestRestart
     };
     struct BenchmarkStages {
         DSP::CSmoothBandSplitter& smoothSplitter;
@@ -329,6 +335,7 @@ private:
     bool userMuteFlags[kBandCount] = {};
 
     // Processing.
+    void restartStream() noexcept;
     void processSubBlock(Norix::CProcessContext* context, int offset, int frames) noexcept;
     void takeRequests() noexcept;
     void settleAtTargets() noexcept;

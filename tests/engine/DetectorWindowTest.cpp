@@ -6,6 +6,7 @@
 #include "engine/dynamics/CDetectorWindow.h"
 
 #include "dspvector/DspVector.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,57 @@ TEST(DetectorWindowTest, SilentBlocksDoNotDependOnTheCut)
             EXPECT_EQ(out, reference) << "blocks of " << block;
     }
     EXPECT_GT(reference[500], 0.4f) << "the maximum is held into the silence";
+}
+
+// A cleared window gives what a new window of the same length gives, on every instruction set, however its stream
+// was cut: nothing of the peaks before, nor the maximum they left held, reaches the output. Zeroing the ring
+// alone keeps the maximum, as it always did.
+TEST(DetectorWindowTest, AClearedWindowRunsAsANewOne)
+{
+    std::vector<float> loud(777), quietLeft(2000), quietRight(2000);
+    for (int i = 0; i < 777; ++i)
+        loud[i] = (i % 37 == 0 ? 3.0f : 1.0f) * std::sin(0.3f * static_cast<float>(i));
+    for (int i = 0; i < 2000; ++i) {
+        quietLeft[i] = 0.2f * std::sin(0.05f * static_cast<float>(i)) + (i == 500 ? 0.6f : 0.0f);
+        quietRight[i] = 0.1f * std::cos(0.02f * static_cast<float>(i));
+    }
+    auto run = [&](DSP::CDetectorWindow& window) {
+        std::vector<float> out(quietLeft.size());
+        for (int done = 0; done < 2000; done += 64) {
+            const int n = std::min(64, 2000 - done);
+            window.process(quietLeft.data() + done, quietRight.data() + done, out.data() + done, n);
+        }
+        out.push_back(window.getMaximum());
+        return out;
+    };
+    for (Kind kind : supportedKinds()) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        DSP::CDetectorWindow fresh;
+        fresh.setKind(kind);
+        ASSERT_TRUE(fresh.reserve(400));
+        fresh.restart(150);
+        const std::vector<float> reference = run(fresh);
+        for (bool whole : {true, false}) {
+            DSP::CDetectorWindow used;
+            used.setKind(kind);
+            ASSERT_TRUE(used.reserve(400));
+            used.restart(150);
+            std::vector<float> before(loud.size());
+            for (int done = 0; done < 777; done += 100)
+                used.process(loud.data() + done, loud.data() + done, before.data() + done, std::min(100, 777 - done));
+            if (whole)
+                used.clear();
+            else
+                used.clearRing();
+            EXPECT_EQ(used.getLength(), 150);
+            const std::vector<float> out = run(used);
+            if (whole) {
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
+            } else {
+                EXPECT_NE(out, reference) << "a zeroed ring still holds the maximum";
+            }
+        }
+    }
 }
 
 } // namespace

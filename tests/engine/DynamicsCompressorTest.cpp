@@ -2,6 +2,7 @@
 // makeup gain, lookahead delays, the automatic release, the glide of its settings and its robustness.
 #include "engine/dynamics/CBandCompressor.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,89 @@ TEST(DynamicsCompressorTest, SilenceReturnsToUnityGain)
     }
 }
 
+// ---- Restart ----
+
+// The settings of a restart case: those a compressor renders with after it, and other ones it ran on before.
+struct RestartSettings {
+    float thresholdDb, ratio, attackMs, releaseMs, boost;
+    bool softKnee, autoGain, bypassed;
+};
+
+void apply(CBandCompressor& c, const RestartSettings& s)
+{
+    configure(c, 44100.0f, s.thresholdDb, s.ratio, s.attackMs, s.releaseMs);
+    ASSERT_TRUE(c.setParameter(CBandCompressor::kBoost, s.boost));
+    ASSERT_TRUE(c.setParameter(CBandCompressor::kBypass, s.bypassed ? 1.0f : 0.0f));
+    c.setSoftKnee(s.softKnee);
+    c.setAutoGain(s.autoGain);
+}
+
+// samples of a swelling stereo tone from sample `from` on, in blocks of 300: the wet pair and the gain display.
+std::vector<float> renderSwell(CBandCompressor& c, int from, int samples, float loudness)
+{
+    std::vector<float> out;
+    std::vector<float> wl(300), wr(300);
+    for (int done = 0; done < samples; done += 300) {
+        const int n = std::min(300, samples - done);
+        for (int i = 0; i < n; ++i) {
+            const double t = from + done + i;
+            const double swell = loudness * (0.05 + 0.5 + 0.5 * std::sin(t / 900.0));
+            wl[i] = static_cast<float>(swell * std::sin(0.063 * t));
+            wr[i] = static_cast<float>(-0.7 * swell * std::sin(0.021 * t));
+        }
+        c.process(wl.data(), wr.data(), nullptr, nullptr, n);
+        out.insert(out.end(), wl.begin(), wl.begin() + n);
+        out.insert(out.end(), wr.begin(), wr.begin() + n);
+        out.insert(out.end(), c.getGainDisplay(), c.getGainDisplay() + n);
+    }
+    return out;
+}
+
+// After a restart the compressor renders what a new one given the same settings (and reset, as the effect starts
+// its compressors) renders, bit for bit, whatever it ran before: loud audio, other settings (the smoothed ones far
+// away), the automatic release, the other side of its switch. The narrow reset keeps the envelope, the window and
+// the smoothed settings, as before.
+TEST(DynamicsCompressorTest, ARestartedCompressorRendersAsANewOne)
+{
+    struct Case {
+        const char* what;
+        RestartSettings before;
+        RestartSettings after;
+    };
+    const Case cases[] = {
+        {"hard knee", {-40, 8, 0.5f, 1, 2, true, true, false}, {-24, 4, 2, 30, 1.2f, false, false, false}},
+        {"soft knee with auto gain", {-10, 2, 20, 150, 1, false, false, false}, {-18, 3, 5, 80, 1, true, true, false}},
+        {"automatic release", {-30, 10, 1, 1, 1, false, false, false}, {-30, 6, 0.5f, 1, 1, false, false, false}},
+        {"bypassed before", {-36, 5, 1, 10, 1, false, false, true}, {-20, 4, 3, 40, 1, false, false, false}},
+        {"bypassed", {-36, 5, 1, 10, 1, false, false, false}, {-20, 4, 3, 40, 1, false, false, true}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CBandCompressor fresh;
+        apply(fresh, k.after);
+        fresh.reset(); // as a new effect's compressors start
+        const std::vector<float> reference = renderSwell(fresh, 0, 8820, 1.0f);
+        for (bool restart : {true, false}) {
+            CBandCompressor used;
+            apply(used, k.before);
+            renderSwell(used, 5000, 22050, 3.0f);
+            apply(used, k.after);
+            if (restart)
+                used.restart();
+            else
+                used.reset();
+            EXPECT_EQ(used.getCurrentGain(), 1.0f);
+            const std::vector<float> out = renderSwell(used, 0, 8820, 1.0f);
+            ASSERT_EQ(out.size(), reference.size());
+            if (restart) {
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
+            } else if (!k.after.bypassed) { // bypassed, the signal is only delayed either way
+                EXPECT_NE(out, reference) << "the narrow reset keeps the envelope and the smoothed settings";
+            }
+        }
+    }
+}
+
 TEST(DynamicsCompressorTest, BadSettingsAreRefusedAndChangeNothing)
 {
     CBandCompressor c;
@@ -580,6 +664,8 @@ TEST(DynamicsCompressorTest, ProcessingAllocatesNothingWhileSettingsChange)
             c.clearGainDisplay();
             c.reset();
         }
+        if (block % 11 == 0)
+            c.restart();
         c.process(wl.data(), wr.data(), dl.data(), dr.data(), 512);
         ASSERT_TRUE(std::isfinite(wl[511]));
     }

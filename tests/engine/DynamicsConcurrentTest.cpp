@@ -85,6 +85,8 @@ TEST(ConcurrentDynamicsTest, CompressorSettingsChangeWhileAudioRuns)
             compressor.clearGainDisplay();
             if (i % 11 == 0)
                 compressor.reset();
+            if (i % 19 == 0)
+                compressor.restart();
             (void)compressor.getCurrentGain();
             std::this_thread::yield();
         });
@@ -118,6 +120,8 @@ TEST(ConcurrentDynamicsTest, LimiterSettingsChangeWhileAudioRuns)
             limiter.setParameter(DSP::CPeakLimiter::kOutputGain, i % 3 ? 1.0f : 0.5f);
             if (i % 13 == 0)
                 limiter.reset();
+            if (i % 19 == 0)
+                limiter.restart();
             (void)limiter.getCurrentGain();
             (void)limiter.getLatencySamples();
             std::this_thread::yield();

@@ -406,6 +406,38 @@ TEST(DynamicsDpcPatternTest, OnlyADiscontinuousSamplePositionResynchronises)
     EXPECT_EQ(p.getNoteLength(), 0);
 }
 
+// A new pattern, and one whose position was forgotten (a host's resume), take their place from the musical position
+// at their next block, whatever sample position it starts at: none continues a block that was not played (the
+// positions the forgotten block used to stand for, -1000 and -111, included).
+TEST(DynamicsDpcPatternTest, AForgottenPositionIsNeverContinued)
+{
+    const double ppq = 0.3; // step 1 of sixteenths, 20 % into it
+    auto block = [ppq](CDpcPattern& p, double samplePos) {
+        std::vector<float> out(200);
+        p.process(out.data(), 200, samplePos, ppq);
+        return std::make_pair(out, p.getPosition());
+    };
+    auto setUp = [](CDpcPattern& p) {
+        p.setTempo(120.0f);
+        setFlatSteps(p, 0.1f, -0.4f, 0.7f, -0.2f);
+    };
+    CDpcPattern reference;
+    setUp(reference);
+    const auto expected = block(reference, 5.0e6); // far from anything: resynchronised
+    EXPECT_NEAR(expected.second, (1.2 + 200.0 / 5512.5) / 4.0, 1e-6); // step 1, 20 % in, then 200 samples
+    for (double at : {-1000.0, -111.0, 0.0}) {
+        SCOPED_TRACE(at);
+        CDpcPattern fresh;
+        setUp(fresh);
+        EXPECT_EQ(block(fresh, at), expected) << "a new pattern";
+        CDpcPattern resumed;
+        setUp(resumed);
+        run(resumed, 7000, 2.0, at - 7000.0); // played up to `at`, from another musical position
+        resumed.resetPosition();
+        EXPECT_EQ(block(resumed, at), expected) << "a pattern whose position was forgotten";
+    }
+}
+
 TEST(DynamicsDpcPatternTest, TempoGuards)
 {
     CDpcPattern p;

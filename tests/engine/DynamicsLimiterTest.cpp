@@ -2,6 +2,7 @@
 // and detector window that stay equal at every rate, bypass, the automatic release and its robustness.
 #include "engine/dynamics/CPeakLimiter.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,72 @@ TEST(DynamicsLimiterTest, AutomaticReleaseTimeStepsAsItsDefinition)
     EXPECT_LT(worstFall, 3e-7) << "rises " << rises << ", falls " << falls; // a few units in the last place
 }
 
+// samples of a signal through the limiter in blocks of 300 (left, then right, block by block).
+std::vector<float> renderLimited(CPeakLimiter& limiter, Signal signal, int samples, unsigned seed)
+{
+    std::vector<float> left(static_cast<size_t>(samples)), right(static_cast<size_t>(samples));
+    fill(signal, left, right, 44100.0f, seed);
+    std::vector<float> out;
+    for (int done = 0; done < samples; done += 300) {
+        const int n = std::min(300, samples - done);
+        limiter.process(left.data() + done, right.data() + done, nullptr, nullptr, n);
+        out.insert(out.end(), left.begin() + done, left.begin() + done + n);
+        out.insert(out.end(), right.begin() + done, right.begin() + done + n);
+    }
+    return out;
+}
+
+// After a restart the limiter renders what a new one given the same settings (and reset, as the effect starts its
+// limiters) renders, bit for bit, whatever it limited before: its envelope, safety followers (which fall for
+// seconds after an overload), window and automatic release start where a new one's do. The narrow reset keeps the
+// followers, the window's maximum and the release time, as before.
+TEST(DynamicsLimiterTest, ARestartedLimiterRendersAsANewOne)
+{
+    struct Case {
+        const char* what;
+        float releaseBefore, releaseMs, outputGain;
+        bool bypassed;
+    };
+    const Case cases[] = {
+        {"release 50 ms", 1.0f, 50.0f, 1.0f, false},
+        {"automatic release", 1.0f, 1.0f, 1.0f, false},
+        {"output gain 0.5", 200.0f, 5.0f, 0.5f, false},
+        {"bypassed", 1.0f, 50.0f, 1.0f, true},
+    };
+    auto setUp = [](CPeakLimiter& limiter, float releaseMs, float outputGain, bool bypassed) {
+        ASSERT_TRUE(limiter.setParameter(CPeakLimiter::kRelease, releaseMs));
+        ASSERT_TRUE(limiter.setParameter(CPeakLimiter::kOutputGain, outputGain));
+        ASSERT_TRUE(limiter.setParameter(CPeakLimiter::kBypass, bypassed ? 1.0f : 0.0f));
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CPeakLimiter fresh;
+        fresh.setLookahead(2.5f);
+        setUp(fresh, k.releaseMs, k.outputGain, k.bypassed);
+        fresh.reset(); // as a new effect's limiters start
+        const std::vector<float> reference = renderLimited(fresh, Signal::Tone, 8820, 1);
+        for (bool restart : {true, false}) {
+            CPeakLimiter used;
+            used.setLookahead(2.5f);
+            setUp(used, k.releaseBefore, 1.0f, false);
+            renderLimited(used, Signal::HotNoise, 22050, 9);
+            setUp(used, k.releaseMs, k.outputGain, k.bypassed);
+            if (restart)
+                used.restart();
+            else
+                used.reset();
+            EXPECT_EQ(used.getCurrentGain(), 1.0f);
+            const std::vector<float> out = renderLimited(used, Signal::Tone, 8820, 1);
+            ASSERT_EQ(out.size(), reference.size());
+            if (restart) {
+                EXPECT_EQ(TestSupport::largestDifference(out, reference), 0.0);
+            } else if (!k.bypassed) { // bypassed, the signal is only delayed either way
+                EXPECT_NE(out, reference) << "the narrow reset keeps the followers";
+            }
+        }
+    }
+}
+
 TEST(DynamicsLimiterTest, ProcessWorksBeforeBuffersAreSizedAndForLongBlocks)
 {
     CPeakLimiter limiter; // no resizeBuffers
@@ -385,6 +452,8 @@ TEST(DynamicsLimiterTest, ProcessingAllocatesNothingWhileSettingsChange)
             limiter.setParameter(CPeakLimiter::kBypass, block % 21 == 0 ? 1.0f : 0.0f);
             limiter.reset();
         }
+        if (block % 11 == 0)
+            limiter.restart();
         limiter.process(l.data(), r.data(), dl.data(), dr.data(), 256);
     }
     EXPECT_EQ(allocations.count(), 0u);

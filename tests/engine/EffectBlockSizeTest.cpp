@@ -44,14 +44,6 @@ std::vector<float> render(int block, bool automate)
     return out;
 }
 
-double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    double m = 0.0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        m = std::max(m, std::fabs(static_cast<double>(a[i]) - b[i]));
-    return m;
-}
-
 } // namespace
 
 TEST(EffectBlockSize, OutputDoesNotDependOnTheHostsBlockSize)
@@ -62,7 +54,7 @@ TEST(EffectBlockSize, OutputDoesNotDependOnTheHostsBlockSize)
         ASSERT_GT(TestSupport::peakIn(reference, 0, reference.size()), 0.3);
         // Float rounding is all that may differ (in practice the renders are identical).
         for (int block : {512, 4096, 16384})
-            EXPECT_LT(largestDifference(render(block, automate), reference), automate ? 1e-5 : 1e-6) << block;
+            EXPECT_LT(TestSupport::largestDifference(render(block, automate), reference), automate ? 1e-5 : 1e-6) << block;
     }
 }
 

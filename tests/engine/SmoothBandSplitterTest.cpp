@@ -1,5 +1,6 @@
 #include "engine/crossover/CSmoothBandSplitter.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/support/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,61 @@ TEST(SmoothBandSplitterTest, GlidingOutputDoesNotDependOnTheBlocks)
     const auto reference = render({1000, 64});
     for (const std::vector<int>& blocks : {std::vector<int>{1000, 4096}, std::vector<int>{1000, 1, 5, 250, 17}})
         EXPECT_EQ(render(blocks), reference);
+}
+
+// After a restart the splitter runs as a new one given the same settings, bit for bit: its crossovers start at
+// their targets from cleared filters, and a glide later on steps on the grid a new splitter's stream would. A reset
+// alone (a new network inside a running stream) keeps the grid of the stream, as it always did.
+TEST(SmoothBandSplitterTest, ARestartedSplitterRunsAsANewOne)
+{
+    auto setUp = [](CSmoothBandSplitter& s, float scale) {
+        s.setSlope(48);
+        s.setFrequency(0, 124.0f * scale);
+        s.setFrequency(1, 744.0f * scale);
+        s.setFrequency(2, 4027.0f * scale);
+    };
+    // 6000 samples of a two-tone signal from sample `from` on, in blocks of 100, the splits moving at 1000.
+    auto render = [](CSmoothBandSplitter& s, int from, float level) {
+        std::vector<std::vector<float>> out(8);
+        StereoBlock b(100);
+        for (int done = 0; done < 6000; done += 100) {
+            if (done == 1000) {
+                s.setFrequency(0, 300.0f);
+                s.setFrequency(2, 9000.0f);
+            }
+            for (int j = 0; j < 100; ++j) {
+                const double t = from + done + j;
+                b.left[j] = static_cast<float>(level * (0.3 * std::sin(0.013 * t) + 0.2 * std::sin(0.41 * t)));
+                b.right[j] = static_cast<float>(level * 0.4 * std::sin(0.07 * t));
+            }
+            s.processStereo(b.in, b.pairs, 100);
+            for (int c = 0; c < 8; ++c)
+                out[c].insert(out[c].end(), b.band[c].begin(), b.band[c].end());
+        }
+        return out;
+    };
+    CSmoothBandSplitter fresh;
+    setUp(fresh, 1.0f);
+    const auto reference = render(fresh, 0, 1.0f);
+    for (bool restart : {true, false}) {
+        CSmoothBandSplitter used;
+        setUp(used, 1.5f);
+        StereoBlock loud(37);
+        std::fill(loud.left.begin(), loud.left.end(), 2.0f);
+        runBlocks(used, loud, 90, 37); // 3330 samples: the grid stands 62 samples from a step
+        setUp(used, 1.0f);
+        if (restart)
+            used.restart();
+        else
+            used.reset();
+        const auto out = render(used, 0, 1.0f);
+        if (restart) {
+            for (int c = 0; c < 8; ++c)
+                EXPECT_EQ(TestSupport::largestDifference(out[c], reference[c]), 0.0) << "band channel " << c;
+        } else {
+            EXPECT_NE(out, reference) << "a reset keeps the stream's glide grid";
+        }
+    }
 }
 
 // Two bands, splits at 500, 3000 and 9000 Hz.

@@ -106,6 +106,16 @@ double peakIn(const std::vector<T>& x, size_t from, size_t to)
     return m;
 }
 
+// Largest magnitude of the difference of a and b, sample by sample over the length both have (0 when they agree).
+template <typename T>
+double largestDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        m = std::max(m, std::fabs(static_cast<double>(a[i]) - static_cast<double>(b[i])));
+    return m;
+}
+
 // The longest run of samples whose magnitude is below threshold, in [from, to).
 inline int longestSilentRun(const std::vector<float>& x, size_t from, size_t to, float threshold)
 {
@@ -134,6 +144,18 @@ inline double differenceDb(const std::vector<float>& out, const std::vector<floa
     if (diff == 0.0)
         return -300.0;
     return ref > 0.0 ? 10.0 * std::log10(diff / ref) : 300.0;
+}
+
+// Peak level in dBFS of the difference between out and reference over samples [from, to) of each channel (-200
+// when they are the same there). Both hold the left channel, then the right one, of equal length.
+inline double peakDifferenceDb(const std::vector<float>& out, const std::vector<float>& reference, long from, long to)
+{
+    const long half = static_cast<long>(reference.size() / 2);
+    double peak = 0.0;
+    for (long c = 0; c < 2; ++c)
+        for (long i = std::max(from, 0L); i < std::min(to, half); ++i)
+            peak = std::max(peak, std::fabs(static_cast<double>(out[c * half + i]) - reference[c * half + i]));
+    return toDb(peak);
 }
 
 } // namespace TestSupport

@@ -13,9 +13,6 @@
 
 #include "toolkit/views/CFrame.h"
 
-#include <utility>
-#include <vector>
-
 namespace Norix {
 class CProperty;
 }
@@ -32,8 +29,6 @@ public:
     // Copies text (at most 511 bytes, cut at a character boundary) into the hint buffer, points the readout's text
     // at it and tells the readout's listeners, last added first (while its notification is on).
     void setHintText(const char* text) override;
-    void beginEdit(Norix::CProperty* property) override;
-    void endEdit(Norix::CProperty* property) override;
     // The focus moves as in every frame; a pending rename whose name field loses the focus ends.
     void setFocusView(CView* view) override;
     // A pending rename whose name field leaves the window ends.
@@ -59,7 +54,6 @@ public:
 private:
     Norix::CProperty* readout;
     char hintText[kHintTextSize] = {};
-    std::vector<std::pair<const Norix::CProperty*, int>> openGestures;
     const void* renameOwner = nullptr;
     const CView* renameField = nullptr;
 };

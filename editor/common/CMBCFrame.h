@@ -1,8 +1,9 @@
 // The compressor editor's frame: the toolkit frame plus the hint readout. The value hint of the control under the
 // mouse goes into the editor's "READOUT" text property, which the readout line at the bottom of the window shows.
 //
-// It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
-// can tell a value the user commits in a control from a change made elsewhere, and which preset rename is pending
+// It also tells which parameters are inside an edit gesture (begin to end) of one of its controls (the toolkit
+// frame keeps them), so that a view can tell a value the user commits in a control from a change made elsewhere,
+// and which preset rename is pending
 // in the window (at most one: starting a rename ends any other). A rename ends with its name field's editing: when
 // the field stops being the focus view (Return, a click elsewhere, the field's own focus loss, Tab, another view
 // taking the focus: every way the field closes goes through the focus, after the field has committed its text) or

@@ -39,6 +39,12 @@ void markNoteOffIfSilent(CMidiEvent& e) noexcept
     }
 }
 
+// An edit the host hears of: an automatable property that is one of the host's parameters (a host index).
+bool isHostEdit(const CProperty* property)
+{
+    return property != nullptr && property->isAutomatable() && property->getHostIndex() >= 0;
+}
+
 } // namespace
 
 NorixOS::NorixOS(NorixCallback* host)
@@ -268,7 +274,7 @@ void NorixOS::reset()
 
 void NorixOS::beginParameterEdit(CProperty* property)
 {
-    if (property != nullptr && property->isAutomatable() && host_ != nullptr)
+    if (isHostEdit(property) && host_ != nullptr)
         host_->beginEdit(property->getHostIndex());
 }
 
@@ -280,7 +286,7 @@ void NorixOS::beginEdit(int hostIndex)
 
 void NorixOS::endParameterEdit(CProperty* property)
 {
-    if (property != nullptr && property->isAutomatable() && host_ != nullptr)
+    if (isHostEdit(property) && host_ != nullptr)
         host_->endEdit(property->getHostIndex());
 }
 
@@ -292,7 +298,7 @@ void NorixOS::endEdit(int hostIndex)
 
 void NorixOS::automateParameter(CProperty* property)
 {
-    if (property != nullptr && property->isAutomatable() && host_ != nullptr)
+    if (isHostEdit(property) && host_ != nullptr)
         host_->setParameterAutomated(property->getHostIndex(), property->getNormalizedValue());
 }
 

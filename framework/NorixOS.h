@@ -97,7 +97,7 @@ public:
     virtual void suspend();
     virtual void reset(); // suspend, then resume
 
-    // [UI thread] Edits of a property; they reach the host only for automatable properties.
+    // [UI thread] Edits of a property; they reach the host only for automatable properties with a host index.
     virtual void beginParameterEdit(CProperty* property);
     virtual void beginEdit(int hostIndex);
     virtual void endParameterEdit(CProperty* property);

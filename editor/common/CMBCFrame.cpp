@@ -32,31 +32,6 @@ void CMBCFrame::setHintText(const char* text)
         readout->notifyListeners(nullptr);
 }
 
-void CMBCFrame::beginEdit(Norix::CProperty* property)
-{
-    if (property != nullptr) {
-        bool found = false;
-        for (auto& gesture : openGestures)
-            if (gesture.first == property) {
-                ++gesture.second;
-                found = true;
-            }
-        if (!found)
-            openGestures.emplace_back(property, 1);
-    }
-    CFrame::beginEdit(property);
-}
-
-void CMBCFrame::endEdit(Norix::CProperty* property)
-{
-    CFrame::endEdit(property);
-    for (size_t i = 0; i < openGestures.size(); ++i)
-        if (openGestures[i].first == property && --openGestures[i].second <= 0) {
-            openGestures.erase(openGestures.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
-}
-
 void CMBCFrame::setFocusView(CView* view)
 {
     const CView* old = getFocusView();
@@ -81,10 +56,7 @@ void CMBCFrame::setRenameOwner(const void* owner, const CView* field)
 
 bool CMBCFrame::isInEditGesture(const Norix::CProperty* property) const
 {
-    for (const auto& gesture : openGestures)
-        if (gesture.first == property)
-            return true;
-    return false;
+    return isEditing(property);
 }
 
 bool CMBCFrame::isInEditGesture(CFrame* frame, const Norix::CProperty* property)

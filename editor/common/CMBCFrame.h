@@ -1,8 +1,9 @@
 // The compressor editor's frame: the toolkit frame plus the hint readout. The value hint of the control under the
 // mouse goes into the editor's "READOUT" text property, which the readout line at the bottom of the window shows.
 //
-// It also keeps which parameters are inside an edit gesture (begin to end) of one of its controls, so that a view
-// can tell a value the user commits in a control from a change made elsewhere, and which preset rename is pending
+// It also tells which parameters are inside an edit gesture (begin to end) of one of its controls (the toolkit
+// frame keeps them), so that a view can tell a value the user commits in a control from a change made elsewhere,
+// and which preset rename is pending
 // in the window (at most one: starting a rename ends any other). A rename ends with its name field's editing: when
 // the field stops being the focus view (Return, a click elsewhere, the field's own focus loss, Tab, another view
 // taking the focus: every way the field closes goes through the focus, after the field has committed its text) or
@@ -12,9 +13,6 @@
 #pragma once
 
 #include "toolkit/views/CFrame.h"
-
-#include <utility>
-#include <vector>
 
 namespace Norix {
 class CProperty;
@@ -32,8 +30,6 @@ public:
     // Copies text (at most 511 bytes, cut at a character boundary) into the hint buffer, points the readout's text
     // at it and tells the readout's listeners, last added first (while its notification is on).
     void setHintText(const char* text) override;
-    void beginEdit(Norix::CProperty* property) override;
-    void endEdit(Norix::CProperty* property) override;
     // The focus moves as in every frame; a pending rename whose name field loses the focus ends.
     void setFocusView(CView* view) override;
     // A pending rename whose name field leaves the window ends.
@@ -59,7 +55,6 @@ public:
 private:
     Norix::CProperty* readout;
     char hintText[kHintTextSize] = {};
-    std::vector<std::pair<const Norix::CProperty*, int>> openGestures;
     const void* renameOwner = nullptr;
     const CView* renameField = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "framework/CProperty.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
+#include "toolkit/views/CFrame.h"
 #include "toolkit/views/VestoClock.h"
 #include "toolkit/views/VestoEvents.h"
 
@@ -170,12 +171,17 @@ int Vesto_VUThreshold::onMouseDown(const CViewPoint& where, const int32_t& butto
 {
     if (buttons != Vesto::kLButton)
         return Vesto::kMouseHandled;
+    // The drag is one edit of the threshold the host sees, from the press to the release.
+    if (!dragging && frame != nullptr)
+        frame->beginEdit(thresholdParameter);
     dragging = true;
     return onMouseMoved(where, buttons);
 }
 
 int Vesto_VUThreshold::onMouseUp(const CViewPoint&, const int32_t&)
 {
+    if (dragging && frame != nullptr)
+        frame->endEdit(thresholdParameter);
     dragging = false;
     return Vesto::kMouseHandled;
 }
@@ -187,6 +193,7 @@ int Vesto_VUThreshold::onMouseMoved(const CViewPoint& where, const int32_t&)
         const double span = size.right - 1.0 - size.left;
         const float v = span > 0.0 ? static_cast<float>((where.x - size.left) / span) : 0.0f;
         thresholdParameter->setNormalizedValue(std::clamp(v, 0.0f, 1.0f));
+        performEdit(thresholdParameter);
     }
     updateHintText();
     return Vesto::kMouseHandled;

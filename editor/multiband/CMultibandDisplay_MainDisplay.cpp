@@ -964,14 +964,46 @@ void CMultibandDisplay_MainDisplay::setCursor(int type)
         frame->setCursor(type);
 }
 
-void CMultibandDisplay_MainDisplay::onDragBegin(Norix::CProperty* const*, int) {}
+void CMultibandDisplay_MainDisplay::onDragBegin(Norix::CProperty* const* properties, int count)
+{
+    if (frame == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        frame->beginEdit(properties[i]);
+}
 
-void CMultibandDisplay_MainDisplay::onDragEnd(Norix::CProperty* const*, int) {}
+void CMultibandDisplay_MainDisplay::onDragEnd(Norix::CProperty* const* properties, int count)
+{
+    if (frame == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+        frame->endEdit(properties[i]);
+}
+
+void CMultibandDisplay_MainDisplay::endDragEdits()
+{
+    if (!editOpen)
+        return;
+    editOpen = false;
+    onDragEnd(dragProperties, dragPropertyCount);
+}
+
+bool CMultibandDisplay_MainDisplay::removed(Vesto::CView* parent)
+{
+    dragging = false;
+    endDragEdits();
+    return CControl::removed(parent);
+}
 
 int CMultibandDisplay_MainDisplay::onMouseDown(const CViewPoint& where, const int32_t& buttons)
 {
     if (layoutEnabled)
         updateLayout();
+    // A press while a drag is under way (another button) ends that drag before anything else moves.
+    if (editOpen) {
+        dragging = false;
+        endDragEdits();
+    }
     hoverKind = hitTestBands(where, buttons, hoverBand);
     const int band = hoverBand;
     if (band >= 0) {
@@ -998,14 +1030,18 @@ int CMultibandDisplay_MainDisplay::onMouseDown(const CViewPoint& where, const in
                 grabOffsetLeft = offsetTo(bands[band - 1].crossoverFrequency);
             if (band < kBandCount - 1)
                 grabOffsetRight = offsetTo(bands[band].crossoverFrequency);
+            // The borders the drag moves: the last band's upper border is no split.
             dragPropertyCount = 0;
             if (Norix::CProperty* l = leftBorder(band))
                 dragProperties[dragPropertyCount++] = l;
-            if (Norix::CProperty* r = rightBorder(band))
+            if (Norix::CProperty* r = band < bandCount - 1 ? rightBorder(band) : nullptr)
                 dragProperties[dragPropertyCount++] = r;
         }
+        if (dragging) {
+            editOpen = true;
+            onDragBegin(dragProperties, dragPropertyCount);
+        }
     }
-    onDragBegin(dragProperties, dragPropertyCount);
     setCursor(cursorFor(hoverKind));
     return band >= 0 ? Vesto::kMouseHandled : Vesto::kMouseNotHandled;
 }
@@ -1027,6 +1063,7 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     // Each new border is clamped into its property's range as it is before either moves; with Shift the borders
     // move only while ok (the band keeps its width). The left border goes first: clamped below the right border as
     // it stands, it leaves the right one room wherever the right one goes.
+    Norix::CProperty* moved[2] = {};
     auto moveBorders = [&](Norix::CProperty* leftP, float l, Norix::CProperty* rightP, float r, bool ok) {
         if (shift && !ok)
             return;
@@ -1034,6 +1071,8 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
             leftP->setValue(l);
         if (rightP != nullptr)
             rightP->setValue(r);
+        moved[0] = leftP;
+        moved[1] = rightP;
     };
     switch (hoverBand) {
     case 0:
@@ -1061,6 +1100,9 @@ void CMultibandDisplay_MainDisplay::dragBandArea(double x, int32_t buttons)
     default:
         return;
     }
+    // The host hears where the borders ended.
+    for (Norix::CProperty* p : moved)
+        performEdit(p);
 }
 
 int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const int32_t& buttons)
@@ -1068,6 +1110,11 @@ int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const i
     if (layoutEnabled)
         updateLayout();
     if (!anyButton(buttons) || !dragging) {
+        // A move without a button ends a drag whose release the view did not hear.
+        if (dragging) {
+            dragging = false;
+            endDragEdits();
+        }
         hoverKind = hitTestBands(where, buttons, hoverBand);
     } else if ((buttons & (Vesto::kLButton | Vesto::kRButton)) != 0 && !(where == lastMouse) && hoverBand >= 0) {
         lastMouse = where;
@@ -1079,6 +1126,7 @@ int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const i
             if (g != lastValue && p != nullptr) {
                 lastValue = g;
                 p->setValue(g);
+                performEdit(p);
             }
         } else if (hoverKind == kHoverCrossover) {
             const float f = xToFrequency(where.x);
@@ -1086,6 +1134,7 @@ int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const i
             if (f != lastValue && p != nullptr) {
                 lastValue = f;
                 p->setValue(f);
+                performEdit(p);
             }
         } else if (hoverKind == kHoverBandArea) {
             dragBandArea(where.x, buttons);
@@ -1135,7 +1184,7 @@ int CMultibandDisplay_MainDisplay::onMouseUp(const CViewPoint& where, const int3
     hoverKind = kHoverNone;
     hoverBand = -1;
     dragging = false;
-    onDragEnd(dragProperties, dragPropertyCount);
+    endDragEdits();
     // Released inside, the next move brings the hint and the mark up to date. Released outside (over another view or
     // outside the window), no move reaches the view until the pointer comes back, and the pointer's leaving came
     // during the drag, which kept the mark: it is cleared now, as that leave clears it without a drag.
@@ -1155,6 +1204,8 @@ int CMultibandDisplay_MainDisplay::onMouseExited(const CViewPoint&, const int32_
     // a menu's window) keeps nothing.
     if (dragging && anyButton(buttons))
         return Vesto::kMouseHandled;
+    dragging = false;
+    endDragEdits();
     clearHover();
     return Vesto::kMouseHandled;
 }

@@ -6,7 +6,10 @@
 // its borders. While the mouse moves, a hint describing the handle goes to the frame's readout.
 //
 // It follows the effect's parameters 0 (band count), 1 to 3 (split frequencies), 4 to 7 (band gains, linear) and
-// 99 ("Enable Input FFT"), and edits 1 to 7 directly (CProperty::setValue, no edit bracket).
+// 99 ("Enable Input FFT"), and edits 1 to 7 (CProperty::setValue) inside edits the host sees: a drag begins an edit
+// of each property it moves when it is pressed (a band's area: each border it moves) and ends them when it is
+// released, or when it ends otherwise (a press that starts another drag, a move or a leave without a button after
+// a release the view did not hear, the view leaving the window).
 //
 // Axis mappings, with (L, T, R, B) the plot rect (the view size less 25 left, 2 top, 9 right and 10 bottom),
 // W = R - L, H = B - T:
@@ -98,9 +101,14 @@ public:
     void applyMarkedChanges() override;
     bool attached(Vesto::CView* parent) override;
 
-    // Called at every mouse down and up with the drag's properties; nothing here.
+    // A drag begins (at its press) and ends with the properties it moves: each one's edit begins (ends) through the
+    // frame, which tells the host.
     virtual void onDragBegin(Norix::CProperty* const* properties, int count);
     virtual void onDragEnd(Norix::CProperty* const* properties, int count);
+    // A drag under way ends with the view's leaving the window.
+    bool removed(Vesto::CView* parent) override;
+    // The properties whose edits the drag under way holds open (none outside a drag).
+    int getEditedPropertyCount() const { return editOpen ? dragPropertyCount : 0; }
 
     // ---- The readings (see Threads) ----
     // [any thread] Band k's level (peak) reading: rises at once, falls by a tenth of the gap per call; the band's
@@ -173,6 +181,8 @@ private:
     void setCursor(int type);
     int cursorFor(int kind) const;
     void dragBandArea(double x, int32_t buttons);
+    // The drag's edits end, when open.
+    void endDragEdits();
     void writeHint();
     void sendHint();
     void drawGrid(CPaintContext* context);
@@ -240,8 +250,9 @@ private:
     float grabOffsetLeft = 0.0f;
     float grabOffsetRight = 0.0f;
     float dragStartX = 0.0f;
-    Norix::CProperty* dragProperties[4] = {};
+    Norix::CProperty* dragProperties[4] = {}; // the properties the drag moves
     int dragPropertyCount = 0;
+    bool editOpen = false; // the drag's edits are open (not copied)
     float lastValue = 0.0f;
     char hint[256] = {};
     static constexpr int kWatchedCount = 9;

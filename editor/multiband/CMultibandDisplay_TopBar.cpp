@@ -14,6 +14,7 @@
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/VestoDrawing.h"
 #include "toolkit/menus/COptionMenu.h"
+#include "toolkit/views/CEditBracket.h"
 #include "toolkit/views/CFrame.h"
 
 #include <algorithm>
@@ -297,8 +298,12 @@ int CMultibandDisplay_TopBar::onMouseDown(const CViewPoint& where, const int32_t
     case kInputFftItem: {
         Item& item = items[kInputFftItem];
         item.pressed = !item.pressed;
-        if (item.property != nullptr)
+        if (item.property != nullptr) {
+            const Vesto::CEditBracket edit(getFrame(), item.property);
             item.property->setValue(item.pressed ? 1.0f : 0.0f);
+            if (CFrame* target = getFrame())
+                target->performEdit(item.property);
+        }
         setDirty(true);
         return Vesto::kMouseHandledNoFollow;
     }
@@ -356,8 +361,12 @@ void CMultibandDisplay_TopBar::applyMenuChoice(int item, int k)
     if (item == kCrossoverItem) {
         applyCrossoverPreset(k + kFirstMenuPreset, -1, false);
     } else if (item == kSplitterItem) {
-        if (Norix::CProperty* p = effect->getParameter(MBCParam::kSplitterType))
+        if (Norix::CProperty* p = effect->getParameter(MBCParam::kSplitterType)) {
+            const Vesto::CEditBracket edit(getFrame(), p);
             p->setValue(static_cast<float>(k));
+            if (CFrame* target = getFrame())
+                target->performEdit(p);
+        }
     } else if (k < 4) {
         applyCrossoverPreset(kDefaultPresetOfCount[k + 1], k + 1, true);
     }
@@ -365,7 +374,20 @@ void CMultibandDisplay_TopBar::applyMenuChoice(int item, int k)
 
 void CMultibandDisplay_TopBar::applyCrossoverPreset(int preset, int count, bool allSplitters)
 {
+    // A row sets the band count and the splits: each is one edit the host sees.
+    CFrame* target = getFrame();
+    Norix::CProperty* const row[] = {effect->getParameter(MBCParam::kBandCount),
+                                     effect->getParameter(MBCParam::kLowSplit),
+                                     effect->getParameter(MBCParam::kMidSplit),
+                                     effect->getParameter(MBCParam::kHighSplit)};
+    const Vesto::CEditBracket countEdit(target, row[0]);
+    const Vesto::CEditBracket lowEdit(target, row[1]);
+    const Vesto::CEditBracket midEdit(target, row[2]);
+    const Vesto::CEditBracket highEdit(target, row[3]);
     effect->applyCrossoverPreset(preset, count, allSplitters);
+    if (target != nullptr)
+        for (Norix::CProperty* p : row)
+            target->performEdit(p);
 }
 
 int CMultibandDisplay_TopBar::onMouseUp(const CViewPoint&, const int32_t&)

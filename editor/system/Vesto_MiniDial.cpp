@@ -256,11 +256,20 @@ int Vesto_MiniDial::onMouseDown(const CViewPoint& where, const int32_t& buttons)
             value = getDefaultValue();
         return Vesto::kMouseNotHandled;
     }
+    // A press while this dial's press is held (another button) ends the edit the first one opened.
+    if (editOpen) {
+        editOpen = false;
+        endEdit();
+    }
     dragging = true;
+    // The value text edits the dial's parameter: an edit it opens with a press is the dial's, ended at the release.
     if (valueTextClickable && valueText != nullptr && valueText->hitTest(where, buttons) &&
-        valueText->onMouseDown(where, buttons) == Vesto::kMouseHandled)
+        valueText->onMouseDown(where, buttons) == Vesto::kMouseHandled) {
+        editOpen = true;
         return Vesto::kMouseHandled;
+    }
     beginEdit();
+    editOpen = true;
 
     // Reset.
     if (buttons == Vesto::kMButton || buttons == (Vesto::kLButton | Vesto::kControl)) {
@@ -268,6 +277,8 @@ int Vesto_MiniDial::onMouseDown(const CViewPoint& where, const int32_t& buttons)
         dragging = false;
         value = lastSentValue = parameter->getDefaultNormalized();
         parameter->setNormalizedFrom(this, lastSentValue);
+        performEdit(parameter);
+        editOpen = false;
         endEdit();
         updateHintText();
         setDirty(true);
@@ -276,6 +287,8 @@ int Vesto_MiniDial::onMouseDown(const CViewPoint& where, const int32_t& buttons)
     // Toggle.
     if ((buttons & Vesto::kLButton) != 0 && parameter->getType() == Norix::CProperty::kTypeOnOff) {
         parameter->setValue(parameter->getBoolValue() ? 0.0f : 1.0f);
+        performEdit(parameter);
+        editOpen = false;
         endEdit();
         dragging = false;
         return Vesto::kMouseHandledNoFollow;
@@ -345,17 +358,27 @@ void Vesto_MiniDial::writeDragValue()
         value = std::floor(static_cast<float>(value) * steps + 0.5f) / steps;
         lastSentValue = static_cast<float>(value);
         parameter->setNormalizedValue(lastSentValue);
+        performEdit(parameter);
         return;
     }
     lastSentValue = static_cast<float>(value);
     parameter->setNormalizedFrom(this, lastSentValue);
+    performEdit(parameter);
 }
 
 int Vesto_MiniDial::onMouseUp(const CViewPoint&, const int32_t&)
 {
-    if ((displayFlags & kZeroOnRelease) != 0 && parameter != nullptr)
+    // The return to 0 is an edit too: the press's own, or one of its own after a reset closed the press's.
+    if ((displayFlags & kZeroOnRelease) != 0 && parameter != nullptr) {
+        if (!editOpen)
+            beginEdit();
+        editOpen = true;
         parameter->setValue(0.0f);
-    endEdit();
+        performEdit(parameter);
+    }
+    if (editOpen)
+        endEdit();
+    editOpen = false;
     dragging = false;
     return Vesto::kMouseHandled;
 }

@@ -124,6 +124,7 @@ private:
     CViewRect knobBox;
     float lastSentValue = 0.0f;
     bool dragging = false;
+    bool editOpen = false; // a press of this dial opened the edit of its parameter (not copied)
     CViewPoint pressPoint;
     CViewPoint lastPoint;
     float dragRange = kDragRange;

@@ -2,6 +2,8 @@
 
 #include "editor/common/EditorIds.h"
 #include "editor/common/EditorLayout.h"
+#include "editor/multiband/CMultibandDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
@@ -9,10 +11,13 @@
 #include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
 #include "toolkit/controls/CControl.h"
+#include "toolkit/controls/Vesto_ActionButton.h"
+#include "toolkit/controls/Vesto_ButtonBar.h"
 #include "toolkit/platform/CMenuWindows.h"
 #include "toolkit/platform/CMessageBoxWindow.h"
 #include "toolkit/platform/CNativeLook.h"
@@ -101,6 +106,104 @@ Vesto::CControl* findReadout(Vesto::CViewContainer* container, KnobSpot& centre)
     return nullptr;
 }
 
+// The first visible view in the tree, depth first, for which match holds.
+Vesto::CView* findView(Vesto::CViewContainer* container, const std::function<bool(Vesto::CView*)>& match)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i) {
+        Vesto::CView* view = container->getView(i);
+        if (view == nullptr || !view->isVisible())
+            continue;
+        if (match(view))
+            return view;
+        if (view->isTypeOf("CViewContainer"))
+            if (Vesto::CView* found = findView(static_cast<Vesto::CViewContainer*>(view), match))
+                return found;
+    }
+    return nullptr;
+}
+
+// A point of view's parent's coordinates in window pixels.
+CViewPoint inFrame(Vesto::CView* view, CViewPoint at)
+{
+    if (Vesto::CView* parent = view->getParentView())
+        parent->localToFrame(at);
+    return at;
+}
+
+// The multiband display's handles of the frame's editor, and the host indices of what they move.
+DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
+{
+    DisplaySpots spots;
+    auto* display = static_cast<CMultibandDisplay*>(
+        findView(frame, [](Vesto::CView* v) { return v->isTypeOf("CMultibandDisplay"); }));
+    CMultibandDisplay_MainDisplay* main = display != nullptr ? display->getMainDisplay() : nullptr;
+    if (main == nullptr)
+        return spots;
+    main->updateLayout();
+    const CMultibandDisplay_MainDisplay::Band& first = main->getBand(0);
+    const CMultibandDisplay_MainDisplay::Band& second = main->getBand(1);
+    // The line low in the plot (below the gain lines and the frequency texts); the area below its gain line.
+    const CViewRect& line = first.crossoverHandle;
+    const CViewPoint crossover =
+        inFrame(main, CViewPoint((line.left + line.right) / 2.0, line.bottom - (line.bottom - line.top) / 5.0));
+    const CViewRect& area = second.bandRect;
+    const CViewPoint inArea = inFrame(main, CViewPoint((area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0 + 20.0));
+    const CViewPoint gain = inFrame(main, first.gainHandle.getCenter());
+    spots.crossoverX = static_cast<int>(crossover.x);
+    spots.crossoverY = static_cast<int>(crossover.y);
+    spots.areaX = static_cast<int>(inArea.x);
+    spots.areaY = static_cast<int>(inArea.y);
+    spots.gainX = static_cast<int>(gain.x);
+    spots.gainY = static_cast<int>(gain.y);
+    spots.lowSplit = effect.getParameter(MBCParam::kLowSplit)->getHostIndex();
+    spots.midSplit = effect.getParameter(MBCParam::kMidSplit)->getHostIndex();
+    spots.firstBandGain = effect.getBandGainProperty(0)->getHostIndex();
+    return spots;
+}
+
+// The first on/off switch bound to a host-visible parameter.
+SwitchSpot findSwitch(CFrame* frame)
+{
+    SwitchSpot spot;
+    Vesto::CView* found = findView(frame, [](Vesto::CView* v) {
+        if (!v->isTypeOf("Vesto_VectorOnOffSwitch") && !v->isTypeOf("Vesto_ActionButton"))
+            return false;
+        Norix::CProperty* p = static_cast<Vesto::CControl*>(v)->getParameter();
+        return p != nullptr && p->getHostIndex() >= 0;
+    });
+    if (found == nullptr)
+        return spot;
+    const CViewRect& area = found->isTypeOf("Vesto_ActionButton")
+                                ? static_cast<Vesto_ActionButton*>(found)->getButtonRect()
+                                : found->getMouseableArea();
+    const CViewPoint at = inFrame(found, area.getCenter());
+    spot.x = static_cast<int>(at.x);
+    spot.y = static_cast<int>(at.y);
+    spot.hostIndex = static_cast<Vesto::CControl*>(found)->getParameter()->getHostIndex();
+    return spot;
+}
+
+// The first button bar bound to a parameter, and a button of it that is not selected.
+ButtonBarSpot findButtonBar(CFrame* frame)
+{
+    ButtonBarSpot spot;
+    auto* bar = static_cast<Vesto_ButtonBar*>(findView(frame, [](Vesto::CView* v) {
+        return v->isTypeOf("Vesto_ButtonBar") && static_cast<Vesto::CControl*>(v)->getParameter() != nullptr;
+    }));
+    if (bar == nullptr || bar->getButtonCount() < 2)
+        return spot;
+    const CViewRect& area = bar->getMouseableArea();
+    const int n = bar->getButtonCount();
+    const int k = bar->getSelectedIndex() == n - 1 ? 0 : n - 1;
+    const double width = (area.right - area.left) / n;
+    const CViewPoint at = inFrame(bar, CViewPoint(area.left + width * (k + 0.5), (area.top + area.bottom) / 2.0));
+    spot.found = true;
+    spot.x = static_cast<int>(at.x);
+    spot.y = static_cast<int>(at.y);
+    spot.hostIndex = bar->getParameter()->getHostIndex();
+    return spot;
+}
+
 // The first view of the frame's own (not inside a container) for which match holds.
 Vesto::CView* findTopView(CFrame* frame, const std::function<bool(Vesto::CView*)>& match)
 {
@@ -151,6 +254,9 @@ struct Reference {
     KnobSpot knob;
     ReadoutSpot readout;
     EditorSpots spots;
+    DisplaySpots display;
+    SwitchSpot onOff;
+    ButtonBarSpot bar;
 };
 
 // The compressor editor opened headless in a fresh effect of the test program's own (the same code the plug-in
@@ -196,6 +302,9 @@ const Reference& reference()
                 }
                 findKnob(frame, r.knob);
                 r.spots = findSpots(frame);
+                r.display = findDisplaySpots(frame, *effect);
+                r.onOff = findSwitch(frame);
+                r.bar = findButtonBar(frame);
                 KnobSpot at;
                 if (Vesto::CControl* readout = findReadout(frame, at)) {
                     // The text of the range's middle, and what the parameter makes of it.
@@ -230,6 +339,21 @@ KnobSpot firstKnob()
 ReadoutSpot firstReadout()
 {
     return reference().readout;
+}
+
+const DisplaySpots& displaySpots()
+{
+    return reference().display;
+}
+
+SwitchSpot firstSwitch()
+{
+    return reference().onOff;
+}
+
+ButtonBarSpot firstButtonBar()
+{
+    return reference().bar;
 }
 
 const EditorSpots& editorSpots()

@@ -42,6 +42,35 @@ struct ReadoutSpot {
 };
 ReadoutSpot firstReadout();
 
+// Where the multiband display's handles lie (window pixels), as the headless editor lays them out in a fresh effect,
+// and the host indices of the parameters they move: the lowest crossover line (the low split), the second band's
+// area (the low and the middle split) and the first band's gain line (its output gain).
+struct DisplaySpots {
+    int crossoverX = -1, crossoverY = -1;
+    int areaX = -1, areaY = -1;
+    int gainX = -1, gainY = -1;
+    int lowSplit = -1, midSplit = -1, firstBandGain = -1;
+};
+const DisplaySpots& displaySpots();
+
+// The first on/off switch (or power button) of the editor bound to a host-visible parameter: its centre (window
+// pixels) and the parameter's host index (-1 when the editor shows none).
+struct SwitchSpot {
+    int x = 0;
+    int y = 0;
+    int hostIndex = -1;
+};
+SwitchSpot firstSwitch();
+// The first button bar of the editor bound to a parameter: the centre of a button of it that is not the selected
+// one, and the parameter's host index (-1 for a parameter hosts do not see); found false when the editor shows none.
+struct ButtonBarSpot {
+    bool found = false;
+    int x = 0;
+    int y = 0;
+    int hostIndex = -1;
+};
+ButtonBarSpot firstButtonBar();
+
 // A rectangle of window pixels, half-open.
 struct Area {
     int left = 0;

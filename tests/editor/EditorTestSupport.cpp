@@ -61,7 +61,7 @@ EditorFactoryScope::~EditorFactoryScope()
 void EditorFixture::SetUp()
 {
     boxes = std::make_unique<MessageBoxScript>();
-    effect = std::make_unique<CMBCPlugin>(nullptr);
+    effect = std::make_unique<CMBCPlugin>(effectHost);
     ASSERT_NE(editor(), nullptr);
 }
 

@@ -82,6 +82,8 @@ protected:
     // wrote, inside the content root or out of it.
     std::set<std::string> presetFilesInSandbox() const;
 
+    // The host the effect is made with (none unless a fixture sets one before SetUp).
+    Norix::NorixCallback* effectHost = nullptr;
     TestSupport::RegistrySandbox sandbox;
     EditorFactoryScope factory;
     std::unique_ptr<MessageBoxScript> boxes;

@@ -8,6 +8,8 @@
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
 #include "tests/editor/MultibandTestSupport.h"
+#include "tests/support/EditPairing.h"
+#include "tests/testhost/RecordingCallback.h"
 #include "toolkit/drawing/CPngBitmap.h"
 #include "toolkit/drawing/CWin32Bitmap.h"
 #include "toolkit/menus/COptionMenu.h"
@@ -19,8 +21,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -771,6 +776,182 @@ TEST_F(MultibandDisplayTest, ADragReleasedOutsideLeavesNoMarkBehind)
 
 // Level and peak readings rise at once and fall a tenth of the gap per reading (1.0 then silence: 0.9, 0.81,
 // 0.729); the bars follow at the next draw; nothing happens without a main display.
+// ---- Edits the host sees ----
+
+namespace {
+
+// The display in an effect whose host records the edits that reach it: begins, value reports and ends.
+class DisplayEditsTest : public MultibandDisplayTest {
+protected:
+    DisplayEditsTest() { effectHost = &recording; }
+    void SetUp() override
+    {
+        MultibandDisplayTest::SetUp();
+        recording.clear();
+    }
+    std::vector<EditPairing::Report> reports() const
+    {
+        using Kind = TestHost::RecordingCallback::Kind;
+        std::vector<EditPairing::Report> out;
+        for (const TestHost::RecordingCallback::Call& call : recording.calls()) {
+            if (call.kind == Kind::BeginEdit)
+                out.push_back({EditPairing::Report::Begin, call.index, 0.0});
+            else if (call.kind == Kind::EndEdit)
+                out.push_back({EditPairing::Report::End, call.index, 0.0});
+            else if (call.kind == Kind::Automate)
+                out.push_back({EditPairing::Report::Value, call.index, call.value});
+        }
+        return out;
+    }
+    int hostIndex(Norix::CProperty* property) const { return property->getHostIndex(); }
+    // A press, ten moves by (dx, dy) in all and a release (unless release is false), through the window, at a point
+    // of the display's coordinates.
+    void drag(CViewPoint at, double dx, double dy, bool release = true)
+    {
+        const int x = static_cast<int>(kLeft + at.x);
+        const int y = static_cast<int>(kTop + at.y);
+        ToolkitTest::press(window(), x, y);
+        for (int i = 1; i <= 10; ++i)
+            ToolkitTest::move(window(), x + static_cast<int>(dx * i / 10), y + static_cast<int>(dy * i / 10));
+        if (release)
+            ToolkitTest::release(window(), x + static_cast<int>(dx), y + static_cast<int>(dy));
+    }
+    CViewPoint areaOf(int k) { return CViewPoint(band(k).bandRect.getCenter().x, band(k).bandRect.bottom - 20); }
+
+    TestHost::RecordingCallback recording;
+};
+
+} // namespace
+
+// Each way a drag of the display begins and ends: the host hears an edit begun of each property the drag moves (a
+// band's area: the borders it moves, the last band's only its lower one) before its first value and ended after its
+// last, none twice and none ended unbegun, also when a second button is pressed mid-drag, when the release goes
+// elsewhere (a move or a leave without a button ends the drag), and when the editor closes in the middle of it. A
+// double click moves nothing and begins nothing.
+TEST_F(DisplayEditsTest, EveryDragIsOneEditOfEachPropertyItMoves)
+{
+    Norix::CProperty* low = p(MBCParam::kLowSplit);
+    Norix::CProperty* mid = p(MBCParam::kMidSplit);
+    Norix::CProperty* high = p(MBCParam::kHighSplit);
+    Norix::CProperty* gain1 = effect->getBandGainProperty(0);
+    Norix::CProperty* gain3 = effect->getBandGainProperty(2);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::set<int> begun; // host indices
+    };
+    const std::vector<Case> cases = {
+        {"crossover line", [&] { drag(crossoverHandle(0), 30, 0); }, {hostIndex(low)}},
+        {"band area", [&] { drag(areaOf(1), 15, 0); }, {hostIndex(low), hostIndex(mid)}},
+        {"last band's area", [&] { drag(areaOf(3), -15, 0); }, {hostIndex(high)}},
+        {"gain line", [&] { drag(gainHandle(0), 0, -25); }, {hostIndex(gain1)}},
+        {"double click",
+         [&] {
+             // The second press of a double click (the first one's click is a drag that moved nothing).
+             const CViewPoint h = gainHandle(0);
+             ToolkitTest::press(window(), static_cast<int>(kLeft + h.x), static_cast<int>(kTop + h.y),
+                                kPlatButtonLeft, 0, true);
+             ToolkitTest::move(window(), static_cast<int>(kLeft + h.x), static_cast<int>(kTop + h.y - 20));
+             ToolkitTest::release(window(), static_cast<int>(kLeft + h.x), static_cast<int>(kTop + h.y - 20));
+         },
+         {}},
+        {"second button mid-drag",
+         [&] {
+             drag(crossoverHandle(0), 20, 0, false);
+             const CViewPoint g = gainHandle(2);
+             ToolkitTest::press(window(), static_cast<int>(kLeft + g.x), static_cast<int>(kTop + g.y),
+                                kPlatButtonRight);
+             ToolkitTest::move(window(), static_cast<int>(kLeft + g.x), static_cast<int>(kTop + g.y - 20));
+             ToolkitTest::release(window(), static_cast<int>(kLeft + g.x), static_cast<int>(kTop + g.y - 20),
+                                  kPlatButtonRight);
+             ToolkitTest::release(window(), static_cast<int>(kLeft + g.x), static_cast<int>(kTop + g.y - 20));
+         },
+         {hostIndex(low), hostIndex(gain3)}},
+        {"release the view did not hear (a move without a button)",
+         [&] {
+             const CViewPoint c = crossoverHandle(0);
+             drag(c, -20, 0, false);
+             moved(c.x - 20, c.y, 0);
+         },
+         {hostIndex(low)}},
+        {"release the view did not hear (a leave without a button)",
+         [&] {
+             const CViewPoint c = crossoverHandle(0);
+             drag(c, 20, 0, false);
+             mainDisplay()->onMouseExited(CViewPoint(c.x + 20, c.y), 0);
+         },
+         {hostIndex(low)}},
+        {"editor closes mid-drag",
+         [&] {
+             drag(gainHandle(1), 0, -20, false);
+             closeEditor();
+             openEditor();
+         },
+         {hostIndex(effect->getBandGainProperty(1))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each from the same place: a window that holds no button, and the splits apart.
+        low->setValue(124.0f);
+        mid->setValue(744.0f);
+        high->setValue(4000.0f);
+        ToolkitTest::pumpUi();
+        recording.clear();
+        c.act();
+        const std::vector<EditPairing::Report> heard = reports();
+        const std::vector<std::string> faults = EditPairing::faultsOf(heard);
+        EXPECT_TRUE(faults.empty()) << EditPairing::describe(faults, heard);
+        std::set<int> begun;
+        for (const auto& [index, count] : EditPairing::countsOf(heard, EditPairing::Report::Begin))
+            begun.insert(index);
+        EXPECT_EQ(begun, c.begun);
+        const std::map<int, int> values = EditPairing::countsOf(heard, EditPairing::Report::Value);
+        if (c.begun.empty()) {
+            EXPECT_TRUE(heard.empty());
+        }
+        for (int index : c.begun)
+            EXPECT_GT(values.count(index), 0u) << "no value of " << index;
+        EXPECT_FALSE(mainDisplay()->isDragging());
+        EXPECT_EQ(mainDisplay()->getEditedPropertyCount(), 0);
+    }
+}
+
+// The frame keeps the bracket paired for the host: a property begun twice (two views, or one view twice) is one edit
+// that the last end closes, an end of a property that is not open reaches nothing, and the editor's closing ends
+// every edit still open, once.
+TEST_F(DisplayEditsTest, TheFrameKeepsTheBracketPaired)
+{
+    Norix::CProperty* low = p(MBCParam::kLowSplit);
+    Norix::CProperty* gain = effect->getBandGainProperty(0);
+    const int l = hostIndex(low);
+    const int g = hostIndex(gain);
+    using Kind = TestHost::RecordingCallback::Kind;
+    const auto kinds = [&] {
+        std::string text;
+        for (const TestHost::RecordingCallback::Call& call : recording.calls())
+            if (call.kind == Kind::BeginEdit || call.kind == Kind::EndEdit)
+                text += (call.kind == Kind::BeginEdit ? "B" : "E") + std::to_string(call.index) + " ";
+        return text;
+    };
+    frame->beginEdit(low);
+    frame->beginEdit(low);
+    frame->endEdit(low);
+    EXPECT_TRUE(frame->isEditing(low));
+    frame->endEdit(low);
+    frame->endEdit(low);
+    EXPECT_FALSE(frame->isEditing(low));
+    EXPECT_EQ(kinds(), "B" + std::to_string(l) + " E" + std::to_string(l) + " ");
+
+    recording.clear();
+    frame->beginEdit(low);
+    frame->beginEdit(gain);
+    frame->beginEdit(gain);
+    closeEditor();
+    EXPECT_EQ(kinds(), "B" + std::to_string(l) + " B" + std::to_string(g) + " E" + std::to_string(l) + " E" +
+                           std::to_string(g) + " ");
+    openEditor();
+}
+
 TEST_F(MultibandDisplayTest, LevelReadings)
 {
     const float one[4] = {1.0f, 0.5f, 0.25f, 2.0f};

@@ -111,7 +111,7 @@ TEST(NorixOS, HostCallsReachTheCallback)
     EXPECT_EQ(calls[5].value, 0.25f);
 }
 
-TEST(NorixOS, PropertyEditsReachTheHostOnlyWhenAutomatable)
+TEST(NorixOS, PropertyEditsReachTheHostOnlyWhenAutomatableWithAHostIndex)
 {
     RecordingCallback callback;
     TestHost::TestPlugin plugin(&callback);
@@ -125,6 +125,13 @@ TEST(NorixOS, PropertyEditsReachTheHostOnlyWhenAutomatable)
     plugin.automateParameter(hidden);
     plugin.endParameterEdit(hidden);
     plugin.beginParameterEdit(nullptr);
+    // Automatable, but none of the host's parameters (no host index): the host hears nothing of it.
+    Norix::CProperty outside;
+    outside.setAutomatable(true);
+    ASSERT_LT(outside.getHostIndex(), 0);
+    plugin.beginParameterEdit(&outside);
+    plugin.automateParameter(&outside);
+    plugin.endParameterEdit(&outside);
     const auto calls = callback.calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, Kind::BeginEdit);

@@ -1,4 +1,4 @@
-// The button bar: selection by the click's position (no edit bracket reaches the host), a click on the selected
+// The button bar: selection by the click's position (a new button is one edit the host sees), a click on the selected
 // button restarting the fade, the additive cross-fade read from pixels against the stepped clock, the image index
 // kept to the bitmap, outside changes without a fade, and the record's visibility and active parameters ignored.
 #include "tests/toolkit/BoundControlsSupport.h"
@@ -7,6 +7,10 @@
 #include "toolkit/controls/Vesto_ButtonBar.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace ToolkitTest;
 using Norix::CProperty;
@@ -60,7 +64,7 @@ protected:
 
 } // namespace
 
-TEST_F(ButtonBarTest, ClickSelectsTheButtonUnderTheMouseWithoutAnEditBracket)
+TEST_F(ButtonBarTest, ClickSelectsTheButtonUnderTheMouseInsideAnEditBracket)
 {
     struct Case {
         int x; // from the bar's left edge
@@ -76,13 +80,20 @@ TEST_F(ButtonBarTest, ClickSelectsTheButtonUnderTheMouseWithoutAnEditBracket)
         release(window(), kLeft + c.x, kY);
         EXPECT_EQ(bar->getSelectedIndex(), c.button);
         if (c.button != 0) {
-            // The bar writes the button's number and 0.01; a whole-number parameter holds the number.
+            // The bar writes the button's number and 0.01; a whole-number parameter holds the number. The write is
+            // one edit: begun before it, performed with the new value and ended.
             EXPECT_EQ(param->getValue(), static_cast<float>(c.button)) << "the plain value of the button";
-            EXPECT_EQ(all().size(), 1u) << "one write";
+            char set[32];
+            char perform[32];
+            snprintf(set, sizeof set, "set:%d=%.3f", kId, static_cast<double>(c.button));
+            snprintf(perform, sizeof perform, "perform:%d=%.3f", kId, c.button / 4.0);
+            const std::vector<std::string> expected = {"begin:" + std::to_string(kId), set, perform,
+                                                       "end:" + std::to_string(kId)};
+            EXPECT_EQ(all(), expected) << "one write inside one edit";
         } else {
             EXPECT_TRUE(all().empty()) << "the selected button: nothing written";
+            EXPECT_TRUE(edits().empty()) << "the selected button: no begin, perform or end";
         }
-        EXPECT_TRUE(edits().empty()) << "no begin, perform or end";
         idleNow();
         EXPECT_EQ(shown(), kImages[c.button]);
         frame()->removeView(bar);

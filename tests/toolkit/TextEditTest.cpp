@@ -310,7 +310,7 @@ TEST_F(TextEditFixture, ReturnCommitsOnlyAChangedText)
     field()->type("0.6");
     log.clear();
     field()->pressKey(kPlatKeyReturn);
-    const Log expected = {"begin:7", "set:7=0.600", "valueChanged", "end:7"};
+    const Log expected = {"begin:7", "set:7=0.600", "perform:7=0.600", "valueChanged", "end:7"};
     EXPECT_EQ(log, expected);
     EXPECT_FLOAT_EQ(level->getValue(), 0.6f);
     EXPECT_EQ(std::string(edit->getText()), valueText(level)) << "the parameter's own text shows";

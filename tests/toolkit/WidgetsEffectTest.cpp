@@ -134,10 +134,13 @@ TEST_F(WidgetsEffectFixture, ScriptedUserDragsDoubleClicksTypesAndPressesReturn)
     gain->removeListener(&state);
     EXPECT_NEAR(gain->getValue(), std::pow(10.0f, -6.0f / 20.0f), 1e-5) << "the text parsed as decibels";
     calls = host.calls();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls.front().kind, RecordingCallback::Kind::BeginEdit);
+    EXPECT_EQ(calls[1].kind, RecordingCallback::Kind::Automate) << "the typed value reaches the host";
+    EXPECT_NEAR(calls[1].value, gain->getNormalizedValue(), 1e-6);
     EXPECT_EQ(calls.back().kind, RecordingCallback::Kind::EndEdit);
-    EXPECT_EQ(calls.back().index, gainIndex);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.index, gainIndex);
     EXPECT_EQ(state.lastKinds, std::vector<int>{static_cast<int>(RecordingCallback::Kind::BeginEdit)})
         << "the value changed inside the bracket";
     EXPECT_FALSE(edit->isEditing());

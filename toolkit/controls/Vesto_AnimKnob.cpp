@@ -226,6 +226,9 @@ bool Vesto_AnimKnob::hitTest(const CViewPoint& where, const int32_t& buttons)
 
 int Vesto_AnimKnob::onMouseDown(const CViewPoint& where, const int32_t& buttons)
 {
+    // A press while this knob's drag is held ends that drag's edit before the new press begins its own.
+    if (tracking)
+        endEdit();
     tracking = true;
     if (checkDefaultValue(buttons)) {
         shownValue = static_cast<float>(value);
@@ -255,7 +258,13 @@ int Vesto_AnimKnob::onMouseDown(const CViewPoint& where, const int32_t& buttons)
         lastPoint = where;
         linearMode = true;
     }
-    return onMouseMoved(where, buttons);
+    const int answer = onMouseMoved(where, buttons);
+    // A press that starts no drag gets no release: its edit closes at once.
+    if (answer != kMouseHandled) {
+        tracking = false;
+        endEdit();
+    }
+    return answer;
 }
 
 int Vesto_AnimKnob::onMouseMoved(const CViewPoint& where, const int32_t& buttons)

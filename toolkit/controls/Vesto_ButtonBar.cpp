@@ -1,6 +1,7 @@
 #include "toolkit/controls/Vesto_ButtonBar.h"
 
 #include "framework/CProperty.h"
+#include "toolkit/views/CEditBracket.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/drawing/CPaintContext.h"
 #include "toolkit/drawing/CPngBitmap.h"
@@ -92,9 +93,12 @@ int Vesto_ButtonBar::onMouseDown(const CViewPoint& where, const int32_t&)
     int32_t k = width > 0.0 ? static_cast<int32_t>(std::floor(static_cast<int>(where.x - area.left) / width)) : 0;
     k = std::clamp(k, 0, buttonCount - 1);
     if (k != selectedIndex) {
+        // The pick is one edit the host sees.
+        const CEditBracket edit(frame, parameter);
         setValue(static_cast<float>(k) / static_cast<float>(buttonCount));
         if (parameter != nullptr)
             parameter->setValue(static_cast<float>(k) + 0.01f);
+        performEdit(parameter);
         if (listener != nullptr)
             listener->valueChanged(this);
     }

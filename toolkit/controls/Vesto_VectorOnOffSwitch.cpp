@@ -145,7 +145,9 @@ int Vesto_VectorOnOffSwitch::onMouseDown(const CViewPoint&, const int32_t& butto
 {
     if ((buttons & kLButton) == 0)
         return kMouseHandled;
-    beginEdit();
+    // A press while this switch's press is held (a double click's second press) adds to the edit it opened.
+    if (!pressed)
+        beginEdit();
     pressed = true;
     // The fade of an unbound switch starts from the click too (a bound one restarts it when notified).
     lastTick = static_cast<int>(getTickCountMs());

@@ -326,9 +326,10 @@ void Vesto_TextEdit::closeEdit()
         if (parameter != nullptr)
             beginEdit(parameter);
         if (commitOnClose) {
-            if (parameter != nullptr)
+            if (parameter != nullptr) {
                 parameter->setValueFromText(typed.c_str());
-            else
+                performEdit(parameter);
+            } else
                 setText(typed.c_str());
             if (listener != nullptr)
                 listener->valueChanged(this);

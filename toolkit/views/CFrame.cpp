@@ -10,6 +10,7 @@
 #include "toolkit/views/IFrame.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 using namespace Vesto;
@@ -279,14 +280,47 @@ void CFrame::frameToWindowRect(CViewRect& rect)
 
 void CFrame::beginEdit(Norix::CProperty* property)
 {
-    if (editor != nullptr && property != nullptr)
-        editor->beginEdit(property);
+    if (editor == nullptr || property == nullptr)
+        return;
+    for (auto& open : openEdits)
+        if (open.first == property) {
+            ++open.second;
+            return;
+        }
+    openEdits.emplace_back(property, 1);
+    editor->beginEdit(property);
 }
 
 void CFrame::endEdit(Norix::CProperty* property)
 {
-    if (editor != nullptr && property != nullptr)
+    if (editor == nullptr || property == nullptr)
+        return;
+    for (size_t i = 0; i < openEdits.size(); ++i) {
+        if (openEdits[i].first != property)
+            continue;
+        if (--openEdits[i].second > 0)
+            return;
+        openEdits.erase(openEdits.begin() + static_cast<std::ptrdiff_t>(i));
         editor->endEdit(property);
+        return;
+    }
+}
+
+bool CFrame::isEditing(const Norix::CProperty* property) const
+{
+    for (const auto& open : openEdits)
+        if (open.first == property)
+            return true;
+    return false;
+}
+
+void CFrame::endOpenEdits()
+{
+    std::vector<std::pair<Norix::CProperty*, int>> open;
+    open.swap(openEdits);
+    if (editor != nullptr)
+        for (const auto& edit : open)
+            editor->endEdit(edit.first);
 }
 
 void CFrame::performEdit(Norix::CProperty* property)

@@ -18,6 +18,8 @@
 #include "toolkit/views/CViewContainer.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class VectorCanvas;
 
@@ -99,9 +101,18 @@ public:
     // false for a second modal view or an attached view. Null removes the modal view without forgetting it.
     virtual bool setModalView(CView* view);
     virtual CView* getModalView() { return modalView; }
+    // The edit bracket, kept paired for the host: the first begin of a property reaches the editor, a begin of a
+    // property already open only counts, and the end that closes the last open one reaches it; an end of a
+    // property that is not open reaches nothing. So a gesture that several views bracket (or one view twice)
+    // is one edit to the host, and no end comes without its begin.
     virtual void beginEdit(Norix::CProperty* property);
     virtual void endEdit(Norix::CProperty* property);
     virtual void performEdit(Norix::CProperty* property);
+    // True while property is inside an edit that went through this frame.
+    bool isEditing(const Norix::CProperty* property) const;
+    // Ends every open edit at the editor, oldest first (the editor closes with a gesture under way); the views'
+    // own ends that follow reach nothing.
+    void endOpenEdits();
     virtual CViewPoint getCurrentMouseLocation() { return lastMousePoint; }
     virtual bool getCurrentMouseLocation(CViewPoint& out);
     // The platform's current button word when it answers, else the last event's.
@@ -159,4 +170,6 @@ private:
     Core::Threads::CriticalSection drawLock;
     uint32_t seenDirtyMarks = 0; // CView::getDirtyMarkCount when the tree was last walked for marks
     bool inSharedUi = false;     // made inside the window layer's UI scope (platform/plat_ui.h)
+    std::vector<std::pair<Norix::CProperty*, int>> openEdits; // the open edits and how often each is begun
+    bool pressHeld = false; // a press was taken and its release has not come (mouseDownView is the pressed view)
 };

@@ -19,6 +19,11 @@ int CFrame::onMouseDown(const CViewPoint& where, const int32_t& buttonsIn)
         buttons = kMButton;
     lastMouseButtons = buttons;
     lastMousePoint = where;
+    // A press while another button is held: the view that took the first press hears its release now, so that the
+    // gesture it began ends (the later releases go to the view that takes this press).
+    if (pressHeld && mouseDownView != nullptr)
+        CViewContainer::onMouseUp(where, buttons);
+    pressHeld = false;
     mouseDownView = nullptr;
     if (focusView != nullptr) {
         CViewPoint local = where;
@@ -32,15 +37,19 @@ int CFrame::onMouseDown(const CViewPoint& where, const int32_t& buttonsIn)
         if (modalView->onMouseDown(where, buttons) == kMouseHandled) {
             if (modalView != nullptr)
                 mouseDownView = modalView;
+            pressHeld = mouseDownView != nullptr;
             return kMouseHandled;
         }
         return kMouseNotHandled;
     }
-    return CViewContainer::onMouseDown(where, buttons);
+    const int result = CViewContainer::onMouseDown(where, buttons);
+    pressHeld = result == kMouseHandled && mouseDownView != nullptr;
+    return result;
 }
 
 int CFrame::onMouseUp(const CViewPoint& where, const int32_t& buttons)
 {
+    pressHeld = false;
     lastMouseButtons = buttons;
     lastMousePoint = where;
     if (mouseDownView != nullptr) {
@@ -81,8 +90,10 @@ bool CFrame::onWheel(const CViewPoint& where, const int32_t&, const float& dista
             return false;
         if (!candidate->onWheel(where, distance, buttons))
             return false;
-        if (candidate == modalView || isChild(candidate))
+        if (candidate == modalView || isChild(candidate)) {
             mouseDownView = candidate;
+            pressHeld = false; // the wheel's view takes the moves, but it was never pressed
+        }
         return true;
     };
     if (modalView != nullptr)

@@ -85,6 +85,8 @@ void CVestopiaEditor::close()
     systemWindow.store(nullptr, std::memory_order_release);
     frame = nullptr;
     if (old != nullptr) {
+        // A gesture under way (a drag the window closes on) ends for the host before its views go.
+        old->endOpenEdits();
         old->removeAll(true);
         old->forget();
     }

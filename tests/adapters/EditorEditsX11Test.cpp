@@ -1,0 +1,352 @@
+// Every editor control that sets a host parameter is an edit the host sees, through the built VST 2.4 library and
+// the built VST 3 bundle, with the editor in a host's X11 window on an X server of the test's own and the user's
+// pointer and keys (XTEST): the multiband display's drags (a crossover line, a band's area, a band's gain line), a
+// knob's drag and its reset, an on/off switch and a typed value readout. The host double records the begins, the
+// value reports (VST 2.4 audioMasterAutomate, VST 3 performEdit) and the ends, in order: every value reported lies
+// inside a begun, not yet ended edit of its own parameter, no parameter is begun twice or ended unbegun, and every
+// begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it.
+#include "host/effects/Vst2Loader.h"
+#include "tests/adapters/EditorX11Support.h"
+#include "tests/adapters/vst3/Vst3BundleSupport.h"
+#include "tests/support/EditPairing.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using EditorX11::idleFor;
+
+// Keysyms the user presses.
+constexpr uint32_t kKsControlL = 0xffe3;
+// Return in the editor's key numbering (VST 2.4 and VST 3 share it).
+constexpr uint8_t kVirtualReturn = 4;
+
+using EditPairing::Report;
+
+// The editor of one format in the host's window, driven as that format's host drives it.
+class FormatEditor {
+public:
+    virtual ~FormatEditor() = default;
+    virtual bool open(uint32_t window) = 0;
+    virtual void step() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual void pressReturn() = 0;
+    virtual std::vector<Report> reports() const = 0;
+    virtual void clearReports() = 0;
+};
+
+class Vst2Editor : public FormatEditor {
+public:
+    Vst2Editor()
+    {
+        std::string error;
+        plugin_ = Host::Vst2Plugin::load(NORIX_PLUGIN_PATH, error);
+        EXPECT_TRUE(plugin_) << error;
+        if (plugin_) {
+            plugin_->setSampleRate(48000.0f);
+            plugin_->setBlockSize(256);
+            plugin_->resume();
+        }
+    }
+    bool open(uint32_t window) override { return open_ = plugin_ && plugin_->openEditor(window); }
+    void step() override { plugin_->idleEditor(); }
+    void close() override
+    {
+        if (open_)
+            plugin_->closeEditor();
+        open_ = false;
+    }
+    bool isOpen() const override { return open_; }
+    void pressReturn() override
+    {
+        plugin_->editorKey(true, 0, kVirtualReturn, 0);
+        plugin_->editorKey(false, 0, kVirtualReturn, 0);
+    }
+    std::vector<Report> reports() const override
+    {
+        std::vector<Report> out;
+        for (const Host::Vst2Plugin::Gesture& g : plugin_->gestures())
+            out.push_back(Report{g.kind == Host::Vst2Plugin::Gesture::Begin   ? Report::Begin
+                                 : g.kind == Host::Vst2Plugin::Gesture::End ? Report::End
+                                                                            : Report::Value,
+                                 g.index, g.value});
+        return out;
+    }
+    void clearReports() override { plugin_->clearGestures(); }
+    ~Vst2Editor() override
+    {
+        close();
+        plugin_.reset();
+    }
+
+private:
+    std::unique_ptr<Host::Vst2Plugin> plugin_;
+    bool open_ = false;
+};
+
+class Vst3Editor : public FormatEditor {
+public:
+    Vst3Editor()
+    {
+        if (!bundle_.open(48000.0, 256))
+            return;
+        std::string error;
+        view_ = Host::Vst3EditorView::create(*bundle_.plugin, error, true);
+        EXPECT_NE(view_, nullptr) << error;
+    }
+    bool open(uint32_t window) override
+    {
+        return open_ = view_ != nullptr && view_->attach(window) == Steinberg::kResultOk;
+    }
+    void step() override { view_->frame().runOnce(5); }
+    void close() override
+    {
+        if (open_)
+            view_->remove();
+        open_ = false;
+    }
+    bool isOpen() const override { return open_; }
+    void pressReturn() override
+    {
+        view_->view()->onKeyDown(0, kVirtualReturn, 0);
+        view_->view()->onKeyUp(0, kVirtualReturn, 0);
+    }
+    std::vector<Report> reports() const override
+    {
+        using Edit = Host::Vst3ComponentHandler::Edit;
+        std::vector<Report> out;
+        for (const Edit& e : bundle_.plugin->handler().edits())
+            out.push_back(Report{e.kind == Edit::Begin ? Report::Begin
+                                 : e.kind == Edit::End ? Report::End
+                                                       : Report::Value,
+                                 static_cast<int>(e.id), e.value});
+        return out;
+    }
+    void clearReports() override { bundle_.plugin->handler().clear(); }
+    ~Vst3Editor() override
+    {
+        close();
+        view_.reset();
+        bundle_.plugin.reset();
+    }
+
+private:
+    Vst3Test::BundlePlugin bundle_;
+    std::unique_ptr<Host::Vst3EditorView> view_;
+    bool open_ = false;
+};
+
+enum class Format { Vst2, Vst3 };
+
+// What the user does.
+enum class Gesture {
+    CrossoverLine,         // drags the lowest crossover line to the right
+    CrossoverOutside,      // drags it and releases the button below the host's window
+    CrossoverEditorCloses, // drags it, and the host closes the editor before the button is released
+    BandArea,              // drags the second band's area to the right (both its borders)
+    GainLine,              // drags the first band's gain line up
+    Knob,                  // drags a knob up
+    KnobReset,             // Control-click on a knob (its default)
+    Switch,                // clicks an on/off switch
+    ButtonBar,             // clicks a button bar's button that is not selected
+    TypedReadout,          // double-clicks a value readout, types a value and presses Return
+};
+
+struct Case {
+    const char* name;
+    Gesture gesture;
+};
+
+const Case kCases[] = {
+    {"CrossoverLine", Gesture::CrossoverLine},
+    {"CrossoverReleasedOutside", Gesture::CrossoverOutside},
+    {"CrossoverEditorClosesMidDrag", Gesture::CrossoverEditorCloses},
+    {"BandArea", Gesture::BandArea},
+    {"GainLine", Gesture::GainLine},
+    {"Knob", Gesture::Knob},
+    {"KnobReset", Gesture::KnobReset},
+    {"Switch", Gesture::Switch},
+    {"ButtonBar", Gesture::ButtonBar},
+    {"TypedReadout", Gesture::TypedReadout},
+};
+
+class EditorEditsX11 : public EditorX11::EditorX11Test,
+                       public ::testing::WithParamInterface<std::tuple<Format, Case>> {
+protected:
+    void TearDown() override { editor.reset(); }
+
+    // Presses at (x, y) of the editor, moves by (dx, dy) in steps of a few pixels, and releases there unless
+    // release is false.
+    void drag(int x, int y, int dx, int dy, bool release = true)
+    {
+        const auto step = [this] { editor->step(); };
+        client.movePointer(hx + x, hy + y);
+        idleFor(30, step);
+        client.button(1, true);
+        idleFor(30, step);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i) {
+            client.movePointer(hx + x + dx * i / steps, hy + y + dy * i / steps);
+            idleFor(15, step);
+        }
+        if (release) {
+            client.button(1, false);
+            client.sync();
+            idleFor(60, step);
+        }
+    }
+
+    // Calls step until the host has heard at least one end and nothing for a while.
+    void settle()
+    {
+        const auto step = [this] { editor->step(); };
+        size_t seen = editor->reports().size();
+        int quiet = 0;
+        const int64_t end = TestX11::nowMs() + 3000;
+        while (quiet < 5 && TestX11::nowMs() < end) {
+            idleFor(20, step);
+            const size_t now = editor->reports().size();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+    }
+
+    std::unique_ptr<FormatEditor> editor;
+    int hx = 0;
+    int hy = 0;
+};
+
+TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
+{
+    const Format format = std::get<0>(GetParam());
+    const Case c = std::get<1>(GetParam());
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    if (format == Format::Vst2)
+        editor = std::make_unique<Vst2Editor>();
+    else
+        editor = std::make_unique<Vst3Editor>();
+    ASSERT_TRUE(editor->open(host));
+    const auto step = [this] { editor->step(); };
+    const uint32_t editorWindow = waitForEditorChild(host, step);
+    ASSERT_NE(editorWindow, 0u);
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    idleFor(100, step);
+    editor->clearReports();
+
+    // The parameters whose values the gesture must report (at least one each); a gesture on a parameter hosts do not
+    // see reports nothing.
+    std::vector<int> moved;
+    bool hostSees = true;
+    switch (c.gesture) {
+    case Gesture::CrossoverLine:
+        drag(display.crossoverX, display.crossoverY, 40, 0);
+        moved = {display.lowSplit};
+        break;
+    case Gesture::CrossoverOutside:
+        // Down and out of the host's window (the editor keeps the pointer while the button is held).
+        drag(display.crossoverX, display.crossoverY, 40, EditorX11::kEditorHeight + 80 - display.crossoverY);
+        moved = {display.lowSplit};
+        break;
+    case Gesture::CrossoverEditorCloses:
+        drag(display.crossoverX, display.crossoverY, 40, 0, false);
+        editor->close();
+        client.button(1, false);
+        client.sync();
+        moved = {display.lowSplit};
+        break;
+    case Gesture::BandArea:
+        drag(display.areaX, display.areaY, 20, 0);
+        moved = {display.lowSplit, display.midSplit};
+        break;
+    case Gesture::GainLine:
+        drag(display.gainX, display.gainY, 0, -30);
+        moved = {display.firstBandGain};
+        break;
+    case Gesture::Knob: {
+        const EditorX11::KnobSpot knob = EditorX11::firstKnob();
+        ASSERT_GE(knob.tag, 0) << "the editor shows no knob";
+        drag(knob.x, knob.y, 0, -40);
+        break;
+    }
+    case Gesture::KnobReset: {
+        const EditorX11::KnobSpot knob = EditorX11::firstKnob();
+        ASSERT_GE(knob.tag, 0) << "the editor shows no knob";
+        // Away from its default first, then Control-click.
+        drag(knob.x, knob.y, 0, -40);
+        settle();
+        editor->clearReports();
+        client.movePointer(hx + knob.x, hy + knob.y);
+        idleFor(30, step);
+        client.key(kKsControlL, true);
+        client.click(hx + knob.x, hy + knob.y);
+        client.key(kKsControlL, false);
+        client.sync();
+        break;
+    }
+    case Gesture::Switch: {
+        const EditorX11::SwitchSpot on = EditorX11::firstSwitch();
+        ASSERT_GE(on.hostIndex, 0) << "the editor shows no switch of a host parameter";
+        client.click(hx + on.x, hy + on.y);
+        client.sync();
+        moved = {on.hostIndex};
+        break;
+    }
+    case Gesture::ButtonBar: {
+        const EditorX11::ButtonBarSpot bar = EditorX11::firstButtonBar();
+        ASSERT_TRUE(bar.found) << "the editor shows no button bar";
+        client.click(hx + bar.x, hy + bar.y);
+        client.sync();
+        if (bar.hostIndex >= 0)
+            moved = {bar.hostIndex};
+        hostSees = bar.hostIndex >= 0;
+        break;
+    }
+    case Gesture::TypedReadout: {
+        const EditorX11::ReadoutSpot readout = EditorX11::firstReadout();
+        ASSERT_GE(readout.hostIndex, 0) << "the editor shows no value readout";
+        client.click(hx + readout.x, hy + readout.y);
+        client.click(hx + readout.x, hy + readout.y);
+        client.sync();
+        const uint32_t field = waitForSelectedField(editorWindow, nullptr, step);
+        ASSERT_NE(field, 0u) << "no text field opened";
+        ASSERT_TRUE(typeIntoField(field, readout.typed, step));
+        editor->pressReturn();
+        moved = {readout.hostIndex};
+        break;
+    }
+    }
+    if (editor->isOpen())
+        settle();
+
+    const std::vector<Report> reports = editor->reports();
+    const std::vector<std::string> faults = EditPairing::faultsOf(reports);
+    EXPECT_TRUE(faults.empty()) << EditPairing::describe(faults, reports);
+    const std::map<int, int> values = EditPairing::countsOf(reports, Report::Value);
+    if (hostSees)
+        EXPECT_FALSE(values.empty()) << "the gesture reported no value";
+    else
+        EXPECT_TRUE(reports.empty()) << "an edit of a parameter hosts do not see reached the host";
+    for (int index : moved)
+        EXPECT_GT(values.count(index), 0u) << "no value of parameter " << index;
+    if (editor->isOpen())
+        editor->close();
+    expectNothingLeft(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EditorEditsX11,
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
+                                            ::testing::ValuesIn(kCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, Case>>& info) {
+                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
+                                    std::get<1>(info.param).name;
+                         });
+
+} // namespace

@@ -5,6 +5,8 @@
 // value reports (VST 2.4 audioMasterAutomate, VST 3 performEdit) and the ends, in order: every value reported lies
 // inside a begun, not yet ended edit of its own parameter, no parameter is begun twice or ended unbegun, and every
 // begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it.
+#include "engine/effect/CMBCPlugin.h"
+#include "engine/effect/MBCParamTable.h"
 #include "host/effects/Vst2Loader.h"
 #include "tests/adapters/EditorX11Support.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
@@ -12,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +45,15 @@ public:
     virtual void pressReturn() = 0;
     virtual std::vector<Report> reports() const = 0;
     virtual void clearReports() = 0;
+    // The host's own value of a parameter, as its automation sets it (VST 3: in a block).
+    virtual void hostSets(int index, double normalized) = 0;
+    // One block of audio; VST 3 reports the values that moved inside the effect in it.
+    virtual void block() = 0;
+    // The plug-in's value of a parameter now.
+    virtual double value(int index) = 0;
+    // The last value the host was told of each parameter since clearReports: the editor's edits, and what moved
+    // inside the effect (VST 2.4 reports both through audioMasterAutomate; VST 3 the latter in its blocks).
+    virtual std::map<int, double> lastTold() const = 0;
 };
 
 class Vst2Editor : public FormatEditor {
@@ -80,6 +94,26 @@ public:
         return out;
     }
     void clearReports() override { plugin_->clearGestures(); }
+    void hostSets(int index, double normalized) override
+    {
+        plugin_->setParameter(index, static_cast<float>(normalized));
+    }
+    void block() override
+    {
+        std::vector<float> in(256, 0.0f), out[2] = {std::vector<float>(256), std::vector<float>(256)};
+        float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        plugin_->process(ins, outs, 256);
+    }
+    double value(int index) override { return plugin_->getParameter(index); }
+    std::map<int, double> lastTold() const override
+    {
+        std::map<int, double> told;
+        for (const Host::Vst2Plugin::Gesture& g : plugin_->gestures())
+            if (g.kind == Host::Vst2Plugin::Gesture::Perform)
+                told[g.index] = g.value;
+        return told;
+    }
     ~Vst2Editor() override
     {
         close();
@@ -129,7 +163,41 @@ public:
                                  static_cast<int>(e.id), e.value});
         return out;
     }
-    void clearReports() override { bundle_.plugin->handler().clear(); }
+    void clearReports() override
+    {
+        bundle_.plugin->handler().clear();
+        moves_.clear();
+    }
+    void hostSets(int index, double normalized) override
+    {
+        bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(index), 0, normalized);
+        block();
+    }
+    void block() override
+    {
+        float* ins[2] = {bundle_.inL.data(), bundle_.inR.data()};
+        float* outs[2] = {bundle_.outL.data(), bundle_.outR.data()};
+        Host::Vst3ParameterChanges outputs;
+        bundle_.plugin->process(ins, 1, outs, 1, 256, &bundle_.changes, nullptr, &bundle_.context, &outputs);
+        bundle_.context.projectTimeSamples += 256;
+        bundle_.changes.clear();
+        for (const auto& [id, v] : Vst3Test::lastPoints(outputs))
+            moves_.push_back({static_cast<int>(id), v});
+    }
+    double value(int index) override
+    {
+        return bundle_.plugin->controller()->getParamNormalized(static_cast<Steinberg::Vst::ParamID>(index));
+    }
+    std::map<int, double> lastTold() const override
+    {
+        std::map<int, double> told;
+        for (const Report& r : reports())
+            if (r.kind == Report::Value)
+                told[r.index] = r.value;
+        for (const auto& [index, v] : moves_)
+            told[index] = v;
+        return told;
+    }
     ~Vst3Editor() override
     {
         close();
@@ -141,9 +209,15 @@ private:
     Vst3Test::BundlePlugin bundle_;
     std::unique_ptr<Host::Vst3EditorView> view_;
     bool open_ = false;
+    std::vector<std::pair<int, double>> moves_; // output parameter changes, in order
 };
 
 enum class Format { Vst2, Vst3 };
+
+void PrintTo(Format format, std::ostream* os)
+{
+    *os << (format == Format::Vst2 ? "VST 2.4" : "VST 3");
+}
 
 // What the user does.
 enum class Gesture {
@@ -177,8 +251,8 @@ const Case kCases[] = {
     {"TypedReadout", Gesture::TypedReadout},
 };
 
-class EditorEditsX11 : public EditorX11::EditorX11Test,
-                       public ::testing::WithParamInterface<std::tuple<Format, Case>> {
+// The editor of a format in the host's window, and the user's pointer on it.
+class FormatEditorX11 : public EditorX11::EditorX11Test {
 protected:
     void TearDown() override { editor.reset(); }
 
@@ -222,6 +296,9 @@ protected:
     int hx = 0;
     int hy = 0;
 };
+
+class EditorEditsX11 : public FormatEditorX11, public ::testing::WithParamInterface<std::tuple<Format, Case>> {};
+class DisplayRoomX11 : public FormatEditorX11, public ::testing::WithParamInterface<Format> {};
 
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
@@ -341,12 +418,64 @@ TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
     expectNothingLeft(host);
 }
 
+// A host sets the low and mid splits to 200 Hz and 1 kHz and then its high split to 300 Hz, which pushes both down
+// (to 168.75 and 225 Hz); the user drags the high split's crossover line on the display up to 3968 Hz. The low and
+// mid splits go back to the host's values as the drag makes room, the high split ends where the user left it, and
+// the host is told where each ends (VST 3: in the next block).
+TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
+{
+    const Format format = GetParam();
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    if (format == Format::Vst2)
+        editor = std::make_unique<Vst2Editor>();
+    else
+        editor = std::make_unique<Vst3Editor>();
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    Norix::CProperty* split[3];
+    for (int i = 0; i < 3; ++i)
+        split[i] = effect->getParameter(MBCParam::kLowSplit + i);
+    const int index[3] = {split[0]->getHostIndex(), split[1]->getHostIndex(), split[2]->getHostIndex()};
+    auto hz = [&](int i) { return split[i]->toPlain(editor->value(index[i])); };
+    editor->hostSets(index[0], split[0]->toNormalized(200.0));
+    editor->hostSets(index[1], split[1]->toNormalized(1000.0));
+    editor->hostSets(index[2], split[2]->toNormalized(300.0));
+    ASSERT_NEAR(hz(0), 168.75, 0.01);
+    ASSERT_NEAR(hz(1), 225.0, 0.01);
+
+    ASSERT_TRUE(editor->open(host));
+    const auto step = [this] { editor->step(); };
+    ASSERT_NE(waitForEditorChild(host, step), 0u);
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    idleFor(100, step);
+    editor->clearReports();
+    const int from = display.xOf(300.0);
+    drag(from, display.crossoverY, display.xOf(3968.0) - from, 0);
+    settle();
+    editor->block();
+
+    EXPECT_NEAR(std::log10(hz(2) / 3968.0), 0.0, 0.01) << hz(2) << " Hz";
+    EXPECT_NEAR(hz(0), 200.0, 0.01);
+    EXPECT_NEAR(hz(1), 1000.0, 0.01);
+    const std::map<int, double> told = editor->lastTold();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(told.count(index[i]), 1u) << "the host is not told where split " << i << " ends";
+        EXPECT_NEAR(told.at(index[i]), editor->value(index[i]), 1e-6) << "split " << i;
+    }
+    editor->close();
+    expectNothingLeft(host);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEditsX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Format, Case>>& info) {
                              return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
                                     std::get<1>(info.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Formats, DisplayRoomX11, ::testing::Values(Format::Vst2, Format::Vst3),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                             return std::string(info.param == Format::Vst2 ? "Vst2" : "Vst3");
                          });
 
 } // namespace

@@ -155,6 +155,8 @@ DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
     spots.areaY = static_cast<int>(inArea.y);
     spots.gainX = static_cast<int>(gain.x);
     spots.gainY = static_cast<int>(gain.y);
+    spots.x100Hz = inFrame(main, CViewPoint(main->frequencyToX(100.0f), 0.0)).x;
+    spots.x1kHz = inFrame(main, CViewPoint(main->frequencyToX(1000.0f), 0.0)).x;
     spots.lowSplit = effect.getParameter(MBCParam::kLowSplit)->getHostIndex();
     spots.midSplit = effect.getParameter(MBCParam::kMidSplit)->getHostIndex();
     spots.firstBandGain = effect.getBandGainProperty(0)->getHostIndex();

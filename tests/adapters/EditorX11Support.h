@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +51,10 @@ struct DisplaySpots {
     int areaX = -1, areaY = -1;
     int gainX = -1, gainY = -1;
     int lowSplit = -1, midSplit = -1, firstBandGain = -1;
+    // The window x of 100 Hz and of 1 kHz on the display's frequency axis (which is logarithmic).
+    double x100Hz = 0.0, x1kHz = 0.0;
+    // The window x of a frequency.
+    int xOf(double hz) const { return static_cast<int>(std::lround(x100Hz + (x1kHz - x100Hz) * std::log10(hz / 100.0))); }
 };
 const DisplaySpots& displaySpots();
 

@@ -353,7 +353,7 @@ void CBandSplitter::parkUnusedSplits(int32_t count, bool onlyMoved)
     Norix::CProperty* unused = count == 1 ? linkedProperties[1] : (count == 2 || count == 3) ? linkedProperties[3]
                                                                                            : nullptr;
     if (unused != nullptr && (!onlyMoved || unused->getValue() != kMaxRange))
-        unused->setValue(kMaxRange);
+        unused->setValueFrom(nullptr, kMaxRange); // part of the band count: no wish of its own
 }
 
 void CBandSplitter::reset()
@@ -520,7 +520,7 @@ void CBandSplitter::applyRow(const CrossoverPreset* row)
     }
     for (int32_t i = 0; i <= row->bandCount - 2 && i < 3; ++i) {
         if (linkedProperties[i + 1] != nullptr)
-            linkedProperties[i + 1]->setValue(row->frequencies[i]);
+            linkedProperties[i + 1]->setValueFrom(nullptr, row->frequencies[i]); // the row's, all at once
         setFrequency(i, row->frequencies[i]);
     }
     limitsOpened = wasOpen;
@@ -818,7 +818,7 @@ void CBandSplitter::placeSplits(Norix::CProperty* const splits[3], const float w
         if (isOwn(i))
             splits[i]->setValueFrom(origins != nullptr ? origins[i] : nullptr, e[i]);
         else if (e[i] != splits[i]->getValue())
-            splits[i]->setValue(e[i]);
+            splits[i]->setValueFrom(nullptr, e[i]);
     for (int i = 0; i < used; ++i) {
         const SplitRange r = rangeOf(count, i, e);
         splits[i]->setRange(r.lo, r.hi);

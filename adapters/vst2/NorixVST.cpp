@@ -437,20 +437,11 @@ void NorixVST::setParameter(int32_t index, float value)
     Norix::CProperty* p = hostParameter(index);
     // The host calling back from inside this thread's own automation report: only a change being applied goes on.
     // A value from another thread is taken whatever this one does.
-    bool take = p != nullptr && (!sendingToHost_.holdsCurrent() || applyingHostChange_.holdsCurrent());
-    HostValue* slot = take ? hostValue(index) : nullptr;
-    if (slot != nullptr && p->getValueTaker() != nullptr && slot->told.load()) {
-        // What the host was told of a split, sent back before it set anything of its own (a control that follows
-        // the reports, however late it sends): no value of the host's. Anything else is its own from now on.
-        const float told = slot->reported.load(std::memory_order_relaxed);
-        if (std::memcmp(&told, &value, sizeof value) == 0)
-            take = false;
-        else
-            slot->told.store(false);
-    }
+    const bool take = p != nullptr && (!sendingToHost_.holdsCurrent() || applyingHostChange_.holdsCurrent());
     if (take) {
         // The host's last word on the value, before anything places it: whichever thread places it compares what
         // it places with this, and the value is not reported back.
+        HostValue* slot = hostValue(index);
         float previous = std::numeric_limits<float>::quiet_NaN();
         if (slot != nullptr) {
             slot->hostSetting.fetch_add(1, std::memory_order_acq_rel);
@@ -564,7 +555,6 @@ void NorixVST::reportToHost(int hostIndex, float normalized) noexcept
     if (HostValue* slot = hostValue(hostIndex)) {
         slot->reported.store(normalized, std::memory_order_relaxed);
         slot->sentLast.store(false);
-        slot->told.store(true);
     }
     Core::Threads::ThreadMarks::Scope sending(sendingToHost_);
     callHost(audioMasterAutomate, hostIndex, 0, nullptr, normalized);
@@ -735,10 +725,8 @@ int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
     if (!loaded)
         return 0; // refused: the effect keeps its state
     // The host reads the loaded values: its own earlier values are its last word no more.
-    for (int i = 0; i < hostValueCount_; ++i) {
+    for (int i = 0; i < hostValueCount_; ++i)
         hostValues_[static_cast<size_t>(i)].sentLast.store(false);
-        hostValues_[static_cast<size_t>(i)].told.store(false);
-    }
     updateDisplay();
     return size;
 }

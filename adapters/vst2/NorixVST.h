@@ -192,9 +192,6 @@ private:
         // The host's last word on the value is its own: it set the value after the last report (and after the
         // last state load), so it holds what sent names.
         std::atomic<bool> sentLast{false};
-        // reported was told with audioMasterAutomate, and the host has set no value of its own since: a value it
-        // sets that is the one told is what it was told, sent back (a control that follows the reports).
-        std::atomic<bool> told{false};
         std::atomic<int> hostSetting{0};         // host setParameter calls applying their value now
         std::atomic<bool> queuedByHost{false};   // in the effect's change queue while the audio thread applies it
         std::atomic<bool> moved{false};          // moved while a host's change was applied: to be reported

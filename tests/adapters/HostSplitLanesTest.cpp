@@ -184,6 +184,9 @@ public:
     // A host whose generic controls follow what the plug-in reports and send it back, after the call that reported
     // it (VST 2.4: the host's set; VST 3: in the next block, after what the host itself sends there).
     void sendBackReports(bool on) { echo_ = on; }
+    // VST 3: a block's changes, what is sent back after the host's own values, are taken at once in the order sent,
+    // by a block without audio before the block.
+    void sendBackLate(bool on) { late_ = on; }
     std::vector<double> values()
     {
         std::vector<double> all;
@@ -202,6 +205,7 @@ protected:
             echoes_.push_back({index, value});
     }
     std::vector<std::pair<int, double>> takeEchoes() { return std::exchange(echoes_, {}); }
+    bool late() const { return late_; }
     void readEveryValue()
     {
         copy_.assign(kHostParameters, 0.0);
@@ -221,6 +225,7 @@ protected:
 
 private:
     bool echo_ = false;
+    bool late_ = false;
     std::vector<std::pair<int, double>> echoes_;
     EffectStates states_;
     long position_ = 0;
@@ -339,17 +344,11 @@ public:
     {
         for (const auto& [index, value] : takeEchoes())
             send(index, value);
+        if (late())
+            process(0); // the changes taken at once, in the order sent
         tone(p_.inL.data(), p_.inR.data());
-        float* ins[2] = {p_.inL.data(), p_.inR.data()};
-        float* outs[2] = {p_.outL.data(), p_.outR.data()};
-        Host::Vst3ParameterChanges outputs;
-        EXPECT_EQ(p_.plugin->process(ins, 1, outs, 1, kFrames, &p_.changes, nullptr, &p_.context, &outputs),
-                  kResultOk);
+        process(kFrames);
         p_.context.projectTimeSamples += kFrames;
-        p_.changes.clear();
-        for (const auto& [id, value] : Vst3Test::lastPoints(outputs))
-            if (id < static_cast<ParamID>(kHostParameters))
-                told(static_cast<int>(id), value);
         takeRestarts();
     }
     double value(int index) override { return p_.plugin->controller()->getParamNormalized(static_cast<ParamID>(index)); }
@@ -382,6 +381,19 @@ public:
     }
 
 private:
+    // One process call of frames with the changes sent since the last (none: a block without audio, whose changes
+    // are taken at once); what the plug-in reports goes into the copy.
+    void process(int frames)
+    {
+        float* ins[2] = {p_.inL.data(), p_.inR.data()};
+        float* outs[2] = {p_.outL.data(), p_.outR.data()};
+        Host::Vst3ParameterChanges outputs;
+        EXPECT_EQ(p_.plugin->process(ins, 1, outs, 1, frames, &p_.changes, nullptr, &p_.context, &outputs), kResultOk);
+        p_.changes.clear();
+        for (const auto& [id, value] : Vst3Test::lastPoints(outputs))
+            if (id < static_cast<ParamID>(kHostParameters))
+                told(static_cast<int>(id), value);
+    }
     void takeRestarts()
     {
         const std::vector<int32> restarts = p_.plugin->handler().restarts();
@@ -858,6 +870,40 @@ TEST_P(HostSplitLanes, AHostIsToldEachReturnOfASplitToItsOwnValue)
         // At rest nothing more is reported.
         host->block();
         EXPECT_TRUE(host->takeReports().empty());
+    }
+}
+
+// Low sent up to 4 kHz pushes Mid and High up above it; Low sent back to 124 Hz makes room again, and the host sends
+// back the places it was told of Mid and High, before any later report: those are no values of the host's, also
+// where a VST 3 block's changes are taken at once in the order sent (a block without audio), so that they come once
+// Mid and High are back. Mid and High stay at the host's 1 kHz and 5 kHz.
+TEST_P(HostSplitLanes, WhatTheHostSendsBackWithTheValueThatMakesRoomMovesNothing)
+{
+    for (const bool late : {false, true}) {
+        if (late && GetParam() == Format::Vst2)
+            continue; // a VST 2.4 report goes out within the set that moves the split: no later one comes first
+        std::unique_ptr<SplitLaneHost> host = freshHost(true);
+        ASSERT_TRUE(host);
+        host->sendBackLate(late);
+        SCOPED_TRACE(described(*host, true) + (late ? ", late" : ""));
+        host->send(split[1], normalizedOf(1, 1000.0));
+        host->send(split[2], normalizedOf(2, 5000.0));
+        host->block();
+        host->block();
+        host->send(split[0], normalizedOf(0, 4000.0));
+        host->block();
+        Splits f = host->splits();
+        EXPECT_GT(f[1], 5000.0) << splitsText(f);
+        EXPECT_GT(f[2], 7000.0) << splitsText(f);
+        host->send(split[0], normalizedOf(0, 124.0));
+        host->block();
+        host->block();
+        host->block();
+        f = host->splits();
+        EXPECT_TRUE(sameFrequency(f[0], 124.0) && sameFrequency(f[1], 1000.0) && sameFrequency(f[2], 5000.0))
+            << splitsText(f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << "split " << i;
     }
 }
 

@@ -75,7 +75,8 @@ public:
     virtual void processEvent(CMidiEvent* event) noexcept;
     virtual void processEvents(std::vector<CMidiEvent>* events) noexcept;
 
-    // [main thread] State. *data stays owned by the plug-in until the next call.
+    // [main thread] State. *data stays owned by the plug-in until the next call. getChunk and getBankChunk only
+    // read, while blocks run (hosts save their projects while they play): no wrapper holds the audio out for them.
     virtual int getChunk(void** data);
     virtual void setChunk(const void* data, int size);
     virtual int getBankChunk(void** data);

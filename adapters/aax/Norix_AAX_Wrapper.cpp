@@ -204,12 +204,10 @@ AAX_Result Norix_AAX_Wrapper::GetChunkSize(AAX_CTypeID id, uint32_t* size)
     haveChunk_ = false;
     chunkCopy_.clear();
     // The wrapper's own copy: an editor call in between may change or free the effect's buffer.
+    // Only reads: the effect builds its chunk under a lock of its own, which rendering never takes, so rendering
+    // runs on meanwhile.
     void* data = nullptr;
-    int bytes = 0;
-    {
-        CProcessGate::ControlScope scope(gate_);
-        bytes = plugin_->getChunk(&data);
-    }
+    const int bytes = plugin_->getChunk(&data);
     if (bytes <= 0 || data == nullptr)
         return AAX_SUCCESS; // no chunk: a following GetChunk is refused
     try {

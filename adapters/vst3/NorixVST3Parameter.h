@@ -44,26 +44,32 @@ public:
     // value of its own): a value it sends that is the one told is then what it was told, sent back (a control that
     // follows the plug-in's reports).
     void setTold(bool on) noexcept { told_.store(on, std::memory_order_relaxed); }
+    bool wasTold() const noexcept { return told_.load(std::memory_order_relaxed); }
     bool sendsBackWhatItWasTold(double v, double tolerance) const noexcept
     {
-        return told_.load(std::memory_order_relaxed) && std::fabs(v - static_cast<double>(getHostKnown())) <= tolerance;
+        return wasTold() && std::fabs(v - static_cast<double>(getHostKnown())) <= tolerance;
     }
-    // [audio thread] The host sent value v for this parameter in the running block.
-    void markSentByHost(Steinberg::Vst::ParamValue v) noexcept
+    // [audio thread] The host sent value v for this parameter in the running block. True when it is fresh: it
+    // differs from the value the host sent before (some hosts send every value they have set again in every
+    // block, whatever their controls show since: the same value sent again says nothing new).
+    bool markSentByHost(Steinberg::Vst::ParamValue v) noexcept
     {
+        const bool fresh = !(v == lastSent_);
+        lastSent_ = v;
+        sentFresh_ = sentFresh_ || fresh;
         sentByHost_ = true;
         sentValue_ = v;
+        return fresh;
     }
-    // [audio thread] Whether the host sent a value in the running block (and which); clears the mark. fresh: the
-    // value differs from the one the host sent before (the same value sent again is not fresh).
+    // [audio thread] Whether the host sent a value in the running block (and which); clears the mark. fresh: a value
+    // of the block was fresh (see markSentByHost).
     bool takeSentByHost(Steinberg::Vst::ParamValue& v, bool& fresh) noexcept
     {
         v = sentValue_;
+        fresh = sentFresh_;
         const bool sent = sentByHost_;
         sentByHost_ = false;
-        fresh = sent && !(v == lastSent_);
-        if (sent)
-            lastSent_ = v;
+        sentFresh_ = false;
         return sent;
     }
 
@@ -93,6 +99,7 @@ private:
     std::atomic<float> hostKnown_{0.0f};
     std::atomic<bool> told_{false};
     bool sentByHost_ = false;                     // audio thread
+    bool sentFresh_ = false;                      // audio thread
     Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread
     Steinberg::Vst::ParamValue lastSent_ = -1.0;  // audio thread: the host's previous value (none: -1)
 };

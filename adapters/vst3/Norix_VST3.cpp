@@ -78,6 +78,7 @@ Norix_VST3::Norix_VST3(const Norix::CPluginDescriptor& descriptor, int descripto
     : descriptor_(descriptor), descriptorIndex_(descriptorIndex)
 {
     eventQueue_.reserve(kEventRoom);
+    heldChanges_.reserve(kHeldChangeRoom);
     // The program property: programs 0 .. count - 1.
     programProperty_.setName("VST3PrgChange");
     programProperty_.setKey("VST3PrgChange");
@@ -345,14 +346,11 @@ tresult Norix_VST3::getState(IBStream* state)
 {
     if (state == nullptr || effect_ == nullptr)
         return kResultFalse;
+    // Only reads: the effect builds its chunk under a lock of its own, which no block takes, so the audio runs on
+    // meanwhile (hosts save their projects while they play).
     void* data = nullptr;
-    int32 program = 0;
-    int32 size = 0;
-    {
-        CProcessGate::ControlScope scope(gate_);
-        program = effect_->getProgram();
-        size = effect_->getChunk(&data);
-    }
+    const int32 program = effect_->getProgram();
+    const int32 size = effect_->getChunk(&data);
     if (size <= 0 || data == nullptr)
         return kResultFalse;
     if (!writeFully(state, &size, 4) || !writeFully(state, &program, 4) || !writeFully(state, data, size))

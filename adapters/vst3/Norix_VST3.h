@@ -51,6 +51,8 @@ public:
     static constexpr int32 kMidiControllerIds = kMidiChannels * kMidiControllersPerChannel;
     static constexpr int32 kScratchFrames = 4096;
     static constexpr int32 kEventRoom = 4096; // events held per block; more are dropped
+    // Parameters whose changes are held for the next block while blocks give way to a host's call; more are dropped.
+    static constexpr int32 kHeldChangeRoom = 4096;
     static constexpr int32 kTailSamples = 44100;
     // A state chunk larger than this is taken for a damaged stream.
     static constexpr int32 kMaxStateChunk = 256 * 1024 * 1024;
@@ -201,9 +203,14 @@ private:
     void detachParameters();
     void syncParameters();
     NorixVST3Parameter* findBoundParameter(ParamID id) const;
-    // [audio thread] The host's parameter changes of one block: MIDI-controller ids become events, the others
-    // are queued for the sub-blocks (applyNow: set at once, for blocks that process no audio).
+    // [audio thread] The host's parameter changes of one block, after those held from blocks that gave way:
+    // MIDI-controller ids become events, the others are queued for the sub-blocks (applyNow: set at once, for
+    // blocks that process no audio).
     void takeParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool applyNow) noexcept;
+    void takeParameterChange(ParamID id, int32 offset, ParamValue value, bool applyNow) noexcept;
+    // [audio thread] The last value of each parameter the host changes in a block that gives way to one of its
+    // calls (a state load, a re-configuration), held for the next block that runs.
+    void holdParameterChanges(Steinberg::Vst::IParameterChanges* changes) noexcept;
     void takeEvents(Steinberg::Vst::IEventList* events) noexcept;
     void pushEvent(const Norix::CMidiEvent& event) noexcept;
     void silenceOutputs(Steinberg::Vst::ProcessData& data) noexcept;
@@ -230,6 +237,11 @@ private:
     std::vector<Norix_VST3_EditorView*> openViews_; // the living views (not owned: each holds a reference here)
     Norix::CPluginDescriptor descriptor_;
     std::vector<Norix::CMidiEvent> eventQueue_;     // capacity kEventRoom, kept
+    struct HeldChange {
+        ParamID id;
+        ParamValue value;
+    };
+    std::vector<HeldChange> heldChanges_;           // [audio thread] capacity kHeldChangeRoom, kept
     int descriptorIndex_;
     Norix::CProperty programProperty_;              // "VST3PrgChange", 0 .. program count - 1
     ParamID bypassParamId_ = kBypassParamId;

@@ -49,85 +49,134 @@ void Norix_VST3::silenceOutputs(ProcessData& data) noexcept
     }
 }
 
+namespace {
+
+// The value of a queue's last point (clamped to 0..1, NaN as 0) and its offset; false for an empty or broken queue.
+bool lastPointOf(IParamValueQueue* queue, int32& offset, ParamValue& value) noexcept
+{
+    if (queue == nullptr)
+        return false;
+    const int32 points = queue->getPointCount();
+    if (points <= 0 || queue->getPoint(points - 1, offset, value) != kResultOk)
+        return false;
+    if (!(value >= 0.0))
+        value = 0.0; // NaN too
+    else if (value > 1.0)
+        value = 1.0;
+    return true;
+}
+
+} // namespace
+
 void Norix_VST3::takeParameterChanges(IParameterChanges* changes, bool applyNow) noexcept
+{
+    // What the host sent with blocks that gave way to one of its calls comes first, at this block's start, unless
+    // this block changes the parameter again (a block holds one change of a parameter: the latest).
+    const int32 count = changes != nullptr ? changes->getParameterCount() : 0;
+    for (const HeldChange& held : heldChanges_) {
+        bool changedAgain = false;
+        for (int32 i = 0; i < count && !changedAgain; ++i) {
+            IParamValueQueue* queue = changes->getParameterData(i);
+            changedAgain = queue != nullptr && queue->getParameterId() == held.id && queue->getPointCount() > 0;
+        }
+        if (!changedAgain)
+            takeParameterChange(held.id, 0, held.value, applyNow);
+    }
+    heldChanges_.clear();
+    for (int32 i = 0; i < count; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (lastPointOf(queue, offset, value))
+            takeParameterChange(queue->getParameterId(), offset, value, applyNow);
+    }
+}
+
+void Norix_VST3::holdParameterChanges(IParameterChanges* changes) noexcept
 {
     if (changes == nullptr)
         return;
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         IParamValueQueue* queue = changes->getParameterData(i);
-        if (queue == nullptr)
-            continue;
-        const int32 points = queue->getPointCount();
-        if (points <= 0)
-            continue;
         int32 offset = 0;
         ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk)
+        if (!lastPointOf(queue, offset, value))
             continue;
-        if (!(value >= 0.0))
-            value = 0.0; // NaN too
-        else if (value > 1.0)
-            value = 1.0;
         const ParamID id = queue->getParameterId();
+        auto held = std::find_if(heldChanges_.begin(), heldChanges_.end(),
+                                 [id](const HeldChange& change) { return change.id == id; });
+        if (held != heldChanges_.end())
+            held->value = value; // the later block's value
+        else if (heldChanges_.size() < heldChanges_.capacity())
+            heldChanges_.push_back(HeldChange{id, value}); // never grows: the room was reserved at construction
+    }
+}
 
-        if (id >= kMidiControllerBase && id < kMidiControllerBase + static_cast<ParamID>(kMidiControllerIds)) {
-            const int32 k = static_cast<int32>(id - kMidiControllerBase);
-            const int32 channel = k / kMidiControllersPerChannel;
-            const int32 controller = k % kMidiControllersPerChannel;
-            Norix::CMidiEvent event{};
-            event.sampleOffset = offset;
-            event.channel = static_cast<uint8_t>(channel);
-            if (controller == 129) {
-                const int v = static_cast<int>(value * kPitchBendScale);
-                event.status = static_cast<uint8_t>(0xE0 + (channel & 15));
-                event.data1 = static_cast<uint8_t>(v & 0x7F);
-                event.data2 = static_cast<uint8_t>((v >> 7) & 0x7F);
-            } else if (controller < 128) {
-                event.status = static_cast<uint8_t>(0xB0 + (channel & 15));
-                event.data1 = static_cast<uint8_t>(controller);
-                event.data2 = static_cast<uint8_t>(static_cast<int>(value * kMidiScale));
-            }
-            pushEvent(event);
-            continue;
+void Norix_VST3::takeParameterChange(ParamID id, int32 offset, ParamValue value, bool applyNow) noexcept
+{
+    if (id >= kMidiControllerBase && id < kMidiControllerBase + static_cast<ParamID>(kMidiControllerIds)) {
+        const int32 k = static_cast<int32>(id - kMidiControllerBase);
+        const int32 channel = k / kMidiControllersPerChannel;
+        const int32 controller = k % kMidiControllersPerChannel;
+        Norix::CMidiEvent event{};
+        event.sampleOffset = offset;
+        event.channel = static_cast<uint8_t>(channel);
+        if (controller == 129) {
+            const int v = static_cast<int>(value * kPitchBendScale);
+            event.status = static_cast<uint8_t>(0xE0 + (channel & 15));
+            event.data1 = static_cast<uint8_t>(v & 0x7F);
+            event.data2 = static_cast<uint8_t>((v >> 7) & 0x7F);
+        } else if (controller < 128) {
+            event.status = static_cast<uint8_t>(0xB0 + (channel & 15));
+            event.data1 = static_cast<uint8_t>(controller);
+            event.data2 = static_cast<uint8_t>(static_cast<int>(value * kMidiScale));
         }
+        pushEvent(event);
+        return;
+    }
 
-        if (id == kBypassParamId && bypassParamId_ == kBypassParamId) {
-            if (Parameter* bypass = parameters.getParameter(id)) {
-                if (bypass->setNormalized(value))
-                    activate(value == 0.0); // on suspends, off resumes and resets
-            }
-            continue;
+    if (id == kBypassParamId && bypassParamId_ == kBypassParamId) {
+        if (Parameter* bypass = parameters.getParameter(id)) {
+            if (bypass->setNormalized(value))
+                activate(value == 0.0); // on suspends, off resumes and resets
         }
+        return;
+    }
 
-        NorixVST3Parameter* parameter = findBoundParameter(id);
-        if (parameter == nullptr || id == kProgramParamId)
-            continue;
-        parameter->markSentByHost(value);
-        if (parameter->isBeingEdited())
-            continue;
-        Norix::CProperty* property = parameter->getProperty();
-        if (property == nullptr)
-            continue;
+    NorixVST3Parameter* parameter = findBoundParameter(id);
+    if (parameter == nullptr || id == kProgramParamId)
+        return;
+    const bool fresh = parameter->markSentByHost(value);
+    if (parameter->isBeingEdited())
+        return;
+    Norix::CProperty* property = parameter->getProperty();
+    if (property == nullptr)
+        return;
+    if (property->getValueTaker() != nullptr && parameter->wasTold()) {
         // What the host was told of a split, sent back before it said anything of its own (its control follows the
         // output parameter changes): no value of the host's, also where the split has moved since (its next report
         // tells the host). The host's changes of one block come in any order, so this is judged by what the host
         // was told before the block, not by where the values of the block have taken the split meanwhile.
-        if (property->getValueTaker() != nullptr && parameter->sendsBackWhatItWasTold(value, kEchoTolerance))
-            continue;
-        parameter->setTold(false);
-        if (static_cast<double>(property->getNormalizedValue()) == value)
-            continue;
-        // A change the full hand-over cannot take is set at once, like one of a block without audio.
-        if (applyNow || effect_->handOverParameterChange(property, static_cast<float>(value), offset) ==
-                            Norix::NorixOS::HandOver::Full) {
-            // What the property took (its reactions may have bounded it); a value left to another thread that
-            // places the values now reaches the parameter from there.
-            if (property->offerNormalized(parameter, static_cast<float>(value)))
-                parameter->mirrorNormalized(property->getNormalizedValue());
-        } else {
-            parameter->mirrorNormalized(value);
-        }
+        if (parameter->sendsBackWhatItWasTold(value, kEchoTolerance))
+            return;
+        // The host's earlier value sent again unchanged, after it was told another: nothing new of the host's (a
+        // host that sends every value it has set again in every block, while its control shows what it was told).
+        if (!fresh)
+            return;
+    }
+    parameter->setTold(false);
+    if (static_cast<double>(property->getNormalizedValue()) == value)
+        return;
+    // A change the full hand-over cannot take is set at once, like one of a block without audio.
+    if (applyNow || effect_->handOverParameterChange(property, static_cast<float>(value), offset) ==
+                        Norix::NorixOS::HandOver::Full) {
+        // What the property took (its reactions may have bounded it); a value left to another thread that
+        // places the values now reaches the parameter from there.
+        if (property->offerNormalized(parameter, static_cast<float>(value)))
+            parameter->mirrorNormalized(property->getNormalizedValue());
+    } else {
+        parameter->mirrorNormalized(value);
     }
 }
 
@@ -184,7 +233,9 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
 {
     CProcessGate::AudioScope gate(gate_);
     if (!gate.entered() || effect_ == nullptr || scratch_.left() == nullptr) {
-        // A state load or re-configuration holds the effect: this block stays silent.
+        // A state load or re-configuration holds the effect: this block stays silent, and the host's parameter
+        // changes wait for the next block that runs.
+        holdParameterChanges(data.inputParameterChanges);
         silenceOutputs(data);
         return kResultOk;
     }
@@ -332,15 +383,19 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
         ParamValue sent = 0.0;
         bool fresh = false;
         if (parameter->takeSentByHost(sent, fresh)) {
-            // The host's own value, give or take the single-precision round trip: not sent back.
-            if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
-                parameter->setHostKnown(now);
-                continue;
-            }
-            // The effect holds another value (a split frequency kept apart from its neighbours). A new value of
-            // the host's is answered with it; the same value sent again is answered no more.
-            if (fresh)
+            if (fresh) {
+                // The host's own new value, give or take the single-precision round trip: not sent back.
+                if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
+                    parameter->setHostKnown(now);
+                    continue;
+                }
+                // The effect holds another value (a split frequency kept apart from its neighbours): the host's
+                // new value is answered with it.
                 parameter->setHostKnown(static_cast<float>(sent));
+            }
+            // A value sent again unchanged is no proof that the host's control shows it (some hosts send every
+            // value they have set again in every block, while their controls follow what they are told): what
+            // the host was last given, its own new value or a report, stands until it is told otherwise.
             if (now == parameter->getHostKnown()) {
                 parameter->mirrorNormalized(now);
                 continue;

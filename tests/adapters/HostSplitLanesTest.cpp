@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <ostream>
@@ -338,12 +339,21 @@ public:
     void send(int index, double normalized) override
     {
         copy_[static_cast<size_t>(index)] = normalized;
-        p_.changes.add(static_cast<ParamID>(index), 0, normalized);
+        if (sendsAgain_)
+            sets_[index] = normalized; // goes with the next block, among the others
+        else
+            p_.changes.add(static_cast<ParamID>(index), 0, normalized);
     }
+    // A host that sends every value it has set again in every block (its queue of changes is never emptied, as
+    // Carla 2.5 and 2.6 do), in the order of the parameters; its controls show its own last set or what the
+    // plug-in reported since (the copy), not what it sends again.
+    void sendEverySetAgain(bool on) { sendsAgain_ = on; }
     void block() override
     {
         for (const auto& [index, value] : takeEchoes())
             send(index, value);
+        for (const auto& [index, value] : sets_)
+            p_.changes.add(static_cast<ParamID>(index), 0, value);
         if (late())
             process(0); // the changes taken at once, in the order sent
         tone(p_.inL.data(), p_.inR.data());
@@ -407,6 +417,8 @@ private:
 
     Vst3Test::BundlePlugin p_;
     size_t restartsSeen_ = 0;
+    bool sendsAgain_ = false;
+    std::map<int, double> sets_; // what a host that sends every set again has set, by parameter
 };
 
 enum class Format { Vst2, Vst3 };
@@ -574,8 +586,10 @@ TEST_P(HostSplitLanes, LanesKeepTheirSplitsWhileHighIsSweptToTheTopAndHeld)
 // High swept down into Mid while Low's and Mid's lanes play back, then up again to where it was. While High is
 // below 4/3 of Mid's 744 Hz (992 Hz), Mid is pushed below it as far as the spacing needs and no further, and the
 // host is told each move; above that, and once High is back, Mid is at its lane's 744 Hz. Low never moves. No
-// report tells the host a value it holds already (its own lane value least of all), and once High is back and
-// held, nothing is reported at all.
+// report tells the host a value it holds already, but for Mid's return to its lane's value in VST 3, once: the lane's
+// value sent again unchanged in that block is no proof that the host's control shows it (a host that sends every
+// value it has set again in every block shows what it was told). Once High is back and held, nothing is reported at
+// all.
 TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
 {
     // The host's value of High at 400 Hz, as a host reads it from an instance whose splits are at 124, 300 and
@@ -599,7 +613,8 @@ TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
 
     constexpr int kDown = 40, kUp = 40, kHeld = 24;
     const double pushedBelow = kDefaultSplits[1] * kSpacing; // 992 Hz: below this High pushes Mid
-    int pushed = 0, free = 0, midReports = 0;
+    int pushed = 0, free = 0, midReports = 0, returnsTold = 0;
+    bool wasPushed = false;
     std::vector<double> heldValues;
     for (int b = 0; b < kDown + kUp + kHeld; ++b) {
         double high = start;
@@ -625,8 +640,14 @@ TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
         // The host knows where each split is.
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip) << where << ", split " << i;
+        const bool returned = wasPushed && sameFrequency(f[1], kDefaultSplits[1]);
+        wasPushed = f[1] < kDefaultSplits[1] * (1.0 - 1e-5);
         for (const Report& r : host->takeReports()) {
             EXPECT_EQ(r.index, split[1]) << where << ": " << describe(r);
+            if (returned && GetParam() == Format::Vst3 && r.value == lane[1]) {
+                ++returnsTold;
+                continue;
+            }
             EXPECT_GT(std::fabs(r.value - r.held), kNormalizedRoundTrip)
                 << where << ": the host is told a value it holds: " << describe(r);
             if (r.index == split[1]) {
@@ -644,6 +665,7 @@ TEST_P(HostSplitLanes, AMidLanePushedByASweptHighComesBackToItsValue)
     EXPECT_GE(pushed, 10);
     EXPECT_GE(free, 20);
     EXPECT_GE(midReports, 10);
+    EXPECT_LE(returnsTold, 1);
     // Back where the lanes and High's value say, as they started.
     const Splits f = host->splits();
     for (int i = 0; i < 3; ++i)
@@ -783,6 +805,58 @@ TEST_P(HostSplitLanes, SplitsPushedAsideComeBackWhenTheHostSendsBackWhatItIsTold
     host->block();
     EXPECT_TRUE(host->takeReports().empty());
     EXPECT_EQ(host->values(), rest);
+}
+
+// The two halves of what makes a host's value an echo of a place it was told, each deciding a case of its own. Mid
+// is pushed to 450 Hz by High at 600 Hz (and the host told so); then
+//  - High goes back to 4027 Hz and down to 700 Hz again: Mid is pushed a second time, to 525 Hz. The user sends the
+//    450 Hz of the first push. The places of a push are forgotten once the split is back at its value, so this is
+//    the user's value: Mid ends at 450 Hz.
+//  - High goes to 991.997 Hz: Mid comes back to within a rounding step of its 744 Hz (743.998 Hz, still a place
+//    the spacing gave it). The user sends the 450 Hz. A split back at its value, give or take a rounding step,
+//    takes any value as the host's own: Mid ends at 450 Hz.
+// In both formats, whether or not the host sends back what it is told.
+TEST_P(HostSplitLanes, APlaceOfAPushThatIsOverIsTheUsersValue)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> highs; // High's frequencies after the first push (0: back at its 4027 Hz)
+    };
+    const Case cases[] = {
+        {"a second push", {0.0, 700.0}},
+        {"back within a rounding step", {991.997}},
+    };
+    for (const Case& c : cases) {
+        for (const bool echo : {false, true}) {
+            std::unique_ptr<SplitLaneHost> host = freshHost(echo);
+            ASSERT_TRUE(host);
+            SCOPED_TRACE(described(*host, echo) + ", " + c.what);
+            const double high4027 = host->copy(split[2]);
+            host->send(split[2], normalizedOf(2, 600.0));
+            host->block();
+            host->block();
+            Splits f = host->splits();
+            ASSERT_TRUE(sameFrequency(f[1], 450.0)) << splitsText(f);
+            const double told450 = host->copy(split[1]);
+            for (const double high : c.highs) {
+                host->send(split[2], high > 0.0 ? normalizedOf(2, high) : high4027);
+                host->block();
+                host->block();
+            }
+            f = host->splits();
+            if (c.highs.size() == 1) {
+                ASSERT_TRUE(sameFrequency(f[1], 744.0, 1e-5) && f[1] != 744.0) << splitsText(f);
+            } else {
+                ASSERT_TRUE(sameFrequency(f[1], 525.0, 1e-5)) << splitsText(f);
+            }
+            host->send(split[1], told450);
+            host->block();
+            host->block();
+            f = host->splits();
+            EXPECT_TRUE(sameFrequency(f[1], 450.0)) << splitsText(f);
+            EXPECT_NEAR(host->copy(split[1]), host->value(split[1]), kNormalizedRoundTrip);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostSplitLanes, ::testing::Values(Format::Vst2, Format::Vst3),
@@ -935,6 +1009,73 @@ TEST_P(HostSplitLanes, AValueTheUserSendsStandsEvenOneThatWasAPlaceBefore)
         EXPECT_TRUE(sameFrequency(f[0], 124.0) && sameFrequency(f[1], 450.0) && sameFrequency(f[2], 4027.0))
             << splitsText(f);
         EXPECT_NEAR(host->copy(split[1]), host->value(split[1]), kNormalizedRoundTrip);
+    }
+}
+
+// ---- A host that sends every value it has set again in every block ----
+
+// Carla's VST 3 host keeps every value it has set in its queue of changes and sends them all again in every block;
+// its controls show its own last set, or the value the plug-in reported after it. Low, Mid and High set to 500,
+// 1000 and 2000 Hz; Low set to 3000 Hz pushes Mid and High up to 4000 and 5333 Hz (the host is told so). Then
+//  - Low back to 500 Hz: Mid and High come back to 1000 and 2000 Hz, and the host is told so, although it sends its
+//    own 1000 and 2000 again in that block;
+//  - or Mid first set to the 4000 Hz it was told (no value of the host's own: the place it stands at), then Low back
+//    to 500 Hz: Mid comes back to 1000 Hz and the host is told so, and the 4000 it sends again from then on is
+//    nothing new: it moves nothing.
+// Each time the host's controls end at the effect's values, and at rest nothing moves and nothing is reported.
+TEST(HostSplitSendsAgain, AHostThatSendsEverySetAgainEndsWithTheEffectsValues)
+{
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    int split[3];
+    for (int i = 0; i < 3; ++i)
+        split[i] = hostIndexOf(MBCParam::kLowSplit + i);
+    auto normalizedOf = [&](int i, double hz) { return reference->getParameterById(MBCParam::kLowSplit + i)->toNormalized(hz); };
+    for (const bool midSetToItsPlace : {false, true}) {
+        SCOPED_TRACE(midSetToItsPlace ? "Mid set to the place it was told" : "Low back");
+        Vst3LaneHost host;
+        ASSERT_TRUE(host.open());
+        host.sendEverySetAgain(true);
+        const double hz[3] = {500.0, 1000.0, 2000.0};
+        for (int i = 0; i < 3; ++i)
+            host.send(split[i], normalizedOf(i, hz[i]));
+        host.block();
+        host.block();
+        Splits f = host.splits();
+        ASSERT_TRUE(sameFrequency(f[0], 500.0) && sameFrequency(f[1], 1000.0) && sameFrequency(f[2], 2000.0))
+            << splitsText(f);
+
+        host.send(split[0], normalizedOf(0, 3000.0));
+        host.block();
+        host.block();
+        f = host.splits();
+        EXPECT_TRUE(sameFrequency(f[1], 4000.0) && sameFrequency(f[2], 16000.0 / 3.0, 1e-5)) << splitsText(f);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host.copy(split[i]), host.value(split[i]), kNormalizedRoundTrip) << "pushed, split " << i;
+        if (midSetToItsPlace) {
+            host.send(split[1], host.copy(split[1]));
+            host.block();
+            host.block();
+        }
+
+        host.send(split[0], normalizedOf(0, 500.0));
+        for (int b = 0; b < 4; ++b)
+            host.block();
+        f = host.splits();
+        EXPECT_TRUE(sameFrequency(f[0], 500.0) && sameFrequency(f[1], 1000.0) && sameFrequency(f[2], 2000.0))
+            << splitsText(f);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(host.copy(split[i]), host.value(split[i]), kNormalizedRoundTrip)
+                << "split " << i << ": the host's control shows " << host.shownText(split[i]) << ", the effect holds "
+                << host.text(split[i]);
+            EXPECT_EQ(host.shownText(split[i]), host.text(split[i])) << "split " << i;
+        }
+        host.takeReports();
+        const std::vector<double> rest = host.values();
+        for (int b = 0; b < 4; ++b)
+            host.block();
+        EXPECT_TRUE(host.takeReports().empty());
+        EXPECT_EQ(host.values(), rest);
+        EXPECT_EQ(host.splits(), f);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -758,6 +759,58 @@ TEST_F(Vst3WrapperTest, StateRoundTripAndDamagedStreams)
 
     EXPECT_EQ(wrapper->setState(nullptr), kResultFalse);
     EXPECT_EQ(wrapper->getState(nullptr), kResultFalse);
+}
+
+// Blocks that meet a state load give way to it: they stay silent, and the parameter changes the host sent with them
+// are taken with the next block that runs, at its start (the later block's value of a parameter, over the state
+// the load set), unless that block changes the parameter again.
+TEST_F(Vst3WrapperTest, ChangesOfBlocksThatMeetAStateLoadAreTakenWithTheNextBlock)
+{
+    make();
+    start();
+    property(0)->setValue(0.5f);
+    Host::Vst3MemoryStream saved;
+    ASSERT_EQ(wrapper->getState(&saved), kResultOk);
+    property(0)->setValue(1.0f);
+    std::fill(inL.begin(), inL.end(), 0.5f);
+    std::fill(inR.begin(), inR.end(), 0.5f);
+
+    effect->duringSetChunk = [&] {
+        Host::Vst3ParameterChanges first;
+        first.add(0, 10, 0.75); // gain 1.5
+        first.add(2, 0, 0.25);  // mix 0.25
+        Host::Vst3ParameterChanges second;
+        second.add(0, 20, 1.0); // gain 2
+        for (Host::Vst3ParameterChanges* changes : {&first, &second}) {
+            std::fill(outL.begin(), outL.end(), 9.0f);
+            EXPECT_EQ(processBlock(64, changes), kResultOk);
+            EXPECT_EQ(*std::max_element(outL.begin(), outL.begin() + 64), 0.0f) << "a block that gave way sounds";
+            EXPECT_EQ(*std::min_element(outL.begin(), outL.begin() + 64), 0.0f) << "a block that gave way sounds";
+        }
+    };
+    saved.rewind();
+    ASSERT_EQ(wrapper->setState(&saved), kResultOk);
+    effect->duringSetChunk = nullptr;
+    EXPECT_TRUE(effect->subBlocks().empty());
+    EXPECT_FLOAT_EQ(property(0)->getValue(), 0.5f); // the state's, until the next block
+
+    Host::Vst3ParameterChanges own;
+    own.add(2, 32, 0.5); // mix 0.5 from frame 32
+    ASSERT_EQ(processBlock(64, &own), kResultOk);
+    ASSERT_FALSE(effect->subBlocks().empty());
+    for (const auto& sub : effect->subBlocks())
+        EXPECT_FLOAT_EQ(sub.gain, 2.0f);
+    EXPECT_FLOAT_EQ(outL[0], 1.0f);
+    EXPECT_FLOAT_EQ(property(0)->getValue(), 2.0f);
+    EXPECT_NEAR(wrapper->getParamNormalized(0), 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(property(2)->getValue(), 0.5f);
+    EXPECT_NEAR(wrapper->getParamNormalized(2), 0.5, 1e-6);
+
+    // Taken once: the block after runs on as it stands.
+    property(0)->setValue(1.0f);
+    ASSERT_EQ(processBlock(64), kResultOk);
+    EXPECT_FLOAT_EQ(property(0)->getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(property(2)->getValue(), 0.5f);
 }
 
 TEST_F(Vst3WrapperTest, ComponentStateIsAppliedOnce)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Vst3Test {
@@ -54,6 +55,8 @@ public:
     void setChunk(const void* data, int size) override
     {
         ++setChunkCalls;
+        if (duringSetChunk)
+            duringSetChunk(); // while the load holds the effect: what the host does meanwhile
         if (data == nullptr || size != 16 || std::memcmp(data, "TSTC", 4) != 0)
             return;
         for (int i = 0; i < 3; ++i) {
@@ -64,6 +67,7 @@ public:
     }
 
     std::atomic<int> setChunkCalls{0};
+    std::function<void()> duringSetChunk;
 
 private:
     bool withBypass_;

@@ -450,9 +450,34 @@ void PlatWindow::passOn(const PlatInputEvent& event)
         native_->passOnKey();
 }
 
+bool PlatWindow::loseCapture()
+{
+    if (buttons_ == 0 && !captured_)
+        return false;
+    buttons_ = 0;
+    PlatInputEvent lost;
+    lost.kind = kPlatInputCaptureLost;
+    lost.where = pointer_;
+    lost.modifiers = modifiers_;
+    const bool used = owner_->onWindowInput(*this, lost);
+    releaseCapture();
+    return used;
+}
+
 bool PlatWindow::deliver(PlatInputEvent& event)
 {
     modifiers_ = event.modifiers;
+    if (event.kind == kPlatInputCaptureLost)
+        return loseCapture();
+    // A press whose button the device no longer holds, or whose button goes down again, has lost its release: it
+    // ends, where the pointer was last seen, before the event is taken.
+    if (isPointerEvent(event.kind) || event.kind == kPlatInputLeave) {
+        const bool released = event.heldBefore >= 0 &&
+                              (buttons_ & kPlatReportedButtons & ~static_cast<unsigned>(event.heldBefore)) != 0;
+        const bool pressedAgain = event.kind == kPlatInputButtonDown && (buttons_ & event.button) != 0;
+        if (released || pressedAgain)
+            loseCapture();
+    }
     switch (event.kind) {
     case kPlatInputKeyDown:
     case kPlatInputKeyUp: {

@@ -8,7 +8,8 @@
 // left and right buttons.
 //
 // Back ends. One window class serves every back end: the rules of input (what reaches the owner, capture, leave,
-// keys the owner leaves) live in PlatWindow::deliver, which a back end calls with each event it receives. The
+// keys the owner leaves, a press whose release will not come) live in PlatWindow::deliver, which a back end calls
+// with each event it receives. The
 // headless back end keeps the surface in memory; tests hand it events through deliver(), exactly as a native back
 // end does, step the clock, pump, and save the surface as they like. The X11 back end (over xcb) adds a real window
 // behind the same class: a window whose parent names a window of the X server (a token of plat_x11_parent_create,
@@ -184,7 +185,14 @@ enum PlatInputKind : int {
     kPlatInputDragOver,
     kPlatInputDragLeave,
     kPlatInputDrop,
+    // The window lost the pointer while a press was held in it: hidden or unmapped under it, or another grab took
+    // it, so that the release will never come. Reaches the owner only while a button is held or the window has the
+    // capture, at the last known pointer position; the held buttons and the capture are gone after it.
+    kPlatInputCaptureLost,
 };
+
+// The buttons a back end can say are held at a pointer event (PlatInputEvent::heldBefore).
+constexpr unsigned kPlatReportedButtons = kPlatButtonLeft | kPlatButtonMiddle | kPlatButtonRight;
 
 // One raw input event, as a back end reports it.
 struct PlatInputEvent {
@@ -200,6 +208,9 @@ struct PlatInputEvent {
     const PlatDropData* drop = nullptr;  // drag events: what is dragged (the caller's, valid during the call)
     int dropEffect = kPlatDropNone;      // drag events: in, the effects the source allows; out, the owner's answer
     bool horizontal = false;             // wheel events: the wheel turns sideways (positive: to the right)
+    // Pointer events and leaves: the logical buttons of kPlatReportedButtons that the device held just before the
+    // event (on X11 the event's state), or -1 when the back end cannot tell.
+    int heldBefore = -1;
 };
 
 class PlatWindow;
@@ -321,6 +332,11 @@ public:
     // a kPlatInputLeave) as one kPlatInputLeave when trackLeave asked for it; key events while the window has the
     // focus, keys the owner does not use being passed on to the top-level window; drag events always. Returns
     // what the owner answered (false when the event did not reach it).
+    //
+    // A press lasts only while its button is held in a window that is there. The owner hears kPlatInputCaptureLost
+    // (see there) when a back end reports the loss, and also before the event itself when a pointer event or a
+    // leave shows that a button the window counts as held is no longer held (heldBefore), or when a button the
+    // window counts as held is pressed again: its release went elsewhere.
     bool deliver(PlatInputEvent& event);
     // Key events passed on to the top-level window, oldest first.
     const std::vector<PlatPassedKey>& getPassedKeys() const { return passedKeys_; }
@@ -344,6 +360,8 @@ private:
 
     void passOn(const PlatInputEvent& event);
     bool leave();
+    // The press held in the window is lost (kPlatInputCaptureLost); false when nothing was held.
+    bool loseCapture();
 
     void* parent_;
     PlatWindowOwner* owner_;

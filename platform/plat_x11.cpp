@@ -494,6 +494,20 @@ unsigned modifiersOf(uint16_t state)
     return modifiers;
 }
 
+// The logical buttons (of kPlatReportedButtons) a pointer event's state shows held: the pointer's first three
+// buttons, numbered as the button events number them.
+int heldButtonsOf(uint16_t state)
+{
+    unsigned held = 0;
+    if ((state & XCB_BUTTON_MASK_1) != 0)
+        held |= kPlatButtonLeft;
+    if ((state & XCB_BUTTON_MASK_2) != 0)
+        held |= kPlatButtonMiddle;
+    if ((state & XCB_BUTTON_MASK_3) != 0)
+        held |= kPlatButtonRight;
+    return static_cast<int>(held);
+}
+
 // ---- Windows ----
 
 class X11Window : public PlatNativeWindow {
@@ -521,6 +535,15 @@ public:
     // The server has finished the puts from segment seg; a completion of a segment given up on a resize is ignored.
     void shmDone(xcb_shm_seg_t seg);
     void rememberKey(const xcb_key_press_event_t& event) { lastKey_ = event; }
+    // A press reached the window.
+    void notePress() { ++presses_; }
+    // The pointer left the window while a press is held in it: it may have gone because the window did (a host
+    // that hides its window unmaps it, and the press's grab ends without a release). Asks the server whether the
+    // window is still viewable; the answer comes in a later pass (takeViewableAnswer). Never waits.
+    void checkViewable();
+    // The answer of checkViewable once it has come: true, with lost set, when the window was no longer viewable and
+    // no press reached it since the question (a later press is a press of its own, in a window that is there).
+    bool takeViewableAnswer(bool& lost);
 
 private:
     bool attachShm(int width, int height);
@@ -546,6 +569,11 @@ private:
     std::vector<uint8_t> strip_; // rows of one request without shared memory
     xcb_key_press_event_t lastKey_{};
     bool grabbed_ = false;
+    // Presses that reached the window, and the question of checkViewable while its answer is awaited.
+    unsigned presses_ = 0;
+    bool viewCheckPending_ = false;
+    unsigned viewCheckSequence_ = 0;
+    unsigned viewCheckPresses_ = 0;
 };
 
 X11Window* findWindow(Display& d, xcb_window_t id)
@@ -670,6 +698,8 @@ bool X11Window::make(int kind, uint32_t parentId, int x, int y, int width, int h
 
 X11Window::~X11Window()
 {
+    if (viewCheckPending_ && xcb_connection_has_error(d_.c) == 0)
+        xcb_discard_reply(d_.c, viewCheckSequence_);
     if (grabbed_)
         grab(false);
     if (id_ != 0 && xcb_connection_has_error(d_.c) == 0) {
@@ -899,6 +929,33 @@ void X11Window::grab(bool on)
     }
 }
 
+void X11Window::checkViewable()
+{
+    PLAT_EXPECT_UI_THREAD();
+    if (!alive() || viewCheckPending_)
+        return;
+    viewCheckSequence_ = xcb_get_window_attributes(d_.c, id_).sequence;
+    viewCheckPresses_ = presses_;
+    viewCheckPending_ = true;
+}
+
+bool X11Window::takeViewableAnswer(bool& lost)
+{
+    lost = false;
+    if (!viewCheckPending_)
+        return false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (xcb_poll_for_reply(d_.c, viewCheckSequence_, &reply, &error) == 0)
+        return false;
+    viewCheckPending_ = false;
+    const auto* attributes = static_cast<const xcb_get_window_attributes_reply_t*>(reply);
+    lost = attributes != nullptr && attributes->map_state != XCB_MAP_STATE_VIEWABLE && presses_ == viewCheckPresses_;
+    free(reply);
+    free(error);
+    return true;
+}
+
 // ---- Events ----
 
 bool takesInput(const X11Window* w)
@@ -916,7 +973,17 @@ void pointerEvent(Display& d, X11Window* w, PlatInputKind kind, int16_t x, int16
     event.kind = kind;
     event.where = PlatPoint{x, y};
     event.modifiers = modifiersOf(state);
+    event.heldBefore = heldButtonsOf(state);
     window->deliver(event);
+}
+
+// The press held in w's window has lost its release (the window went, or another grab took the pointer).
+void captureLost(X11Window* w)
+{
+    PlatInputEvent event;
+    event.kind = kPlatInputCaptureLost;
+    event.modifiers = w->window()->getModifiers();
+    w->window()->deliver(event);
 }
 
 void buttonEvent(Display& d, X11Window* w, const xcb_button_press_event_t& e, bool down)
@@ -926,6 +993,7 @@ void buttonEvent(Display& d, X11Window* w, const xcb_button_press_event_t& e, bo
     PlatInputEvent event;
     event.where = PlatPoint{e.event_x, e.event_y};
     event.modifiers = modifiersOf(e.state);
+    event.heldBefore = heldButtonsOf(e.state);
     switch (e.detail) {
     case 4: case 5: case 6: case 7:
         if (!down)
@@ -944,6 +1012,7 @@ void buttonEvent(Display& d, X11Window* w, const xcb_button_press_event_t& e, bo
     }
     event.kind = down ? kPlatInputButtonDown : kPlatInputButtonUp;
     if (down) {
+        w->notePress();
         event.doubleClick = d.lastPressButton == e.detail && d.lastPressWindow == e.event &&
                             e.time - d.lastPressTime <= kDoubleClickMs &&
                             std::abs(e.event_x - d.lastPressX) <= kDoubleClickPixels &&
@@ -1056,7 +1125,18 @@ void handle(Display& d, xcb_generic_event_t* ev)
     case XCB_LEAVE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_enter_notify_event_t*>(ev);
         X11Window* w = findWindow(d, e->event);
-        if (w == nullptr || !takesInput(w) || e->mode == XCB_NOTIFY_MODE_GRAB)
+        if (w == nullptr || !takesInput(w))
+            return;
+        const xcb_window_t id = w->id();
+        if (type == XCB_LEAVE_NOTIFY && e->mode != XCB_NOTIFY_MODE_NORMAL && w->window()->getButtons() != 0) {
+            // A grab began or ended while a press is held in the window: the press's own grab went to another
+            // window or ended without its release reaching the window (the release will not come).
+            captureLost(w);
+            w = findWindow(d, id);
+            if (w == nullptr)
+                return;
+        }
+        if (e->mode == XCB_NOTIFY_MODE_GRAB)
             return;
         if (type == XCB_ENTER_NOTIFY) {
             pointerEvent(d, w, kPlatInputMove, e->event_x, e->event_y, e->root_x, e->root_y, e->state);
@@ -1065,7 +1145,12 @@ void handle(Display& d, xcb_generic_event_t* ev)
             event.kind = kPlatInputLeave;
             event.where = PlatPoint{e->event_x, e->event_y};
             event.modifiers = modifiersOf(e->state);
+            event.heldBefore = heldButtonsOf(e->state);
             w->window()->deliver(event);
+            // Still held as the pointer leaves: dragged out, or the window went away under it (see checkViewable).
+            w = findWindow(d, id);
+            if (w != nullptr && w->window()->getButtons() != 0)
+                w->checkViewable();
         }
         return;
     }
@@ -1150,6 +1235,21 @@ void handle(Display& d, xcb_generic_event_t* ev)
     }
 }
 
+// The answers of checkViewable that have come: a window that was gone under its held press loses the press.
+void takeViewableAnswers(Display& d)
+{
+    for (size_t i = 0; g_display == &d && i < d.windows.size();) {
+        X11Window* w = d.windows[i++];
+        bool lost = false;
+        if (w->takeViewableAnswer(lost) && lost && takesInput(w)) {
+            captureLost(w);
+            // The owner may have closed windows (the display with the last one): from the start again, where the
+            // windows already answered wait for nothing.
+            i = 0;
+        }
+    }
+}
+
 } // namespace
 
 PlatNativeWindow* plat_x11_create(PlatWindow* window, int kind, uint32_t parentId, int x, int y, int width,
@@ -1205,6 +1305,8 @@ int plat_x11_dispatch()
     // The focus went up from a window of ours and no window of ours took it in this pass: it left our windows.
     if (g_display != nullptr)
         settleLostUpward(*g_display);
+    if (g_display != nullptr)
+        takeViewableAnswers(*g_display);
     if (g_display != nullptr)
         plat_xdnd_poll(g_display->xdnd); // the replies a drag from another program waits for
     d = g_display;

@@ -980,8 +980,9 @@ void CMultibandDisplay_MainDisplay::onDragEnd(Norix::CProperty* const* propertie
         frame->endEdit(properties[i]);
 }
 
-void CMultibandDisplay_MainDisplay::endDragEdits()
+void CMultibandDisplay_MainDisplay::endDrag()
 {
+    dragging = false;
     if (!editOpen)
         return;
     editOpen = false;
@@ -990,8 +991,7 @@ void CMultibandDisplay_MainDisplay::endDragEdits()
 
 bool CMultibandDisplay_MainDisplay::removed(Vesto::CView* parent)
 {
-    dragging = false;
-    endDragEdits();
+    endDrag();
     return CControl::removed(parent);
 }
 
@@ -1000,10 +1000,8 @@ int CMultibandDisplay_MainDisplay::onMouseDown(const CViewPoint& where, const in
     if (layoutEnabled)
         updateLayout();
     // A press while a drag is under way (another button) ends that drag before anything else moves.
-    if (editOpen) {
-        dragging = false;
-        endDragEdits();
-    }
+    if (editOpen)
+        endDrag();
     hoverKind = hitTestBands(where, buttons, hoverBand);
     const int band = hoverBand;
     if (band >= 0) {
@@ -1111,10 +1109,8 @@ int CMultibandDisplay_MainDisplay::onMouseMoved(const CViewPoint& where, const i
         updateLayout();
     if (!anyButton(buttons) || !dragging) {
         // A move without a button ends a drag whose release the view did not hear.
-        if (dragging) {
-            dragging = false;
-            endDragEdits();
-        }
+        if (dragging)
+            endDrag();
         hoverKind = hitTestBands(where, buttons, hoverBand);
     } else if ((buttons & (Vesto::kLButton | Vesto::kRButton)) != 0 && !(where == lastMouse) && hoverBand >= 0) {
         lastMouse = where;
@@ -1183,8 +1179,7 @@ int CMultibandDisplay_MainDisplay::onMouseUp(const CViewPoint& where, const int3
     setCursor(kCursorArrow);
     hoverKind = kHoverNone;
     hoverBand = -1;
-    dragging = false;
-    endDragEdits();
+    endDrag();
     // Released inside, the next move brings the hint and the mark up to date. Released outside (over another view or
     // outside the window), no move reaches the view until the pointer comes back, and the pointer's leaving came
     // during the drag, which kept the mark: it is cleared now, as that leave clears it without a drag.
@@ -1204,8 +1199,7 @@ int CMultibandDisplay_MainDisplay::onMouseExited(const CViewPoint&, const int32_
     // a menu's window) keeps nothing.
     if (dragging && anyButton(buttons))
         return Vesto::kMouseHandled;
-    dragging = false;
-    endDragEdits();
+    endDrag();
     clearHover();
     return Vesto::kMouseHandled;
 }

@@ -8,7 +8,8 @@
 // It follows the effect's parameters 0 (band count), 1 to 3 (split frequencies), 4 to 7 (band gains, linear) and
 // 99 ("Enable Input FFT"), and edits 1 to 7 (CProperty::setValue) inside edits the host sees: a drag begins an edit
 // of each property it moves when it is pressed (a band's area: each border it moves) and ends them when it is
-// released, or when it ends otherwise (a press that starts another drag, a move or a leave without a button after
+// released (in the editor also when the release is lost: the frame then gives the release where the drag left the
+// pointer), or when it ends otherwise (a press that starts another drag, a move or a leave without a button after
 // a release the view did not hear, the view leaving the window).
 //
 // Axis mappings, with (L, T, R, B) the plot rect (the view size less 25 left, 2 top, 9 right and 10 bottom),
@@ -181,8 +182,8 @@ private:
     void setCursor(int type);
     int cursorFor(int kind) const;
     void dragBandArea(double x, int32_t buttons);
-    // The drag's edits end, when open.
-    void endDragEdits();
+    // The drag under way, if any, ends: no longer dragging, and its edits end when open.
+    void endDrag();
     void writeHint();
     void sendHint();
     void drawGrid(CPaintContext* context);

@@ -4,7 +4,8 @@
 // knob's drag and its reset, an on/off switch and a typed value readout. The host double records the begins, the
 // value reports (VST 2.4 audioMasterAutomate, VST 3 performEdit) and the ends, in order: every value reported lies
 // inside a begun, not yet ended edit of its own parameter, no parameter is begun twice or ended unbegun, and every
-// begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it.
+// begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it. A
+// press ends where the drag left it when the host hides its window under it.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/effects/Vst2Loader.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -300,6 +302,25 @@ protected:
 class EditorEditsX11 : public FormatEditorX11, public ::testing::WithParamInterface<std::tuple<Format, Case>> {};
 class DisplayRoomX11 : public FormatEditorX11, public ::testing::WithParamInterface<Format> {};
 
+// What the user presses before the host hides its window.
+enum class Held {
+    Knob,          // band 3's Attack knob, dragged up
+    CrossoverLine, // the display's lowest crossover line, dragged to the right
+};
+
+struct HeldCase {
+    const char* name;
+    Held held;
+};
+
+const HeldCase kHeldCases[] = {
+    {"Knob", Held::Knob},
+    {"CrossoverLine", Held::CrossoverLine},
+};
+
+class HiddenMidDragX11 : public FormatEditorX11,
+                         public ::testing::WithParamInterface<std::tuple<Format, HeldCase>> {};
+
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
     const Format format = std::get<0>(GetParam());
@@ -466,10 +487,97 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
     expectNothingLeft(host);
 }
 
+// The host hides its window (unmaps it, as Carla does on Escape and a window manager on close, minimise or a desktop
+// switch) while the user holds a knob or a display line in a drag; the button is released meanwhile, the window is
+// shown again, and the user moves on over the editor, past where the drag ended, and clicks a spot of the display's
+// top bar between its items. The press ended when the window went: the host hears the edit end while the window is
+// hidden, no value of the parameter after that, one edit in all, begun and ended; the value stays where the drag
+// left it (the last one reported before the window went).
+TEST_P(HiddenMidDragX11, ThePressEndsWhenTheWindowIsHiddenUnderIt)
+{
+    const Format format = std::get<0>(GetParam());
+    const Held held = std::get<1>(GetParam()).held;
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    ASSERT_GE(display.emptyTopBarX, 0) << "the display's top bar has no room between its items";
+    int x = 0, y = 0, dx = 0, dy = 0, index = -1;
+    if (held == Held::Knob) {
+        const EditorX11::KnobSpot knob = EditorX11::knobOf(MBCParam::bandId(2, MBCParam::kAttack));
+        ASSERT_GE(knob.tag, 0) << "the editor shows no knob of band 3's Attack";
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        index = effect->getParameter(knob.tag)->getHostIndex();
+        x = knob.x;
+        y = knob.y;
+        dy = -40;
+    } else {
+        x = display.crossoverX;
+        y = display.crossoverY;
+        dx = 40;
+        index = display.lowSplit;
+    }
+    ASSERT_GE(index, 0);
+    if (format == Format::Vst2)
+        editor = std::make_unique<Vst2Editor>();
+    else
+        editor = std::make_unique<Vst3Editor>();
+    ASSERT_TRUE(editor->open(host));
+    const auto step = [this] { editor->step(); };
+    ASSERT_NE(waitForEditorChild(host, step), 0u);
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    idleFor(100, step);
+    const double start = editor->value(index);
+    editor->clearReports();
+    const auto count = [&](Report::Kind kind, size_t from) {
+        const std::vector<Report> reports = editor->reports();
+        int n = 0;
+        for (size_t i = from; i < reports.size(); ++i)
+            n += reports[i].kind == kind && reports[i].index == index ? 1 : 0;
+        return n;
+    };
+
+    drag(x, y, dx, dy, false);
+    client.hideWindow(host);
+    EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, 0) > 0; }, step))
+        << "the edit did not end while the window was hidden";
+    // Every move of the drag came before the window went: what the host heard so far is the drag's.
+    const size_t hidden = editor->reports().size();
+    client.button(1, false);
+    client.sync();
+    client.showWindow(host);
+    idleFor(60, step);
+    client.movePointer(hx + x + 2 * dx, hy + y + 2 * dy);
+    idleFor(60, step);
+    client.click(hx + display.emptyTopBarX, hy + display.emptyTopBarY);
+    client.sync();
+    settle();
+
+    const std::vector<Report> reports = editor->reports();
+    const std::vector<std::string> faults = EditPairing::faultsOf(reports);
+    EXPECT_TRUE(faults.empty()) << EditPairing::describe(faults, reports);
+    EXPECT_EQ(count(Report::Begin, 0), 1);
+    EXPECT_EQ(count(Report::End, 0), 1) << "the edit ended";
+    EXPECT_EQ(count(Report::Value, hidden), 0) << "values of parameter " << index << " after the window was hidden";
+    double left = start;
+    for (size_t i = 0; i < std::min(hidden, reports.size()); ++i)
+        if (reports[i].kind == Report::Value && reports[i].index == index)
+            left = reports[i].value;
+    EXPECT_NE(left, start) << "the drag moved nothing";
+    EXPECT_NEAR(editor->value(index), left, 1e-6) << "where the drag left it";
+    editor->close();
+    expectNothingLeft(host);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEditsX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Format, Case>>& info) {
+                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
+                                    std::get<1>(info.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Formats, HiddenMidDragX11,
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
+                                            ::testing::ValuesIn(kHeldCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, HeldCase>>& info) {
                              return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
                                     std::get<1>(info.param).name;
                          });

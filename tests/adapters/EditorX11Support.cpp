@@ -4,6 +4,7 @@
 #include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
+#include "editor/multiband/CMultibandDisplay_TopBar.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
@@ -47,6 +48,25 @@ constexpr uint32_t kKsShiftL = 0xffe1;
 bool showsSelection(const std::vector<uint32_t>& pixels)
 {
     return std::find(pixels.begin(), pixels.end(), kSelection) != pixels.end();
+}
+
+// Every visible knob in the tree, depth first, with its centre in frame pixels.
+void findKnobs(Vesto::CViewContainer* container, std::vector<KnobSpot>& spots)
+{
+    for (int32_t i = 0; i < container->getNbViews(); ++i) {
+        Vesto::CView* view = container->getView(i);
+        if (view == nullptr || !view->isVisible())
+            continue;
+        if (view->isTypeOf("CKnob")) {
+            CViewPoint centre = view->getViewSize().getCenter();
+            if (Vesto::CView* parent = view->getParentView())
+                parent->localToFrame(centre);
+            spots.push_back(KnobSpot{static_cast<int>(centre.x), static_cast<int>(centre.y),
+                                     static_cast<Vesto::CControl*>(view)->getTag()});
+        }
+        if (view->isTypeOf("CViewContainer"))
+            findKnobs(static_cast<Vesto::CViewContainer*>(view), spots);
+    }
 }
 
 // The first visible knob in the tree, depth first, whose value lies well inside its range (so a drag either way
@@ -157,6 +177,29 @@ DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
     spots.gainY = static_cast<int>(gain.y);
     spots.x100Hz = inFrame(main, CViewPoint(main->frequencyToX(100.0f), 0.0)).x;
     spots.x1kHz = inFrame(main, CViewPoint(main->frequencyToX(1000.0f), 0.0)).x;
+    // The widest gap between the top bar's items, along its middle row, and the middle of it.
+    if (CMultibandDisplay_TopBar* bar = display->getTopBar()) {
+        const CViewRect& r = bar->getViewSize();
+        const double y = (r.top + r.bottom) / 2.0;
+        double bestFrom = 0.0, bestWidth = 0.0, from = -1.0;
+        for (double x = r.left; x <= r.right; x += 1.0) {
+            const bool free = x < r.right && bar->itemAt(CViewPoint(x, y)) < 0;
+            if (free && from < 0.0)
+                from = x;
+            if (!free && from >= 0.0) {
+                if (x - from > bestWidth) {
+                    bestFrom = from;
+                    bestWidth = x - from;
+                }
+                from = -1.0;
+            }
+        }
+        if (bestWidth >= 4.0) {
+            const CViewPoint gap = inFrame(bar, CViewPoint(bestFrom + bestWidth / 2.0, y));
+            spots.emptyTopBarX = static_cast<int>(gap.x);
+            spots.emptyTopBarY = static_cast<int>(gap.y);
+        }
+    }
     spots.lowSplit = effect.getParameter(MBCParam::kLowSplit)->getHostIndex();
     spots.midSplit = effect.getParameter(MBCParam::kMidSplit)->getHostIndex();
     spots.firstBandGain = effect.getBandGainProperty(0)->getHostIndex();
@@ -254,6 +297,7 @@ EditorSpots findSpots(CFrame* frame)
 struct Reference {
     std::vector<uint32_t> pixels;
     KnobSpot knob;
+    std::vector<KnobSpot> knobs;
     ReadoutSpot readout;
     EditorSpots spots;
     DisplaySpots display;
@@ -303,6 +347,7 @@ const Reference& reference()
                     TestX11::pauseMs(30);
                 }
                 findKnob(frame, r.knob);
+                findKnobs(frame, r.knobs);
                 r.spots = findSpots(frame);
                 r.display = findDisplaySpots(frame, *effect);
                 r.onOff = findSwitch(frame);
@@ -336,6 +381,14 @@ const std::vector<uint32_t>& headlessRendering()
 KnobSpot firstKnob()
 {
     return reference().knob;
+}
+
+KnobSpot knobOf(int parameterId)
+{
+    for (const KnobSpot& knob : reference().knobs)
+        if (knob.tag == parameterId)
+            return knob;
+    return KnobSpot{};
 }
 
 ReadoutSpot firstReadout()

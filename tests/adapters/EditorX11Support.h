@@ -30,6 +30,9 @@ struct KnobSpot {
     int tag = -1;
 };
 KnobSpot firstKnob();
+// The centre of the knob bound to the parameter of id parameterId (its tag), as the headless editor lays it out;
+// tag -1 when the editor shows none.
+KnobSpot knobOf(int parameterId);
 
 // The first value readout of the editor (a text edit bound to a host-visible parameter, shown above a dial): its
 // centre (window pixels), its parameter's host index, a text to type into it (the value text of the middle of the
@@ -53,6 +56,8 @@ struct DisplaySpots {
     int lowSplit = -1, midSplit = -1, firstBandGain = -1;
     // The window x of 100 Hz and of 1 kHz on the display's frequency axis (which is logarithmic).
     double x100Hz = 0.0, x1kHz = 0.0;
+    // A spot of the display's top bar between its items: a click there presses nothing.
+    int emptyTopBarX = -1, emptyTopBarY = -1;
     // The window x of a frequency.
     int xOf(double hz) const { return static_cast<int>(std::lround(x100Hz + (x1kHz - x100Hz) * std::log10(hz / 100.0))); }
 };

@@ -1,5 +1,5 @@
-// The headless window: what reaches its owner (capture, leave, focus, keys passed on), the invalid area and the
-// pump that has the owner paint it, sizes, and the swapped-buttons setting.
+// The headless window: what reaches its owner (capture, leave, focus, keys passed on, a press whose release will not
+// come), the invalid area and the pump that has the owner paint it, sizes, and the swapped-buttons setting.
 #include "platform/plat_window.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,85 @@ TEST(PlatWindowTest, LeaveArrivesOncePerRequest)
     window->releaseCapture();
     EXPECT_EQ(owner.events.back().kind, kPlatInputLeave);
     delete window;
+}
+
+// A press lasts only while its button is held in a window that is there. The owner hears kPlatInputCaptureLost, at
+// the pointer's last known place and with no button, when a back end says the window lost the pointer, and before
+// a pointer event or a leave whose device no longer holds a button the window counts as held, or a press of a
+// button the window counts as held; afterwards the window holds no button and no capture. Nothing held, or the
+// device not telling, or only a side button held (which devices do not report): nothing is lost.
+TEST(PlatWindowTest, APressEndsWhenItsReleaseCanNoLongerCome)
+{
+    struct Case {
+        const char* name;
+        unsigned pressed;  // the button pressed at (10, 10) first (0: none)
+        bool capture;      // the owner takes the capture at the press
+        PlatInputEvent event;
+        std::vector<PlatInputKind> heard; // what the owner hears of event, in order
+    };
+    const auto make = [](PlatInputKind kind, unsigned button, int heldBefore) {
+        PlatInputEvent e = pointer(kind, 20, 30, button);
+        e.heldBefore = heldBefore;
+        return e;
+    };
+    const unsigned left = kPlatButtonLeft;
+    const Case cases[] = {
+        {"the window lost the pointer", left, true, make(kPlatInputCaptureLost, 0, -1), {kPlatInputCaptureLost}},
+        {"lost with only the capture", 0, true, make(kPlatInputCaptureLost, 0, -1), {kPlatInputCaptureLost}},
+        {"lost with nothing held", 0, false, make(kPlatInputCaptureLost, 0, -1), {}},
+        {"a move with no button held", left, true, make(kPlatInputMove, 0, 0),
+         {kPlatInputCaptureLost, kPlatInputMove}},
+        {"a move with the button still held", left, true, make(kPlatInputMove, 0, left), {kPlatInputMove}},
+        {"a move the device does not tell of", left, true, make(kPlatInputMove, 0, -1), {kPlatInputMove}},
+        {"a move with another button held", left, true, make(kPlatInputMove, 0, kPlatButtonRight),
+         {kPlatInputCaptureLost, kPlatInputMove}},
+        {"a side button held", kPlatButtonX1, true, make(kPlatInputMove, 0, 0), {kPlatInputMove}},
+        {"the same button pressed again", left, true, make(kPlatInputButtonDown, left, -1),
+         {kPlatInputCaptureLost, kPlatInputButtonDown}},
+        {"another button pressed, the first released", left, true, make(kPlatInputButtonDown, kPlatButtonRight, 0),
+         {kPlatInputCaptureLost, kPlatInputButtonDown}},
+        {"another button pressed, the first held", left, true, make(kPlatInputButtonDown, kPlatButtonRight, left),
+         {kPlatInputButtonDown}},
+        {"a wheel step with no button held", left, true, make(kPlatInputWheel, 0, 0),
+         {kPlatInputCaptureLost, kPlatInputWheel}},
+        {"a leave with no button held", left, false, make(kPlatInputLeave, 0, 0), {kPlatInputCaptureLost}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOwner owner;
+        PlatWindow* window = plat_window_create(&g_parent, 0, 0, 100, 50, &owner);
+        PlatInputEvent in = pointer(kPlatInputMove, 10, 10);
+        window->deliver(in);
+        if (c.pressed != 0) {
+            PlatInputEvent down = pointer(kPlatInputButtonDown, 10, 10, c.pressed);
+            window->deliver(down);
+        }
+        if (c.capture)
+            window->setCapture();
+        const size_t before = owner.events.size();
+        PlatInputEvent event = c.event;
+        window->deliver(event);
+        std::vector<PlatInputKind> heard;
+        for (size_t i = before; i < owner.events.size(); ++i)
+            heard.push_back(owner.events[i].kind);
+        EXPECT_EQ(heard, c.heard);
+        const bool lost = !heard.empty() && heard[0] == kPlatInputCaptureLost;
+        if (lost) {
+            const PlatInputEvent& e = owner.events[before];
+            EXPECT_EQ(e.where.x, 10) << "at the pointer's last known place";
+            EXPECT_EQ(e.where.y, 10);
+            EXPECT_EQ(e.buttons, 0u);
+            EXPECT_FALSE(window->hasCapture());
+            const unsigned after = event.kind == kPlatInputButtonDown ? event.button : 0u;
+            EXPECT_EQ(window->getButtons(), after);
+            if (heard.size() > 1) {
+                EXPECT_EQ(owner.events.back().buttons, after);
+            }
+        } else if (c.pressed != 0) {
+            EXPECT_NE(window->getButtons() & c.pressed, 0u) << "the press goes on";
+        }
+        delete window;
+    }
 }
 
 TEST(PlatWindowTest, KeysNeedTheFocusAndUnusedOnesArePassedOn)

@@ -1,6 +1,7 @@
 // The X11 back end of the window stand-in on an X server of the test's own: a child window of a host's window that
-// shows the surface (through shared memory and in strips), hears the pointer, the wheel and keys, keeps no
-// connection once its last window is gone, and survives a host that destroys its window first.
+// shows the surface (through shared memory and in strips), hears the pointer, the wheel and keys, ends a press whose
+// window goes away under it, keeps no connection once its last window is gone, and survives a host that destroys
+// its window first.
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
 #include "platform/plat_x11.h"
@@ -381,6 +382,139 @@ TEST_F(X11WindowTest, NothingIsMadeForAWindowThatDoesNotExistOrADisplayThatCanno
     setenv("DISPLAY", display.c_str(), 1);
     plat_x11_parent_destroy(parent);
     EXPECT_EQ(client.clientCount(), baseClients);
+}
+
+// An owner that takes the capture at a press and lets it go at the release, as a GUI does.
+class PressOwner : public PatternOwner {
+public:
+    bool onWindowInput(PlatWindow& window, PlatInputEvent& event) override
+    {
+        PatternOwner::onWindowInput(window, event);
+        if (event.kind == kPlatInputButtonDown)
+            window.setCapture();
+        else if (event.kind == kPlatInputButtonUp)
+            window.releaseCapture();
+        return true;
+    }
+    int count(PlatInputKind kind) const
+    {
+        int n = 0;
+        for (const PlatInputEvent& e : events)
+            n += e.kind == kind ? 1 : 0;
+        return n;
+    }
+};
+
+// A press held in a window on the display ends when its release can no longer come there: the owner hears
+// kPlatInputCaptureLost once, where the drag left the pointer, and from then on the window holds no button and no
+// capture, also after the button is released elsewhere and the pointer comes back. The server tells of it in
+// different ways: a host that hides (unmaps) its window under the press ends the press's grab with no more than the
+// pointer's leaving (the window asks whether it is still viewable, and hears the loss in a later pass while it is
+// hidden); the window unmapped with the pointer dragged out of it, by a leave of the grab's end; another window's
+// grab of the pointer, by a leave of the grab; and a press the window counts as held whose button the next move
+// shows released.
+TEST_F(X11WindowTest, APressEndsWhenItsWindowGoesAwayUnderIt)
+{
+    enum class Way { HostHidden, WindowUnmapped, AnotherGrab, ReleasedUnseen };
+    struct Case {
+        const char* name;
+        Way way;
+        PlatPoint to; // where the drag goes (window pixels)
+    };
+    const Case cases[] = {
+        {"the host hides its window", Way::HostHidden, {40, 35}},
+        // Dragged out of the window first: the server tells of the grab's end as the pointer's leaving by an
+        // ungrab.
+        {"the window is unmapped", Way::WindowUnmapped, {150, 35}},
+        {"another window grabs the pointer", Way::AnotherGrab, {40, 35}},
+        {"a move shows the button released", Way::ReleasedUnseen, {40, 35}},
+    };
+    PlatX11Parent* parent = plat_x11_parent_create(host);
+    const auto idle = [] { plat_window_idle(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressOwner owner;
+        PlatWindow* window = plat_window_create(parent, 0, 0, 120, 80, &owner);
+        ASSERT_NE(window, nullptr);
+        const uint32_t child = waitForChild(120, 80);
+        ASSERT_EQ(child, window->getNativeId());
+
+        // The press at (30, 40), dragged to c.to.
+        client.movePointer(50 + 30, 60 + 40);
+        ASSERT_TRUE(waitUntil([&] { return owner.saw(kPlatInputMove); }, idle));
+        if (c.way == Way::ReleasedUnseen) {
+            // The window counts a press whose release went elsewhere.
+            PlatInputEvent down;
+            down.kind = kPlatInputButtonDown;
+            down.button = kPlatButtonLeft;
+            down.where = PlatPoint{30, 40};
+            window->deliver(down);
+        } else {
+            client.button(1, true);
+            ASSERT_TRUE(waitUntil([&] { return owner.saw(kPlatInputButtonDown); }, idle));
+            client.movePointer(50 + c.to.x, 60 + c.to.y);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const PlatInputEvent* m = owner.last(kPlatInputMove);
+                    return m != nullptr && m->where.x == c.to.x && m->where.y == c.to.y;
+                },
+                idle));
+            ASSERT_EQ(window->getButtons(), static_cast<unsigned>(kPlatButtonLeft));
+            ASSERT_TRUE(window->hasCapture());
+        }
+        const PlatPoint left = window->getPointer();
+        const size_t from = owner.events.size();
+
+        PatternOwner popupOwner;
+        PlatWindow* popup = nullptr;
+        switch (c.way) {
+        case Way::HostHidden: client.hideWindow(host); break;
+        case Way::WindowUnmapped: client.hideWindow(child); break;
+        case Way::AnotherGrab:
+            popup = plat_window_create_popup(window, 500, 500, 40, 40, &popupOwner);
+            ASSERT_NE(popup, nullptr);
+            popup->grabInput();
+            break;
+        case Way::ReleasedUnseen: break;
+        }
+        if (c.way != Way::ReleasedUnseen) {
+            // Heard while the button is still held, the window gone (or its pointer taken).
+            EXPECT_TRUE(waitUntil([&] { return owner.count(kPlatInputCaptureLost) == 1; }, idle));
+            client.button(1, false);
+        }
+        switch (c.way) {
+        case Way::HostHidden: client.showWindow(host); break;
+        case Way::WindowUnmapped: client.showWindow(child); break;
+        case Way::AnotherGrab:
+            popup->releaseInput();
+            delete popup;
+            break;
+        case Way::ReleasedUnseen: break;
+        }
+        // Back over the window.
+        client.movePointer(50 + 60, 60 + 20);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const PlatInputEvent* m = owner.last(kPlatInputMove);
+                return m != nullptr && m->where.x == 60 && m->where.y == 20;
+            },
+            idle));
+
+        std::vector<PlatInputEvent> after(owner.events.begin() + static_cast<std::ptrdiff_t>(from), owner.events.end());
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(owner.count(kPlatInputCaptureLost), 1);
+        EXPECT_EQ(after[0].kind, kPlatInputCaptureLost) << "the loss comes first";
+        EXPECT_EQ(after[0].where.x, left.x);
+        EXPECT_EQ(after[0].where.y, left.y);
+        for (const PlatInputEvent& e : after)
+            EXPECT_EQ(e.buttons, 0u) << "event kind " << e.kind;
+        EXPECT_EQ(window->getButtons(), 0u);
+        EXPECT_FALSE(window->hasCapture());
+        delete window;
+        plat_window_idle();
+    }
+    plat_x11_parent_destroy(parent);
+    EXPECT_TRUE(waitUntil([&] { return client.clientCount() == baseClients; }, nullptr));
 }
 
 TEST_F(X11WindowTest, AHostThatDestroysItsWindowFirstCostsNothing)

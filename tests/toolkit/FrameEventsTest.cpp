@@ -1,8 +1,10 @@
 // How the frame hands the window's events to its views: the button word, the focus and tab navigation, the modal
-// view, wheel and keys, and the mouse location it remembers.
+// view, wheel and keys, the mouse location it remembers, and a press whose release is lost.
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ToolkitTest;
 using Vesto::CViewContainer;
@@ -100,6 +102,93 @@ TEST_F(FrameEventsTest, MouseUpOutsideTheCapturingViewExitsItFirst)
     const size_t n = view->events.size();
     EXPECT_EQ(view->events[n - 2].what, "exited");
     EXPECT_EQ(view->events[n - 1].what, "up");
+}
+
+// A press whose release never comes ends where the drag left the pointer: the pressed view hears its release
+// there, with no button in its word, before anything else, when the window loses the pointer, when a move comes
+// with no button held and when another press comes (another button, or the same one again). The view the wheel
+// took was never pressed: a move without a button leaves it alone.
+TEST_F(FrameEventsTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CFrame*, PlatWindow*)> lose;
+        const char* next; // what the pressed view hears after its release ("" for nothing)
+    };
+    const Case cases[] = {
+        {"the window loses the pointer",
+         [](CFrame*, PlatWindow* w) {
+             PlatInputEvent lost;
+             lost.kind = kPlatInputCaptureLost;
+             lost.where = PlatPoint{90, 90}; // the window's own last pointer position counts
+             EXPECT_TRUE(w->deliver(lost));
+         },
+         ""},
+        {"a move without a button", [](CFrame* f, PlatWindow*) { f->onMouseMoved(CViewPoint(45, 45), 0); },
+         "moved"},
+        {"a move whose device holds no button",
+         [](CFrame*, PlatWindow* w) {
+             PlatInputEvent e;
+             e.kind = kPlatInputMove;
+             e.where = PlatPoint{45, 45};
+             e.heldBefore = 0;
+             w->deliver(e);
+         },
+         "moved"},
+        {"a press of another button", [](CFrame*, PlatWindow* w) { press(w, 30, 45, kPlatButtonRight); }, "down"},
+        {"the same button pressed again", [](CFrame*, PlatWindow* w) { press(w, 30, 45); }, "down"},
+        {"a press whose device holds no button",
+         [](CFrame*, PlatWindow* w) {
+             PlatInputEvent e;
+             e.kind = kPlatInputButtonDown;
+             e.where = PlatPoint{30, 45};
+             e.button = kPlatButtonRight;
+             e.heldBefore = 0;
+             w->deliver(e);
+         },
+         "down"},
+    };
+    RecordingView* view = addView(rect(10, 10, 50, 50));
+    view->movedAnswer = Vesto::kMouseHandled;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        release(window(), 0, 0, kPlatButtonLeft | kPlatButtonRight);
+        view->events.clear();
+        press(window(), 20, 20);
+        move(window(), 30, 25);
+        move(window(), 40, 30, kPlatModShift);
+        ASSERT_TRUE(window()->hasCapture());
+        c.lose(frame(), window());
+        size_t at = 0;
+        while (at < view->events.size() && view->events[at].what != "up")
+            ++at;
+        if (at == view->events.size()) {
+            ADD_FAILURE() << "no release";
+            continue;
+        }
+        EXPECT_EQ(view->count("up"), 1);
+        EXPECT_EQ(view->events[at].where, CViewPoint(40, 30))
+            << "released at " << view->events[at].where.x << ", " << view->events[at].where.y
+            << ", not where the drag left the pointer";
+        EXPECT_EQ(view->events[at].buttons & (Vesto::kLButton | Vesto::kMButton | Vesto::kRButton), 0);
+        EXPECT_EQ(view->events[at - 1].what, "moved") << "nothing between the drag and the release";
+        if (*c.next != '\0') {
+            EXPECT_EQ(view->events.size(), at + 2);
+            EXPECT_EQ(view->events.back().what, c.next);
+        } else {
+            EXPECT_EQ(view->events.size(), at + 1);
+            EXPECT_FALSE(window()->hasCapture());
+            EXPECT_EQ(window()->getButtons(), 0u);
+        }
+    }
+
+    // The wheel's view takes the moves, but it was never pressed.
+    release(window(), 0, 0, kPlatButtonLeft | kPlatButtonRight);
+    view->events.clear();
+    wheel(window(), 20, 20, 120);
+    frame()->onMouseMoved(CViewPoint(30, 30), 0);
+    EXPECT_EQ(view->count("up"), 0);
+    EXPECT_EQ(view->lastEvent(), "moved");
 }
 
 TEST_F(FrameEventsTest, TabMovesTheFocusForwardBackwardAndOff)

@@ -317,6 +317,10 @@ bool CFrameWin32::onWindowInput(PlatWindow& w, PlatInputEvent& event)
         frame->onMouseUp(toViewPoint(event.where), buttonWord(event));
         w.releaseCapture();
         return true;
+    case kPlatInputCaptureLost:
+        frame->onCaptureLost();
+        w.releaseCapture();
+        return true;
     case kPlatInputMove:
         if (!leaveTracking) {
             leaveTracking = true;

@@ -66,6 +66,12 @@ public:
     int onMouseUp(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseMoved(const CViewPoint& where, const int32_t& buttons) override;
     int onMouseExited(const CViewPoint& where, const int32_t& buttons) override;
+    // [UI thread] The window lost the pointer while a press was held in it (hidden or unmapped under it, or another
+    // grab took it): the press ends where the last mouse event left the pointer, the view that took it hearing its
+    // release there, so that its gesture ends where the drag left it. A move without a button and a press while a
+    // press is held end the held press the same way before they are handled. Nothing without a press held (the
+    // wheel's view keeps the moves it takes).
+    void onCaptureLost();
     bool onWheel(const CViewPoint& where, const int32_t& axis, const float& distance,
                  const int32_t& buttons) override;
     using CViewContainer::onWheel;
@@ -155,6 +161,8 @@ public:
 
 private:
     void drawOneArea(CPaintContext* context, const CViewRect& area);
+    // The held press, if any, ends at the last mouse point (see onCaptureLost).
+    void endHeldPress();
 
     void* parentWindow;
     Vesto::CVestopiaEditor* editor;

@@ -7,6 +7,10 @@ namespace {
 // The guard against re-entrant focus changes, one for all frames (UI thread only).
 bool g_focusChangeInProgress = false;
 
+// The mouse buttons of a button word.
+constexpr int32_t kMouseButtons = Vesto::kLButton | Vesto::kMButton | Vesto::kRButton | Vesto::kButton4 |
+                                  Vesto::kButton5;
+
 } // namespace
 
 using namespace Vesto;
@@ -17,12 +21,12 @@ int CFrame::onMouseDown(const CViewPoint& where, const int32_t& buttonsIn)
     // A left click with control held is the middle button, without modifiers.
     if ((buttons & kLButton) != 0 && (buttons & kControl) != 0)
         buttons = kMButton;
+    // A press while another press is held (another button, or the same one whose release went elsewhere): the view
+    // that took the first press hears its release where that press left the pointer, so that the gesture it began
+    // ends there (the later releases go to the view that takes this press).
+    endHeldPress();
     lastMouseButtons = buttons;
     lastMousePoint = where;
-    // A press while another button is held: the view that took the first press hears its release now, so that the
-    // gesture it began ends (the later releases go to the view that takes this press).
-    if (pressHeld && mouseDownView != nullptr)
-        CViewContainer::onMouseUp(where, buttons);
     pressHeld = false;
     mouseDownView = nullptr;
     if (focusView != nullptr) {
@@ -63,11 +67,27 @@ int CFrame::onMouseUp(const CViewPoint& where, const int32_t& buttons)
 
 int CFrame::onMouseMoved(const CViewPoint& where, const int32_t& buttons)
 {
+    // A move without a button while a press is held: the press's release went elsewhere, and the press ends where
+    // it left the pointer before the move is handled.
+    if ((buttons & kMouseButtons) == 0)
+        endHeldPress();
     lastMouseButtons = buttons;
     lastMousePoint = where;
     if (modalView != nullptr)
         return modalView->onMouseMoved(where, buttons);
     return CViewContainer::onMouseMoved(where, buttons);
+}
+
+void CFrame::onCaptureLost()
+{
+    endHeldPress();
+}
+
+void CFrame::endHeldPress()
+{
+    if (!pressHeld || mouseDownView == nullptr)
+        return;
+    onMouseUp(lastMousePoint, lastMouseButtons & ~(kMouseButtons | kDoubleClick));
 }
 
 int CFrame::onMouseExited(const CViewPoint& where, const int32_t& buttons)

@@ -200,6 +200,18 @@ void Client::destroyWindow(uint32_t window)
     sync();
 }
 
+void Client::hideWindow(uint32_t window)
+{
+    xcb_unmap_window(c_, window);
+    sync();
+}
+
+void Client::showWindow(uint32_t window)
+{
+    xcb_map_window(c_, window);
+    sync();
+}
+
 std::vector<uint32_t> Client::children(uint32_t window)
 {
     std::vector<uint32_t> out;

@@ -57,6 +57,10 @@ public:
     // A top-level window of the given size at (x, y), mapped (waits until it is viewable).
     uint32_t createTopLevel(int x, int y, int width, int height);
     void destroyWindow(uint32_t window);
+    // Unmaps a window (as a host hides its window, or a window manager minimises it) and maps it again; each waits
+    // until the server has done it.
+    void hideWindow(uint32_t window);
+    void showWindow(uint32_t window);
     std::vector<uint32_t> children(uint32_t window);
     // False when the window does not exist.
     bool geometry(uint32_t window, Geometry& out);

@@ -106,8 +106,9 @@ TEST_F(FrameEventsTest, MouseUpOutsideTheCapturingViewExitsItFirst)
 
 // A press whose release never comes ends where the drag left the pointer: the pressed view hears its release
 // there, with no button in its word, before anything else, when the window loses the pointer, when a move comes
-// with no button held and when another press comes (another button, or the same one again). The view the wheel
-// took was never pressed: a move without a button leaves it alone.
+// with no button held and when another press comes (another button, or the same one again). A wheel turned over
+// another view meanwhile leaves the press with its view. The view the wheel took was never pressed: a move without a
+// button leaves it alone.
 TEST_F(FrameEventsTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
 {
     struct Case {
@@ -181,6 +182,21 @@ TEST_F(FrameEventsTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
             EXPECT_EQ(window()->getButtons(), 0u);
         }
     }
+
+    // A wheel turned over another view while the press is held: the wheel reaches that view, and the pressed view
+    // keeps the moves and hears its release.
+    RecordingView* other = addView(rect(60, 10, 90, 50));
+    release(window(), 0, 0, kPlatButtonLeft | kPlatButtonRight);
+    view->events.clear();
+    press(window(), 20, 20);
+    move(window(), 30, 25);
+    wheel(window(), 70, 20, 120);
+    EXPECT_EQ(other->count("wheel"), 1);
+    move(window(), 40, 30);
+    release(window(), 40, 30);
+    EXPECT_EQ(view->count("up"), 1);
+    EXPECT_EQ(view->lastEvent(), "up");
+    EXPECT_EQ(other->count("up"), 0);
 
     // The wheel's view takes the moves, but it was never pressed.
     release(window(), 0, 0, kPlatButtonLeft | kPlatButtonRight);

@@ -110,10 +110,10 @@ bool CFrame::onWheel(const CViewPoint& where, const int32_t&, const float& dista
             return false;
         if (!candidate->onWheel(where, distance, buttons))
             return false;
-        if (candidate == modalView || isChild(candidate)) {
+        // The wheel's view takes the moves, but it was never pressed; a press held meanwhile keeps its view, which
+        // still hears the moves and the release that end its gesture.
+        if (!pressHeld && (candidate == modalView || isChild(candidate)))
             mouseDownView = candidate;
-            pressHeld = false; // the wheel's view takes the moves, but it was never pressed
-        }
         return true;
     };
     if (modalView != nullptr)

@@ -241,6 +241,12 @@ void Vesto_MiniDial::endEdit()
         f->endEdit(parameter);
 }
 
+void Vesto_MiniDial::performEdit(Norix::CProperty* p)
+{
+    if (CFrame* f = gestureFrame(); f != nullptr && p != nullptr)
+        f->performEdit(p);
+}
+
 bool Vesto_MiniDial::hitTest(const CViewPoint& where, const int32_t& buttons)
 {
     if (inside(knobBox, where))

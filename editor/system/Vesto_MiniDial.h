@@ -90,6 +90,9 @@ public:
     void endEdit() override;
     using CControl::beginEdit;
     using CControl::endEdit;
+    // The value reaches the host through the frame of the page that shows the dial, as its begin and end do.
+    void performEdit(Norix::CProperty* p) override;
+    using CControl::performEdit;
 
     // ---- Placement by the owner ----
     // The view that draws the dial (its frame brackets the dial's edits; it is marked when the parameter changes).

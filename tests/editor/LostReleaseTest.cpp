@@ -251,6 +251,10 @@ TEST_F(LostReleaseTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
             for (size_t i = lost; i < heard.size(); ++i)
                 after += heard[i].kind == EditPairing::Report::Value && heard[i].index == index ? 1 : 0;
             EXPECT_EQ(after, 0) << "values of the parameter after its release was lost";
+            int during = 0;
+            for (size_t i = 0; i < lost; ++i)
+                during += heard[i].kind == EditPairing::Report::Value && heard[i].index == index ? 1 : 0;
+            EXPECT_GT(during, 0) << "the drag reported no value";
             EXPECT_EQ(p->getNormalizedValue(), left) << "where the drag left it";
             EXPECT_EQ(window()->getButtons(), 0u);
             EXPECT_FALSE(window()->hasCapture());

@@ -141,12 +141,27 @@ public:
     {
         return open_ = view_ != nullptr && view_->attach(window) == Steinberg::kResultOk;
     }
-    void step() override { view_->frame().runOnce(5); }
+    void step() override
+    {
+        view_->frame().runOnce(5);
+        if (sendsAgain_)
+            block(); // it plays on while the user drags
+    }
     void close() override
     {
         if (open_)
             view_->remove();
         open_ = false;
+    }
+    // A host that sends every value it has set again in every block, as Carla 2.5 and 2.6 do (its queue of changes
+    // is never emptied; the editor's edits join it as the host's own sets), and plays a block at every step; its
+    // controls show its own last set (or edit) or the value the plug-in reported after it.
+    void sendEverySetAgain() { sendsAgain_ = true; }
+    // What the host's control of a parameter shows.
+    double shown(int index) const
+    {
+        const auto at = shown_.find(index);
+        return at != shown_.end() ? at->second : -1.0;
     }
     bool isOpen() const override { return open_; }
     void pressReturn() override
@@ -169,22 +184,39 @@ public:
     {
         bundle_.plugin->handler().clear();
         moves_.clear();
+        editsSeen_ = 0;
     }
     void hostSets(int index, double normalized) override
     {
-        bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(index), 0, normalized);
+        shown_[index] = normalized;
+        if (sendsAgain_)
+            sets_[index] = normalized;
+        else
+            bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(index), 0, normalized);
         block();
     }
     void block() override
     {
+        if (sendsAgain_) {
+            using Edit = Host::Vst3ComponentHandler::Edit;
+            const std::vector<Edit>& edits = bundle_.plugin->handler().edits();
+            for (size_t i = editsSeen_; i < edits.size(); ++i)
+                if (edits[i].kind == Edit::Perform)
+                    shown_[static_cast<int>(edits[i].id)] = sets_[static_cast<int>(edits[i].id)] = edits[i].value;
+            editsSeen_ = edits.size();
+            for (const auto& [index, value] : sets_)
+                bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(index), 0, value);
+        }
         float* ins[2] = {bundle_.inL.data(), bundle_.inR.data()};
         float* outs[2] = {bundle_.outL.data(), bundle_.outR.data()};
         Host::Vst3ParameterChanges outputs;
         bundle_.plugin->process(ins, 1, outs, 1, 256, &bundle_.changes, nullptr, &bundle_.context, &outputs);
         bundle_.context.projectTimeSamples += 256;
         bundle_.changes.clear();
-        for (const auto& [id, v] : Vst3Test::lastPoints(outputs))
+        for (const auto& [id, v] : Vst3Test::lastPoints(outputs)) {
             moves_.push_back({static_cast<int>(id), v});
+            shown_[static_cast<int>(id)] = v;
+        }
     }
     double value(int index) override
     {
@@ -212,6 +244,10 @@ private:
     std::unique_ptr<Host::Vst3EditorView> view_;
     bool open_ = false;
     std::vector<std::pair<int, double>> moves_; // output parameter changes, in order
+    bool sendsAgain_ = false;
+    std::map<int, double> sets_;  // what a host that sends every set again has set, by parameter
+    std::map<int, double> shown_; // what its controls show
+    size_t editsSeen_ = 0;
 };
 
 enum class Format { Vst2, Vst3 };
@@ -483,6 +519,55 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
         ASSERT_EQ(told.count(index[i]), 1u) << "the host is not told where split " << i << " ends";
         EXPECT_NEAR(told.at(index[i]), editor->value(index[i]), 1e-6) << "split " << i;
     }
+    editor->close();
+    expectNothingLeft(host);
+}
+
+// A VST 3 host that sends every value it has set again in every block (Carla) sets the splits to 500, 1000 and 2000
+// Hz, then the low split to 3000 Hz, which pushes the others up to 4000 and 5333 Hz. The user drags the low split's
+// crossover line down to 300 Hz while the host plays: the others come back to the host's 1000 and 2000 Hz as the drag
+// makes room, and the host's controls end at the effect's values, although it sends its 1000 and 2000 again in every
+// block.
+TEST_F(FormatEditorX11, AHostThatSendsEverySetAgainShowsWhereTheSplitsEndAfterADrag)
+{
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    auto carla = std::make_unique<Vst3Editor>();
+    carla->sendEverySetAgain();
+    Vst3Editor& vst3 = *carla;
+    editor = std::move(carla);
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    Norix::CProperty* split[3];
+    for (int i = 0; i < 3; ++i)
+        split[i] = effect->getParameter(MBCParam::kLowSplit + i);
+    const int index[3] = {split[0]->getHostIndex(), split[1]->getHostIndex(), split[2]->getHostIndex()};
+    auto hz = [&](int i) { return split[i]->toPlain(editor->value(index[i])); };
+    const double set[3] = {500.0, 1000.0, 2000.0};
+    for (int i = 0; i < 3; ++i)
+        editor->hostSets(index[i], split[i]->toNormalized(set[i]));
+    editor->hostSets(index[0], split[0]->toNormalized(3000.0));
+    editor->block();
+    ASSERT_NEAR(hz(1), 4000.0, 0.01);
+    ASSERT_NEAR(hz(2), 16000.0 / 3.0, 0.01);
+
+    ASSERT_TRUE(editor->open(host));
+    const auto step = [this] { editor->step(); };
+    ASSERT_NE(waitForEditorChild(host, step), 0u);
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    idleFor(100, step);
+    const int from = display.xOf(3000.0);
+    drag(from, display.crossoverY, display.xOf(300.0) - from, 0);
+    settle();
+    for (int b = 0; b < 4; ++b)
+        editor->block();
+
+    EXPECT_NEAR(std::log10(hz(0) / 300.0), 0.0, 0.02) << hz(0) << " Hz";
+    EXPECT_NEAR(hz(1), 1000.0, 0.01);
+    EXPECT_NEAR(hz(2), 2000.0, 0.01);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(vst3.shown(index[i]), editor->value(index[i]), 1e-6)
+            << "split " << i << ": the host's control shows " << split[i]->toPlain(vst3.shown(index[i]))
+            << " Hz, the effect holds " << hz(i) << " Hz";
     editor->close();
     expectNothingLeft(host);
 }

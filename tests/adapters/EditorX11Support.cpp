@@ -16,6 +16,7 @@
 #include "framework/CProperty.h"
 #include "platform/plat_timer.h"
 #include "platform/plat_window.h"
+#include "tests/support/ViewTree.h"
 #include "toolkit/controls/CControl.h"
 #include "toolkit/controls/Vesto_ActionButton.h"
 #include "toolkit/controls/Vesto_ButtonBar.h"
@@ -126,29 +127,8 @@ Vesto::CControl* findReadout(Vesto::CViewContainer* container, KnobSpot& centre)
     return nullptr;
 }
 
-// The first visible view in the tree, depth first, for which match holds.
-Vesto::CView* findView(Vesto::CViewContainer* container, const std::function<bool(Vesto::CView*)>& match)
-{
-    for (int32_t i = 0; i < container->getNbViews(); ++i) {
-        Vesto::CView* view = container->getView(i);
-        if (view == nullptr || !view->isVisible())
-            continue;
-        if (match(view))
-            return view;
-        if (view->isTypeOf("CViewContainer"))
-            if (Vesto::CView* found = findView(static_cast<Vesto::CViewContainer*>(view), match))
-                return found;
-    }
-    return nullptr;
-}
-
-// A point of view's parent's coordinates in window pixels.
-CViewPoint inFrame(Vesto::CView* view, CViewPoint at)
-{
-    if (Vesto::CView* parent = view->getParentView())
-        parent->localToFrame(at);
-    return at;
-}
+using ViewTree::findView;
+using ViewTree::inWindow;
 
 // The multiband display's handles of the frame's editor, and the host indices of what they move.
 DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
@@ -165,18 +145,18 @@ DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
     // The line low in the plot (below the gain lines and the frequency texts); the area below its gain line.
     const CViewRect& line = first.crossoverHandle;
     const CViewPoint crossover =
-        inFrame(main, CViewPoint((line.left + line.right) / 2.0, line.bottom - (line.bottom - line.top) / 5.0));
+        inWindow(main, CViewPoint((line.left + line.right) / 2.0, line.bottom - (line.bottom - line.top) / 5.0));
     const CViewRect& area = second.bandRect;
-    const CViewPoint inArea = inFrame(main, CViewPoint((area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0 + 20.0));
-    const CViewPoint gain = inFrame(main, first.gainHandle.getCenter());
+    const CViewPoint inArea = inWindow(main, CViewPoint((area.left + area.right) / 2.0, (area.top + area.bottom) / 2.0 + 20.0));
+    const CViewPoint gain = inWindow(main, first.gainHandle.getCenter());
     spots.crossoverX = static_cast<int>(crossover.x);
     spots.crossoverY = static_cast<int>(crossover.y);
     spots.areaX = static_cast<int>(inArea.x);
     spots.areaY = static_cast<int>(inArea.y);
     spots.gainX = static_cast<int>(gain.x);
     spots.gainY = static_cast<int>(gain.y);
-    spots.x100Hz = inFrame(main, CViewPoint(main->frequencyToX(100.0f), 0.0)).x;
-    spots.x1kHz = inFrame(main, CViewPoint(main->frequencyToX(1000.0f), 0.0)).x;
+    spots.x100Hz = inWindow(main, CViewPoint(main->frequencyToX(100.0f), 0.0)).x;
+    spots.x1kHz = inWindow(main, CViewPoint(main->frequencyToX(1000.0f), 0.0)).x;
     // The widest gap between the top bar's items, along its middle row, and the middle of it.
     if (CMultibandDisplay_TopBar* bar = display->getTopBar()) {
         const CViewRect& r = bar->getViewSize();
@@ -195,7 +175,7 @@ DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
             }
         }
         if (bestWidth >= 4.0) {
-            const CViewPoint gap = inFrame(bar, CViewPoint(bestFrom + bestWidth / 2.0, y));
+            const CViewPoint gap = inWindow(bar, CViewPoint(bestFrom + bestWidth / 2.0, y));
             spots.emptyTopBarX = static_cast<int>(gap.x);
             spots.emptyTopBarY = static_cast<int>(gap.y);
         }
@@ -221,7 +201,7 @@ SwitchSpot findSwitch(CFrame* frame)
     const CViewRect& area = found->isTypeOf("Vesto_ActionButton")
                                 ? static_cast<Vesto_ActionButton*>(found)->getButtonRect()
                                 : found->getMouseableArea();
-    const CViewPoint at = inFrame(found, area.getCenter());
+    const CViewPoint at = inWindow(found, area.getCenter());
     spot.x = static_cast<int>(at.x);
     spot.y = static_cast<int>(at.y);
     spot.hostIndex = static_cast<Vesto::CControl*>(found)->getParameter()->getHostIndex();
@@ -241,7 +221,7 @@ ButtonBarSpot findButtonBar(CFrame* frame)
     const int n = bar->getButtonCount();
     const int k = bar->getSelectedIndex() == n - 1 ? 0 : n - 1;
     const double width = (area.right - area.left) / n;
-    const CViewPoint at = inFrame(bar, CViewPoint(area.left + width * (k + 0.5), (area.top + area.bottom) / 2.0));
+    const CViewPoint at = inWindow(bar, CViewPoint(area.left + width * (k + 0.5), (area.top + area.bottom) / 2.0));
     spot.found = true;
     spot.x = static_cast<int>(at.x);
     spot.y = static_cast<int>(at.y);

@@ -16,6 +16,7 @@
 #include "framework/CProperty.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/support/EditPairing.h"
+#include "tests/support/ViewTree.h"
 #include "toolkit/controls/CControl.h"
 
 #include <gtest/gtest.h>
@@ -30,29 +31,8 @@ using namespace EditorTest;
 
 namespace {
 
-// The first visible view of the tree, depth first, for which match holds.
-Vesto::CView* findView(Vesto::CViewContainer* container, const std::function<bool(Vesto::CView*)>& match)
-{
-    for (int32_t i = 0; i < container->getNbViews(); ++i) {
-        Vesto::CView* view = container->getView(i);
-        if (view == nullptr || !view->isVisible())
-            continue;
-        if (match(view))
-            return view;
-        if (view->isTypeOf("CViewContainer"))
-            if (Vesto::CView* found = findView(static_cast<Vesto::CViewContainer*>(view), match))
-                return found;
-    }
-    return nullptr;
-}
-
-// A point of a view's own coordinates (its parent's) in window pixels.
-CViewPoint inWindow(Vesto::CView* view, CViewPoint at)
-{
-    if (Vesto::CView* parent = view->getParentView())
-        parent->localToFrame(at);
-    return at;
-}
+using ViewTree::findView;
+using ViewTree::inWindow;
 
 // How the release is lost after the drag.
 enum class Loss {
@@ -74,20 +54,7 @@ const LossCase kLosses[] = {
 
 class LostReleaseTest : public EditorWindowFixture {
 protected:
-    std::vector<EditPairing::Report> reports() const
-    {
-        using Kind = TestHost::RecordingCallback::Kind;
-        std::vector<EditPairing::Report> out;
-        for (const TestHost::RecordingCallback::Call& call : host.calls()) {
-            if (call.kind == Kind::BeginEdit)
-                out.push_back({EditPairing::Report::Begin, call.index, 0.0});
-            else if (call.kind == Kind::EndEdit)
-                out.push_back({EditPairing::Report::End, call.index, 0.0});
-            else if (call.kind == Kind::Automate)
-                out.push_back({EditPairing::Report::Value, call.index, call.value});
-        }
-        return out;
-    }
+    std::vector<EditPairing::Report> reports() const { return EditPairing::reportsOf(host); }
 
     // A pointer event as a back end hands it; held is what the device reports held before it (-1: not told).
     bool send(PlatInputKind kind, int x, int y, int held, unsigned button = 0)

@@ -789,20 +789,7 @@ protected:
         MultibandDisplayTest::SetUp();
         recording.clear();
     }
-    std::vector<EditPairing::Report> reports() const
-    {
-        using Kind = TestHost::RecordingCallback::Kind;
-        std::vector<EditPairing::Report> out;
-        for (const TestHost::RecordingCallback::Call& call : recording.calls()) {
-            if (call.kind == Kind::BeginEdit)
-                out.push_back({EditPairing::Report::Begin, call.index, 0.0});
-            else if (call.kind == Kind::EndEdit)
-                out.push_back({EditPairing::Report::End, call.index, 0.0});
-            else if (call.kind == Kind::Automate)
-                out.push_back({EditPairing::Report::Value, call.index, call.value});
-        }
-        return out;
-    }
+    std::vector<EditPairing::Report> reports() const { return EditPairing::reportsOf(recording); }
     int hostIndex(Norix::CProperty* property) const { return property->getHostIndex(); }
     // A press, ten moves by (dx, dy) in all and a release (unless release is false), through the window, at a point
     // of the display's coordinates.

@@ -17,6 +17,23 @@ struct Report {
     double value;
 };
 
+// What a recording host callback heard (TestHost::RecordingCallback: its begin, automate and end calls), as reports.
+template <class Recording>
+std::vector<Report> reportsOf(const Recording& recording)
+{
+    using Kind = typename Recording::Kind;
+    std::vector<Report> out;
+    for (const auto& call : recording.calls()) {
+        if (call.kind == Kind::BeginEdit)
+            out.push_back({Report::Begin, call.index, 0.0});
+        else if (call.kind == Kind::EndEdit)
+            out.push_back({Report::End, call.index, 0.0});
+        else if (call.kind == Kind::Automate)
+            out.push_back({Report::Value, call.index, call.value});
+    }
+    return out;
+}
+
 // The faults, in order; empty when none.
 inline std::vector<std::string> faultsOf(const std::vector<Report>& reports)
 {

@@ -1,7 +1,8 @@
 // The AAX interface under a busy host: random parameter updates from a second thread while two instances (stereo
 // and mono/mono) render blocks of up to 4096 frames on a third, and the main thread saves and restores chunks,
-// offers damaged ones and makes edits meanwhile. The output stays finite and the state round trip holds. Runs
-// under the sanitizers (ThreadSanitizer included).
+// offers damaged ones and makes edits meanwhile. The output stays finite and the state round trip holds. And a host
+// that saves its session while it plays: no render call is silenced for it. Runs under the sanitizers
+// (ThreadSanitizer included).
 #include "adapters/aax/Norix_AAX_Wrapper.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -117,6 +119,51 @@ TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
     // Quiet again: a saved state restores byte for byte.
     EXPECT_EQ(stereo.loadChunk(initial), AAX_SUCCESS);
     EXPECT_EQ(stereo.saveChunk(), initial);
+}
+
+// The host saves the session (the chunk's size and the chunk) about every millisecond while its audio thread renders
+// a steady loud tone: saving only reads, and no render call comes out silent for it.
+TEST(ConcurrentAaxHardening, SavingWhileRenderingSilencesNothing)
+{
+    constexpr int kFrames = 256;
+    constexpr int kCalls = 1500;
+    constexpr int kLatencyCalls = 8; // the effect's latency (12.5 ms) is over by then
+    Instance instance;
+    std::atomic<bool> saved{false};
+    std::atomic<bool> rendered{false};
+    std::vector<int> silent;
+    std::thread audio([&] {
+        while (!saved.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
+        long position = 0;
+        for (int call = 0; call < kCalls; ++call) {
+            for (int i = 0; i < kFrames; ++i)
+                inL[static_cast<size_t>(i)] = inR[static_cast<size_t>(i)] =
+                    static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * static_cast<double>(position + i) / 44100.0));
+            float* ins[2] = {inL.data(), inR.data()};
+            float* outs[2] = {outL.data(), outR.data()};
+            instance.controller.transport.location = position;
+            instance.render(NorixAAXLayout::StereoStereo, ins, outs, kFrames);
+            position += kFrames;
+            bool quiet = true;
+            for (int i = 0; i < kFrames; ++i)
+                quiet = quiet && outL[static_cast<size_t>(i)] == 0.0f && outR[static_cast<size_t>(i)] == 0.0f;
+            if (quiet && call >= kLatencyCalls)
+                silent.push_back(call);
+        }
+        rendered.store(true, std::memory_order_release);
+    });
+    int saves = 0;
+    do {
+        EXPECT_FALSE(instance.saveChunk().empty());
+        ++saves;
+        saved.store(true, std::memory_order_release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (!rendered.load(std::memory_order_acquire));
+    audio.join();
+    EXPECT_TRUE(silent.empty()) << silent.size() << " of " << kCalls << " render calls silent (the first, call "
+                                << silent.front() << ") while the host saved " << saves << " times";
 }
 
 } // namespace

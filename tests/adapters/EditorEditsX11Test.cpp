@@ -5,7 +5,8 @@
 // value reports (VST 2.4 audioMasterAutomate, VST 3 performEdit) and the ends, in order: every value reported lies
 // inside a begun, not yet ended edit of its own parameter, no parameter is begun twice or ended unbegun, and every
 // begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it. A
-// press ends where the drag left it when the host hides its window under it.
+// press ends where the drag left it when the host hides its window under it, and keeps its control when the wheel
+// turns over another control meanwhile.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/effects/Vst2Loader.h"
@@ -357,6 +358,27 @@ const HeldCase kHeldCases[] = {
 class HiddenMidDragX11 : public FormatEditorX11,
                          public ::testing::WithParamInterface<std::tuple<Format, HeldCase>> {};
 
+// What the user drags while the wheel turns over another control of the same panel.
+enum class WheelHeld {
+    Knob,          // band 3's Attack knob, up; the wheel over band 3's Release knob
+    CrossoverLine, // the display's lowest crossover line, to the right; the wheel over the display's Mute/Solo strip
+    SystemDial,    // the system page's output gain dial, up; the wheel over the page's limiter release dial
+};
+
+struct WheelCase {
+    const char* name;
+    WheelHeld held;
+};
+
+const WheelCase kWheelCases[] = {
+    {"Knob", WheelHeld::Knob},
+    {"CrossoverLine", WheelHeld::CrossoverLine},
+    {"SystemDial", WheelHeld::SystemDial},
+};
+
+class WheelMidDragX11 : public FormatEditorX11,
+                        public ::testing::WithParamInterface<std::tuple<Format, WheelCase>> {};
+
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
     const Format format = std::get<0>(GetParam());
@@ -652,6 +674,139 @@ TEST_P(HiddenMidDragX11, ThePressEndsWhenTheWindowIsHiddenUnderIt)
     expectNothingLeft(host);
 }
 
+// Half-way through a drag, with the button still held, the user moves over another control of the same panel and
+// turns the wheel one notch there, then drags on to the drag's end and releases. The pressed control follows the
+// drag after the wheel and stays where the drag left it; its edit, the only one of its parameter, ends at the
+// release. What the wheel moved (the Release knob) is an edit of its own, begun and ended at the wheel; controls
+// that take no wheel (the strip, the page's dials) hear nothing of it.
+TEST_P(WheelMidDragX11, ThePressedControlFollowsTheDragAfterTheWheelAndItsEditEndsAtTheRelease)
+{
+    const Format format = std::get<0>(GetParam());
+    const WheelHeld held = std::get<1>(GetParam()).held;
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    int x = 0, y = 0, dx = 0, dy = 0, index = -1, wx = 0, wy = 0, wheeled = -1;
+    bool wheelMoves = false;
+    if (held == WheelHeld::Knob) {
+        const EditorX11::KnobSpot attack = EditorX11::knobOf(MBCParam::bandId(2, MBCParam::kAttack));
+        const EditorX11::KnobSpot release = EditorX11::knobOf(MBCParam::bandId(2, MBCParam::kRelease));
+        ASSERT_GE(attack.tag, 0) << "the editor shows no knob of band 3's Attack";
+        ASSERT_GE(release.tag, 0) << "the editor shows no knob of band 3's Release";
+        x = attack.x;
+        y = attack.y;
+        dy = -40;
+        index = effect->getParameter(attack.tag)->getHostIndex();
+        wx = release.x;
+        wy = release.y;
+        wheeled = effect->getParameter(release.tag)->getHostIndex();
+        wheelMoves = true;
+    } else if (held == WheelHeld::CrossoverLine) {
+        ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+        ASSERT_GE(display.stripX, 0) << "the display shows no Mute/Solo strip";
+        x = display.crossoverX;
+        y = display.crossoverY;
+        dx = 40;
+        index = display.lowSplit;
+        wx = x + dx / 2;
+        wy = display.stripY;
+    } else {
+        ASSERT_GE(spots.outputGainIndex, 0) << "the system page shows no output gain dial";
+        ASSERT_GE(spots.limiterReleaseIndex, 0) << "the system page shows no limiter release dial";
+        x = spots.outputGainDial.x;
+        y = spots.outputGainDial.y;
+        dy = -40;
+        index = spots.outputGainIndex;
+        wx = spots.limiterReleaseDial.x;
+        wy = spots.limiterReleaseDial.y;
+        wheeled = spots.limiterReleaseIndex;
+    }
+    ASSERT_GE(index, 0);
+    if (format == Format::Vst2)
+        editor = std::make_unique<Vst2Editor>();
+    else
+        editor = std::make_unique<Vst3Editor>();
+    ASSERT_TRUE(editor->open(host));
+    const auto step = [this] { editor->step(); };
+    ASSERT_NE(waitForEditorChild(host, step), 0u);
+    ASSERT_TRUE(client.screenPosition(host, hx, hy));
+    idleFor(100, step);
+    if (held == WheelHeld::SystemDial) {
+        client.click(hx + spots.systemButton.x, hy + spots.systemButton.y);
+        client.sync();
+        idleFor(150, step);
+    }
+    editor->clearReports();
+    const auto count = [&](Report::Kind kind, int parameter, size_t from, size_t to) {
+        const std::vector<Report> reports = editor->reports();
+        int n = 0;
+        for (size_t i = from; i < to && i < reports.size(); ++i)
+            n += reports[i].kind == kind && reports[i].index == parameter ? 1 : 0;
+        return n;
+    };
+    const size_t all = static_cast<size_t>(-1);
+
+    // Half-way, over to the other control, the wheel there.
+    client.movePointer(hx + x, hy + y);
+    idleFor(30, step);
+    client.button(1, true);
+    idleFor(30, step);
+    for (int i = 1; i <= 5; ++i) {
+        client.movePointer(hx + x + dx * i / 10, hy + y + dy * i / 10);
+        idleFor(15, step);
+    }
+    client.movePointer(hx + wx, hy + wy);
+    client.sync();
+    idleFor(60, step);
+    const double atWheel = editor->value(index);
+    const size_t beforeWheel = editor->reports().size();
+    client.button(4, true); // one notch up
+    client.button(4, false);
+    client.sync();
+    if (wheelMoves)
+        EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, wheeled, beforeWheel, all) > 0; }, step))
+            << "the wheel moved nothing";
+    else
+        idleFor(60, step);
+    const size_t afterWheel = editor->reports().size();
+    // On to the drag's end, and the release.
+    for (int i = 1; i <= 5; ++i) {
+        client.movePointer(hx + wx + (x + dx - wx) * i / 5, hy + wy + (y + dy - wy) * i / 5);
+        idleFor(15, step);
+    }
+    client.sync();
+    idleFor(60, step);
+    const size_t atRelease = editor->reports().size();
+    client.button(1, false);
+    client.sync();
+    settle();
+
+    const std::vector<Report> reports = editor->reports();
+    const std::vector<std::string> faults = EditPairing::faultsOf(reports);
+    EXPECT_TRUE(faults.empty()) << EditPairing::describe(faults, reports);
+    EXPECT_GT(count(Report::Value, index, afterWheel, atRelease), 0)
+        << "the pressed control stopped following the drag at the wheel";
+    EXPECT_NE(editor->value(index), atWheel) << "the drag moved nothing after the wheel";
+    double last = -1.0;
+    for (const Report& r : reports)
+        if (r.kind == Report::Value && r.index == index)
+            last = r.value;
+    EXPECT_NEAR(editor->value(index), last, 1e-6) << "where the drag left it";
+    EXPECT_EQ(count(Report::Begin, index, 0, all), 1) << "one edit of the pressed control";
+    EXPECT_EQ(count(Report::End, index, 0, atRelease), 0) << "its edit ended before the release";
+    EXPECT_EQ(count(Report::End, index, atRelease, all), 1) << "its edit did not end at the release";
+    if (wheeled >= 0 && wheelMoves) {
+        EXPECT_EQ(count(Report::Begin, wheeled, 0, all), 1) << "the wheel's control: one edit";
+        EXPECT_EQ(count(Report::End, wheeled, beforeWheel, afterWheel), 1) << "the wheel's edit ended at the wheel";
+        EXPECT_EQ(count(Report::Value, wheeled, afterWheel, all), 0) << "the drag moved the wheel's control";
+    } else if (wheeled >= 0) {
+        EXPECT_EQ(count(Report::Begin, wheeled, 0, all) + count(Report::Value, wheeled, 0, all), 0)
+            << "a control that takes no wheel was moved";
+    }
+    editor->close();
+    expectNothingLeft(host);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEditsX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kCases)),
@@ -663,6 +818,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, HiddenMidDragX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kHeldCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Format, HeldCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
+                                    std::get<1>(info.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Formats, WheelMidDragX11,
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
+                                            ::testing::ValuesIn(kWheelCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, WheelCase>>& info) {
                              return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
                                     std::get<1>(info.param).name;
                          });

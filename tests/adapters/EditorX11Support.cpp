@@ -4,11 +4,14 @@
 #include "editor/common/EditorLayout.h"
 #include "editor/multiband/CMultibandDisplay.h"
 #include "editor/multiband/CMultibandDisplay_MainDisplay.h"
+#include "editor/multiband/CMultibandDisplay_MuteSolo.h"
 #include "editor/multiband/CMultibandDisplay_TopBar.h"
 #include "editor/presets/CPresetBrowser.h"
 #include "editor/presets/CPresetManager.h"
 #include "editor/system/CSysPageDisplay.h"
 #include "editor/system/CSysPageFolderItem.h"
+#include "editor/system/CSysPageItem.h"
+#include "editor/system/Vesto_MiniDial.h"
 #include "editor/window/CMBCEditor.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/IMBCEditor.h"
@@ -180,6 +183,11 @@ DisplaySpots findDisplaySpots(CFrame* frame, CMBCPlugin& effect)
             spots.emptyTopBarY = static_cast<int>(gap.y);
         }
     }
+    if (Vesto::CView* strip = display->getStrip()) {
+        const CViewPoint middle = inWindow(strip, strip->getViewSize().getCenter());
+        spots.stripX = static_cast<int>(middle.x);
+        spots.stripY = static_cast<int>(middle.y);
+    }
     spots.lowSplit = effect.getParameter(MBCParam::kLowSplit)->getHostIndex();
     spots.midSplit = effect.getParameter(MBCParam::kMidSplit)->getHostIndex();
     spots.firstBandGain = effect.getBandGainProperty(0)->getHostIndex();
@@ -268,9 +276,20 @@ EditorSpots findSpots(CFrame* frame)
         spots.systemButton = centreOf(button->getMouseableArea());
     auto* page = static_cast<CSysPageDisplay*>(
         findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CSysPageDisplay"); }));
-    if (page != nullptr)
-        if (auto* folder = dynamic_cast<CSysPageFolderItem*>(page->getRow(CSysPageDisplay::kFolderRow)))
-            spots.changeFolder = centreOf(folder->getChangeBox());
+    if (page == nullptr)
+        return spots;
+    if (auto* folder = dynamic_cast<CSysPageFolderItem*>(page->getRow(CSysPageDisplay::kFolderRow)))
+        spots.changeFolder = centreOf(folder->getChangeBox());
+    const auto dialSpot = [](Vesto_MiniDial* dial, Spot& at, int& index) {
+        if (dial == nullptr || dial->getParameter() == nullptr)
+            return;
+        at = centreOf(dial->getKnobBox());
+        index = dial->getParameter()->getHostIndex();
+    };
+    if (auto* gain = dynamic_cast<CSysPageDialItem*>(page->getRow(CSysPageDisplay::kOutputGainRow)))
+        dialSpot(gain->getDial(), spots.outputGainDial, spots.outputGainIndex);
+    if (auto* limiter = dynamic_cast<CSysPageLimiterItem*>(page->getRow(CSysPageDisplay::kLimiterRow)))
+        dialSpot(limiter->getReleaseDial(), spots.limiterReleaseDial, spots.limiterReleaseIndex);
     return spots;
 }
 

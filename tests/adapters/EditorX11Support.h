@@ -58,6 +58,8 @@ struct DisplaySpots {
     double x100Hz = 0.0, x1kHz = 0.0;
     // A spot of the display's top bar between its items: a click there presses nothing.
     int emptyTopBarX = -1, emptyTopBarY = -1;
+    // The middle of the display's Mute/Solo strip.
+    int stripX = -1, stripY = -1;
     // The window x of a frequency.
     int xOf(double hz) const { return static_cast<int>(std::lround(x100Hz + (x1kHz - x100Hz) * std::log10(hz / 100.0))); }
 };
@@ -95,9 +97,9 @@ struct Spot {
     int y = 0;
 };
 
-// Where the preset controls and the system page's folder row lie, as the headless editor lays them out: the
-// preset name field, the centres of the preset browser's next and menu buttons, of the preset menu button
-// ("PRESETS"), of the system page's button and of the folder row's "Change".
+// Where the preset controls and the system page's rows lie, as the headless editor lays them out: the preset name
+// field, the centres of the preset browser's next and menu buttons, of the preset menu button ("PRESETS"), of the
+// system page's button, of the folder row's "Change" and of two dials of the page.
 struct EditorSpots {
     Area name;
     Spot browserNext;
@@ -105,6 +107,12 @@ struct EditorSpots {
     Spot presetMenu;
     Spot systemButton;
     Spot changeFolder;
+    // The knobs of the system page's output gain dial and of its limiter row's release dial, and the host indices of
+    // their parameters.
+    Spot outputGainDial;
+    Spot limiterReleaseDial;
+    int outputGainIndex = -1;
+    int limiterReleaseIndex = -1;
 };
 const EditorSpots& editorSpots();
 // Where "Rename Preset" lies in the window of a preset menu (the preset menu button's and the preset browser's

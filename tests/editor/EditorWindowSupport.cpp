@@ -71,6 +71,17 @@ void EditorWindowFixture::dragBy(int x, int y, int dx, int dy, unsigned button, 
     ToolkitTest::release(window(), x + dx, y + dy, button, modifiers);
 }
 
+bool EditorWindowFixture::send(PlatInputKind kind, int x, int y, int held, unsigned button, int wheelDelta)
+{
+    PlatInputEvent e;
+    e.kind = kind;
+    e.where = PlatPoint{x, y};
+    e.button = button;
+    e.heldBefore = held;
+    e.wheelDelta = wheelDelta;
+    return window()->deliver(e);
+}
+
 void EditorWindowFixture::pressSystemButton()
 {
     const EditorLayout::Rect& area = EditorLayout::kSystemButtonMouse;

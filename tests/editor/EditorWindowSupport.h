@@ -26,6 +26,9 @@ protected:
     void click(int x, int y, unsigned button = kPlatButtonLeft, unsigned modifiers = 0);
     // A press at (x, y), moves to (x + dx, y + dy) in steps of at most 10 pixels, and the release there.
     void dragBy(int x, int y, int dx, int dy, unsigned button = kPlatButtonLeft, unsigned modifiers = 0);
+    // A pointer event as a back end hands it to the window; held is what the device reports held before it (-1: not
+    // told); a wheel event turns by wheelDelta (120 a notch).
+    bool send(PlatInputKind kind, int x, int y, int held, unsigned button = 0, int wheelDelta = 0);
     // The system button pressed once (the page switch).
     void pressSystemButton();
     // UI steps of 25 ms.

@@ -6,18 +6,13 @@
 // button. Afterwards the pointer comes back over the editor and clicks a spot of the display's top bar between its
 // items, the device holding no button, as a window shown again hears it. The host hears one edit of the
 // parameter, begun and ended, no value of it after the release was lost, and the value stays where the drag left it.
-#include "editor/multiband/CMultibandDisplay.h"
-#include "editor/multiband/CMultibandDisplay_MainDisplay.h"
-#include "editor/multiband/CMultibandDisplay_TopBar.h"
 #include "editor/system/CSysPageDisplay.h"
-#include "editor/system/CSysPageItem.h"
-#include "editor/system/Vesto_MiniDial.h"
+#include "editor/window/CMBCEditor.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
+#include "tests/editor/EditorControlSpots.h"
 #include "tests/editor/EditorWindowSupport.h"
 #include "tests/support/EditPairing.h"
-#include "tests/support/ViewTree.h"
-#include "toolkit/controls/CControl.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +25,6 @@
 using namespace EditorTest;
 
 namespace {
-
-using ViewTree::findView;
-using ViewTree::inWindow;
 
 // How the release is lost after the drag.
 enum class Loss {
@@ -55,37 +47,13 @@ const LossCase kLosses[] = {
 class LostReleaseTest : public EditorWindowFixture {
 protected:
     std::vector<EditPairing::Report> reports() const { return EditPairing::reportsOf(host); }
-
-    // A pointer event as a back end hands it; held is what the device reports held before it (-1: not told).
-    bool send(PlatInputKind kind, int x, int y, int held, unsigned button = 0)
-    {
-        PlatInputEvent e;
-        e.kind = kind;
-        e.where = PlatPoint{x, y};
-        e.button = button;
-        e.heldBefore = held;
-        return window()->deliver(e);
-    }
-
-    // A spot of the display's top bar between its items (window pixels).
-    CViewPoint emptyTopBarSpot()
-    {
-        CMultibandDisplay_TopBar* bar = editor()->getMultibandDisplay()->getTopBar();
-        const CViewRect& r = bar->getViewSize();
-        const double y = (r.top + r.bottom) / 2.0;
-        double x = r.right - 1.0;
-        while (x > r.left && bar->itemAt(CViewPoint(x, y)) >= 0)
-            x -= 1.0;
-        EXPECT_LT(bar->itemAt(CViewPoint(x, y)), 0) << "no room between the top bar's items";
-        return inWindow(bar, CViewPoint(x, y));
-    }
 };
 
 struct ControlCase {
     const char* name;
     bool onSystemPage;
-    // Finds the control in the open editor: where its drag starts (window pixels) and its parameter's id.
-    std::function<bool(CMBCEditor&, int& x, int& y, int& parameterId)> find;
+    // Where its drag starts in the open editor, and its parameter.
+    std::function<ControlSpot(CMBCEditor&)> find;
     // Which way the drag goes.
     int dx;
     int dy;
@@ -95,66 +63,14 @@ struct ControlCase {
 
 TEST_F(LostReleaseTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
 {
-    const auto knobOf = [](int id) {
-        return [id](CMBCEditor& e, int& x, int& y, int& parameterId) {
-            Vesto::CView* knob = findView(e.getFrame(), [id](Vesto::CView* v) {
-                return v->isTypeOf("CKnob") && static_cast<Vesto::CControl*>(v)->getTag() == id;
-            });
-            if (knob == nullptr)
-                return false;
-            const CViewPoint c = inWindow(knob, knob->getViewSize().getCenter());
-            x = static_cast<int>(c.x);
-            y = static_cast<int>(c.y);
-            parameterId = id;
-            return true;
-        };
-    };
+    const int attack = MBCParam::bandId(2, MBCParam::kAttack);
     const int threshold = MBCParam::bandId(2, MBCParam::kThreshold);
     const std::vector<ControlCase> controls = {
-        {"band 3's Attack knob", false, knobOf(MBCParam::bandId(2, MBCParam::kAttack)), 0, -40},
-        {"band 3's threshold slider", false,
-         [threshold](CMBCEditor& e, int& x, int& y, int& parameterId) {
-             Vesto::CView* slider = findView(e.getFrame(), [threshold](Vesto::CView* v) {
-                 if (!v->isTypeOf("Vesto_HorizontalSlider"))
-                     return false;
-                 const Norix::CProperty* p = static_cast<Vesto::CControl*>(v)->getParameter();
-                 return p != nullptr && p->getId() == threshold;
-             });
-             if (slider == nullptr)
-                 return false;
-             const CViewPoint c = inWindow(slider, slider->getMouseableArea().getCenter());
-             x = static_cast<int>(c.x);
-             y = static_cast<int>(c.y);
-             parameterId = threshold;
-             return true;
-         },
-         -30, 0},
-        {"the display's lowest crossover line", false,
-         [](CMBCEditor& e, int& x, int& y, int& parameterId) {
-             CMultibandDisplay_MainDisplay* main = e.getMultibandDisplay()->getMainDisplay();
-             main->updateLayout();
-             const CViewRect& line = main->getBand(0).crossoverHandle;
-             const CViewPoint c = inWindow(main, CViewPoint((line.left + line.right) / 2.0,
-                                                            line.bottom - (line.bottom - line.top) / 5.0));
-             x = static_cast<int>(c.x);
-             y = static_cast<int>(c.y);
-             parameterId = MBCParam::kLowSplit;
-             return true;
-         },
-         40, 0},
-        {"the system page's output gain dial", true,
-         [](CMBCEditor& e, int& x, int& y, int& parameterId) {
-             CSysPageDisplay* page = e.getSystemPage();
-             if (page == nullptr || !page->isVisible())
-                 return false;
-             auto* row = static_cast<CSysPageDialItem*>(page->getRow(CSysPageDisplay::kOutputGainRow));
-             const CViewRect& box = row->getDial()->getKnobBox();
-             x = static_cast<int>((box.left + box.right) / 2.0);
-             y = static_cast<int>((box.top + box.bottom) / 2.0);
-             parameterId = MBCParam::kAbsoluteGain;
-             return true;
-         },
-         0, -40},
+        {"band 3's Attack knob", false, [attack](CMBCEditor& e) { return knobSpot(e, attack); }, 0, -40},
+        {"band 3's threshold slider", false, [threshold](CMBCEditor& e) { return sliderSpot(e, threshold); }, -30,
+         0},
+        {"the display's lowest crossover line", false, crossoverSpot, 40, 0},
+        {"the system page's output gain dial", true, outputGainDialSpot, 0, -40},
     };
 
     for (const ControlCase& control : controls) {
@@ -165,16 +81,17 @@ TEST_F(LostReleaseTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
             if (page != nullptr && page->isVisible() != control.onSystemPage)
                 pressSystemButton();
             pump(2);
-            int x = -1, y = -1, id = -1;
-            ASSERT_TRUE(control.find(*editor(), x, y, id)) << "the editor shows no such control";
-            Norix::CProperty* p = effect->getParameter(id);
+            const ControlSpot at = control.find(*editor());
+            ASSERT_TRUE(at.found) << "the editor shows no such control";
+            const int x = at.x, y = at.y;
+            Norix::CProperty* p = effect->getParameter(at.parameterId);
             const int index = p->getHostIndex();
             ASSERT_GE(index, 0);
             // Each from the same place: the parameter at its default.
             p->resetToDefault();
             pump(1);
             const float start = p->getNormalizedValue();
-            const CViewPoint spot = emptyTopBarSpot();
+            const CViewPoint spot = emptyTopBarSpot(*editor());
             host.clear();
 
             // The drag: a press and ten moves, the device holding the button.

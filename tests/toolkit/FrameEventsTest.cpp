@@ -207,6 +207,73 @@ TEST_F(FrameEventsTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
     EXPECT_EQ(view->lastEvent(), "moved");
 }
 
+// A wheel turned over another view while a press is held, wherever the two views lie in the tree: the wheel
+// reaches the view under it, and the pressed view keeps the moves and hears its release, at every level. Each
+// container on the way holds the press for its child; none hands it to the wheel's view.
+TEST_F(FrameEventsTest, AWheelTurnedDuringAPressLeavesThePressWithItsViewAtEveryLevel)
+{
+    // A panel (a container) in the frame, and a group (a container) inside the panel, as an editor's band panel
+    // holds its knobs and the sections inside it.
+    auto* panel = new CViewContainer(rect(0, 60, 200, 150), frame());
+    frame()->addView(panel);
+    auto* group = new CViewContainer(rect(100, 0, 200, 90), frame());
+    panel->addView(group);
+    RecordingView* inPanel = addView(rect(10, 10, 50, 50), panel);    // window 10..50, 70..110
+    RecordingView* besideInPanel = addView(rect(60, 10, 90, 50), panel); // window 60..90, 70..110
+    RecordingView* inGroup = addView(rect(10, 10, 40, 40), group);    // window 110..140, 70..100
+    RecordingView* besideInGroup = addView(rect(50, 10, 90, 40), group); // window 150..190, 70..100
+    for (RecordingView* v : {inPanel, besideInPanel, inGroup, besideInGroup})
+        v->movedAnswer = Vesto::kMouseHandled;
+
+    struct Case {
+        const char* name;
+        RecordingView* pressed;
+        RecordingView* wheeled;
+    };
+    const Case cases[] = {
+        {"both in the panel", inPanel, besideInPanel},
+        {"both in the group inside the panel", inGroup, besideInGroup},
+        {"pressed in the group, wheel over the panel's", inGroup, besideInPanel},
+        {"pressed in the panel, wheel over the group's", inPanel, besideInGroup},
+        {"the wheel over the pressed view itself", inGroup, inGroup},
+    };
+    const auto centreOf = [](Vesto::CView* v) {
+        CViewRect r = v->getViewSize();
+        for (Vesto::CView* p = v->getParentView(); p != nullptr; p = p->getParentView())
+            r.offset(p->getViewSize().left, p->getViewSize().top);
+        return CViewPoint((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (RecordingView* v : {inPanel, besideInPanel, inGroup, besideInGroup})
+            v->events.clear();
+        const CViewPoint at = centreOf(c.pressed);
+        const CViewPoint over = centreOf(c.wheeled);
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        press(window(), x, y);
+        move(window(), x + 1, y - 2);
+        move(window(), static_cast<int>(over.x), static_cast<int>(over.y));
+        wheel(window(), static_cast<int>(over.x), static_cast<int>(over.y), 120);
+        EXPECT_EQ(c.wheeled->count("wheel"), 1) << "the wheel reaches the view under it";
+        const int movedBefore = c.pressed->count("moved");
+        const int wheeledMovedBefore = c.wheeled->count("moved");
+        move(window(), x + 3, y - 6);
+        move(window(), x + 4, y - 8);
+        EXPECT_EQ(c.pressed->count("moved") - movedBefore, 2) << "the pressed view follows the drag after the wheel";
+        release(window(), x + 4, y - 8);
+        EXPECT_EQ(c.pressed->count("up"), 1) << "the pressed view hears its release";
+        EXPECT_EQ(c.pressed->lastEvent(), "up");
+        if (c.wheeled != c.pressed) {
+            EXPECT_EQ(c.wheeled->count("up"), 0);
+            EXPECT_EQ(c.wheeled->count("moved"), wheeledMovedBefore) << "the wheel's view took moves of the drag";
+        }
+        EXPECT_FALSE(window()->hasCapture());
+        EXPECT_FALSE(frame()->isPressHeld());
+        EXPECT_FALSE(panel->isPressHeld());
+        EXPECT_FALSE(group->isPressHeld());
+    }
+}
+
 TEST_F(FrameEventsTest, TabMovesTheFocusForwardBackwardAndOff)
 {
     auto* panel = new CViewContainer(rect(0, 0, 200, 100), nullptr);

@@ -179,5 +179,4 @@ private:
     uint32_t seenDirtyMarks = 0; // CView::getDirtyMarkCount when the tree was last walked for marks
     bool inSharedUi = false;     // made inside the window layer's UI scope (platform/plat_ui.h)
     std::vector<std::pair<Norix::CProperty*, int>> openEdits; // the open edits and how often each is begun
-    bool pressHeld = false; // a press was taken and its release has not come (mouseDownView is the pressed view)
 };

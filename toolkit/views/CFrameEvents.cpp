@@ -27,8 +27,7 @@ int CFrame::onMouseDown(const CViewPoint& where, const int32_t& buttonsIn)
     endHeldPress();
     lastMouseButtons = buttons;
     lastMousePoint = where;
-    pressHeld = false;
-    mouseDownView = nullptr;
+    endPress();
     if (focusView != nullptr) {
         CViewPoint local = where;
         focusView->frameToLocal(local);
@@ -39,21 +38,16 @@ int CFrame::onMouseDown(const CViewPoint& where, const int32_t& buttonsIn)
         if (!modalView->hitTest(where, buttons))
             return kMouseNotHandled;
         if (modalView->onMouseDown(where, buttons) == kMouseHandled) {
-            if (modalView != nullptr)
-                mouseDownView = modalView;
-            pressHeld = mouseDownView != nullptr;
+            takePress(modalView);
             return kMouseHandled;
         }
         return kMouseNotHandled;
     }
-    const int result = CViewContainer::onMouseDown(where, buttons);
-    pressHeld = result == kMouseHandled && mouseDownView != nullptr;
-    return result;
+    return CViewContainer::onMouseDown(where, buttons);
 }
 
 int CFrame::onMouseUp(const CViewPoint& where, const int32_t& buttons)
 {
-    pressHeld = false;
     lastMouseButtons = buttons;
     lastMousePoint = where;
     if (mouseDownView != nullptr) {
@@ -85,7 +79,7 @@ void CFrame::onCaptureLost()
 
 void CFrame::endHeldPress()
 {
-    if (!pressHeld || mouseDownView == nullptr)
+    if (!isPressHeld())
         return;
     onMouseUp(lastMousePoint, lastMouseButtons & ~(kMouseButtons | kDoubleClick));
 }
@@ -110,10 +104,9 @@ bool CFrame::onWheel(const CViewPoint& where, const int32_t&, const float& dista
             return false;
         if (!candidate->onWheel(where, distance, buttons))
             return false;
-        // The wheel's view takes the moves, but it was never pressed; a press held meanwhile keeps its view, which
-        // still hears the moves and the release that end its gesture.
-        if (!pressHeld && (candidate == modalView || isChild(candidate)))
-            mouseDownView = candidate;
+        // The wheel's view takes the moves, unless a press is held: that keeps its view (see takeWheel).
+        if (candidate == modalView || isChild(candidate))
+            takeWheel(candidate);
         return true;
     };
     if (modalView != nullptr)

@@ -302,7 +302,7 @@ int CViewContainer::onMouseDown(const CViewPoint& where, const int32_t& buttons)
         if (r == kMouseHandled) {
             // The handler may have removed the child; only a child still in the list takes the moves and the up.
             if (isChild(child))
-                mouseDownView = child;
+                takePress(child);
             return kMouseHandled;
         }
         if (r == kMouseHandledNoFollow)
@@ -316,9 +316,27 @@ int CViewContainer::onMouseUp(const CViewPoint& where, const int32_t& buttons)
     if (mouseDownView == nullptr)
         return kMouseNotHandled;
     CView* view = mouseDownView;
+    endPress();
     view->onMouseUp(toLocal(where), buttons);
-    mouseDownView = nullptr;
     return kMouseHandled;
+}
+
+void CViewContainer::takePress(CView* child)
+{
+    mouseDownView = child;
+    pressHeld = child != nullptr;
+}
+
+void CViewContainer::takeWheel(CView* child)
+{
+    if (!isPressHeld())
+        mouseDownView = child;
+}
+
+void CViewContainer::endPress()
+{
+    mouseDownView = nullptr;
+    pressHeld = false;
 }
 
 void CViewContainer::mouseOverUpdate(const CViewPoint& local, const int32_t& buttons)
@@ -392,7 +410,7 @@ bool CViewContainer::onWheel(const CViewPoint& where, const int32_t& axis, const
             continue;
         if (child->onWheel(local, axis, distance, buttons)) {
             if (isChild(child))
-                mouseDownView = child;
+                takeWheel(child);
             return true;
         }
     }
@@ -644,7 +662,7 @@ void CViewContainer::forgetReferencesTo(CView* view)
     if (mouseOverView == view)
         mouseOverView = nullptr;
     if (mouseDownView == view)
-        mouseDownView = nullptr;
+        endPress();
     if (dragView == view)
         dragView = nullptr;
 }
@@ -667,7 +685,8 @@ bool CViewContainer::removeAll(const bool& withForget)
 {
     std::vector<CView*> list;
     list.swap(children);
-    mouseOverView = mouseDownView = dragView = nullptr;
+    mouseOverView = dragView = nullptr;
+    endPress();
     for (CView* child : list) {
         if (isAttached)
             child->removed(this);

@@ -114,6 +114,8 @@ public:
     void setVisible(bool value, bool withChildren);
 
     CView* getMouseDownView() const { return mouseDownView; }
+    // True while the child that took a press here (mouseDownView) waits for its release.
+    bool isPressHeld() const { return pressHeld && mouseDownView != nullptr; }
     CView* getMouseOverView() const { return mouseOverView; }
     CView* getDragView() const { return dragView; }
 
@@ -135,6 +137,13 @@ protected:
     void mouseOverUpdate(const CViewPoint& local, const int32_t& buttons);
     // Drops the mouse-over, mouse-down and drag references to view.
     void forgetReferencesTo(CView* view);
+    // Where the moves and the release go, one rule for every level of the tree (the frame's too): the child that
+    // took a press gets them until its release comes, whatever the wheel does meanwhile; with no press held, the
+    // child that took the last wheel event gets the moves. takePress: child took a press; takeWheel: child took a
+    // wheel event (it becomes mouseDownView only with no press held); endPress: the release came.
+    void takePress(CView* child);
+    void takeWheel(CView* child);
+    void endPress();
     bool invalidateMarks(bool covered);
     // Each child from last to first until one answers other than -1.
     int32_t keyToChildren(CKeyCode& key, int32_t (CView::*handler)(CKeyCode&));
@@ -146,6 +155,7 @@ protected:
     int8_t mode = 0;
     CView* dragView = nullptr;
     CView* mouseDownView = nullptr;
+    bool pressHeld = false; // mouseDownView took a press whose release has not come
 };
 
 } // namespace Vesto

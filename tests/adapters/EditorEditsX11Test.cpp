@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -295,6 +296,29 @@ class FormatEditorX11 : public EditorX11::EditorX11Test {
 protected:
     void TearDown() override { editor.reset(); }
 
+    // Makes the editor of a format.
+    void make(Format format)
+    {
+        if (format == Format::Vst2)
+            editor = std::make_unique<Vst2Editor>();
+        else
+            editor = std::make_unique<Vst3Editor>();
+    }
+
+    // Opens the editor in the host's window, waits until it shows there, notes where the host's window lies on the
+    // screen and lets the editor idle a little: the window the editor draws in, 0 when it did not show.
+    uint32_t show()
+    {
+        const auto step = [this] { editor->step(); };
+        if (!editor->open(host))
+            return 0;
+        const uint32_t shown = waitForEditorChild(host, step);
+        if (shown == 0 || !client.screenPosition(host, hx, hy))
+            return 0;
+        idleFor(100, step);
+        return shown;
+    }
+
     // Presses at (x, y) of the editor, moves by (dx, dy) in steps of a few pixels, and releases there unless
     // release is false.
     void drag(int x, int y, int dx, int dy, bool release = true)
@@ -314,6 +338,17 @@ protected:
             client.sync();
             idleFor(60, step);
         }
+    }
+
+    // How many reports of kind for the parameter of host index the host heard, from the from-th report to before
+    // the to-th.
+    int count(Report::Kind kind, int index, size_t from = 0, size_t to = SIZE_MAX) const
+    {
+        const std::vector<Report> reports = editor->reports();
+        int n = 0;
+        for (size_t i = from; i < to && i < reports.size(); ++i)
+            n += reports[i].kind == kind && reports[i].index == index ? 1 : 0;
+        return n;
     }
 
     // Calls step until the host has heard at least one end and nothing for a while.
@@ -385,16 +420,10 @@ TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
     const Case c = std::get<1>(GetParam());
     const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
     ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
-    if (format == Format::Vst2)
-        editor = std::make_unique<Vst2Editor>();
-    else
-        editor = std::make_unique<Vst3Editor>();
-    ASSERT_TRUE(editor->open(host));
-    const auto step = [this] { editor->step(); };
-    const uint32_t editorWindow = waitForEditorChild(host, step);
+    make(format);
+    const uint32_t editorWindow = show();
     ASSERT_NE(editorWindow, 0u);
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
-    idleFor(100, step);
+    const auto step = [this] { editor->step(); };
     editor->clearReports();
 
     // The parameters whose values the gesture must report (at least one each); a gesture on a parameter hosts do not
@@ -506,10 +535,7 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
     const Format format = GetParam();
     const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
     ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
-    if (format == Format::Vst2)
-        editor = std::make_unique<Vst2Editor>();
-    else
-        editor = std::make_unique<Vst3Editor>();
+    make(format);
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     Norix::CProperty* split[3];
     for (int i = 0; i < 3; ++i)
@@ -522,11 +548,7 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
     ASSERT_NEAR(hz(0), 168.75, 0.01);
     ASSERT_NEAR(hz(1), 225.0, 0.01);
 
-    ASSERT_TRUE(editor->open(host));
-    const auto step = [this] { editor->step(); };
-    ASSERT_NE(waitForEditorChild(host, step), 0u);
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
-    idleFor(100, step);
+    ASSERT_NE(show(), 0u);
     editor->clearReports();
     const int from = display.xOf(300.0);
     drag(from, display.crossoverY, display.xOf(3968.0) - from, 0);
@@ -572,11 +594,7 @@ TEST_F(FormatEditorX11, AHostThatSendsEverySetAgainShowsWhereTheSplitsEndAfterAD
     ASSERT_NEAR(hz(1), 4000.0, 0.01);
     ASSERT_NEAR(hz(2), 16000.0 / 3.0, 0.01);
 
-    ASSERT_TRUE(editor->open(host));
-    const auto step = [this] { editor->step(); };
-    ASSERT_NE(waitForEditorChild(host, step), 0u);
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
-    idleFor(100, step);
+    ASSERT_NE(show(), 0u);
     const int from = display.xOf(3000.0);
     drag(from, display.crossoverY, display.xOf(300.0) - from, 0);
     settle();
@@ -623,28 +641,15 @@ TEST_P(HiddenMidDragX11, ThePressEndsWhenTheWindowIsHiddenUnderIt)
         index = display.lowSplit;
     }
     ASSERT_GE(index, 0);
-    if (format == Format::Vst2)
-        editor = std::make_unique<Vst2Editor>();
-    else
-        editor = std::make_unique<Vst3Editor>();
-    ASSERT_TRUE(editor->open(host));
+    make(format);
+    ASSERT_NE(show(), 0u);
     const auto step = [this] { editor->step(); };
-    ASSERT_NE(waitForEditorChild(host, step), 0u);
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
-    idleFor(100, step);
     const double start = editor->value(index);
     editor->clearReports();
-    const auto count = [&](Report::Kind kind, size_t from) {
-        const std::vector<Report> reports = editor->reports();
-        int n = 0;
-        for (size_t i = from; i < reports.size(); ++i)
-            n += reports[i].kind == kind && reports[i].index == index ? 1 : 0;
-        return n;
-    };
 
     drag(x, y, dx, dy, false);
     client.hideWindow(host);
-    EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, 0) > 0; }, step))
+    EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, index) > 0; }, step))
         << "the edit did not end while the window was hidden";
     // Every move of the drag came before the window went: what the host heard so far is the drag's.
     const size_t hidden = editor->reports().size();
@@ -661,9 +666,9 @@ TEST_P(HiddenMidDragX11, ThePressEndsWhenTheWindowIsHiddenUnderIt)
     const std::vector<Report> reports = editor->reports();
     const std::vector<std::string> faults = EditPairing::faultsOf(reports);
     EXPECT_TRUE(faults.empty()) << EditPairing::describe(faults, reports);
-    EXPECT_EQ(count(Report::Begin, 0), 1);
-    EXPECT_EQ(count(Report::End, 0), 1) << "the edit ended";
-    EXPECT_EQ(count(Report::Value, hidden), 0) << "values of parameter " << index << " after the window was hidden";
+    EXPECT_EQ(count(Report::Begin, index), 1);
+    EXPECT_EQ(count(Report::End, index), 1) << "the edit ended";
+    EXPECT_EQ(count(Report::Value, index, hidden), 0) << "values of parameter " << index << " after the window was hidden";
     double left = start;
     for (size_t i = 0; i < std::min(hidden, reports.size()); ++i)
         if (reports[i].kind == Report::Value && reports[i].index == index)
@@ -722,29 +727,15 @@ TEST_P(WheelMidDragX11, ThePressedControlFollowsTheDragAfterTheWheelAndItsEditEn
         wheeled = spots.limiterReleaseIndex;
     }
     ASSERT_GE(index, 0);
-    if (format == Format::Vst2)
-        editor = std::make_unique<Vst2Editor>();
-    else
-        editor = std::make_unique<Vst3Editor>();
-    ASSERT_TRUE(editor->open(host));
+    make(format);
+    ASSERT_NE(show(), 0u);
     const auto step = [this] { editor->step(); };
-    ASSERT_NE(waitForEditorChild(host, step), 0u);
-    ASSERT_TRUE(client.screenPosition(host, hx, hy));
-    idleFor(100, step);
     if (held == WheelHeld::SystemDial) {
         client.click(hx + spots.systemButton.x, hy + spots.systemButton.y);
         client.sync();
         idleFor(150, step);
     }
     editor->clearReports();
-    const auto count = [&](Report::Kind kind, int parameter, size_t from, size_t to) {
-        const std::vector<Report> reports = editor->reports();
-        int n = 0;
-        for (size_t i = from; i < to && i < reports.size(); ++i)
-            n += reports[i].kind == kind && reports[i].index == parameter ? 1 : 0;
-        return n;
-    };
-    const size_t all = static_cast<size_t>(-1);
 
     // Half-way, over to the other control, the wheel there.
     client.movePointer(hx + x, hy + y);
@@ -764,7 +755,7 @@ TEST_P(WheelMidDragX11, ThePressedControlFollowsTheDragAfterTheWheelAndItsEditEn
     client.button(4, false);
     client.sync();
     if (wheelMoves)
-        EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, wheeled, beforeWheel, all) > 0; }, step))
+        EXPECT_TRUE(TestX11::waitUntil([&] { return count(Report::End, wheeled, beforeWheel) > 0; }, step))
             << "the wheel moved nothing";
     else
         idleFor(60, step);
@@ -792,15 +783,15 @@ TEST_P(WheelMidDragX11, ThePressedControlFollowsTheDragAfterTheWheelAndItsEditEn
         if (r.kind == Report::Value && r.index == index)
             last = r.value;
     EXPECT_NEAR(editor->value(index), last, 1e-6) << "where the drag left it";
-    EXPECT_EQ(count(Report::Begin, index, 0, all), 1) << "one edit of the pressed control";
+    EXPECT_EQ(count(Report::Begin, index), 1) << "one edit of the pressed control";
     EXPECT_EQ(count(Report::End, index, 0, atRelease), 0) << "its edit ended before the release";
-    EXPECT_EQ(count(Report::End, index, atRelease, all), 1) << "its edit did not end at the release";
+    EXPECT_EQ(count(Report::End, index, atRelease), 1) << "its edit did not end at the release";
     if (wheeled >= 0 && wheelMoves) {
-        EXPECT_EQ(count(Report::Begin, wheeled, 0, all), 1) << "the wheel's control: one edit";
+        EXPECT_EQ(count(Report::Begin, wheeled), 1) << "the wheel's control: one edit";
         EXPECT_EQ(count(Report::End, wheeled, beforeWheel, afterWheel), 1) << "the wheel's edit ended at the wheel";
-        EXPECT_EQ(count(Report::Value, wheeled, afterWheel, all), 0) << "the drag moved the wheel's control";
+        EXPECT_EQ(count(Report::Value, wheeled, afterWheel), 0) << "the drag moved the wheel's control";
     } else if (wheeled >= 0) {
-        EXPECT_EQ(count(Report::Begin, wheeled, 0, all) + count(Report::Value, wheeled, 0, all), 0)
+        EXPECT_EQ(count(Report::Begin, wheeled) + count(Report::Value, wheeled), 0)
             << "a control that takes no wheel was moved";
     }
     editor->close();

@@ -1,6 +1,7 @@
 #include "tests/editor/EditorWindowSupport.h"
 
 #include "editor/common/EditorLayout.h"
+#include "editor/system/CSysPageDisplay.h"
 #include "toolkit/views/CFrame.h"
 #include "toolkit/views/IFrame.h"
 
@@ -69,6 +70,13 @@ void EditorWindowFixture::dragBy(int x, int y, int dx, int dy, unsigned button, 
     for (int i = 1; i <= steps; ++i)
         ToolkitTest::move(window(), x + dx * i / steps, y + dy * i / steps, modifiers);
     ToolkitTest::release(window(), x + dx, y + dy, button, modifiers);
+}
+
+void EditorWindowFixture::showSystemPage(bool shown)
+{
+    CSysPageDisplay* page = editor()->getSystemPage();
+    if (page != nullptr && page->isVisible() != shown)
+        pressSystemButton();
 }
 
 bool EditorWindowFixture::send(PlatInputKind kind, int x, int y, int held, unsigned button, int wheelDelta)

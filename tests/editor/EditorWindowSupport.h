@@ -31,6 +31,8 @@ protected:
     bool send(PlatInputKind kind, int x, int y, int held, unsigned button = 0, int wheelDelta = 0);
     // The system button pressed once (the page switch).
     void pressSystemButton();
+    // The system page shown or hidden (the system button pressed when the page is not as asked).
+    void showSystemPage(bool shown);
     // UI steps of 25 ms.
     void pump(int steps = 1);
 

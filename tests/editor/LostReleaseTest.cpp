@@ -6,7 +6,6 @@
 // button. Afterwards the pointer comes back over the editor and clicks a spot of the display's top bar between its
 // items, the device holding no button, as a window shown again hears it. The host hears one edit of the
 // parameter, begun and ended, no value of it after the release was lost, and the value stays where the drag left it.
-#include "editor/system/CSysPageDisplay.h"
 #include "editor/window/CMBCEditor.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
@@ -77,9 +76,7 @@ TEST_F(LostReleaseTest, APressWhoseReleaseIsLostEndsWhereTheDragLeftIt)
         for (const LossCase& loss : kLosses) {
             SCOPED_TRACE(std::string(control.name) + ", " + loss.name);
             openEditor();
-            CSysPageDisplay* page = editor()->getSystemPage();
-            if (page != nullptr && page->isVisible() != control.onSystemPage)
-                pressSystemButton();
+            showSystemPage(control.onSystemPage);
             pump(2);
             const ControlSpot at = control.find(*editor());
             ASSERT_TRUE(at.found) << "the editor shows no such control";

@@ -5,7 +5,6 @@
 // effect whose host records the edits; the events go through the window as a back end hands them. The drag ends
 // where the same drag without the wheel ends, its edit ends at the release, and what the wheel moved is an edit of
 // its own, begun and ended at the wheel.
-#include "editor/system/CSysPageDisplay.h"
 #include "editor/window/CMBCEditor.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CProperty.h"
@@ -64,9 +63,7 @@ protected:
             effect->setChunk(initialState.data(), static_cast<int>(initialState.size()));
         }
         openEditor();
-        CSysPageDisplay* page = editor()->getSystemPage();
-        if (page != nullptr && page->isVisible() != c.onSystemPage)
-            pressSystemButton();
+        showSystemPage(c.onSystemPage);
         pump(2);
         const ControlSpot start = c.pressed(*editor());
         const ControlSpot over = c.wheeled(*editor(), start);

@@ -1,11 +1,12 @@
 // The AAX interface under a busy host: random parameter updates from a second thread while two instances (stereo
 // and mono/mono) render blocks of up to 4096 frames on a third, and the main thread saves and restores chunks,
 // offers damaged ones and makes edits meanwhile. The output stays finite and the state round trip holds. And a host
-// that saves its session while it plays: no render call is silenced for it. Runs under the sanitizers
-// (ThreadSanitizer included).
+// that saves its session while it plays, some saves made from inside a render call: no render call is silenced for
+// it. Runs under the sanitizers (ThreadSanitizer included).
 #include "adapters/aax/Norix_AAX_Wrapper.h"
 #include "framework/CProperty.h"
 #include "framework/NorixOS.h"
+#include "tests/adapters/SaveInsideBlock.h"
 #include "tests/adapters/aax/AaxFakeHost.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,20 +123,40 @@ TEST(ConcurrentAaxHardening, UpdatesAndChunksWhileRendering)
     EXPECT_EQ(stereo.saveChunk(), initial);
 }
 
-// The host saves the session (the chunk's size and the chunk) about every millisecond while its audio thread renders
-// a steady loud tone: saving only reads, and no render call comes out silent for it.
+// The host's transport; when cued, the plug-in's question for the tempo (asked inside a render call that runs)
+// saves from inside the call.
+class TransportThatSaves : public AaxFake::Transport {
+public:
+    explicit TransportThatSaves(SaveTest::SaveInsideBlock& saves) : saves_(saves) {}
+    AAX_Result GetCurrentTempo(double* bpm) const override
+    {
+        if (std::exchange(cued, false))
+            saves_.saveNow();
+        return Transport::GetCurrentTempo(bpm);
+    }
+    mutable bool cued = false; // [audio thread]
+
+private:
+    SaveTest::SaveInsideBlock& saves_;
+};
+
+// The host saves the session (the chunk's size and the chunk) again a millisecond after each save while its audio
+// thread renders a steady loud tone, leaving a little time between render calls as hosts do; every 50th call the save
+// meets the call for certain: from inside it the host saves and waits for the save to return. Saving only reads: the
+// save returns while the call runs, and no render call comes out silent for it.
 TEST(ConcurrentAaxHardening, SavingWhileRenderingSilencesNothing)
 {
     constexpr int kFrames = 256;
     constexpr int kCalls = 1500;
     constexpr int kLatencyCalls = 8; // the effect's latency (12.5 ms) is over by then
+    constexpr int kSaveInsideEvery = 50;
     Instance instance;
-    std::atomic<bool> saved{false};
+    SaveTest::SaveInsideBlock saves;
+    TransportThatSaves transport(saves);
+    instance.transportNode.transport = &transport;
     std::atomic<bool> rendered{false};
     std::vector<int> silent;
     std::thread audio([&] {
-        while (!saved.load(std::memory_order_acquire))
-            std::this_thread::yield();
         std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
         long position = 0;
         for (int call = 0; call < kCalls; ++call) {
@@ -143,7 +165,8 @@ TEST(ConcurrentAaxHardening, SavingWhileRenderingSilencesNothing)
                     static_cast<float>(0.5 * std::sin(2 * M_PI * 440 * static_cast<double>(position + i) / 44100.0));
             float* ins[2] = {inL.data(), inR.data()};
             float* outs[2] = {outL.data(), outR.data()};
-            instance.controller.transport.location = position;
+            transport.location = position;
+            transport.cued = call % kSaveInsideEvery == kSaveInsideEvery - 1;
             instance.render(NorixAAXLayout::StereoStereo, ins, outs, kFrames);
             position += kFrames;
             bool quiet = true;
@@ -151,19 +174,20 @@ TEST(ConcurrentAaxHardening, SavingWhileRenderingSilencesNothing)
                 quiet = quiet && outL[static_cast<size_t>(i)] == 0.0f && outR[static_cast<size_t>(i)] == 0.0f;
             if (quiet && call >= kLatencyCalls)
                 silent.push_back(call);
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the host's time between calls
         }
         rendered.store(true, std::memory_order_release);
     });
-    int saves = 0;
-    do {
-        EXPECT_FALSE(instance.saveChunk().empty());
-        ++saves;
-        saved.store(true, std::memory_order_release);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (!rendered.load(std::memory_order_acquire));
+    const int saved = saves.serve([&] { EXPECT_FALSE(instance.saveChunk().empty()); },
+                                  [&] { return rendered.load(std::memory_order_acquire); });
     audio.join();
+    if (saves.heldBack())
+        ADD_FAILURE() << "a save made inside a render call did not return within "
+                      << SaveTest::SaveInsideBlock::kPatience.count() << " s: it waited for the call to end";
+    else
+        EXPECT_EQ(saves.asked(), kCalls / kSaveInsideEvery); // every cued call saved from inside
     EXPECT_TRUE(silent.empty()) << silent.size() << " of " << kCalls << " render calls silent (the first, call "
-                                << silent.front() << ") while the host saved " << saves << " times";
+                                << silent.front() << ") while the host saved " << saved << " times";
 }
 
 } // namespace

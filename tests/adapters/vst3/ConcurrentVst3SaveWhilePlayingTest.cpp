@@ -1,8 +1,11 @@
-// A host that saves its project while it plays, with the built VST 3 bundle: its audio thread plays a steady loud
-// tone block after block, with a new value of Split Freq. Low in every block (an automation lane), while its main
-// thread asks for the component's state about every millisecond (a project save, a periodic backup). Saving only
-// reads: no block is silenced and every value the host sends is taken in its own block. Runs under the sanitizers
-// (ThreadSanitizer included).
+// A host that saves its project while it plays, with the built VST 3 bundle: its audio thread plays a steady loud tone
+// block after block, leaving a little time between blocks as hosts do, with a new value of Split Freq. Low in every
+// block (an automation lane), while its main thread asks for the component's state again a millisecond after each save
+// (a project save, a periodic backup). Every 50th block the save meets the block for certain: from inside the block
+// (the plug-in reading the block's parameter changes) the host saves and waits for the save to return. Saving only
+// reads: the save returns while the block runs, no block is silenced and every value the host sends is taken in its own
+// block. Runs under the sanitizers (ThreadSanitizer included).
+#include "tests/adapters/SaveInsideBlock.h"
 #include "tests/adapters/vst3/Vst3BundleSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -22,6 +26,24 @@ constexpr double kRate = 48000.0;
 constexpr int kFrames = 256;
 constexpr int kBlocks = 2000;     // about ten seconds of audio
 constexpr int kLatencyBlocks = 8; // the effect's latency (12.5 ms) is over by then
+constexpr int kSaveInsideEvery = 50;
+
+// The host's parameter changes of a block; when cued, the plug-in's first look at them (inside the block) saves from
+// inside the block.
+class ChangesThatSave : public Host::Vst3ParameterChanges {
+public:
+    explicit ChangesThatSave(SaveTest::SaveInsideBlock& saves) : saves_(saves) {}
+    int32 getParameterCount() override
+    {
+        if (std::exchange(cued, false))
+            saves_.saveNow();
+        return Vst3ParameterChanges::getParameterCount();
+    }
+    bool cued = false; // [audio thread]
+
+private:
+    SaveTest::SaveInsideBlock& saves_;
+};
 
 TEST(ConcurrentVst3SaveWhilePlaying, NoBlockIsSilencedAndEveryValueIsTaken)
 {
@@ -31,14 +53,13 @@ TEST(ConcurrentVst3SaveWhilePlaying, NoBlockIsSilencedAndEveryValueIsTaken)
     ASSERT_GE(lowId, 0);
     const ParamID low = static_cast<ParamID>(lowId);
     IEditController* controller = p.plugin->controller();
+    SaveTest::SaveInsideBlock saves;
+    ChangesThatSave changes(saves);
 
-    std::atomic<bool> saved{false}; // the first state is in: the blocks from then on meet the saves
     std::atomic<bool> played{false};
     std::vector<int> silentBlocks;
     std::vector<int> valuesNotTaken;
     std::thread audio([&] {
-        while (!saved.load(std::memory_order_acquire))
-            std::this_thread::yield();
         long position = 0;
         for (int b = 0; b < kBlocks; ++b) {
             for (int i = 0; i < kFrames; ++i) {
@@ -48,8 +69,13 @@ TEST(ConcurrentVst3SaveWhilePlaying, NoBlockIsSilencedAndEveryValueIsTaken)
             position += kFrames;
             // Split Freq. Low glides between two values of its lane, far from the other splits.
             const double value = 0.25 + 0.05 * static_cast<double>(b % 100) / 100.0;
-            p.changes.add(low, 0, value);
-            EXPECT_EQ(p.block(kFrames), kResultOk);
+            changes.add(low, 0, value);
+            changes.cued = b % kSaveInsideEvery == kSaveInsideEvery - 1;
+            float* ins[2] = {p.inL.data(), p.inR.data()};
+            float* outs[2] = {p.outL.data(), p.outR.data()};
+            EXPECT_EQ(p.plugin->process(ins, 1, outs, 1, kFrames, &changes, nullptr, &p.context), kResultOk);
+            p.context.projectTimeSamples += kFrames;
+            changes.clear();
             bool silent = true;
             for (int i = 0; i < kFrames; ++i)
                 silent = silent && p.outL[static_cast<size_t>(i)] == 0.0f && p.outR[static_cast<size_t>(i)] == 0.0f;
@@ -57,22 +83,23 @@ TEST(ConcurrentVst3SaveWhilePlaying, NoBlockIsSilencedAndEveryValueIsTaken)
                 silentBlocks.push_back(b);
             if (std::fabs(controller->getParamNormalized(low) - value) > 1e-6)
                 valuesNotTaken.push_back(b);
+            std::this_thread::sleep_for(std::chrono::microseconds(100)); // the host's time between blocks
         }
         played.store(true, std::memory_order_release);
     });
 
-    int saves = 0;
     std::vector<uint8_t> state;
-    do {
-        EXPECT_TRUE(p.plugin->getState(state));
-        ++saves;
-        saved.store(true, std::memory_order_release);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (!played.load(std::memory_order_acquire));
+    const int saved = saves.serve([&] { EXPECT_TRUE(p.plugin->getState(state)); },
+                                  [&] { return played.load(std::memory_order_acquire); });
     audio.join();
 
+    if (saves.heldBack())
+        ADD_FAILURE() << "a save made inside a block did not return within "
+                      << SaveTest::SaveInsideBlock::kPatience.count() << " s: it waited for the block to end";
+    else
+        EXPECT_EQ(saves.asked(), kBlocks / kSaveInsideEvery); // every cued block saved from inside
     EXPECT_TRUE(silentBlocks.empty()) << silentBlocks.size() << " of " << kBlocks << " blocks silent (the first, block "
-                                      << silentBlocks.front() << ") while the host saved " << saves << " times";
+                                      << silentBlocks.front() << ") while the host saved " << saved << " times";
     EXPECT_TRUE(valuesNotTaken.empty()) << valuesNotTaken.size() << " of " << kBlocks
                                         << " values of Split Freq. Low not taken in their block (the first, block "
                                         << valuesNotTaken.front() << ")";

@@ -335,6 +335,8 @@ tresult Norix_VST3::setState(IBStream* state)
         loaded = loadEffectState(effect_, chunk.data(), size, true);
         if (!loaded)
             effect_->setProgram(previousProgram); // the effect refused the chunk: nothing changes
+        else
+            loads_.fetch_add(1, std::memory_order_release); // before the gate lets the next block in
     }
     if (!loaded)
         return kResultFalse;
@@ -493,6 +495,7 @@ tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
     if (effect_ != nullptr) {
         CProcessGate::ControlScope scope(gate_);
         effect_->setProgram(static_cast<int>(plain));
+        loads_.fetch_add(1, std::memory_order_release); // a load too: the host reads the program's values back
     }
     requestRestart(kParamValuesChanged);
     return kResultOk;

@@ -124,7 +124,8 @@ public:
     tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
     // [audio thread] After every block (flush blocks and refused blocks too), each parameter whose value moved
     // inside the effect (a state load, a neighbour's range) is reported in the output parameter changes; values
-    // the host sent in the block are not sent back.
+    // the host sent in the block are not sent back, except in the first block that runs after a load of a state
+    // or a program: there every value the host sent is answered with the effect's.
     tresult process(Steinberg::Vst::ProcessData& data) noexcept override;
     uint32 getTailSamples() override;
 
@@ -221,7 +222,9 @@ private:
     void beginSlice(int offset, int frames, Norix::CSliceChannels& channels) noexcept override;
     bool guards(const float* channel) const noexcept override;
     // [audio thread] Reports the parameters whose values moved inside the effect since the host last heard.
-    void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes) noexcept;
+    // afterLoad: the block is the first to run after a load of the host's (a state or a program): every parameter
+    // the host sent in it, or in the blocks that gave way to the load, is reported with the effect's value.
+    void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes, bool afterLoad) noexcept;
     // [main thread] A restart request (flags) for the host's component handler, made now outside every host's
     // call, else held for the next safe point; none without a component handler.
     void requestRestart(int32 flags);
@@ -268,4 +271,9 @@ private:
     std::atomic<bool> active_{false};
     // Keeps state loads, (de)activation and set-up from overlapping a block.
     CProcessGate gate_;
+    // The host's loads of a state or a program, counted while the load holds the gate; and the count the last
+    // block that ran saw [audio thread]. Hosts read every value back once a load returns, so a value the effect
+    // takes from the host in the first block after a load may be one the host's control no longer shows.
+    std::atomic<uint32> loads_{0};
+    uint32 loadsSeen_ = 0;
 };

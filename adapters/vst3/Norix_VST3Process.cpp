@@ -239,8 +239,14 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
         silenceOutputs(data);
         return kResultOk;
     }
+    // The first block to run after a load of the host's takes the changes held from the blocks that gave way to
+    // it and those the host queued before it, while the host reads the loaded values back. The load counted
+    // itself while it held the gate, before this block could enter.
+    const uint32 loads = loads_.load(std::memory_order_acquire);
+    const bool afterLoad = loads != loadsSeen_;
+    loadsSeen_ = loads;
     const tresult result = processBlock(data);
-    reportParameterMoves(data.outputParameterChanges);
+    reportParameterMoves(data.outputParameterChanges, afterLoad);
     return result;
 }
 
@@ -373,7 +379,7 @@ bool Norix_VST3::guards(const float* channel) const noexcept
     return channel != scratch_.left(); // the scratch buffer reaches no host
 }
 
-void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
+void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad) noexcept
 {
     for (NorixVST3Parameter* parameter : effectParameters_) {
         Norix::CProperty* property = parameter->getProperty();
@@ -382,7 +388,11 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes) noexcept
         const float now = property->getNormalizedValue();
         ParamValue sent = 0.0;
         bool fresh = false;
-        if (parameter->takeSentByHost(sent, fresh)) {
+        const bool sentByHost = parameter->takeSentByHost(sent, fresh);
+        if (sentByHost && afterLoad) {
+            // Sent around a load: the host's control shows the loaded value it read back, or its own, whichever
+            // came last. It is told the effect's value, its own new value too.
+        } else if (sentByHost) {
             if (fresh) {
                 // The host's own new value, give or take the single-precision round trip: not sent back.
                 if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {

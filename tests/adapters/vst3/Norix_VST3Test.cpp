@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -811,6 +812,137 @@ TEST_F(Vst3WrapperTest, ChangesOfBlocksThatMeetAStateLoadAreTakenWithTheNextBloc
     ASSERT_EQ(processBlock(64), kResultOk);
     EXPECT_FLOAT_EQ(property(0)->getValue(), 1.0f);
     EXPECT_FLOAT_EQ(property(2)->getValue(), 0.5f);
+}
+
+// Two loads in a row, each met by a block: the next block that runs takes the changes held from both (the later
+// block's value of a parameter both change), over the state. The host read the loaded values back after each load,
+// so every value taken in that block is reported to it; a new value of the host's in a block that meets no load is
+// not sent back.
+TEST_F(Vst3WrapperTest, ChangesHeldFromTwoBlocksInARowThatMeetLoadsAreTakenAndReported)
+{
+    make();
+    start();
+    property(0)->setValue(0.5f);
+    property(2)->setValue(0.75f);
+    Host::Vst3MemoryStream saved;
+    ASSERT_EQ(wrapper->getState(&saved), kResultOk);
+    property(0)->setValue(1.0f);
+    property(2)->setValue(1.0f);
+    reportedByABlock(); // the host hears of the values set here
+    effect->clearLogs();
+
+    Host::Vst3ParameterChanges first;
+    first.add(0, 10, 0.75); // gain 1.5
+    first.add(2, 0, 0.25);  // mix 0.25
+    Host::Vst3ParameterChanges second;
+    second.add(0, 20, 1.0); // gain 2
+    for (Host::Vst3ParameterChanges* inside : {&first, &second}) {
+        effect->duringSetChunk = [&] { EXPECT_EQ(processBlock(64, inside), kResultOk); };
+        saved.rewind();
+        ASSERT_EQ(wrapper->setState(&saved), kResultOk);
+        saved.rewind();
+        ASSERT_EQ(wrapper->setComponentState(&saved), kResultOk);
+        // What the host reads back: the state's values.
+        EXPECT_NEAR(wrapper->getParamNormalized(0), 0.25, 1e-6);
+        EXPECT_NEAR(wrapper->getParamNormalized(2), 0.75, 1e-6);
+    }
+    effect->duringSetChunk = nullptr;
+    EXPECT_TRUE(effect->subBlocks().empty());
+
+    EXPECT_EQ(reportedByABlock(), (std::vector<std::pair<ParamID, double>>{{0, 1.0}, {2, 0.25}}));
+    EXPECT_FLOAT_EQ(property(0)->getValue(), 2.0f);
+    EXPECT_FLOAT_EQ(property(2)->getValue(), 0.25f);
+
+    Host::Vst3ParameterChanges own;
+    own.add(0, 0, 0.25);
+    own.add(2, 0, 0.5);
+    Host::Vst3ParameterChanges reported;
+    ASSERT_EQ(processBlock(64, &own, nullptr, 1, 1, 2, 2, nullptr, &reported), kResultOk);
+    EXPECT_FLOAT_EQ(property(0)->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(property(2)->getValue(), 0.5f);
+    EXPECT_TRUE(Vst3Test::lastPoints(reported).empty());
+}
+
+// A new value the host sends around a load of a state or a program, in a block that gives way to the load or in the
+// first block after it, is answered with the effect's value in that block's output parameter changes: the host
+// reads every value back after a load, and its control may show the loaded one. Around calls that load nothing
+// (an activation, a set-up change, a state refused) and in blocks that meet no call, it is not sent back.
+TEST_F(Vst3WrapperTest, ANewValueSentAroundALoadIsAnsweredWithTheEffectsValue)
+{
+    Norix::CPluginDescriptor d = testDescriptor();
+    d.programCount = 3;
+    make(d);
+    start();
+    Host::Vst3MemoryStream saved;
+    ASSERT_EQ(wrapper->getState(&saved), kResultOk);
+    std::vector<uint8_t> noSuchProgram = saved.bytes();
+    const int32 program = 7;
+    std::memcpy(noSuchProgram.data() + 4, &program, 4);
+    Host::Vst3MemoryStream refused(noSuchProgram);
+
+    // The host's block that meets its call, when a case asks for one.
+    Host::Vst3ParameterChanges* inside = nullptr;
+    auto blockInside = [&] {
+        if (inside != nullptr) {
+            EXPECT_EQ(processBlock(64, inside), kResultOk);
+        }
+        inside = nullptr;
+    };
+    effect->duringSetChunk = blockInside;
+    effect->duringResume = blockInside;
+
+    const std::function<void()> loadState = [&] {
+        saved.rewind();
+        EXPECT_EQ(wrapper->setState(&saved), kResultOk);
+        saved.rewind();
+        EXPECT_EQ(wrapper->setComponentState(&saved), kResultOk);
+    };
+    const std::function<void()> changeProgram = [&] {
+        EXPECT_EQ(wrapper->setParamNormalized(Norix_VST3::kProgramParamId, 0.5), kResultOk);
+    };
+    const std::function<void()> activate = [&] {
+        EXPECT_EQ(wrapper->setActive(0), kResultOk);
+        EXPECT_EQ(wrapper->setActive(1), kResultOk);
+    };
+    const std::function<void()> setUp = [&] {
+        ProcessSetup setup{kRealtime, kSample32, kMaxFrames, 48000.0};
+        EXPECT_EQ(wrapper->setupProcessing(setup), kResultOk);
+    };
+    const std::function<void()> refuseState = [&] {
+        refused.rewind();
+        EXPECT_EQ(wrapper->setState(&refused), kResultFalse);
+    };
+    const std::function<void()> noCall = [] {};
+    struct Case {
+        const char* what;
+        const std::function<void()>& call;
+        bool sentInside; // the value goes out with a block that meets the call, else with the first block after
+        bool answered;
+    };
+    const Case cases[] = {
+        {"a state load", loadState, true, true},    {"a state load", loadState, false, true},
+        {"a program change", changeProgram, false, true}, {"an activation", activate, true, false},
+        {"an activation", activate, false, false},  {"a set-up change", setUp, false, false},
+        {"a state refused", refuseState, false, false}, {"no call", noCall, false, false},
+    };
+    double value = 0.0625; // gain values the host has not sent before, none the state's (0.5)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << (c.sentInside ? ", sent inside" : ", sent after"));
+        Host::Vst3ParameterChanges changes;
+        changes.add(0, 0, value);
+        inside = c.sentInside ? &changes : nullptr;
+        c.call();
+        EXPECT_EQ(inside, nullptr) << "no block met the call";
+        Host::Vst3ParameterChanges reported;
+        ASSERT_EQ(processBlock(64, c.sentInside ? nullptr : &changes, nullptr, 1, 1, 2, 2, nullptr, &reported),
+                  kResultOk);
+        EXPECT_EQ(property(0)->getNormalizedValue(), value); // taken, over what was loaded
+        const auto answer = c.answered ? std::vector<std::pair<ParamID, double>>{{0, value}}
+                                       : std::vector<std::pair<ParamID, double>>{};
+        EXPECT_EQ(Vst3Test::lastPoints(reported), answer);
+        EXPECT_TRUE(reportedByABlock().empty()); // nothing left to tell
+        value += 0.125;
+    }
 }
 
 TEST_F(Vst3WrapperTest, ComponentStateIsAppliedOnce)

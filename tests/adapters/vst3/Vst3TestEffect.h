@@ -1,5 +1,6 @@
 // The test plug-in behind the VST 3 wrapper in tests: the framework's test plug-in with a state chunk, optionally
-// a "kBypass" property and programs that set the gain, and a factory hook that makes it.
+// a "kBypass" property and programs that set the gain, hooks that run inside a state load and inside a resume, and
+// a factory hook that makes it.
 #pragma once
 
 #include "framework/CProperty.h"
@@ -31,6 +32,13 @@ public:
         return TestPlugin::getHostParameter(index);
     }
     int getHostParameterCount() override { return TestPlugin::getHostParameterCount() + (withBypass_ ? 1 : 0); }
+
+    void resume() override
+    {
+        TestHost::TestPlugin::resume();
+        if (duringResume)
+            duringResume(); // while the activation holds the effect: what the host does meanwhile
+    }
 
     // With programsSetGain, program n sets the gain to 0.25 + 0.5 n.
     void setProgram(int index) override
@@ -68,6 +76,7 @@ public:
 
     std::atomic<int> setChunkCalls{0};
     std::function<void()> duringSetChunk;
+    std::function<void()> duringResume;
 
 private:
     bool withBypass_;

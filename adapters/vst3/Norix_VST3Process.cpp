@@ -388,11 +388,10 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
         const float now = property->getNormalizedValue();
         ParamValue sent = 0.0;
         bool fresh = false;
+        // Sent around a load (afterLoad), a value is reported whatever it is: the host's control shows the loaded
+        // value it read back, or its own, whichever came last, and it is told the effect's.
         const bool sentByHost = parameter->takeSentByHost(sent, fresh);
-        if (sentByHost && afterLoad) {
-            // Sent around a load: the host's control shows the loaded value it read back, or its own, whichever
-            // came last. It is told the effect's value, its own new value too.
-        } else if (sentByHost) {
+        if (sentByHost && !afterLoad) {
             if (fresh) {
                 // The host's own new value, give or take the single-precision round trip: not sent back.
                 if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
@@ -410,7 +409,7 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
                 parameter->mirrorNormalized(now);
                 continue;
             }
-        } else if (now == parameter->getHostKnown()) {
+        } else if (!sentByHost && now == parameter->getHostKnown()) {
             continue;
         }
         // Moved inside the effect: the controller's value follows, and the host is told.

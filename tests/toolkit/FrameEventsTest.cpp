@@ -1,5 +1,6 @@
 // How the frame hands the window's events to its views: the button word, the focus and tab navigation, the modal
 // view, wheel and keys, the mouse location it remembers, and a press whose release is lost.
+#include "tests/support/ViewTree.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -237,12 +238,7 @@ TEST_F(FrameEventsTest, AWheelTurnedDuringAPressLeavesThePressWithItsViewAtEvery
         {"pressed in the panel, wheel over the group's", inPanel, besideInGroup},
         {"the wheel over the pressed view itself", inGroup, inGroup},
     };
-    const auto centreOf = [](Vesto::CView* v) {
-        CViewRect r = v->getViewSize();
-        for (Vesto::CView* p = v->getParentView(); p != nullptr; p = p->getParentView())
-            r.offset(p->getViewSize().left, p->getViewSize().top);
-        return CViewPoint((r.left + r.right) / 2.0, (r.top + r.bottom) / 2.0);
-    };
+    const auto centreOf = [](Vesto::CView* v) { return ViewTree::inWindow(v, v->getViewSize().getCenter()); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (RecordingView* v : {inPanel, besideInPanel, inGroup, besideInGroup})

@@ -6,8 +6,25 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace DSP {
+
+// Marks a change of what captureWishes reads, from its start to its end (any thread; never waits).
+class CBandSplitter::WishWrite {
+public:
+    explicit WishWrite(CBandSplitter& splitter) noexcept : splitter_(splitter)
+    {
+        splitter_.wishWriters_.fetch_add(1);
+        splitter_.wishWrites_.fetch_add(1);
+    }
+    ~WishWrite() { splitter_.wishWriters_.fetch_sub(1); }
+    WishWrite(const WishWrite&) = delete;
+    WishWrite& operator=(const WishWrite&) = delete;
+
+private:
+    CBandSplitter& splitter_;
+};
 
 namespace {
 
@@ -328,6 +345,7 @@ void CBandSplitter::setBandCountKeepingSplits(int32_t count)
 
 void CBandSplitter::changeBandCount(int32_t count, bool parkSplits)
 {
+    const WishWrite write(*this);
     clearState();
     bandCount.store(count, std::memory_order_relaxed);
     // Limits that someone else holds open (a state load, a preset, a handle drag) stay open until they close them.
@@ -509,6 +527,7 @@ void CBandSplitter::applyPresetRow(const CrossoverPreset* row)
 
 void CBandSplitter::applyRow(const CrossoverPreset* row)
 {
+    const WishWrite write(*this);
     const bool wasOpen = limitsOpened.exchange(true);
     openLimitsOfSplits();
     if (linkedProperties[0] != nullptr) {
@@ -600,6 +619,7 @@ bool CBandSplitter::runPlacings() noexcept
     // One thread places at a time, and never stops while something waits: a caller that finds another thread
     // placing leaves its request to it (that thread looks again after it lets go), so no request is lost and
     // nobody waits. The requests are stored before they are posted.
+    const WishWrite write(*this);
     bool placedHere = false;
     for (;;) {
         if (limitsBusy.exchange(true))
@@ -630,6 +650,11 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     const float now[3] = {splits[0]->getValue(), splits[1]->getValue(), splits[2]->getValue()};
     float placed[3];
     placeSplits(splits, now, nullptr, 0, nullptr, placed);
+    // A state's wishes, restored with the values it brought.
+    if (restorePending_.exchange(false)) {
+        takeRestoredWishes(waitingHostValues);
+        return;
+    }
     // The values as they stand were given all at once (a preset, a state, the band count): they are the wishes
     // from now on, none standing above the others. A wish that waits to be placed stays.
     for (int i = 0; i < 3; ++i) {
@@ -639,6 +664,85 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
         hostSplits_[i].compare_exchange_strong(seen, packHostSplit(placed[i], 0));
         forgetShown(i);
     }
+}
+
+void CBandSplitter::takeRestoredWishes(uint32_t waitingHostValues) noexcept
+{
+    uint32_t latest = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint64_t seen = hostSplits_[i].load();
+        if (hostStoring_[i].load() > 0 || ((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
+            continue;
+        const uint64_t restored = restoredSplits_[i].load();
+        if (!hostSplits_[i].compare_exchange_strong(seen, restored))
+            continue;
+        latest = std::max(latest, hostAgeOf(restored));
+        forgetShown(i);
+        const uint32_t count = restoredPlaceCount_[i].load();
+        for (uint32_t k = 0; k < count; ++k)
+            shown_[i][k].store(restoredPlaces_[i][k].load());
+        shownNext_[i].store(count);
+    }
+    // Wishes given from now on are later than the state's.
+    uint32_t clock = hostClock_.load();
+    while (clock < latest && !hostClock_.compare_exchange_weak(clock, latest)) {
+    }
+}
+
+void CBandSplitter::captureWishes(SplitWishes& out) const
+{
+    // Read until a reading meets no write: none under way at its start or end, and none begun in between. A
+    // writer never waits; should writes follow one another without a gap for long, the last reading is taken.
+    constexpr int kTries = 100000;
+    uint64_t splits[3] = {};
+    for (int attempt = 0;; ++attempt) {
+        const uint32_t writes = wishWrites_.load();
+        const bool quiet = wishWriters_.load() == 0;
+        for (int i = 0; i < 3; ++i) {
+            splits[i] = hostSplits_[i].load();
+            out.stood[i] = linkedProperties[i + 1] != nullptr ? linkedProperties[i + 1]->getValue()
+                                                              : hostSplitOf(splits[i]);
+            out.wish[i] = hostSplitOf(splits[i]);
+            // The places the spacing gave the split since its wish, the oldest first.
+            const uint32_t next = shownNext_[i].load();
+            uint8_t count = 0;
+            for (int k = 0; k < kShownCount; ++k) {
+                const float hz = shown_[i][(next + static_cast<uint32_t>(k)) % kShownCount].load();
+                if (hz == hz)
+                    out.places[i][count++] = hz;
+            }
+            out.placeCount[i] = count;
+            for (int k = count; k < kShownCount; ++k)
+                out.places[i][k] = 0.0f;
+        }
+        step(PlacingStep::kCaptured);
+        if ((quiet && wishWriters_.load() == 0 && wishWrites_.load() == writes) || attempt >= kTries)
+            break;
+        std::this_thread::yield();
+    }
+    // The order the wishes were given in, as ranks: 0 for those given all at once, then 1, 2, 3 from the earliest.
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t age = hostAgeOf(splits[i]);
+        uint8_t rank = 0;
+        if (age != 0) {
+            rank = 1;
+            for (int j = 0; j < 3; ++j)
+                rank += hostAgeOf(splits[j]) != 0 && hostAgeOf(splits[j]) < age ? 1 : 0;
+        }
+        out.rank[i] = rank;
+    }
+}
+
+void CBandSplitter::restoreWishes(const SplitWishes& wishes) noexcept
+{
+    for (int i = 0; i < 3; ++i) {
+        restoredSplits_[i].store(packHostSplit(wishes.wish[i], wishes.rank[i]));
+        const uint32_t count = std::min<uint32_t>(wishes.placeCount[i], kShownCount);
+        for (uint32_t k = 0; k < count; ++k)
+            restoredPlaces_[i][k].store(wishes.places[i][k]);
+        restoredPlaceCount_[i].store(count);
+    }
+    restorePending_.store(true);
 }
 
 void CBandSplitter::wishPlacing(uint32_t own) noexcept
@@ -725,6 +829,7 @@ bool CBandSplitter::takeValue(Norix::CProperty* property, Norix::ParameterChange
 {
     const int index = wishIndex(property, value);
     if (index < 0) {
+        const WishWrite write(*this);
         property->setValueFrom(origin, value);
         return true;
     }
@@ -741,6 +846,7 @@ bool CBandSplitter::takeGivenValue(Norix::CProperty* property, float value) noex
 {
     const int index = wishIndex(property, value);
     if (index < 0) {
+        const WishWrite write(*this);
         property->setValueFrom(nullptr, value);
         return true;
     }
@@ -752,6 +858,7 @@ bool CBandSplitter::giveWish(int index, float value, Norix::ParameterChangeListe
     // The split's wish from now on, stored and then posted. A limits update that runs meanwhile on another thread
     // sees it on its way in, or waiting, and leaves it as it is; a placing that runs meanwhile places it once it is
     // posted.
+    const WishWrite write(*this);
     hostStoring_[index].fetch_add(1);
     pendingOrigins_[index].store(origin);
     pendingThreads_[index].store(std::this_thread::get_id());

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "engine/crossover/CrossoverPresetTable.h"
+#include "engine/crossover/SplitWishes.h"
 #include "framework/CProperty.h"
 #include "framework/CRequest.h"
 
@@ -152,10 +153,19 @@ public:
     // False when another thread is placing the splits: it places this value too.
     bool takeGivenValue(Norix::CProperty* property, float value) noexcept override;
 
+    // [any thread but the audio thread] What the splitter remembers of the splits beyond where they stand (their
+    // wishes, the order they were given in, the places the spacing gave them since), with where they stand, all of
+    // one moment: a wish or a placing under way on another thread is waited out (it never waits for this).
+    void captureWishes(SplitWishes& out) const;
+    // [main thread, while the split ranges are held open: a state load that brings the values captured with them]
+    // The limits update that ends the hold takes these wishes in place of the values as they stand, so that the
+    // splits answer every later value as the splitter that captured them would have. A wish given meanwhile stays.
+    void restoreWishes(const SplitWishes& wishes) noexcept;
+
     // Points of a placing where a test may hold the thread that reaches them, to meet on purpose the moments other
     // threads meet by chance: a wish stored and not posted yet; the wishes read and not placed yet; nothing left to
-    // place, just before the thread lets the placing go.
-    enum class PlacingStep { kWishStored, kPlacing, kLettingGo };
+    // place, just before the thread lets the placing go; and a reading of captureWishes made, not yet checked.
+    enum class PlacingStep { kWishStored, kPlacing, kLettingGo, kCaptured };
     using StepHook = void (*)(void* context, PlacingStep step) noexcept;
     // [main thread, before other threads use the splitter] Null: none (as in the effect).
     void setStepHook(StepHook hook, void* context)
@@ -216,7 +226,7 @@ protected:
     std::atomic<uint32_t> hostClock_{0};
     // The latest values the spacing gave each split since its wish was given, while it stands moved aside (NaN:
     // none): what the host is told, and may send back. Forgotten once the split stands at its wish again.
-    static constexpr int kShownCount = 8;
+    static constexpr int kShownCount = SplitWishes::kPlaces;
     std::atomic<float> shown_[3][kShownCount];
     std::atomic<uint32_t> shownNext_[3] = {};
     // Placings waiting for the thread that places: wishes (a bit per split, posted once the wish is stored, with
@@ -243,6 +253,18 @@ protected:
 private:
     // Raised while the split ranges are held open; whoever opened them closes or releases them.
     std::atomic<bool> limitsOpened{false};
+    // What captureWishes reads is changed only inside a WishWrite (a wish given, a placing, a band count, a row, a
+    // value let through as it is): how many are under way, and how many began. While a wish waits to be placed, the
+    // write that gave it or the placing that takes it is under way.
+    std::atomic<uint32_t> wishWriters_{0};
+    std::atomic<uint32_t> wishWrites_{0};
+    class WishWrite;
+    // Wishes of a state waiting for the limits update that ends its load (restoreWishes): packed as hostSplits_ (the
+    // rank as the age), and the places with their number.
+    std::atomic<bool> restorePending_{false};
+    std::atomic<uint64_t> restoredSplits_[3] = {};
+    std::atomic<float> restoredPlaces_[3][kShownCount] = {};
+    std::atomic<uint32_t> restoredPlaceCount_[3] = {};
     StepHook stepHook_ = nullptr;
     void* stepContext_ = nullptr;
 
@@ -262,6 +284,8 @@ private:
         if (stepHook_ != nullptr)
             stepHook_(stepContext_, at);
     }
+    // Takes the wishes restoreWishes left, for the splits with no wish waiting. Inside a placing.
+    void takeRestoredWishes(uint32_t waitingHostValues) noexcept;
     void forgetShown(int split) noexcept;
     void rememberShown(int split, float value) noexcept;
     bool wasShown(int split, float value) const noexcept;

@@ -363,6 +363,8 @@ private:
     void applyBandChunk(Norix::CPresetChunk& chunk, int band, const char* loadedName);
     void loadPattern(Norix::CPresetChunk& chunk, int bandIndex, const char* subChunk, int bandNumber);
     void addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId);
+    // The main splitter's wishes, when they say more than the split values do.
+    void addSplitWishes(Norix::CPresetChunk& chunk);
     void loadParameterChunk(Norix::CPresetChunk& chunk, const char* name, int band);
     void setNameField(char* field, Norix::CProperty& property, const char* name);
     bool setBlockBuffers(int frames);

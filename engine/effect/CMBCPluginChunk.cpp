@@ -21,6 +21,10 @@ constexpr int kFxpHeaderSize = 60;
 // tests that expect a bypassed instance back bypassed) need it; presets never carry it, and readers that do not
 // know it skip it like any other sub-chunk they do not know.
 constexpr const char* kBypassChunk = "Bypass";
+// What the main splitter remembers of the splits beyond where they stand (DSP::SplitWishes), in the hosts' state and
+// in whole presets, written only when it says more than the split values do (so a state or preset of values given
+// all at once is written as before). Readers that do not know it skip it and take the values as given at once.
+constexpr const char* kSplitWishesChunk = "SplitWishes";
 constexpr uint32_t kPatternTag = ('P' << 24) | ('A' << 16) | ('T' << 8) | '1'; // + band index
 
 // Sub-chunk names of band n (1..4).
@@ -109,6 +113,7 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
         const uint8_t bytes[4] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
                                   static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 24)};
         chunk.addChunk("MultibandPreset", bytes, 4);
+        addSplitWishes(chunk);
         if (band == -1) {
             for (int n = 1; n <= kBandCount; ++n)
                 addComp(n);
@@ -151,6 +156,17 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
     return chunk.build(data);
 }
 
+void CMBCPlugin::addSplitWishes(Norix::CPresetChunk& chunk)
+{
+    DSP::SplitWishes wishes;
+    splitterLeft.captureWishes(wishes);
+    if (wishes.plain())
+        return;
+    uint8_t record[DSP::SplitWishes::kRecordSize];
+    wishes.write(record);
+    chunk.addChunk(kSplitWishesChunk, record, DSP::SplitWishes::kRecordSize);
+}
+
 int CMBCPlugin::getChunk(void** data)
 {
     NORIX_EXPECT_OFF_AUDIO_THREAD();
@@ -190,6 +206,10 @@ bool subChunksCheckOut(Norix::CPresetChunk& chunk)
         if (name == "MultibandPreset" && entry->size < 1)
             return false;
         if (name == kBypassChunk && (entry->size != 1 || entry->data[0] > 1))
+            return false;
+        DSP::SplitWishes wishes;
+        if (name == kSplitWishesChunk &&
+            wishes.read(entry->data, entry->size) == DSP::SplitWishes::ReadResult::kRefused)
             return false;
     }
     return true;
@@ -265,6 +285,17 @@ void CMBCPlugin::applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedN
         }
     }
     loadParameterChunk(chunk, "SystemData", -1);
+
+    // The splits as they stood with their wishes, which the load's end takes for the wishes from then on (without
+    // them, the values as they stand are).
+    DSP::SplitWishes wishes;
+    const int wishesSize = chunk.findChunk(kSplitWishesChunk, &data);
+    if (data != nullptr && wishes.read(data, wishesSize) == DSP::SplitWishes::ReadResult::kRead) {
+        for (int i = 0; i < DSP::SplitWishes::kSplits; ++i)
+            if (Norix::CProperty* split = propertyManager->getProperty(MBCParam::kLowSplit + i))
+                split->setValue(wishes.stood[i]);
+        splitterLeft.restoreWishes(wishes);
+    }
 
     // The bypass switch of a hosts' state; a state without it leaves the switch as it is.
     if (chunk.findChunk(kBypassChunk, &data) == 1 && data != nullptr)

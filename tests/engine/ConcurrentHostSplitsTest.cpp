@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -204,4 +206,92 @@ TEST(ConcurrentHostSplits, ALimitsUpdateLeavesAValueOnItsWayIn)
         s.holds(1, 744.0f, 0, failures);
         s.holds(2, 4027.0f, 0, failures);
     }
+}
+
+namespace {
+
+// Holds a thread's placing after it read the wishes and before it placed them, until a reading of what the splitter
+// remembers has been made on another thread (or ten seconds have passed).
+class HeldUntilRead {
+public:
+    explicit HeldUntilRead(CMBCPlugin& effect) : splitter_(effect.getSplitterLeft())
+    {
+        splitter_.setStepHook(&HeldUntilRead::reached, this);
+    }
+    ~HeldUntilRead() { splitter_.setStepHook(nullptr, nullptr); }
+
+    // Runs held() on a thread of its own and, once its placing is held, reading() on this one.
+    void run(const std::function<void()>& held, const std::function<void()>& reading)
+    {
+        std::thread placing([&] {
+            holder_.store(std::this_thread::get_id());
+            held();
+        });
+        while (!holding_.load())
+            std::this_thread::yield();
+        reading();
+        placing.join();
+        EXPECT_TRUE(read_.load()) << "no reading was made while the placing was held";
+    }
+
+private:
+    static void reached(void* context, Step step) noexcept
+    {
+        auto* self = static_cast<HeldUntilRead*>(context);
+        if (step == Step::kCaptured) {
+            self->read_.store(true);
+            return;
+        }
+        if (step != Step::kPlacing || std::this_thread::get_id() != self->holder_.load() ||
+            self->holding_.exchange(true))
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!self->read_.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::yield();
+    }
+
+    DSP::CBandSplitter& splitter_;
+    std::atomic<std::thread::id> holder_{};
+    std::atomic<bool> holding_{false}, read_{false};
+};
+
+std::vector<uint8_t> stateOf(CMBCPlugin& effect)
+{
+    void* data = nullptr;
+    const int size = effect.getChunk(&data);
+    return size > 0 && data != nullptr ? std::vector<uint8_t>(static_cast<uint8_t*>(data),
+                                                              static_cast<uint8_t*>(data) + size)
+                                       : std::vector<uint8_t>();
+}
+
+} // namespace
+
+// A host saves its session on one thread while its automation on another sends the low split up past the mid split
+// (held after it read the wishes and before it placed them, until the save has read what the splits remember): the
+// state holds the splits of one moment, read again once the placing is done. The effect that loads it stands where
+// the saved one does, and both bring the mid split back to the host's 500 Hz when the low split comes down again.
+TEST(ConcurrentHostSplits, AStateSavedWhileTheSplitsArePlacedHoldsOneMomentOfThem)
+{
+    Splits s;
+    s.host(0, 230.0f);
+    s.host(1, 500.0f);
+    std::vector<uint8_t> state;
+    {
+        HeldUntilRead held(*s.effect);
+        held.run([&] { s.host(0, 1847.0f); }, [&] { state = stateOf(*s.effect); });
+    }
+    ASSERT_FALSE(state.empty());
+    Splits loaded;
+    loaded.effect->setChunk(state.data(), static_cast<int>(state.size()));
+    int failures = 0;
+    s.holds(0, 1847.0f, 0, failures);
+    s.holds(1, 1847.0f * 4.0f / 3.0f, 0, failures);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
+    s.host(0, 230.0f);
+    loaded.host(0, 230.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
+    s.holds(1, 500.0f, 1, failures);
+    EXPECT_EQ(failures, 0);
 }

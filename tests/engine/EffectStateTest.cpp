@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -86,10 +88,29 @@ void apply(CMBCPlugin& effect, const std::vector<uint8_t>& bytes)
     effect.setChunk(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+bool holdsSubChunk(const std::vector<uint8_t>& chunkBytes, const std::string& name)
+{
+    const std::vector<std::string> names = subChunkNames(chunkBytes);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A host's value of split i (0..2), as it sends it, and the three splits as they stand.
+void hostSplit(CMBCPlugin& effect, int i, float hz)
+{
+    Norix::CProperty* split = effect.getParameter(MBCParam::kLowSplit + i);
+    split->setNormalizedValue(static_cast<float>(split->toNormalized(hz)));
+}
+std::vector<float> splitsOf(CMBCPlugin& effect)
+{
+    return {param(effect, MBCParam::kLowSplit), param(effect, MBCParam::kMidSplit),
+            param(effect, MBCParam::kHighSplit)};
+}
+
 } // namespace
 
 // A host state written and read back restores every parameter but "RatioSTEPS", every name, the crossover preset
-// index and the patterns; the restored effect writes the same bytes again.
+// index, the patterns and what the splits remember (the host gave them one by one); the restored effect writes the
+// same bytes again.
 TEST(EffectState, HostStateRoundTripIsByteIdentical)
 {
     for (uint32_t seed : {1u, 2u, 3u}) {
@@ -101,8 +122,9 @@ TEST(EffectState, HostStateRoundTripIsByteIdentical)
                   (std::vector<std::string>{"COMP1NAME", "COMP2NAME", "COMP3NAME", "COMP4NAME", "DPC1NAME",
                                             "DPC2NAME", "DPC3NAME", "DPC4NAME", "Multiband", "SystemData",
                                             "AddComp1", "AddComp2", "AddComp3", "AddComp4", "MultibandPreset",
-                                            "Comp1", "Comp2", "Comp3", "Comp4", "DPC1Patt", "DPC2Patt", "DPC3Patt",
-                                            "DPC4Patt", "DPC1", "DPC2", "DPC3", "DPC4", "Bypass", "PresetName"}));
+                                            "SplitWishes", "Comp1", "Comp2", "Comp3", "Comp4", "DPC1Patt",
+                                            "DPC2Patt", "DPC3Patt", "DPC4Patt", "DPC1", "DPC2", "DPC3", "DPC4",
+                                            "Bypass", "PresetName"}));
 
         auto target = std::make_unique<CMBCPlugin>(nullptr);
         randomise(*target, seed + 100);
@@ -154,6 +176,16 @@ TEST(EffectState, RefusedChunksChangeNothing)
             if (name == "MultibandPreset")
                 data.clear();
     });
+    ASSERT_TRUE(holdsSubChunk(good, "SplitWishes")); // the splits were given one by one
+    auto withWishes = [&](const std::function<void(std::vector<uint8_t>&)>& damage) {
+        return rebuild(good, [damage](Entries& e) {
+            for (auto& [name, data] : e)
+                if (name == "SplitWishes")
+                    damage(data);
+        });
+    };
+    auto putFloat = [](std::vector<uint8_t>& data, size_t at, float value) { std::memcpy(&data[at], &value, 4); };
+    // The low split's record starts at byte 1: where it stands, its wish, rank, number of places, places.
     auto withBypass = [&](std::vector<uint8_t> payload) {
         return rebuild(good, [payload](Entries& e) {
             for (auto& [name, data] : e)
@@ -179,6 +211,17 @@ TEST(EffectState, RefusedChunksChangeNothing)
         withBypass({}),
         withBypass({1, 0}),
         withBypass({2}),
+        withWishes([](std::vector<uint8_t>& d) { d.pop_back(); }),
+        withWishes([](std::vector<uint8_t>& d) { d.push_back(0); }),
+        withWishes([&](std::vector<uint8_t>& d) { putFloat(d, 1, std::nanf("")); }),
+        withWishes([&](std::vector<uint8_t>& d) { putFloat(d, 5, 5.0f); }),
+        withWishes([&](std::vector<uint8_t>& d) { putFloat(d, 5, 30000.0f); }),
+        withWishes([](std::vector<uint8_t>& d) { d[9] = 4; }),
+        withWishes([](std::vector<uint8_t>& d) { d[10] = 9; }),
+        withWishes([&](std::vector<uint8_t>& d) {
+            d[10] = 1;
+            putFloat(d, 11, std::numeric_limits<float>::infinity());
+        }),
         {},
     };
     int index = 0;
@@ -256,6 +299,72 @@ TEST(EffectState, BypassTravelsInTheHostsStateOnly)
     ASSERT_TRUE(target->loadInitPreset());
     EXPECT_EQ(param(*target, MBCParam::kBypass), 1.0f);
     EXPECT_TRUE(target->getBypass());
+}
+
+// A state or a whole preset saved while a split stands pushed aside by a neighbour holds what the effect remembers
+// of the splits: the effect that loads it stands where the saved one stood, writes the same state again, and brings
+// the pushed split back to its own value when the neighbour makes room, as the saved one does; so does the effect
+// that saved it, loading it back after it moved on. A chunk without that record (written before it existed) loads
+// as it always did: the values are the splits' own, and the pushed split stays where it stood. An effect whose splits
+// were all given at once (a fresh one, a loaded preset) writes no record: its state is the same as before.
+TEST(EffectState, AChunkSavedWhileASplitStandsPushedAsideKeepsItsOwnValue)
+{
+    auto fresh = std::make_unique<CMBCPlugin>(nullptr);
+    EXPECT_FALSE(holdsSubChunk(hostState(*fresh), "SplitWishes"));
+    EXPECT_FALSE(holdsSubChunk(presetChunk(*fresh, CMBCPlugin::kChunkWholePreset, -1), "SplitWishes"));
+
+    for (const int mode : {CMBCPlugin::kChunkWholeState, CMBCPlugin::kChunkWholePreset}) {
+        SCOPED_TRACE(mode == CMBCPlugin::kChunkWholeState ? "a host's state" : "a whole preset");
+        auto source = std::make_unique<CMBCPlugin>(nullptr);
+        hostSplit(*source, 0, 230.0f);
+        hostSplit(*source, 1, 500.0f);
+        hostSplit(*source, 0, 1847.0f); // pushes Mid up to 4/3 of it
+        const std::vector<float> pushed = splitsOf(*source);
+        ASSERT_NEAR(pushed[1], 1847.0f * 4.0f / 3.0f, 0.01f);
+        const std::vector<uint8_t> chunk = presetChunk(*source, mode, -1);
+        ASSERT_TRUE(holdsSubChunk(chunk, "SplitWishes"));
+
+        auto target = std::make_unique<CMBCPlugin>(nullptr);
+        randomise(*target, 5);
+        ASSERT_TRUE(target->setChunkFor(-1, chunk.data(), static_cast<int>(chunk.size())));
+        EXPECT_EQ(splitsOf(*target), pushed);
+        if (mode == CMBCPlugin::kChunkWholeState) {
+            EXPECT_EQ(hostState(*target), chunk);
+        }
+
+        const std::vector<uint8_t> withoutRecord = rebuild(chunk, [](Entries& e) {
+            std::erase_if(e, [](const auto& entry) { return entry.first == "SplitWishes"; });
+        });
+        auto old = std::make_unique<CMBCPlugin>(nullptr);
+        apply(*old, withoutRecord);
+        EXPECT_EQ(splitsOf(*old), pushed);
+        // A record of a later layout is skipped as a sub-chunk this reader does not know.
+        const std::vector<uint8_t> laterLayout = rebuild(chunk, [](Entries& e) {
+            for (auto& [name, data] : e)
+                if (name == "SplitWishes")
+                    data = {2, 1, 2, 3};
+        });
+        auto later = std::make_unique<CMBCPlugin>(nullptr);
+        apply(*later, laterLayout);
+        EXPECT_EQ(splitsOf(*later), pushed);
+
+        for (CMBCPlugin* effect : {source.get(), target.get(), old.get(), later.get()})
+            hostSplit(*effect, 0, 1000.0f);
+        EXPECT_EQ(splitsOf(*target), splitsOf(*source));
+        EXPECT_NEAR(splitsOf(*source)[1], 1000.0f * 4.0f / 3.0f, 0.01f);
+        for (CMBCPlugin* effect : {source.get(), target.get(), old.get(), later.get()})
+            hostSplit(*effect, 0, 230.0f);
+        EXPECT_EQ(splitsOf(*target), splitsOf(*source));
+        EXPECT_EQ(splitsOf(*source)[1], 500.0f);
+        EXPECT_EQ(splitsOf(*old)[1], pushed[1]);
+        EXPECT_EQ(splitsOf(*later)[1], pushed[1]);
+
+        // The saved effect, moved on, takes its chunk back and answers as it did when it saved it.
+        ASSERT_TRUE(source->setChunkFor(-1, chunk.data(), static_cast<int>(chunk.size())));
+        EXPECT_EQ(splitsOf(*source), pushed);
+        hostSplit(*source, 0, 230.0f);
+        EXPECT_EQ(splitsOf(*source)[1], 500.0f);
+    }
 }
 
 // Random damage: never a crash or a read outside the chunk (AddressSanitizer), and the effect ends either as it

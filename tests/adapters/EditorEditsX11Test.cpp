@@ -58,6 +58,9 @@ public:
     // The last value the host was told of each parameter since clearReports: the editor's edits, and what moved
     // inside the effect (VST 2.4 reports both through audioMasterAutomate; VST 3 the latter in its blocks).
     virtual std::map<int, double> lastTold() const = 0;
+    // The state a host saves in its session, and a saved state loaded as a host reopens a session.
+    virtual std::vector<uint8_t> state() = 0;
+    virtual bool loadState(const std::vector<uint8_t>& bytes) = 0;
 };
 
 class Vst2Editor : public FormatEditor {
@@ -118,6 +121,8 @@ public:
                 told[g.index] = g.value;
         return told;
     }
+    std::vector<uint8_t> state() override { return plugin_->getChunk(true); }
+    bool loadState(const std::vector<uint8_t>& bytes) override { return plugin_->setChunk(bytes, true) != 0; }
     ~Vst2Editor() override
     {
         close();
@@ -234,6 +239,16 @@ public:
             told[index] = v;
         return told;
     }
+    std::vector<uint8_t> state() override
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(bundle_.plugin->getState(bytes));
+        return bytes;
+    }
+    bool loadState(const std::vector<uint8_t>& bytes) override
+    {
+        return bundle_.plugin->setState(bytes) == Steinberg::kResultOk;
+    }
     ~Vst3Editor() override
     {
         close();
@@ -291,18 +306,28 @@ const Case kCases[] = {
     {"TypedReadout", Gesture::TypedReadout},
 };
 
+// The three split frequencies of a reference effect (low to high), which map a host's values to frequencies and
+// back, and their host indices.
+struct SplitParameters {
+    std::unique_ptr<CMBCPlugin> effect = std::make_unique<CMBCPlugin>(nullptr);
+    Norix::CProperty* split[3] = {effect->getParameter(MBCParam::kLowSplit),
+                                  effect->getParameter(MBCParam::kMidSplit),
+                                  effect->getParameter(MBCParam::kHighSplit)};
+    int index[3] = {split[0]->getHostIndex(), split[1]->getHostIndex(), split[2]->getHostIndex()};
+};
+
 // The editor of a format in the host's window, and the user's pointer on it.
 class FormatEditorX11 : public EditorX11::EditorX11Test {
 protected:
     void TearDown() override { editor.reset(); }
 
     // Makes the editor of a format.
-    void make(Format format)
+    void make(Format format) { editor = made(format); }
+    static std::unique_ptr<FormatEditor> made(Format format)
     {
         if (format == Format::Vst2)
-            editor = std::make_unique<Vst2Editor>();
-        else
-            editor = std::make_unique<Vst3Editor>();
+            return std::make_unique<Vst2Editor>();
+        return std::make_unique<Vst3Editor>();
     }
 
     // Opens the editor in the host's window, waits until it shows there, notes where the host's window lies on the
@@ -536,11 +561,9 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
     const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
     ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
     make(format);
-    auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    Norix::CProperty* split[3];
-    for (int i = 0; i < 3; ++i)
-        split[i] = effect->getParameter(MBCParam::kLowSplit + i);
-    const int index[3] = {split[0]->getHostIndex(), split[1]->getHostIndex(), split[2]->getHostIndex()};
+    const SplitParameters splits;
+    Norix::CProperty* const* split = splits.split;
+    const int* index = splits.index;
     auto hz = [&](int i) { return split[i]->toPlain(editor->value(index[i])); };
     editor->hostSets(index[0], split[0]->toNormalized(200.0));
     editor->hostSets(index[1], split[1]->toNormalized(1000.0));
@@ -567,6 +590,49 @@ TEST_P(DisplayRoomX11, SplitsAHostPushedAsideGoBackWhenTheDisplayMakesRoom)
     expectNothingLeft(host);
 }
 
+// The user drags the lowest crossover line from 124 Hz up to 300 Hz on the display: the low split's own value, from
+// the editor. The host's automation sets the mid split to 200 Hz, which pushes the low split down to 150 Hz, and the
+// host saves its session there and reopens it in a fresh instance. The reopened instance starts where the saved one
+// stood, and when the host sets the mid split back to 1 kHz the low split goes back to where the user left it, in the
+// reopened instance as in the saved one.
+TEST_P(DisplayRoomX11, ADraggedSplitPushedAsideGoesBackToTheDragInASessionReopenedMeanwhile)
+{
+    const Format format = GetParam();
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    make(format);
+    const SplitParameters splits;
+    Norix::CProperty* const* split = splits.split;
+    const int* index = splits.index;
+    auto hz = [&](FormatEditor& e, int i) { return split[i]->toPlain(e.value(index[i])); };
+
+    ASSERT_NE(show(), 0u);
+    drag(display.crossoverX, display.crossoverY, display.xOf(300.0) - display.crossoverX, 0);
+    settle();
+    editor->block();
+    const double dragged = hz(*editor, 0);
+    ASSERT_NEAR(std::log10(dragged / 300.0), 0.0, 0.02) << dragged << " Hz";
+    editor->hostSets(index[1], split[1]->toNormalized(200.0));
+    editor->block();
+    ASSERT_NEAR(hz(*editor, 0), 150.0, 0.01);
+
+    std::unique_ptr<FormatEditor> reopened = made(format);
+    ASSERT_TRUE(reopened->loadState(editor->state()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reopened->value(index[i]), editor->value(index[i])) << "split " << i;
+    for (FormatEditor* e : {editor.get(), reopened.get()}) {
+        e->hostSets(index[1], split[1]->toNormalized(1000.0));
+        e->block();
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reopened->value(index[i]), editor->value(index[i])) << "split " << i;
+    EXPECT_NEAR(hz(*reopened, 0), dragged, 1e-4 * dragged);
+    EXPECT_NEAR(hz(*reopened, 1), 1000.0, 0.01);
+    reopened.reset();
+    editor->close();
+    expectNothingLeft(host);
+}
+
 // A VST 3 host that sends every value it has set again in every block (Carla) sets the splits to 500, 1000 and 2000
 // Hz, then the low split to 3000 Hz, which pushes the others up to 4000 and 5333 Hz. The user drags the low split's
 // crossover line down to 300 Hz while the host plays: the others come back to the host's 1000 and 2000 Hz as the drag
@@ -580,11 +646,9 @@ TEST_F(FormatEditorX11, AHostThatSendsEverySetAgainShowsWhereTheSplitsEndAfterAD
     carla->sendEverySetAgain();
     Vst3Editor& vst3 = *carla;
     editor = std::move(carla);
-    auto effect = std::make_unique<CMBCPlugin>(nullptr);
-    Norix::CProperty* split[3];
-    for (int i = 0; i < 3; ++i)
-        split[i] = effect->getParameter(MBCParam::kLowSplit + i);
-    const int index[3] = {split[0]->getHostIndex(), split[1]->getHostIndex(), split[2]->getHostIndex()};
+    const SplitParameters splits;
+    Norix::CProperty* const* split = splits.split;
+    const int* index = splits.index;
     auto hz = [&](int i) { return split[i]->toPlain(editor->value(index[i])); };
     const double set[3] = {500.0, 1000.0, 2000.0};
     for (int i = 0; i < 3; ++i)

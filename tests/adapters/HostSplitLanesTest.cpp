@@ -27,6 +27,7 @@
 #include <numeric>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,18 @@ public:
         return f;
     }
 
+    // The state chunk of a fresh effect whose splits were given f all at once, as a preset or a state of values
+    // alone sets them.
+    static std::vector<uint8_t> stateGivenAtOnce(const Splits& f)
+    {
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        effect->beginLoad();
+        for (int i = 0; i < 3; ++i)
+            effect->getParameterById(MBCParam::kLowSplit + i)->setValue(static_cast<float>(f[static_cast<size_t>(i)]));
+        effect->endLoad();
+        return stateOf(*effect, f);
+    }
+
     // The state chunk of a fresh effect whose splits the user has set to f (dragging each into place, in whichever
     // order their neighbours leave room for).
     static std::vector<uint8_t> stateWithSplits(const Splits& f)
@@ -98,10 +111,19 @@ public:
                 const int i = k < 3 ? 2 - k : k - 3; // high to low, then low to high
                 splits[i]->setValue(static_cast<float>(f[static_cast<size_t>(i)]));
             }
+        return stateOf(*effect, f);
+    }
+
+private:
+    // The effect's state chunk, once its splits are at f.
+    static std::vector<uint8_t> stateOf(CMBCPlugin& effect, const Splits& f)
+    {
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(splits[i]->getValue(), static_cast<float>(f[static_cast<size_t>(i)])) << "split " << i;
+            EXPECT_EQ(effect.getParameterById(MBCParam::kLowSplit + i)->getValue(),
+                      static_cast<float>(f[static_cast<size_t>(i)]))
+                << "split " << i;
         void* data = nullptr;
-        const int size = effect->getChunk(&data);
+        const int size = effect.getChunk(&data);
         EXPECT_GT(size, 0);
         if (size <= 0 || data == nullptr)
             return {};
@@ -109,7 +131,6 @@ public:
         return std::vector<uint8_t>(bytes, bytes + size);
     }
 
-private:
     std::unique_ptr<CMBCPlugin> reader_;
 };
 
@@ -1011,6 +1032,156 @@ TEST_P(HostSplitLanes, AValueTheUserSendsStandsEvenOneThatWasAPlaceBefore)
         EXPECT_NEAR(host->copy(split[1]), host->value(split[1]), kNormalizedRoundTrip);
     }
 }
+
+// ---- A session saved while a split stands pushed aside ----
+
+// Where the splits' own values come from: the host's values, or a state loaded (values given all at once).
+enum class Given { Host, State };
+
+// A host move of split (0..2) to hz, played as a block of automation.
+struct Move {
+    int split;
+    double hz;
+};
+
+struct SaveCase {
+    const char* name;
+    Splits own;               // the splits' own values
+    std::vector<Move> push;   // moves that push other splits aside, up to the save
+    std::vector<Move> later;  // moves after it
+    Splits ends;              // where the splits end after the later moves
+};
+
+const SaveCase kSaveCases[] = {
+    {"LowPushesMid", {230.0, 500.0, 4027.0}, {{0, 600.0}, {0, 1000.0}, {0, 1500.0}, {0, 1847.0}},
+     {{0, 1500.0}, {0, 1000.0}, {0, 600.0}, {0, 230.0}}, {230.0, 500.0, 4027.0}},
+    {"MidPushesHigh", {124.0, 1000.0, 3000.0}, {{1, 2000.0}, {1, 3000.0}, {1, 5000.0}},
+     {{1, 3000.0}, {1, 1000.0}}, {124.0, 1000.0, 3000.0}},
+    // Low moved first after the save: High, whose value is later than Mid's, stands before Mid.
+    {"HighPushesMidDown", {124.0, 1000.0, 4027.0}, {{2, 2000.0}, {2, 1200.0}, {2, 900.0}},
+     {{0, 130.0}, {2, 2000.0}, {2, 4027.0}}, {130.0, 1000.0, 4027.0}},
+    {"OneMovePushesTwo", {500.0, 1000.0, 2000.0}, {{0, 1000.0}, {0, 3000.0}}, {{0, 1000.0}, {0, 500.0}},
+     {500.0, 1000.0, 2000.0}},
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void PrintTo(Given given, std::ostream* os)
+{
+    *os << (given == Given::Host ? "given by the host" : "given by a state");
+}
+
+class HostSplitSaves : public ::testing::TestWithParam<std::tuple<Format, SaveCase, Given>> {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            split[i] = hostIndexOf(MBCParam::kLowSplit + i);
+    }
+    double normalizedOf(int i, double hz)
+    {
+        return reference_->getParameterById(MBCParam::kLowSplit + i)->toNormalized(hz);
+    }
+    void play(SplitLaneHost& host, const Move& move)
+    {
+        host.send(split[move.split], normalizedOf(move.split, move.hz));
+        host.block();
+    }
+
+    // A fresh instance that takes the case's own values and its pushes; null when it does not open.
+    std::unique_ptr<SplitLaneHost> pushedHost(const SaveCase& c, Given given)
+    {
+        std::unique_ptr<SplitLaneHost> host = makeHost(std::get<0>(GetParam()));
+        if (!host->open())
+            return nullptr;
+        if (given == Given::State) {
+            EXPECT_TRUE(host->loadState(EffectStates::stateGivenAtOnce(c.own)));
+            host->block();
+        } else {
+            for (int i = 0; i < 3; ++i)
+                play(*host, {i, c.own[static_cast<size_t>(i)]});
+        }
+        const Splits own = host->splits();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(sameFrequency(own[static_cast<size_t>(i)], c.own[static_cast<size_t>(i)])) << splitsText(own);
+        for (const Move& move : c.push)
+            play(*host, move);
+        return host;
+    }
+
+    int split[3] = {0, 0, 0};
+
+private:
+    std::unique_ptr<CMBCPlugin> reference_ = std::make_unique<CMBCPlugin>(nullptr);
+};
+
+// A host sets the splits' own values (or loads a state that holds them), pushes splits aside with another split's
+// automation, and plays on; the same again, with the session saved while the splits stand pushed aside and reopened
+// in a fresh instance (the host reading every value back) that plays on in its place. The reopened instance starts
+// where the saved one stood, its host's copy of every value is the effect's, and after every later move its splits
+// are where the saved instance's are without the save, ending at their own values as the pushing split makes room;
+// also when the host sends every split the value it holds again right after the save (what it was told, or read
+// back), which moves nothing.
+TEST_P(HostSplitSaves, ASessionReopenedWhileASplitStandsPushedAsidePlaysOnAsWithoutTheSave)
+{
+    const SaveCase& c = std::get<1>(GetParam());
+    const Given given = std::get<2>(GetParam());
+    for (const bool sendsAgain : {false, true}) {
+        SCOPED_TRACE(sendsAgain ? "the host sends every split its value again after the save" : "");
+        std::vector<Splits> runs[2];
+        for (const bool save : {false, true}) {
+            std::unique_ptr<SplitLaneHost> host = pushedHost(c, given);
+            ASSERT_TRUE(host);
+            SCOPED_TRACE(std::string(host->format()) + (save ? ", saved and reopened" : ""));
+            const Splits pushed = host->splits();
+            bool moved = false;
+            for (int i = 0; i < 3; ++i)
+                moved = moved || !sameFrequency(pushed[static_cast<size_t>(i)], c.own[static_cast<size_t>(i)]);
+            ASSERT_TRUE(moved) << "nothing pushed: " << splitsText(pushed);
+            if (save) {
+                const std::vector<double> values = host->values();
+                std::unique_ptr<SplitLaneHost> reopened = makeHost(std::get<0>(GetParam()));
+                ASSERT_TRUE(reopened->open());
+                ASSERT_TRUE(reopened->loadState(host->state()));
+                EXPECT_EQ(reopened->values(), values) << "the reopened instance starts elsewhere";
+                for (int j = 0; j < kHostParameters; ++j)
+                    EXPECT_EQ(reopened->copy(j), reopened->value(j)) << "the host reads another value of " << j;
+                EXPECT_EQ(reopened->splits(), pushed);
+                host = std::move(reopened);
+            }
+            if (sendsAgain) {
+                for (int i = 0; i < 3; ++i)
+                    host->send(split[i], host->copy(split[i]));
+                host->block();
+                EXPECT_EQ(host->splits(), pushed) << "a value sent again moved a split";
+            }
+            for (const Move& move : c.later) {
+                play(*host, move);
+                runs[save ? 1 : 0].push_back(host->splits());
+            }
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t m = 0; m < runs[0].size(); ++m)
+            EXPECT_EQ(runs[1][m], runs[0][m]) << "after move " << m << ": reopened " << splitsText(runs[1][m])
+                                              << ", without the save " << splitsText(runs[0][m]);
+        const Splits end = runs[0].back();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(sameFrequency(end[static_cast<size_t>(i)], c.ends[static_cast<size_t>(i)])) << splitsText(end);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSplitSaves,
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
+                                            ::testing::ValuesIn(kSaveCases),
+                                            ::testing::Values(Given::Host, Given::State)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, SaveCase, Given>>& info) {
+                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
+                                    std::get<1>(info.param).name +
+                                    (std::get<2>(info.param) == Given::Host ? "_GivenByTheHost" : "_GivenByAState");
+                         });
 
 // ---- A host that sends every value it has set again in every block ----
 

@@ -15,7 +15,8 @@
 // splits with older wishes move aside as little as the spacing needs, and a split moved aside that way goes back
 // to its wish once there is room again, whoever makes the room. A value given for one split leaves the others'
 // wishes as they were; the same host value sent again moves nothing. Values given all at once (a preset, a state,
-// a band count) are the wishes from then on, none standing above the others.
+// a band count) are the wishes from then on, none standing above the others, unless they come with the wishes they
+// were captured with (captureWishes, restoreWishes: a state saved while a split stood moved aside).
 // A host also sends back what it was told (a generic slider follows the value reported to it and sends it): while
 // a split stands moved aside, a host value that names one of the places the spacing gave it since its wish is no
 // wish of the host's, and the split still goes back to its wish once there is room. Once the split stands at its

@@ -650,34 +650,21 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     const float now[3] = {splits[0]->getValue(), splits[1]->getValue(), splits[2]->getValue()};
     float placed[3];
     placeSplits(splits, now, nullptr, 0, nullptr, placed);
-    // A state's wishes, restored with the values it brought.
-    if (restorePending_.exchange(false)) {
-        takeRestoredWishes(waitingHostValues);
-        return;
-    }
     // The values as they stand were given all at once (a preset, a state, the band count): they are the wishes
-    // from now on, none standing above the others. A wish that waits to be placed stays.
-    for (int i = 0; i < 3; ++i) {
-        uint64_t seen = hostSplits_[i].load();
-        if (hostStoring_[i].load() > 0 || ((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
-            continue;
-        hostSplits_[i].compare_exchange_strong(seen, packHostSplit(placed[i], 0));
-        forgetShown(i);
-    }
-}
-
-void CBandSplitter::takeRestoredWishes(uint32_t waitingHostValues) noexcept
-{
+    // from now on, none standing above the others; unless a state brought the wishes they were saved with
+    // (restoreWishes), which are taken with their ranks and places. A wish that waits to be placed stays.
+    const bool restoring = restorePending_.exchange(false);
     uint32_t latest = 0;
     for (int i = 0; i < 3; ++i) {
         uint64_t seen = hostSplits_[i].load();
         if (hostStoring_[i].load() > 0 || ((waitingHostValues | pendingHost_.load()) & (1u << i)) != 0)
             continue;
-        const uint64_t restored = restoredSplits_[i].load();
-        if (!hostSplits_[i].compare_exchange_strong(seen, restored))
-            continue;
-        latest = std::max(latest, hostAgeOf(restored));
+        const uint64_t wish = restoring ? restoredSplits_[i].load() : packHostSplit(placed[i], 0);
+        const bool taken = hostSplits_[i].compare_exchange_strong(seen, wish);
         forgetShown(i);
+        if (!restoring || !taken)
+            continue;
+        latest = std::max(latest, hostAgeOf(wish));
         const uint32_t count = restoredPlaceCount_[i].load();
         for (uint32_t k = 0; k < count; ++k)
             shown_[i][k].store(restoredPlaces_[i][k].load());

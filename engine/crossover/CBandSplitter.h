@@ -271,7 +271,8 @@ private:
 
     // Places what waits until nothing does, unless another thread is placing (false: that thread places it).
     bool runPlacings() noexcept;
-    // One round of runPlacings: the limits update first (the values as they stand), then the wishes given since.
+    // One round of runPlacings: the limits update first (the values as they stand, or a state's wishes), then the
+    // wishes given since.
     void updatePlacing(uint32_t waitingHostValues) noexcept;
     void wishPlacing(uint32_t own) noexcept;
     bool placingHere() const noexcept { return placer_.load() == std::this_thread::get_id(); }
@@ -285,8 +286,6 @@ private:
         if (stepHook_ != nullptr)
             stepHook_(stepContext_, at);
     }
-    // Takes the wishes restoreWishes left, for the splits with no wish waiting. Inside a placing.
-    void takeRestoredWishes(uint32_t waitingHostValues) noexcept;
     void forgetShown(int split) noexcept;
     void rememberShown(int split, float value) noexcept;
     bool wasShown(int split, float value) const noexcept;

@@ -193,6 +193,11 @@ void CPropertyManager::resetAllToDefault()
 
 int CPropertyManager::getChunk(void** out, const std::vector<CProperty*>& list)
 {
+    return getChunk(out, list, {});
+}
+
+int CPropertyManager::getChunk(void** out, const std::vector<CProperty*>& list, const std::vector<Reading>& readings)
+{
     free(packedChunk_);
     packedChunk_ = nullptr;
     const size_t count = list.size();
@@ -208,6 +213,14 @@ int CPropertyManager::getChunk(void** out, const std::vector<CProperty*>& list)
         }
         uint8_t* record = table.data() + i * kRecordSize;
         strncpy(reinterpret_cast<char*>(record), property->getKey(), kRecordKeyLength);
+        const auto read = std::find_if(readings.begin(), readings.end(),
+                                       [property](const Reading& r) { return r.property == property; });
+        if (read != readings.end()) {
+            writeFloatLE(record + 56, read->min);
+            writeFloatLE(record + 60, read->max);
+            writeFloatLE(record + 52, read->value);
+            continue;
+        }
         writeFloatLE(record + 56, property->getMin());
         writeFloatLE(record + 60, property->getMax());
         writeFloatLE(record + 52, property->getValue());

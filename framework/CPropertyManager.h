@@ -87,6 +87,16 @@ public:
     // does not compress into its own size is stored raw: the chunk is never empty.
     int getChunk(void** out, const std::vector<CProperty*>& list);
     int getChunk(void** out);
+    // A property's value and range as its owner read them at one moment with others (written in place of what the
+    // property holds when the record is built).
+    struct Reading {
+        const CProperty* property = nullptr;
+        float value = 0.0f;
+        float min = 0.0f;
+        float max = 0.0f;
+    };
+    // getChunk with the records of the properties readings name written from those readings.
+    int getChunk(void** out, const std::vector<CProperty*>& list, const std::vector<Reading>& readings);
     // Finds a "ppCh" chunk anywhere in data and applies its values: records are looked up by mapper's name,
     // by the stored name (band < 0) or by the name renumbered to band; excluded ids are skipped. A chunk whose
     // sizes, counts or version do not check out, or that does not unpack, applies nothing and returns false;

@@ -15,10 +15,11 @@ class CBandSplitter::WishWrite {
 public:
     explicit WishWrite(CBandSplitter& splitter) noexcept : splitter_(splitter)
     {
-        splitter_.wishWriters_.fetch_add(1);
-        splitter_.wishWrites_.fetch_add(1);
+        // Both counts are read-modify-writes that acquire: see captureWishes.
+        splitter_.wishWriters_.fetch_add(1, std::memory_order_acq_rel);
+        splitter_.wishWrites_.fetch_add(1, std::memory_order_acq_rel);
     }
-    ~WishWrite() { splitter_.wishWriters_.fetch_sub(1); }
+    ~WishWrite() { splitter_.wishWriters_.fetch_sub(1, std::memory_order_release); }
     WishWrite(const WishWrite&) = delete;
     WishWrite& operator=(const WishWrite&) = delete;
 
@@ -563,6 +564,7 @@ void CBandSplitter::openLimitsOfSplits()
 
 void CBandSplitter::openFrequencyLimits()
 {
+    const WishWrite write(*this); // the ranges are read with the wishes
     limitsOpened = true;
     openLimitsOfSplits();
 }
@@ -676,25 +678,36 @@ void CBandSplitter::updatePlacing(uint32_t waitingHostValues) noexcept
     }
 }
 
-void CBandSplitter::captureWishes(SplitWishes& out) const
+void CBandSplitter::captureWishes(SplitWishes& out, SplitRanges* ranges) const
 {
     // Read until a reading meets no write: none under way at its start or end, and none begun in between. A
     // writer never waits; should writes follow one another without a gap for long, the last reading is taken.
+    // By the language's rules, not the processor's: the values are relaxed loads between two looks at the counts.
+    // The first look acquires, so a write it finds ended (its count of writers let go with release) is seen whole.
+    // The second look at the writes begun is a read-modify-write that releases: a write whose count comes after it
+    // in the count's order acquires from it, so its stores come after every value this reading read, and none of
+    // them can have been read; a write whose count comes before it is in what it reads, and fails the reading
+    // unless the first look counted it already, and found it ended.
     constexpr int kTries = 100000;
     uint64_t splits[3] = {};
     for (int attempt = 0;; ++attempt) {
-        const uint32_t writes = wishWrites_.load();
-        const bool quiet = wishWriters_.load() == 0;
+        const uint32_t writes = wishWrites_.load(std::memory_order_acquire);
+        const bool quiet = wishWriters_.load(std::memory_order_acquire) == 0;
         for (int i = 0; i < 3; ++i) {
-            splits[i] = hostSplits_[i].load();
-            out.stood[i] = linkedProperties[i + 1] != nullptr ? linkedProperties[i + 1]->getValue()
-                                                              : hostSplitOf(splits[i]);
+            const Norix::CProperty* split = linkedProperties[i + 1];
+            splits[i] = hostSplits_[i].load(std::memory_order_relaxed);
+            out.stood[i] = split != nullptr ? split->getValue() : hostSplitOf(splits[i]);
+            if (ranges != nullptr) {
+                ranges->min[i] = split != nullptr ? split->getMin() : kMinRange;
+                ranges->max[i] = split != nullptr ? split->getMax() : kMaxRange;
+            }
             out.wish[i] = hostSplitOf(splits[i]);
             // The places the spacing gave the split since its wish, the oldest first.
-            const uint32_t next = shownNext_[i].load();
+            const uint32_t next = shownNext_[i].load(std::memory_order_relaxed);
             uint8_t count = 0;
             for (int k = 0; k < kShownCount; ++k) {
-                const float hz = shown_[i][(next + static_cast<uint32_t>(k)) % kShownCount].load();
+                const float hz =
+                    shown_[i][(next + static_cast<uint32_t>(k)) % kShownCount].load(std::memory_order_relaxed);
                 if (hz == hz)
                     out.places[i][count++] = hz;
             }
@@ -703,7 +716,7 @@ void CBandSplitter::captureWishes(SplitWishes& out) const
                 out.places[i][k] = 0.0f;
         }
         step(PlacingStep::kCaptured);
-        if ((quiet && wishWriters_.load() == 0 && wishWrites_.load() == writes) || attempt >= kTries)
+        if ((quiet && wishWrites_.fetch_add(0, std::memory_order_release) == writes) || attempt >= kTries)
             break;
         std::this_thread::yield();
     }

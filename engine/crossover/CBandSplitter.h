@@ -154,10 +154,16 @@ public:
     // False when another thread is placing the splits: it places this value too.
     bool takeGivenValue(Norix::CProperty* property, float value) noexcept override;
 
+    // The ranges of the three split properties (Hz), read with the wishes.
+    struct SplitRanges {
+        float min[3] = {};
+        float max[3] = {};
+    };
     // [any thread but the audio thread] What the splitter remembers of the splits beyond where they stand (their
-    // wishes, the order they were given in, the places the spacing gave them since), with where they stand, all of
-    // one moment: a wish or a placing under way on another thread is waited out (it never waits for this).
-    void captureWishes(SplitWishes& out) const;
+    // wishes, the order they were given in, the places the spacing gave them since), with where they stand and
+    // (ranges not null) their ranges, all of one moment: a wish or a placing under way on another thread is waited
+    // out (it never waits for this).
+    void captureWishes(SplitWishes& out, SplitRanges* ranges = nullptr) const;
     // [main thread, while the split ranges are held open: a state load that brings the values captured with them]
     // The limits update that ends the hold takes these wishes in place of the values as they stand, so that the
     // splits answer every later value as the splitter that captured them would have. A wish given meanwhile stays.
@@ -255,10 +261,11 @@ private:
     // Raised while the split ranges are held open; whoever opened them closes or releases them.
     std::atomic<bool> limitsOpened{false};
     // What captureWishes reads is changed only inside a WishWrite (a wish given, a placing, a band count, a row, a
-    // value let through as it is): how many are under way, and how many began. While a wish waits to be placed, the
-    // write that gave it or the placing that takes it is under way.
+    // value let through as it is, the ranges held open): how many are under way, and how many began. While a wish
+    // waits to be placed, the write that gave it or the placing that takes it is under way. A reading ends with a
+    // read-modify-write of the writes begun that leaves the count as it is (mutable for that).
     std::atomic<uint32_t> wishWriters_{0};
-    std::atomic<uint32_t> wishWrites_{0};
+    mutable std::atomic<uint32_t> wishWrites_{0};
     class WishWrite;
     // Wishes of a state waiting for the limits update that ends its load (restoreWishes): packed as hostSplits_ (the
     // rank as the age), and the places with their number.

@@ -46,6 +46,7 @@
 #include "engine/crossover/CSmoothBandSplitter.h"
 #include "engine/effect/CStructureFade.h"
 #include "framework/CPresetChunk.h"
+#include "framework/CPropertyManager.h"
 #include "framework/CRequest.h"
 #include "framework/CProperty.h"
 #include "framework/CStereoBuffer.h"
@@ -54,9 +55,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Norix {
-class CPropertyManager;
 class NorixCallback;
 } // namespace Norix
 
@@ -362,9 +363,11 @@ private:
     void applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedName);
     void applyBandChunk(Norix::CPresetChunk& chunk, int band, const char* loadedName);
     void loadPattern(Norix::CPresetChunk& chunk, int bandIndex, const char* subChunk, int bandNumber);
-    void addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId);
+    // The group of parameters firstId..lastId; the records of the properties readings name are written from them.
+    void addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId,
+                           const std::vector<Norix::CPropertyManager::Reading>& readings = {});
     // The main splitter's wishes, when they say more than the split values do.
-    void addSplitWishes(Norix::CPresetChunk& chunk);
+    void addSplitWishes(Norix::CPresetChunk& chunk, const DSP::SplitWishes& wishes);
     void loadParameterChunk(Norix::CPresetChunk& chunk, const char* name, int band);
     void setNameField(char* field, Norix::CProperty& property, const char* name);
     bool setBlockBuffers(int frames);

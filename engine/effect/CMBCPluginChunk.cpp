@@ -54,13 +54,14 @@ void copyName(char* field, const void* data, int size)
 
 // ---- Writing ----
 
-void CMBCPlugin::addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId)
+void CMBCPlugin::addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId,
+                                   const std::vector<Norix::CPropertyManager::Reading>& readings)
 {
     std::vector<Norix::CProperty*> list;
     for (int id = firstId; id <= lastId; ++id)
         list.push_back(propertyManager->getProperty(id));
     void* data = nullptr;
-    const int size = propertyManager->getChunk(&data, list);
+    const int size = propertyManager->getChunk(&data, list, readings);
     if (size > 0)
         chunk.addChunk(name, data, size);
 }
@@ -102,7 +103,16 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
         for (int n = 1; n <= kBandCount; ++n)
             chunk.addChunk(bandName("DPC%iNAME", n).c_str(), bands[n - 1].dpcPresetName,
                            static_cast<int>(strlen(bands[n - 1].dpcPresetName)) + 1);
-        addParameterChunk(chunk, "Multiband", 0, MBCParam::kOutputPan);
+        // The splits of one moment in every record that holds them: the values, ranges and wishes of a single
+        // reading (a host may move the splits while it saves).
+        DSP::SplitWishes wishes;
+        DSP::CBandSplitter::SplitRanges ranges;
+        splitterLeft.captureWishes(wishes, &ranges);
+        std::vector<Norix::CPropertyManager::Reading> splits;
+        for (int i = 0; i < DSP::SplitWishes::kSplits; ++i)
+            if (const Norix::CProperty* split = propertyManager->getProperty(MBCParam::kLowSplit + i))
+                splits.push_back({split, wishes.stood[i], ranges.min[i], ranges.max[i]});
+        addParameterChunk(chunk, "Multiband", 0, MBCParam::kOutputPan, splits);
         if (mode == kChunkWholeState) {
             addParameterChunk(chunk, "SystemData", MBCParam::kSplitterType, MBCParam::kShowReadouts);
             for (int n = 1; n <= kBandCount; ++n)
@@ -113,7 +123,7 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
         const uint8_t bytes[4] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),
                                   static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 24)};
         chunk.addChunk("MultibandPreset", bytes, 4);
-        addSplitWishes(chunk);
+        addSplitWishes(chunk, wishes);
         if (band == -1) {
             for (int n = 1; n <= kBandCount; ++n)
                 addComp(n);
@@ -156,10 +166,8 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
     return chunk.build(data);
 }
 
-void CMBCPlugin::addSplitWishes(Norix::CPresetChunk& chunk)
+void CMBCPlugin::addSplitWishes(Norix::CPresetChunk& chunk, const DSP::SplitWishes& wishes)
 {
-    DSP::SplitWishes wishes;
-    splitterLeft.captureWishes(wishes);
     if (wishes.plain())
         return;
     uint8_t record[DSP::SplitWishes::kRecordSize];

@@ -4,6 +4,7 @@
 // comes from another thread is left to the thread that places, each met on purpose by holding that thread there.
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
+#include "tests/engine/EffectTestSupport.h"
 #include "tests/support/Concurrently.h"
 
 #include <gtest/gtest.h>
@@ -294,4 +295,35 @@ TEST(ConcurrentHostSplits, AStateSavedWhileTheSplitsArePlacedHoldsOneMomentOfThe
         EXPECT_EQ(loaded.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
     s.holds(1, 500.0f, 1, failures);
     EXPECT_EQ(failures, 0);
+}
+
+// A host saves its session while its automation on another thread sends the low split up past the mid split, the
+// whole value placed while the save reads what the splits remember (its first reading held there): every record of
+// the state holds the splits of the one moment that reading ends with. A reader that knows only the split values
+// (an earlier version, which skips the record) loads the same splits as one that reads the record, and the effect
+// that loads the state writes the same bytes again.
+TEST(ConcurrentHostSplits, EveryRecordOfAStateSavedWhileASplitMovesHoldsTheSameMoment)
+{
+    Splits s;
+    s.host(0, 230.0f);
+    s.host(1, 500.0f);
+    std::vector<uint8_t> state;
+    {
+        HeldAtStep held(*s.effect, Step::kCaptured);
+        held.run([&] { state = stateOf(*s.effect); }, [&] { s.host(0, 1847.0f); });
+    }
+    ASSERT_FALSE(state.empty());
+    Splits loaded;
+    loaded.effect->setChunk(state.data(), static_cast<int>(state.size()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loaded.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
+    EXPECT_EQ(stateOf(*loaded.effect), state);
+
+    const std::vector<uint8_t> valuesAlone = EffectTest::rebuild(state, [](EffectTest::Entries& e) {
+        std::erase_if(e, [](const auto& entry) { return entry.first == "SplitWishes"; });
+    });
+    Splits older;
+    older.effect->setChunk(valuesAlone.data(), static_cast<int>(valuesAlone.size()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(older.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
 }

@@ -22,6 +22,8 @@
 using EffectTest::hostState;
 using EffectTest::param;
 using EffectTest::presetChunk;
+using EffectTest::rebuild;
+using EffectTest::Entries;
 using EffectTest::setParam;
 using EffectTest::valueBits;
 
@@ -47,29 +49,6 @@ void randomise(CMBCPlugin& effect, uint32_t seed)
         effect.getBandDpcSpeedProperty(b)->setValue(static_cast<float>(random() % 3));
     }
     effect.setCrossoverPresetIndex(static_cast<int>(random() % 10));
-}
-
-// The chunk rebuilt from its sub-chunks, with edit applied to the list first (names and payloads).
-using Entries = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-std::vector<uint8_t> rebuild(const std::vector<uint8_t>& chunkBytes, const std::function<void(Entries&)>& edit)
-{
-    Norix::CPresetChunk in;
-    in.setIdent("OXR-MBC-Preset");
-    EXPECT_EQ(in.load(chunkBytes.data(), static_cast<int>(chunkBytes.size())), Norix::CPresetChunk::kLoadOk);
-    Entries entries;
-    for (int i = 0; i < in.getEntryCount(); ++i) {
-        const Norix::CPresetChunk::Entry* e = in.getEntry(i);
-        if (std::string(e->name) != "PresetName")
-            entries.push_back({e->name, std::vector<uint8_t>(e->data, e->data + e->size)});
-    }
-    edit(entries);
-    Norix::CPresetChunk out;
-    out.setIdent("OXR-MBC-Preset");
-    for (auto& [name, data] : entries)
-        out.addChunk(name.c_str(), data.data(), static_cast<int>(data.size()));
-    void* packed = nullptr;
-    const int size = out.build(&packed);
-    return std::vector<uint8_t>(static_cast<uint8_t*>(packed), static_cast<uint8_t*>(packed) + size);
 }
 
 std::vector<std::string> subChunkNames(const std::vector<uint8_t>& chunkBytes)
@@ -365,6 +344,56 @@ TEST(EffectState, AChunkSavedWhileASplitStandsPushedAsideKeepsItsOwnValue)
         hostSplit(*source, 0, 230.0f);
         EXPECT_EQ(splitsOf(*source)[1], 500.0f);
     }
+}
+
+// A state of values alone (written by an earlier version, or an effect whose splits were given all at once) loaded
+// after one saved while Mid stood pushed aside: the second load's values are the splits' own, nothing of the first
+// record stays. Low moved down afterwards leaves Mid where the plain state put it, not at the 500 Hz the first
+// state gave it.
+TEST(EffectState, AStateWithoutTheRecordLoadedAfterOneWithItKeepsNoneOfItsWishes)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    hostSplit(*source, 0, 230.0f);
+    hostSplit(*source, 1, 500.0f);
+    hostSplit(*source, 0, 1847.0f); // pushes Mid up
+    const std::vector<uint8_t> pushed = hostState(*source);
+    ASSERT_TRUE(holdsSubChunk(pushed, "SplitWishes"));
+
+    auto plainSource = std::make_unique<CMBCPlugin>(nullptr);
+    plainSource->beginLoad();
+    for (int i = 0; i < 3; ++i)
+        setParam(*plainSource, MBCParam::kLowSplit + i, std::vector<float>{1000.0f, 3000.0f, 6000.0f}[i]);
+    plainSource->endLoad();
+    const std::vector<uint8_t> plain = hostState(*plainSource);
+    ASSERT_FALSE(holdsSubChunk(plain, "SplitWishes"));
+
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    apply(*effect, pushed);
+    apply(*effect, plain);
+    EXPECT_EQ(splitsOf(*effect), (std::vector<float>{1000.0f, 3000.0f, 6000.0f}));
+    hostSplit(*effect, 0, 300.0f);
+    EXPECT_EQ(splitsOf(*effect), (std::vector<float>{300.0f, 3000.0f, 6000.0f}));
+}
+
+// A state saved after the host gave Mid and then Low (Low's value the later one) reopened in a fresh instance: a
+// value the host gives after the reopen is later than every restored one, so Mid set to 1 kHz stands and pushes Low
+// down, as it would in the saved instance.
+TEST(EffectState, AValueGivenAfterAReopenStandsAboveTheRestoredOnes)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    hostSplit(*source, 1, 3000.0f);
+    hostSplit(*source, 0, 2000.0f);
+    const std::vector<uint8_t> state = hostState(*source);
+    ASSERT_TRUE(holdsSubChunk(state, "SplitWishes"));
+
+    auto reopened = std::make_unique<CMBCPlugin>(nullptr);
+    apply(*reopened, state);
+    ASSERT_EQ(splitsOf(*reopened), splitsOf(*source));
+    for (CMBCPlugin* effect : {source.get(), reopened.get()})
+        hostSplit(*effect, 1, 1000.0f);
+    EXPECT_EQ(splitsOf(*reopened), splitsOf(*source));
+    EXPECT_NEAR(splitsOf(*reopened)[1], 1000.0f, 0.01f);
+    EXPECT_NEAR(splitsOf(*reopened)[0], 750.0f, 0.01f);
 }
 
 // Random damage: never a crash or a read outside the chunk (AddressSanitizer), and the effect ends either as it

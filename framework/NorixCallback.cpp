@@ -20,5 +20,6 @@ void NorixCallback::setParameterAutomated(int, float) {}
 float NorixCallback::getTempo() { return 10.0f; }
 int NorixCallback::getHostInterface() { return 0; }
 void NorixCallback::parametersChanged() {}
+void NorixCallback::valuesLoaded() {}
 
 } // namespace Norix

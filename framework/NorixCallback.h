@@ -38,6 +38,10 @@ public:
     virtual float getTempo();                          // [any thread] beats per minute; default 10.0
     virtual int getHostInterface();                    // [any thread] one of HostInterface; default 0
     virtual void parametersChanged();                  // [main thread]
+    // [the thread that loads, while it loads] A whole state or preset has been loaded into the effect, by the host
+    // or by the editor: its values are where the exchange with the host stands from now on, and what the host and
+    // the effect said to each other of them before counts for nothing after it. Calls the host nothing.
+    virtual void valuesLoaded();
 };
 
 } // namespace Norix

@@ -233,7 +233,14 @@ bool NorixOS::loadState(const void* data, int size, bool isPreset)
         setChunk(data, size);
     else
         setBankChunk(data, size);
+    announceValuesLoaded();
     return true;
+}
+
+void NorixOS::announceValuesLoaded()
+{
+    if (host_ != nullptr)
+        host_->valuesLoaded();
 }
 
 void NorixOS::setProgram(int index)

@@ -82,8 +82,8 @@ public:
     virtual int getBankChunk(void** data);
     virtual void setBankChunk(const void* data, int size);
     // [main thread] Loads a program (isPreset) or bank chunk and answers whether it was applied; false leaves the
-    // state as it was. The default hands the chunk to setChunk or setBankChunk and answers true: effects that
-    // can refuse a chunk override this.
+    // state as it was. The default hands the chunk to setChunk or setBankChunk, announces the load and answers
+    // true: effects that can refuse a chunk override this.
     virtual bool loadState(const void* data, int size, bool isPreset);
     virtual void setProgram(int index);
     virtual int getProgram();
@@ -109,6 +109,9 @@ public:
     // [main thread] Brackets a state load.
     virtual void beginLoad();
     virtual void endLoad();
+    // [the thread that loads] Tells the adapter that a whole state or preset has been loaded (see
+    // NorixCallback::valuesLoaded); loadState does this for the chunks it applies.
+    void announceValuesLoaded();
 
     // [main thread] setBypass(true) suspends and setBypass(false) resumes, on every call.
     virtual void setBypass(bool on);

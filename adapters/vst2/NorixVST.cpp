@@ -723,10 +723,7 @@ int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
         loadingState_.store(false, std::memory_order_release);
     }
     if (!loaded)
-        return 0; // refused: the effect keeps its state
-    // The host reads the loaded values: its own earlier values are its last word no more.
-    for (int i = 0; i < hostValueCount_; ++i)
-        hostValues_[static_cast<size_t>(i)].sentLast.store(false);
+        return 0; // refused: the effect keeps its state (the effect told valuesLoaded of a load it took)
     updateDisplay();
     return size;
 }
@@ -921,6 +918,17 @@ float NorixVST::getTempo()
 int NorixVST::getHostInterface()
 {
     return Norix::kHostInterfaceVst2;
+}
+
+void NorixVST::valuesLoaded()
+{
+    for (int i = 0; i < hostValueCount_; ++i) {
+        HostValue& slot = hostValues_[static_cast<size_t>(i)];
+        slot.sent.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        slot.sentLast.store(false);
+        if (Norix::CProperty* property = hostParameter(i))
+            slot.reported.store(property->getNormalizedValue(), std::memory_order_relaxed);
+    }
 }
 
 void NorixVST::parametersChanged()

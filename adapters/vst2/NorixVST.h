@@ -118,6 +118,10 @@ public:
     float getTempo() override;                                // [any thread]
     int getHostInterface() override;                          // [any thread]
     void parametersChanged() override;                        // [main thread]
+    // [the thread that loads] The host's values are the loaded ones from now on (it reads them back after its own
+    // load, and hears of the editor's as the values move): none of its own earlier values is its last word, and
+    // each value is reported again once it moves away from the loaded one.
+    void valuesLoaded() override;
 
     CNorixVST2_Editor* getEditorWindow() const { return editorWindow_; }
 

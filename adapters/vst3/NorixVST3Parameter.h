@@ -61,6 +61,21 @@ public:
         sentValue_ = v;
         return fresh;
     }
+    // [audio thread] Forgets the host's previous value (a load set the values since): its next value is fresh.
+    void forgetHostSends() noexcept { lastSent_ = -1.0; }
+    // [main thread, while no block runs] A load of the host's has set the value to v: the host reads it back as the
+    // load returns, and a value it sends that names v is what it read, sent back. A host that learns the values
+    // from the blocks' reports instead may still show what it was told before the load: where that differs, the
+    // first block after the load reports the value (takeReportAfterLoad).
+    void hostLoaded(float v) noexcept
+    {
+        if (getHostKnown() != v)
+            reportAfterLoad_.store(true, std::memory_order_relaxed);
+        setHostKnown(v);
+        setTold(true);
+    }
+    // [audio thread] Whether the first block after a load is to report the value; clears the mark.
+    bool takeReportAfterLoad() noexcept { return reportAfterLoad_.exchange(false, std::memory_order_relaxed); }
     // [audio thread] Whether the host sent a value in the running block (and which); clears the mark. fresh: a value
     // of the block was fresh (see markSentByHost).
     bool takeSentByHost(Steinberg::Vst::ParamValue& v, bool& fresh) noexcept
@@ -98,6 +113,7 @@ private:
     std::atomic<bool> beingEdited_{false};
     std::atomic<float> hostKnown_{0.0f};
     std::atomic<bool> told_{false};
+    std::atomic<bool> reportAfterLoad_{false};
     bool sentByHost_ = false;                     // audio thread
     bool sentFresh_ = false;                      // audio thread
     Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread

@@ -336,7 +336,7 @@ tresult Norix_VST3::setState(IBStream* state)
         if (!loaded)
             effect_->setProgram(previousProgram); // the effect refused the chunk: nothing changes
         else
-            loads_.fetch_add(1, std::memory_order_release); // before the gate lets the next block in
+            countHostLoad();
     }
     if (!loaded)
         return kResultFalse;
@@ -372,6 +372,15 @@ tresult Norix_VST3::setComponentState(IBStream* state)
     syncParameters();
     requestRestart(kParamValuesChanged);
     return kResultOk;
+}
+
+void Norix_VST3::countHostLoad()
+{
+    // The host reads every value back as the load returns: the exchange goes on from the loaded values.
+    for (NorixVST3Parameter* parameter : effectParameters_)
+        if (Norix::CProperty* property = parameter->getProperty())
+            parameter->hostLoaded(property->getNormalizedValue());
+    loads_.fetch_add(1, std::memory_order_release); // before the gate lets the next block in
 }
 
 void Norix_VST3::requestRestart(int32 flags)
@@ -495,7 +504,8 @@ tresult Norix_VST3::setParamNormalized(ParamID id, ParamValue value)
     if (effect_ != nullptr) {
         CProcessGate::ControlScope scope(gate_);
         effect_->setProgram(static_cast<int>(plain));
-        loads_.fetch_add(1, std::memory_order_release); // a load too: the host reads the program's values back
+        countHostLoad(); // a load too: the host reads the program's values back
+        valuesLoaded();
     }
     requestRestart(kParamValuesChanged);
     return kResultOk;
@@ -618,6 +628,11 @@ int Norix_VST3::getHostInterface()
 void Norix_VST3::parametersChanged()
 {
     requestRestart(kParamValuesChanged | kParamTitlesChanged);
+}
+
+void Norix_VST3::valuesLoaded()
+{
+    valueLoads_.fetch_add(1, std::memory_order_release);
 }
 
 void Norix_VST3::parameterChanged(Norix::CProperty*) noexcept

@@ -166,6 +166,9 @@ public:
     float getTempo() override;                              // [any thread]
     int getHostInterface() override;                        // [any thread]
     void parametersChanged() override;                      // [main thread]
+    // [the thread that loads] The host's values sent before the load say nothing of what its controls show after
+    // it: from the next block on, each value it sends is fresh (see NorixVST3Parameter::markSentByHost).
+    void valuesLoaded() override;
 
     // Norix::ParameterChangeListener [any thread]: nothing to do.
     void parameterChanged(Norix::CProperty* property) noexcept override;
@@ -223,8 +226,12 @@ private:
     bool guards(const float* channel) const noexcept override;
     // [audio thread] Reports the parameters whose values moved inside the effect since the host last heard.
     // afterLoad: the block is the first to run after a load of the host's (a state or a program): every parameter
-    // the host sent in it, or in the blocks that gave way to the load, is reported with the effect's value.
+    // the host sent in it, or in the blocks that gave way to the load, is reported with the effect's value, and so
+    // is every parameter the load changed from what the host was told before it.
     void reportParameterMoves(Steinberg::Vst::IParameterChanges* changes, bool afterLoad) noexcept;
+    // [main thread, gate held] A load of the host's has set the effect's values: the host reads them back as the
+    // load returns (NorixVST3Parameter::hostLoaded), and the next block is the first after a load.
+    void countHostLoad();
     // [main thread] A restart request (flags) for the host's component handler, made now outside every host's
     // call, else held for the next safe point; none without a component handler.
     void requestRestart(int32 flags);
@@ -276,4 +283,8 @@ private:
     // takes from the host in the first block after a load may be one the host's control no longer shows.
     std::atomic<uint32> loads_{0};
     uint32 loadsSeen_ = 0;
+    // Whole states and presets loaded into the effect (the host's loads and the editor's), counted as each ends;
+    // and the count the last block that ran saw [audio thread].
+    std::atomic<uint32> valueLoads_{0};
+    uint32 valueLoadsSeen_ = 0;
 };

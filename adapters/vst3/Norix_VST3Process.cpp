@@ -245,6 +245,14 @@ tresult Norix_VST3::process(ProcessData& data) noexcept
     const uint32 loads = loads_.load(std::memory_order_acquire);
     const bool afterLoad = loads != loadsSeen_;
     loadsSeen_ = loads;
+    // After a load (the host's or the editor's) the host's values sent before it are no longer what it last said:
+    // a value it sends now is its latest word, even one it sent before the load.
+    const uint32 valueLoads = valueLoads_.load(std::memory_order_acquire);
+    if (valueLoads != valueLoadsSeen_) {
+        valueLoadsSeen_ = valueLoads;
+        for (NorixVST3Parameter* parameter : effectParameters_)
+            parameter->forgetHostSends();
+    }
     const tresult result = processBlock(data);
     reportParameterMoves(data.outputParameterChanges, afterLoad);
     return result;
@@ -389,8 +397,10 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
         ParamValue sent = 0.0;
         bool fresh = false;
         // Sent around a load (afterLoad), a value is reported whatever it is: the host's control shows the loaded
-        // value it read back, or its own, whichever came last, and it is told the effect's.
+        // value it read back, or its own, whichever came last, and it is told the effect's. So is a value the load
+        // changed from what the host was told before it, for a host that learns the loaded values from the blocks.
         const bool sentByHost = parameter->takeSentByHost(sent, fresh);
+        const bool dueAfterLoad = afterLoad && parameter->takeReportAfterLoad();
         if (sentByHost && !afterLoad) {
             if (fresh) {
                 // The host's own new value, give or take the single-precision round trip: not sent back.
@@ -409,7 +419,7 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
                 parameter->mirrorNormalized(now);
                 continue;
             }
-        } else if (!sentByHost && now == parameter->getHostKnown()) {
+        } else if (!sentByHost && !dueAfterLoad && now == parameter->getHostKnown()) {
             continue;
         }
         // Moved inside the effect: the controller's value follows, and the host is told.

@@ -380,6 +380,10 @@ bool CMBCPlugin::applyChunk(Norix::CPresetChunk& owner, int band, const void* da
     endLoad();
     suspend();
     resume();
+    // A whole state or preset: the talk with the host starts afresh from its values (a band's preset leaves the
+    // rest of the exchange as it was).
+    if (band == -1)
+        announceValuesLoaded();
     return true;
 }
 

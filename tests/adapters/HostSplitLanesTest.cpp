@@ -200,6 +200,9 @@ public:
     // The effect's state, and a state loaded as a session or a preset is (then the host reads every value again).
     virtual std::vector<uint8_t> state() = 0;
     virtual bool loadState(const std::vector<uint8_t>& chunk) = 0;
+    // A state loaded as the host keeps it in a project (VST 2.4: the bank chunk), or as a program chunk (VST 2.4
+    // only); then the host reads every value again.
+    virtual bool loadChunk(const std::vector<uint8_t>& chunk, bool program) = 0;
 
     double copy(int index) const { return copy_[static_cast<size_t>(index)]; }
     std::vector<Report> takeReports() { return std::exchange(reports_, {}); }
@@ -302,9 +305,10 @@ public:
     // A VST 2.4 host can only show the plug-in's own text.
     std::string shownText(int index) override { return text(index); }
     std::vector<uint8_t> state() override { return plugin_->getChunk(true); }
-    bool loadState(const std::vector<uint8_t>& chunk) override
+    bool loadState(const std::vector<uint8_t>& chunk) override { return loadChunk(chunk, true); }
+    bool loadChunk(const std::vector<uint8_t>& chunk, bool program) override
     {
-        if (plugin_->setChunk(chunk, true) == 0)
+        if (plugin_->setChunk(chunk, program) == 0)
             return false;
         takeAutomation();
         readEveryValue(); // the plug-in asked for its display to be updated
@@ -409,6 +413,14 @@ public:
         takeRestarts();
         readEveryValue();
         return true;
+    }
+    bool loadChunk(const std::vector<uint8_t>& chunk, bool program) override
+    {
+        if (program) {
+            ADD_FAILURE() << "a VST 3 host loads no program chunk";
+            return false;
+        }
+        return loadState(chunk);
     }
 
 private:
@@ -1182,6 +1194,140 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSplitSaves,
                                     std::get<1>(info.param).name +
                                     (std::get<2>(info.param) == Given::Host ? "_GivenByTheHost" : "_GivenByAState");
                          });
+
+// ---- Loads into a running instance ----
+
+// A host that reads every value back when a load returns and sends a value only when its control moves; the load
+// goes into the instance that runs, as the state the host keeps in its projects or as a program chunk (VST 2.4), and
+// the host's next value goes with the first block after it.
+enum class LoadAs { State, ProgramChunk };
+
+struct LoadCase {
+    const char* name;
+    Format format;
+    LoadAs load;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HostSplitLoads : public ::testing::TestWithParam<LoadCase> {
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 3; ++i)
+            split[i] = hostIndexOf(MBCParam::kLowSplit + i);
+        host = makeHost(GetParam().format);
+        ASSERT_TRUE(host->open());
+    }
+    double normalizedOf(int i, double hz)
+    {
+        return reference_->getParameterById(MBCParam::kLowSplit + i)->toNormalized(hz);
+    }
+    // The user moves the host's control of split i to hz: the host sends it, and a block plays.
+    void moves(int i, double hz, const char* step)
+    {
+        host->send(split[i], normalizedOf(i, hz));
+        host->block();
+        expectTheHostShowsTheEffectsSplits(step);
+    }
+    // The chunk loaded; the host's next value goes with the first block after the load.
+    bool loads(const std::vector<uint8_t>& chunk, const char* step)
+    {
+        if (!host->loadChunk(chunk, GetParam().load == LoadAs::ProgramChunk))
+            return false;
+        expectTheHostShowsTheEffectsSplits(step);
+        return true;
+    }
+    void expectTheHostShowsTheEffectsSplits(const char* step)
+    {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip)
+                << step << ": the host's control of split " << i << " shows " << host->shownText(split[i])
+                << ", the effect holds " << host->text(split[i]);
+    }
+
+    int split[3] = {0, 0, 0};
+    std::unique_ptr<SplitLaneHost> host;
+
+private:
+    std::unique_ptr<CMBCPlugin> reference_ = std::make_unique<CMBCPlugin>(nullptr);
+};
+
+// Low and Mid set to 230 and 500 Hz, Low moved up to 1847 Hz pushes Mid to 4/3 of it (the host is told); a state of
+// Low 230 / Mid 500 Hz loaded into the running instance; Low moved up to 1847 Hz again pushes Mid again, and the host
+// is told again, although it was told the same place before the load.
+TEST_P(HostSplitLoads, AfterALoadASplitPushedToAPlaceTheHostWasToldBeforeIsReportedAgain)
+{
+    moves(0, 230.0, "Low set");
+    moves(1, 500.0, "Mid set");
+    moves(0, 1847.0, "Low up");
+    const Splits pushed = host->splits();
+    ASSERT_TRUE(sameFrequency(pushed[1], 1847.0 * kSpacing, 1e-5)) << splitsText(pushed);
+    ASSERT_TRUE(loads(EffectStates::stateGivenAtOnce({230.0, 500.0, 4027.0}), "loaded"));
+    moves(0, 1847.0, "Low up again");
+    EXPECT_EQ(host->splits(), pushed);
+}
+
+// A state saved while Low at 1847 Hz stands above Mid's own 500 Hz (Mid pushed up); Low brought back to 230 Hz (Mid
+// back at 500 Hz); the state loaded into the running instance (Low 1847, Mid pushed); Low brought back to 230 Hz
+// again: Mid goes back to its own 500 Hz and the host is told so, although it was told 500 Hz before the load.
+TEST_P(HostSplitLoads, AfterALoadASplitBackAtItsOwnValueIsReportedAgain)
+{
+    moves(0, 230.0, "Low set");
+    moves(1, 500.0, "Mid set");
+    moves(0, 1847.0, "Low up");
+    const std::vector<uint8_t> saved = host->state();
+    const Splits pushed = host->splits();
+    moves(0, 230.0, "Low back");
+    ASSERT_TRUE(loads(saved, "loaded"));
+    EXPECT_EQ(host->splits(), pushed);
+    moves(0, 230.0, "Low back again");
+    const Splits f = host->splits();
+    EXPECT_TRUE(sameFrequency(f[0], 230.0) && sameFrequency(f[1], 500.0) && sameFrequency(f[2], 4027.0))
+        << splitsText(f);
+}
+
+// Low set to 230 Hz; a state with Low at 836 Hz loaded into the running instance; Low set to 230 Hz again: the
+// host's latest word, which the effect takes although the host sent the same value before the load.
+TEST_P(HostSplitLoads, AfterALoadTheHostsValueSentBeforeItMovesTheSplitAgain)
+{
+    moves(0, 230.0, "Low set");
+    ASSERT_TRUE(loads(EffectStates::stateGivenAtOnce({836.0, 2000.0, 4027.0}), "loaded"));
+    EXPECT_TRUE(sameFrequency(host->splits()[0], 836.0)) << splitsText(host->splits());
+    moves(0, 230.0, "Low set again");
+    const Splits f = host->splits();
+    EXPECT_TRUE(sameFrequency(f[0], 230.0) && sameFrequency(f[1], 2000.0)) << splitsText(f);
+}
+
+// Low and Mid set to 230 and 500 Hz, Low moved up to 1847 Hz pushes Mid to 4/3 of it (the host is told); a state of
+// Low 230 / Mid 500 Hz loaded into the running instance; Low moved back down a little, then Mid set to the place the
+// host was told before the load (as an automation lane that recorded it plays it back): a value of the host's own
+// now, which Mid takes.
+TEST_P(HostSplitLoads, AfterALoadAPlaceTheHostWasToldBeforeIsAValueOfItsOwn)
+{
+    moves(0, 230.0, "Low set");
+    moves(1, 500.0, "Mid set");
+    moves(0, 1847.0, "Low up");
+    const double toldMid = host->copy(split[1]);
+    ASSERT_TRUE(sameFrequency(host->splits()[1], 1847.0 * kSpacing, 1e-5)) << splitsText(host->splits());
+    ASSERT_TRUE(loads(EffectStates::stateGivenAtOnce({230.0, 500.0, 4027.0}), "loaded"));
+    host->send(split[1], toldMid);
+    host->block();
+    expectTheHostShowsTheEffectsSplits("Mid set to its earlier place");
+    EXPECT_EQ(host->value(split[1]), toldMid) << splitsText(host->splits());
+}
+
+const LoadCase kLoadCases[] = {
+    {"Vst2_State", Format::Vst2, LoadAs::State},
+    {"Vst2_ProgramChunk", Format::Vst2, LoadAs::ProgramChunk},
+    {"Vst3_State", Format::Vst3, LoadAs::State},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSplitLoads, ::testing::ValuesIn(kLoadCases),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 // ---- A host that sends every value it has set again in every block ----
 

@@ -6,7 +6,9 @@
 // inside a begun, not yet ended edit of its own parameter, no parameter is begun twice or ended unbegun, and every
 // begun edit ends, also when the drag is released outside the window or the editor closes in the middle of it. A
 // press ends where the drag left it when the host hides its window under it, and keeps its control when the wheel
-// turns over another control meanwhile.
+// turns over another control meanwhile. Whole presets picked in the editor's preset list while the instance runs
+// leave the host's controls of the split frequencies showing the effect's values, step by step.
+#include "adapters/PluginFactory.h"
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "host/effects/Vst2Loader.h"
@@ -17,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -61,6 +66,13 @@ public:
     // The state a host saves in its session, and a saved state loaded as a host reopens a session.
     virtual std::vector<uint8_t> state() = 0;
     virtual bool loadState(const std::vector<uint8_t>& bytes) = 0;
+    // The effect's own state chunk: the state without what the format wraps around it.
+    virtual std::vector<uint8_t> effectChunk() = 0;
+    // What the host's control of a parameter shows: the value it read when the plug-in opened, then each value it
+    // sets itself and each the plug-in tells it, in the order they come (VST 2.4: audioMasterAutomate; VST 3:
+    // performEdit and the output parameter changes of its blocks, and a restart request that says the values
+    // changed, after which it reads every value again).
+    virtual double shown(int index) = 0;
 };
 
 class Vst2Editor : public FormatEditor {
@@ -74,10 +86,16 @@ public:
             plugin_->setSampleRate(48000.0f);
             plugin_->setBlockSize(256);
             plugin_->resume();
+            for (int j = 0; j < plugin_->effect()->numParams; ++j)
+                shown_[j] = plugin_->getParameter(j);
         }
     }
     bool open(uint32_t window) override { return open_ = plugin_ && plugin_->openEditor(window); }
-    void step() override { plugin_->idleEditor(); }
+    void step() override
+    {
+        plugin_->idleEditor();
+        follow();
+    }
     void close() override
     {
         if (open_)
@@ -100,10 +118,18 @@ public:
                                  g.index, g.value});
         return out;
     }
-    void clearReports() override { plugin_->clearGestures(); }
+    void clearReports() override
+    {
+        follow();
+        plugin_->clearGestures();
+        gesturesSeen_ = 0;
+    }
     void hostSets(int index, double normalized) override
     {
+        follow();
+        shown_[index] = static_cast<float>(normalized);
         plugin_->setParameter(index, static_cast<float>(normalized));
+        follow();
     }
     void block() override
     {
@@ -111,6 +137,7 @@ public:
         float* ins[2] = {in.data(), in.data()};
         float* outs[2] = {out[0].data(), out[1].data()};
         plugin_->process(ins, outs, 256);
+        follow();
     }
     double value(int index) override { return plugin_->getParameter(index); }
     std::map<int, double> lastTold() const override
@@ -123,6 +150,13 @@ public:
     }
     std::vector<uint8_t> state() override { return plugin_->getChunk(true); }
     bool loadState(const std::vector<uint8_t>& bytes) override { return plugin_->setChunk(bytes, true) != 0; }
+    std::vector<uint8_t> effectChunk() override { return state(); }
+    double shown(int index) override
+    {
+        follow();
+        const auto at = shown_.find(index);
+        return at != shown_.end() ? at->second : -1.0;
+    }
     ~Vst2Editor() override
     {
         close();
@@ -130,8 +164,20 @@ public:
     }
 
 private:
+    // The automation reports since the last look go into what the host's controls show.
+    void follow()
+    {
+        const std::vector<Host::Vst2Plugin::Gesture> gestures = plugin_->gestures();
+        for (size_t i = gesturesSeen_; i < gestures.size(); ++i)
+            if (gestures[i].kind == Host::Vst2Plugin::Gesture::Perform)
+                shown_[gestures[i].index] = gestures[i].value;
+        gesturesSeen_ = gestures.size();
+    }
+
     std::unique_ptr<Host::Vst2Plugin> plugin_;
     bool open_ = false;
+    std::map<int, double> shown_; // what the host's controls show
+    size_t gesturesSeen_ = 0;
 };
 
 class Vst3Editor : public FormatEditor {
@@ -143,6 +189,7 @@ public:
         std::string error;
         view_ = Host::Vst3EditorView::create(*bundle_.plugin, error, true);
         EXPECT_NE(view_, nullptr) << error;
+        readEveryValue();
     }
     bool open(uint32_t window) override
     {
@@ -151,6 +198,7 @@ public:
     void step() override
     {
         view_->frame().runOnce(5);
+        follow();
         if (sendsAgain_)
             block(); // it plays on while the user drags
     }
@@ -164,9 +212,9 @@ public:
     // is never emptied; the editor's edits join it as the host's own sets), and plays a block at every step; its
     // controls show its own last set (or edit) or the value the plug-in reported after it.
     void sendEverySetAgain() { sendsAgain_ = true; }
-    // What the host's control of a parameter shows.
-    double shown(int index) const
+    double shown(int index) override
     {
+        follow();
         const auto at = shown_.find(index);
         return at != shown_.end() ? at->second : -1.0;
     }
@@ -189,12 +237,15 @@ public:
     }
     void clearReports() override
     {
+        follow();
         bundle_.plugin->handler().clear();
         moves_.clear();
         editsSeen_ = 0;
+        restartsSeen_ = 0;
     }
     void hostSets(int index, double normalized) override
     {
+        follow();
         shown_[index] = normalized;
         if (sendsAgain_)
             sets_[index] = normalized;
@@ -204,16 +255,10 @@ public:
     }
     void block() override
     {
-        if (sendsAgain_) {
-            using Edit = Host::Vst3ComponentHandler::Edit;
-            const std::vector<Edit>& edits = bundle_.plugin->handler().edits();
-            for (size_t i = editsSeen_; i < edits.size(); ++i)
-                if (edits[i].kind == Edit::Perform)
-                    shown_[static_cast<int>(edits[i].id)] = sets_[static_cast<int>(edits[i].id)] = edits[i].value;
-            editsSeen_ = edits.size();
+        follow();
+        if (sendsAgain_)
             for (const auto& [index, value] : sets_)
                 bundle_.changes.add(static_cast<Steinberg::Vst::ParamID>(index), 0, value);
-        }
         float* ins[2] = {bundle_.inL.data(), bundle_.inR.data()};
         float* outs[2] = {bundle_.outL.data(), bundle_.outR.data()};
         Host::Vst3ParameterChanges outputs;
@@ -224,6 +269,7 @@ public:
             moves_.push_back({static_cast<int>(id), v});
             shown_[static_cast<int>(id)] = v;
         }
+        follow();
     }
     double value(int index) override
     {
@@ -249,6 +295,12 @@ public:
     {
         return bundle_.plugin->setState(bytes) == Steinberg::kResultOk;
     }
+    // The component's state is the chunk's size and the program number, then the chunk.
+    std::vector<uint8_t> effectChunk() override
+    {
+        const std::vector<uint8_t> bytes = state();
+        return bytes.size() > 8 ? std::vector<uint8_t>(bytes.begin() + 8, bytes.end()) : std::vector<uint8_t>();
+    }
     ~Vst3Editor() override
     {
         close();
@@ -257,14 +309,43 @@ public:
     }
 
 private:
+    // What the plug-in told the host since the last look goes into what its controls show (a host that sends every
+    // set again takes an edit as its own set).
+    void follow()
+    {
+        using Edit = Host::Vst3ComponentHandler::Edit;
+        const std::vector<Edit> edits = bundle_.plugin->handler().edits();
+        for (size_t i = editsSeen_; i < edits.size(); ++i)
+            if (edits[i].kind == Edit::Perform) {
+                shown_[static_cast<int>(edits[i].id)] = edits[i].value;
+                if (sendsAgain_)
+                    sets_[static_cast<int>(edits[i].id)] = edits[i].value;
+            }
+        editsSeen_ = edits.size();
+        const std::vector<Steinberg::int32> restarts = bundle_.plugin->handler().restarts();
+        for (size_t i = restartsSeen_; i < restarts.size(); ++i)
+            if ((restarts[i] & Steinberg::Vst::kParamValuesChanged) != 0)
+                readEveryValue();
+        restartsSeen_ = restarts.size();
+    }
+    void readEveryValue()
+    {
+        for (int j = 0; j < bundle_.plugin->parameterCount(); ++j) {
+            Steinberg::Vst::ParameterInfo info{};
+            if (bundle_.plugin->parameterInfo(j, info))
+                shown_[static_cast<int>(info.id)] = bundle_.plugin->controller()->getParamNormalized(info.id);
+        }
+    }
+
     Vst3Test::BundlePlugin bundle_;
     std::unique_ptr<Host::Vst3EditorView> view_;
     bool open_ = false;
     std::vector<std::pair<int, double>> moves_; // output parameter changes, in order
     bool sendsAgain_ = false;
     std::map<int, double> sets_;  // what a host that sends every set again has set, by parameter
-    std::map<int, double> shown_; // what its controls show
+    std::map<int, double> shown_; // what the host's controls show
     size_t editsSeen_ = 0;
+    size_t restartsSeen_ = 0;
 };
 
 enum class Format { Vst2, Vst3 };
@@ -438,6 +519,93 @@ const WheelCase kWheelCases[] = {
 
 class WheelMidDragX11 : public FormatEditorX11,
                         public ::testing::WithParamInterface<std::tuple<Format, WheelCase>> {};
+
+// The three split frequencies, low to high (Hz).
+using Splits = std::array<double, 3>;
+
+// One step of a host with the editor open: the host's control of a split moves to a frequency (the host sends it
+// and a block plays), the effect's state at that moment is written as the whole preset, or the user picks the whole
+// preset in the editor's preset list (the browser's next button; the preset is the only one listed).
+enum class Act { HostSets, PresetSaved, ListLoads };
+
+struct PresetStep {
+    Act act;
+    int split = -1; // HostSets: 0 (Low) to 2 (High)
+    double hz = 0.0;
+    Splits after{}; // where the effect's splits stand after the step
+};
+
+struct PresetLoadCase {
+    const char* name;
+    // The splits of a preset whose values are given all at once, written before the first step; none when a step
+    // saves the preset.
+    std::optional<Splits> givenAtOnce;
+    std::vector<PresetStep> steps;
+};
+
+// Mid pushed up by Low at 1847 Hz: 4/3 of it.
+constexpr double kPushedMid = 1847.0 * 4.0 / 3.0;
+
+const PresetLoadCase kPresetLoadCases[] = {
+    // Low 1847 Hz pushes Mid from its own 500 Hz (the host is told); the preset of Low 230 / Mid 500 Hz is picked;
+    // Low 1847 Hz again pushes Mid again, and the host is told again, although it was told the same place before
+    // the load.
+    {"PushedToAPlaceToldBefore",
+     Splits{230.0, 500.0, 4027.0},
+     {{Act::HostSets, 0, 230.0, {230.0, 744.0, 4027.0}},
+      {Act::HostSets, 1, 500.0, {230.0, 500.0, 4027.0}},
+      {Act::HostSets, 0, 1847.0, {1847.0, kPushedMid, 4027.0}},
+      {Act::ListLoads, -1, 0.0, {230.0, 500.0, 4027.0}},
+      {Act::HostSets, 0, 1847.0, {1847.0, kPushedMid, 4027.0}}}},
+    // The preset saved while Low at 1847 Hz pushes Mid (its own value, 500 Hz, goes with it); Low back to 230 Hz
+    // brings Mid back; the preset picked (Mid pushed again); Low back to 230 Hz again brings Mid back to its own
+    // 500 Hz, and the host is told so, although it was told 500 Hz before the load.
+    {"BackAtItsOwnValue",
+     std::nullopt,
+     {{Act::HostSets, 0, 230.0, {230.0, 744.0, 4027.0}},
+      {Act::HostSets, 1, 500.0, {230.0, 500.0, 4027.0}},
+      {Act::HostSets, 0, 1847.0, {1847.0, kPushedMid, 4027.0}},
+      {Act::PresetSaved, -1, 0.0, {1847.0, kPushedMid, 4027.0}},
+      {Act::HostSets, 0, 230.0, {230.0, 500.0, 4027.0}},
+      {Act::ListLoads, -1, 0.0, {1847.0, kPushedMid, 4027.0}},
+      {Act::HostSets, 0, 230.0, {230.0, 500.0, 4027.0}}}},
+    // Low set to 230 Hz; the preset of Low 836 / Mid 2000 Hz picked; Low set to 230 Hz again: the host's latest
+    // word, which the effect takes although the host sent the same value before the load.
+    {"ValueSentBeforeMovesAgain",
+     Splits{836.0, 2000.0, 4027.0},
+     {{Act::HostSets, 0, 230.0, {230.0, 744.0, 4027.0}},
+      {Act::ListLoads, -1, 0.0, {836.0, 2000.0, 4027.0}},
+      {Act::HostSets, 0, 230.0, {230.0, 2000.0, 4027.0}}}},
+};
+
+void PrintTo(const PresetLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr const char* kSplitNames[3] = {"Low", "Mid", "High"};
+
+// The step's number (from 1) and what happens in it, for messages.
+std::string described(size_t n, const PresetStep& step)
+{
+    char text[96];
+    switch (step.act) {
+    case Act::HostSets:
+        std::snprintf(text, sizeof text, "step %zu, the host sets %s to %.2f Hz", n + 1, kSplitNames[step.split],
+                      step.hz);
+        break;
+    case Act::PresetSaved:
+        std::snprintf(text, sizeof text, "step %zu, the effect saved as the preset", n + 1);
+        break;
+    case Act::ListLoads:
+        std::snprintf(text, sizeof text, "step %zu, the preset picked in the editor's list", n + 1);
+        break;
+    }
+    return text;
+}
+
+class EditorPresetLoadsX11 : public FormatEditorX11,
+                             public ::testing::WithParamInterface<std::tuple<Format, PresetLoadCase>> {};
 
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
@@ -676,6 +844,87 @@ TEST_F(FormatEditorX11, AHostThatSendsEverySetAgainShowsWhereTheSplitsEndAfterAD
     expectNothingLeft(host);
 }
 
+// A host with the editor open in its window sends a split only when its control moves, and its controls follow what
+// the plug-in tells it; whole presets are picked in the editor's preset list while the instance runs (the values the
+// host sent before a load say nothing of what its controls show after it). After every step the effect's splits
+// stand where the step puts them, and the host's control of each split shows the effect's value.
+TEST_P(EditorPresetLoadsX11, AfterEveryStepTheHostShowsTheEffectsSplits)
+{
+    const Format format = std::get<0>(GetParam());
+    const PresetLoadCase& c = std::get<1>(GetParam());
+    const std::string preset = "Split Spacing";
+    ASSERT_TRUE(EditorX11::clearWholePresets()) << "the whole presets' folder was not emptied";
+    if (c.givenAtOnce) {
+        const Splits given = *c.givenAtOnce;
+        ASSERT_TRUE(EditorX11::writeWholePreset(preset, [&](CMBCPlugin& effect) {
+            effect.beginLoad();
+            for (size_t i = 0; i < 3; ++i)
+                effect.getParameter(MBCParam::kLowSplit + static_cast<int>(i))->setValue(static_cast<float>(given[i]));
+            effect.endLoad();
+        }));
+    }
+    make(format);
+    ASSERT_NE(show(), 0u);
+    const SplitParameters splits;
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    const auto idle = [this] { editor->step(); };
+    auto hz = [&](int i, double normalized) { return splits.split[i]->toPlain(normalized); };
+
+    for (size_t n = 0; n < c.steps.size(); ++n) {
+        const PresetStep& s = c.steps[n];
+        const std::string where = described(n, s);
+        switch (s.act) {
+        case Act::HostSets:
+            editor->hostSets(splits.index[s.split], splits.split[s.split]->toNormalized(s.hz));
+            editor->block();
+            break;
+        case Act::PresetSaved: {
+            const std::vector<uint8_t> chunk = editor->effectChunk();
+            ASSERT_TRUE(EditorX11::writeWholePreset(preset, [&](CMBCPlugin& effect) {
+                EXPECT_TRUE(loadEffectState(&effect, chunk.data(), static_cast<int>(chunk.size()), true));
+            })) << where;
+            break;
+        }
+        case Act::ListLoads: {
+            double before[3];
+            for (int i = 0; i < 3; ++i)
+                before[i] = editor->value(splits.index[i]);
+            client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+            client.sync();
+            // The preset is in once the effect's splits move (VST 3: the controller follows them in a block).
+            const bool moved = TestX11::waitUntil(
+                [&] {
+                    for (int i = 0; i < 3; ++i)
+                        if (editor->value(splits.index[i]) != before[i])
+                            return true;
+                    return false;
+                },
+                [&] {
+                    editor->step();
+                    editor->block();
+                });
+            ASSERT_TRUE(moved) << where << ": no split moved";
+            break;
+        }
+        }
+        // The editor idles and blocks play (VST 3 reports what moved inside the effect in them).
+        for (int b = 0; b < 2; ++b) {
+            idleFor(30, idle);
+            editor->block();
+        }
+        for (int i = 0; i < 3; ++i) {
+            const double value = editor->value(splits.index[i]);
+            const double shown = editor->shown(splits.index[i]);
+            const double expected = s.after[static_cast<size_t>(i)];
+            EXPECT_NEAR(hz(i, value), expected, 1e-5 * expected) << where << ": " << kSplitNames[i];
+            EXPECT_NEAR(shown, value, 1e-6) << where << ": the host's control of " << kSplitNames[i] << " shows "
+                                            << hz(i, shown) << " Hz, the effect holds " << hz(i, value) << " Hz";
+        }
+    }
+    editor->close();
+    expectNothingLeft(host);
+}
+
 // The host hides its window (unmaps it, as Carla does on Escape and a window manager on close, minimise or a desktop
 // switch) while the user holds a knob or a display line in a drag; the button is released meanwhile, the window is
 // shown again, and the user moves on over the editor, past where the drag ended, and clicks a spot of the display's
@@ -880,6 +1129,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, WheelMidDragX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kWheelCases)),
                          [](const ::testing::TestParamInfo<std::tuple<Format, WheelCase>>& info) {
+                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
+                                    std::get<1>(info.param).name;
+                         });
+INSTANTIATE_TEST_SUITE_P(Formats, EditorPresetLoadsX11,
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
+                                            ::testing::ValuesIn(kPresetLoadCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Format, PresetLoadCase>>& info) {
                              return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
                                     std::get<1>(info.param).name;
                          });

@@ -33,7 +33,9 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace EditorX11 {
@@ -427,13 +429,38 @@ Area renamePresetEntry()
     return Area{r.left, r.top, r.right, r.bottom};
 }
 
-bool writeWholePreset(const std::string& name)
+bool writeWholePreset(const std::string& name, const std::function<void(CMBCPlugin&)>& prepare)
+{
+    auto effect = std::make_unique<CMBCPlugin>(nullptr);
+    if (prepare)
+        prepare(*effect);
+    CPresetManager manager;
+    manager.setEffect(effect.get());
+    manager.setFolder("Presets/");
+    return manager.savePreset(name.c_str(), true);
+}
+
+bool clearWholePresets()
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     CPresetManager manager;
     manager.setEffect(effect.get());
     manager.setFolder("Presets/");
-    return manager.savePreset(name.c_str(), true);
+    const std::filesystem::path folder = withSlashes(manager.getFolder());
+    const char* home = getenv("HOME");
+    if (home == nullptr || home[0] != '/' || folder.string().rfind(std::string(home) + "/", 0) != 0)
+        return false; // not the sandbox's: nothing of the user's is removed
+    std::error_code error;
+    std::vector<std::filesystem::path> inside;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error))
+        inside.push_back(entry.path());
+    for (const std::filesystem::path& path : inside)
+        if (!error)
+            std::filesystem::remove_all(path, error);
+    if (error)
+        return false;
+    const bool empty = std::filesystem::is_empty(folder, error);
+    return empty && !error;
 }
 
 int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class CMBCPlugin;
+
 namespace EditorX11 {
 
 constexpr int kEditorWidth = 838;
@@ -119,8 +121,13 @@ const EditorSpots& editorSpots();
 // menus begin with the same entries).
 Area renamePresetEntry();
 // Writes the state of a fresh effect as the whole preset name (a file of the whole presets' folder) under the preset
-// folder the plug-in takes (in the test program's home sandbox); false when it could not.
-bool writeWholePreset(const std::string& name);
+// folder the plug-in takes (in the test program's home sandbox); prepare, when given, sets the effect up first, and
+// the file holds the effect as it leaves it. False when it could not.
+bool writeWholePreset(const std::string& name, const std::function<void(CMBCPlugin&)>& prepare = nullptr);
+// Empties the whole presets' folder the plug-in takes (its files and category folders, whatever earlier tests of the
+// program left there), so that the preset browser lists only the presets written after it. False when it could not,
+// or when the folder does not lie in the home sandbox.
+bool clearWholePresets();
 
 // Pixels that differ between two renderings of the editor's size; the second form counts only those inside the
 // rectangle (window pixels, half-open).

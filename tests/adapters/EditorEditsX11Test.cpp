@@ -1111,34 +1111,30 @@ TEST_P(WheelMidDragX11, ThePressedControlFollowsTheDragAfterTheWheelAndItsEditEn
     expectNothingLeft(host);
 }
 
+// A row's name: the format, then the case's name.
+struct FormatCaseName {
+    template <class CaseType>
+    std::string operator()(const ::testing::TestParamInfo<std::tuple<Format, CaseType>>& info) const
+    {
+        return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") + std::get<1>(info.param).name;
+    }
+};
+
 INSTANTIATE_TEST_SUITE_P(Formats, EditorEditsX11,
-                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
-                                            ::testing::ValuesIn(kCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<Format, Case>>& info) {
-                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3), ::testing::ValuesIn(kCases)),
+                         FormatCaseName());
 INSTANTIATE_TEST_SUITE_P(Formats, HiddenMidDragX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kHeldCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<Format, HeldCase>>& info) {
-                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         FormatCaseName());
 INSTANTIATE_TEST_SUITE_P(Formats, WheelMidDragX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kWheelCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<Format, WheelCase>>& info) {
-                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         FormatCaseName());
 INSTANTIATE_TEST_SUITE_P(Formats, EditorPresetLoadsX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kPresetLoadCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<Format, PresetLoadCase>>& info) {
-                             return std::string(std::get<0>(info.param) == Format::Vst2 ? "Vst2_" : "Vst3_") +
-                                    std::get<1>(info.param).name;
-                         });
+                         FormatCaseName());
 INSTANTIATE_TEST_SUITE_P(Formats, DisplayRoomX11, ::testing::Values(Format::Vst2, Format::Vst3),
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return std::string(info.param == Format::Vst2 ? "Vst2" : "Vst3");

@@ -1199,13 +1199,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSplitSaves,
 
 // A host that reads every value back when a load returns and sends a value only when its control moves; the load
 // goes into the instance that runs, as the state the host keeps in its projects or as a program chunk (VST 2.4), and
-// the host's next value goes with the first block after it.
+// the host's next value goes with the first block after it, or after the host has played on for a few blocks.
 enum class LoadAs { State, ProgramChunk };
 
 struct LoadCase {
     const char* name;
     Format format;
     LoadAs load;
+    int blocksAfterLoad;
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os)
@@ -1233,11 +1234,13 @@ protected:
         host->block();
         expectTheHostShowsTheEffectsSplits(step);
     }
-    // The chunk loaded; the host's next value goes with the first block after the load.
+    // The chunk loaded, and the blocks the row plays before the host's next value.
     bool loads(const std::vector<uint8_t>& chunk, const char* step)
     {
         if (!host->loadChunk(chunk, GetParam().load == LoadAs::ProgramChunk))
             return false;
+        for (int b = 0; b < GetParam().blocksAfterLoad; ++b)
+            host->block();
         expectTheHostShowsTheEffectsSplits(step);
         return true;
     }
@@ -1321,9 +1324,11 @@ TEST_P(HostSplitLoads, AfterALoadAPlaceTheHostWasToldBeforeIsAValueOfItsOwn)
 }
 
 const LoadCase kLoadCases[] = {
-    {"Vst2_State", Format::Vst2, LoadAs::State},
-    {"Vst2_ProgramChunk", Format::Vst2, LoadAs::ProgramChunk},
-    {"Vst3_State", Format::Vst3, LoadAs::State},
+    {"Vst2_State", Format::Vst2, LoadAs::State, 0},
+    {"Vst2_ProgramChunk", Format::Vst2, LoadAs::ProgramChunk, 0},
+    {"Vst2_StatePlayedOn", Format::Vst2, LoadAs::State, 2},
+    {"Vst3_State", Format::Vst3, LoadAs::State, 0},
+    {"Vst3_StatePlayedOn", Format::Vst3, LoadAs::State, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostSplitLoads, ::testing::ValuesIn(kLoadCases),

@@ -723,7 +723,7 @@ int32_t NorixVST::setChunk(void* data, int32_t size, bool isPreset)
         loadingState_.store(false, std::memory_order_release);
     }
     if (!loaded)
-        return 0; // refused: the effect keeps its state (the effect told valuesLoaded of a load it took)
+        return 0; // refused: the effect keeps its state (a load it takes reaches valuesLoaded)
     updateDisplay();
     return size;
 }

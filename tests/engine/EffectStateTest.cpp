@@ -359,10 +359,11 @@ TEST(EffectState, AStateWithoutTheRecordLoadedAfterOneWithItKeepsNoneOfItsWishes
     const std::vector<uint8_t> pushed = hostState(*source);
     ASSERT_TRUE(holdsSubChunk(pushed, "SplitWishes"));
 
+    const std::vector<float> given = {1000.0f, 3000.0f, 6000.0f};
     auto plainSource = std::make_unique<CMBCPlugin>(nullptr);
     plainSource->beginLoad();
     for (int i = 0; i < 3; ++i)
-        setParam(*plainSource, MBCParam::kLowSplit + i, std::vector<float>{1000.0f, 3000.0f, 6000.0f}[i]);
+        setParam(*plainSource, MBCParam::kLowSplit + i, given[static_cast<size_t>(i)]);
     plainSource->endLoad();
     const std::vector<uint8_t> plain = hostState(*plainSource);
     ASSERT_FALSE(holdsSubChunk(plain, "SplitWishes"));
@@ -370,7 +371,7 @@ TEST(EffectState, AStateWithoutTheRecordLoadedAfterOneWithItKeepsNoneOfItsWishes
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     apply(*effect, pushed);
     apply(*effect, plain);
-    EXPECT_EQ(splitsOf(*effect), (std::vector<float>{1000.0f, 3000.0f, 6000.0f}));
+    EXPECT_EQ(splitsOf(*effect), given);
     hostSplit(*effect, 0, 300.0f);
     EXPECT_EQ(splitsOf(*effect), (std::vector<float>{300.0f, 3000.0f, 6000.0f}));
 }

@@ -21,5 +21,7 @@ float NorixCallback::getTempo() { return 10.0f; }
 int NorixCallback::getHostInterface() { return 0; }
 void NorixCallback::parametersChanged() {}
 void NorixCallback::valuesLoaded() {}
+void NorixCallback::beginEditorLoad() {}
+void NorixCallback::endEditorLoad() {}
 
 } // namespace Norix

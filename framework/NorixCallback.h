@@ -42,6 +42,11 @@ public:
     // or by the editor: its values are where the exchange with the host stands from now on, and what the host and
     // the effect said to each other of them before counts for nothing after it. Calls the host nothing.
     virtual void valuesLoaded();
+    // [UI thread] The editor loads a preset into the effect (a whole one or a band's) between these two calls: begin
+    // comes before any value is set, end once every value is in (before valuesLoaded of a whole one). The values the
+    // load changes reach the host as the editor's own edits do. Neither is called for the host's own loads.
+    virtual void beginEditorLoad();
+    virtual void endEditorLoad();
 };
 
 } // namespace Norix

@@ -165,7 +165,7 @@ CMBCPlugin::CMBCPlugin(Norix::NorixCallback* host) : Norix::NorixOS(host)
     setSampleRate(44100.0f);
     setAudibleBands(true, true, true, true);
     splitterLeft.applyPreset(kDefaultCrossoverPreset);
-    loadInitPreset();
+    applyInitPreset(LoadBy::Host);
     // A new effect starts as a resumed one does: whatever is set before its first block is in effect from the
     // first sample.
     CMBCPlugin::resume();
@@ -397,6 +397,37 @@ void CMBCPlugin::endLoad()
     presetNameProperty.setNotify(true);
     presetNameProperty.notifyListeners(nullptr);
     splitterLeft.closeFrequencyLimits();
+    loading = false;
+}
+
+CMBCPlugin::BandLoadProperties CMBCPlugin::bandLoadProperties(int band)
+{
+    BandLoadProperties list{};
+    for (int row = 0; row < MBCParam::kBandRowCount; ++row)
+        list[static_cast<size_t>(row)] =
+            propertyManager != nullptr ? propertyManager->getProperty(MBCParam::bandId(band, row)) : nullptr;
+    CMBCBand& b = bands[band];
+    list[MBCParam::kBandRowCount] = &b.dpcSpeedProperty;
+    list[MBCParam::kBandRowCount + 1] = &b.compPresetNameProperty;
+    list[MBCParam::kBandRowCount + 2] = &b.dpcPresetNameProperty;
+    return list;
+}
+
+void CMBCPlugin::beginBandLoad(int band)
+{
+    loading = true;
+    for (Norix::CProperty* property : bandLoadProperties(band))
+        if (property != nullptr)
+            property->setNotify(false);
+}
+
+void CMBCPlugin::endBandLoad(int band)
+{
+    for (Norix::CProperty* property : bandLoadProperties(band))
+        if (property != nullptr) {
+            property->setNotify(true);
+            property->notifyListeners(nullptr);
+        }
     loading = false;
 }
 

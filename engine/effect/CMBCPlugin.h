@@ -45,6 +45,7 @@
 #include "engine/dynamics/CPeakLimiter.h"
 #include "engine/crossover/CSmoothBandSplitter.h"
 #include "engine/effect/CStructureFade.h"
+#include "engine/effect/MBCParamTable.h"
 #include "framework/CPresetChunk.h"
 #include "framework/CPropertyManager.h"
 #include "framework/CRequest.h"
@@ -52,6 +53,7 @@
 #include "framework/CStereoBuffer.h"
 #include "framework/NorixOS.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -170,7 +172,8 @@ public:
     // one band) are arguments, never shared state, so a host save running at the same time still stores the
     // whole state. *data belongs to the effect until the next getChunkFor.
     int getChunkFor(int mode, int band, void** data);
-    // [UI thread] Applies a chunk to band 1..4, or to the whole effect for -1. False (nothing changed) when the
+    // [UI thread] The editor's load: applies a chunk to band 1..4 (that band's values alone), or to the whole effect
+    // for -1. The host hears of the values it changes as of the editor's own edits. False (nothing changed) when the
     // chunk does not load.
     bool setChunkFor(int band, const void* data, int size);
     // [UI thread] The content root of the preset browser, found on the first call and cached: the folder chosen on
@@ -184,7 +187,8 @@ public:
     static bool isPresetFileName(const char* name);
     // [UI thread] New content root, remembered in the registry; the editor's preset managers follow it.
     void setPresetFolder(const char* folder);
-    // [UI thread] Applies the built-in init preset; false (nothing changed) when the library carries none.
+    // [UI thread] The editor's load of the built-in init preset (see setChunkFor); false (nothing changed) when the
+    // library carries none.
     bool loadInitPreset();
     // [UI thread] Writes the support file (settings, system and host) to the desktop and confirms it in a message
     // box; a failed write is reported in the box instead and gives false. An empty desktop path gives false and
@@ -359,7 +363,18 @@ private:
 
     // State.
     int buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void** data);
-    bool applyChunk(Norix::CPresetChunk& owner, int band, const void* data, int size);
+    // Who loads a chunk: the host (or the effect itself as it is made), or the editor, whose loads reach the host as
+    // its own edits do (Norix::NorixCallback::beginEditorLoad).
+    enum class LoadBy { Host, Editor };
+    bool applyChunk(Norix::CPresetChunk& owner, int band, const void* data, int size, LoadBy by);
+    bool applyInitPreset(LoadBy by);
+    // Bracket the load of band 0..3's preset: only that band's values are held back and given at the end, so what
+    // the rest of the effect remembers (the splits' own values above all) stays as it was.
+    void beginBandLoad(int band);
+    void endBandLoad(int band);
+    // Band 0..3's properties a band's preset sets: its rows, its DPC pattern speed and its two preset names.
+    using BandLoadProperties = std::array<Norix::CProperty*, MBCParam::kBandRowCount + 3>;
+    BandLoadProperties bandLoadProperties(int band);
     void applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedName);
     void applyBandChunk(Norix::CPresetChunk& chunk, int band, const char* loadedName);
     void loadPattern(Norix::CPresetChunk& chunk, int bandIndex, const char* subChunk, int bandNumber);

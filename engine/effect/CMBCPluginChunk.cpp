@@ -5,6 +5,7 @@
 #include "core/CorePath.h"
 #include "engine/effect/MBCParamTable.h"
 #include "framework/CPropertyManager.h"
+#include "framework/NorixCallback.h"
 #include "framework/ResourceStore.h"
 
 #include <cstdio>
@@ -352,7 +353,7 @@ void CMBCPlugin::applyBandChunk(Norix::CPresetChunk& chunk, int n, const char* l
     }
 }
 
-bool CMBCPlugin::applyChunk(Norix::CPresetChunk& owner, int band, const void* data, int size)
+bool CMBCPlugin::applyChunk(Norix::CPresetChunk& owner, int band, const void* data, int size, LoadBy by)
 {
     if (propertyManager == nullptr || data == nullptr || size <= 0 ||
         (band != -1 && (band < 1 || band > kBandCount)))
@@ -372,14 +373,23 @@ bool CMBCPlugin::applyChunk(Norix::CPresetChunk& owner, int band, const void* da
     if (nameData != nullptr && chunk.getName()[0] != '\0')
         owner.setName(chunk.getName()); // the name a later partial save without a name of its own keeps
 
-    beginLoad();
-    if (band == -1)
+    Norix::NorixCallback* const host = by == LoadBy::Editor ? getHost() : nullptr;
+    if (host != nullptr)
+        host->beginEditorLoad();
+    if (band == -1) {
+        beginLoad();
         applyWholeChunk(chunk, loadedName);
-    else
+        endLoad();
+    } else {
+        // A band's preset sets that band alone: the splits, and what they remember, stay as they are.
+        beginBandLoad(band - 1);
         applyBandChunk(chunk, band, loadedName);
-    endLoad();
+        endBandLoad(band - 1);
+    }
     suspend();
     resume();
+    if (host != nullptr)
+        host->endEditorLoad();
     // A whole state or preset: the talk with the host starts afresh from its values (a band's preset leaves the
     // rest of the exchange as it was).
     if (band == -1)
@@ -391,19 +401,24 @@ void CMBCPlugin::setChunk(const void* data, int size)
 {
     NORIX_EXPECT_OFF_AUDIO_THREAD();
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    applyChunk(presetChunk, -1, data, size);
+    applyChunk(presetChunk, -1, data, size, LoadBy::Host);
 }
 
 bool CMBCPlugin::setChunkFor(int band, const void* data, int size)
 {
     NORIX_EXPECT_OFF_AUDIO_THREAD();
     std::lock_guard<std::recursive_mutex> lock(stateLock_);
-    return applyChunk(editorChunk_, band, data, size);
+    return applyChunk(editorChunk_, band, data, size, LoadBy::Editor);
 }
 
 // ---- Init preset ----
 
 bool CMBCPlugin::loadInitPreset()
+{
+    return applyInitPreset(LoadBy::Editor);
+}
+
+bool CMBCPlugin::applyInitPreset(LoadBy by)
 {
     Norix::openEmbeddedResourceArchive();
     unsigned size = 0;
@@ -412,7 +427,7 @@ bool CMBCPlugin::loadInitPreset()
     if (data != nullptr && size > static_cast<unsigned>(kFxpHeaderSize)) {
         std::lock_guard<std::recursive_mutex> lock(stateLock_);
         applied = applyChunk(presetChunk, -1, static_cast<const uint8_t*>(data) + kFxpHeaderSize,
-                             static_cast<int>(size) - kFxpHeaderSize);
+                             static_cast<int>(size) - kFxpHeaderSize, by);
     }
     Norix::releaseResource(data);
     Norix::closeResourceArchive();
@@ -421,5 +436,7 @@ bool CMBCPlugin::loadInitPreset()
 
 bool CMBCPlugin::loadState(const void* data, int size, bool)
 {
-    return setChunkFor(-1, data, size);
+    NORIX_EXPECT_OFF_AUDIO_THREAD();
+    std::lock_guard<std::recursive_mutex> lock(stateLock_);
+    return applyChunk(editorChunk_, -1, data, size, LoadBy::Host);
 }

@@ -67,6 +67,20 @@ void apply(CMBCPlugin& effect, const std::vector<uint8_t>& bytes)
     effect.setChunk(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// The payload of the sub-chunk name of a state or preset chunk (empty when it holds none).
+std::vector<uint8_t> subChunk(const std::vector<uint8_t>& chunkBytes, const std::string& name)
+{
+    Norix::CPresetChunk in;
+    in.setIdent("OXR-MBC-Preset");
+    void* data = nullptr;
+    if (in.load(chunkBytes.data(), static_cast<int>(chunkBytes.size())) != Norix::CPresetChunk::kLoadOk)
+        return {};
+    const int size = in.findChunk(name.c_str(), &data);
+    return data != nullptr && size > 0 ? std::vector<uint8_t>(static_cast<uint8_t*>(data),
+                                                              static_cast<uint8_t*>(data) + size)
+                                       : std::vector<uint8_t>();
+}
+
 bool holdsSubChunk(const std::vector<uint8_t>& chunkBytes, const std::string& name)
 {
     const std::vector<std::string> names = subChunkNames(chunkBytes);
@@ -704,6 +718,46 @@ TEST(EffectState, BandDpcPresetCarriesRowsPatternAndSpeed)
     EXPECT_FLOAT_EQ(param(*target, MBCParam::bandId(3, MBCParam::kDpcStrength)), 0.6f);
     EXPECT_STREQ(target->getBand(3).getDpcPresetName(), "Pump");
     EXPECT_EQ(target->getBand(0).getDpc().getStep(2).level, 0.0f);
+}
+
+// Low at 3000 Hz pushes Mid and High up to 4000 and 5333 Hz; band 1's compressor preset, its DPC preset or both are
+// picked in the editor; Low back to 150 Hz: Mid and High go back to their own 744 and 4027 Hz, as in a twin that
+// picked no band preset. The band presets set band 1 alone, and the splits' state is the twin's.
+TEST(EffectState, ABandsPresetLeavesWhatTheSplitsRemember)
+{
+    auto source = std::make_unique<CMBCPlugin>(nullptr);
+    setParam(*source, MBCParam::bandId(0, MBCParam::kThreshold), -28.0f);
+    setParam(*source, MBCParam::bandId(0, MBCParam::kDpcStrength), 0.6f);
+    const std::vector<uint8_t> comp = presetChunk(*source, CMBCPlugin::kChunkBandComp, 1);
+    const std::vector<uint8_t> dpc = presetChunk(*source, CMBCPlugin::kChunkBandDpc, 1);
+    struct Case {
+        const char* what;
+        std::vector<const std::vector<uint8_t>*> presets;
+    };
+    const Case cases[] = {
+        {"the compressor preset", {&comp}},
+        {"the DPC preset", {&dpc}},
+        {"both", {&comp, &dpc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        auto twin = std::make_unique<CMBCPlugin>(nullptr);
+        for (CMBCPlugin* e : {effect.get(), twin.get()})
+            hostSplit(*e, 0, 3000.0f);
+        EXPECT_NEAR(param(*effect, MBCParam::kMidSplit), 4000.0f, 0.01f);
+        EXPECT_NEAR(param(*effect, MBCParam::kHighSplit), 16000.0f / 3.0f, 0.01f);
+        for (const std::vector<uint8_t>* preset : c.presets)
+            ASSERT_TRUE(effect->setChunkFor(1, preset->data(), static_cast<int>(preset->size())));
+        EXPECT_EQ(splitsOf(*effect), splitsOf(*twin)) << "the band's preset moved a split";
+        EXPECT_EQ(subChunk(hostState(*effect), "SplitWishes"), subChunk(hostState(*twin), "SplitWishes"))
+            << "the band's preset changed what the splits remember";
+        EXPECT_NE(valueBits(*effect), valueBits(*twin)) << "the band's preset set nothing";
+        for (CMBCPlugin* e : {effect.get(), twin.get()})
+            hostSplit(*e, 0, 150.0f);
+        EXPECT_EQ(splitsOf(*effect), (std::vector<float>{150.0f, 744.0f, 4027.0f}));
+        EXPECT_EQ(splitsOf(*effect), splitsOf(*twin));
+    }
 }
 
 // A whole preset (no system data) leaves the master DPC strength, the display options and the scope rows.

@@ -199,6 +199,7 @@ void Norix_VST3::addParameters()
             effectParameters_.push_back(parameter);
         p->addListener(this, false);
     }
+    editorLoadBefore_.assign(effectParameters_.size(), 0.0f);
     if (!haveBypass) {
         TChar text[128];
         textTo16("Bypass", text, 128);
@@ -633,6 +634,33 @@ void Norix_VST3::parametersChanged()
 void Norix_VST3::valuesLoaded()
 {
     valueLoads_.fetch_add(1, std::memory_order_release);
+}
+
+void Norix_VST3::beginEditorLoad()
+{
+    for (size_t i = 0; i < effectParameters_.size() && i < editorLoadBefore_.size(); ++i)
+        if (Norix::CProperty* property = effectParameters_[i]->getProperty())
+            editorLoadBefore_[i] = property->getNormalizedValue();
+}
+
+void Norix_VST3::endEditorLoad()
+{
+    for (size_t i = 0; i < effectParameters_.size() && i < editorLoadBefore_.size(); ++i) {
+        NorixVST3Parameter* parameter = effectParameters_[i];
+        Norix::CProperty* property = parameter->getProperty();
+        if (property == nullptr)
+            continue;
+        const float now = property->getNormalizedValue();
+        if (now == editorLoadBefore_[i] && now == parameter->getHostKnown())
+            continue;
+        // An edit of its own, without holding the parameter against the host's values meanwhile (as a drag does).
+        const ParamID id = parameter->getInfo().id;
+        SingleComponentEffect::beginEdit(id);
+        performEdit(id, now);
+        SingleComponentEffect::endEdit(id);
+        parameter->setHostKnown(now);
+        parameter->setTold(true);
+    }
 }
 
 void Norix_VST3::parameterChanged(Norix::CProperty*) noexcept

@@ -125,7 +125,9 @@ public:
     // [audio thread] After every block (flush blocks and refused blocks too), each parameter whose value moved
     // inside the effect (a state load, a neighbour's range) is reported in the output parameter changes; values
     // the host sent in the block are not sent back, except in the first block that runs after a load of a state
-    // or a program: there every value the host sent is answered with the effect's.
+    // or a program: there every value the host sent is answered with the effect's. A value the host sends again
+    // unchanged while the effect holds another is answered with the effect's once, until the host is told of a
+    // move again.
     tresult process(Steinberg::Vst::ProcessData& data) noexcept override;
     uint32 getTailSamples() override;
 
@@ -169,6 +171,12 @@ public:
     // [the thread that loads] The host's values sent before the load say nothing of what its controls show after
     // it: from the next block on, each value it sends is fresh (see NorixVST3Parameter::markSentByHost).
     void valuesLoaded() override;
+    // [UI thread] A preset the editor loads reaches the host as the editor's own edits do: each value the load
+    // changes, or that differs from what the host holds, is an edit (begun, performed and ended), so that hosts
+    // whose controls or queues of changes follow the edits they heard (Carla sends them again in every block) keep
+    // the preset. The host then holds the value: the next block does not report it again.
+    void beginEditorLoad() override;
+    void endEditorLoad() override;
 
     // Norix::ParameterChangeListener [any thread]: nothing to do.
     void parameterChanged(Norix::CProperty* property) noexcept override;
@@ -287,4 +295,6 @@ private:
     // and the count the last block that ran saw [audio thread].
     std::atomic<uint32> valueLoads_{0};
     uint32 valueLoadsSeen_ = 0;
+    // [UI thread] The normalized values of effectParameters_ as the editor's load began (sized in addParameters).
+    std::vector<float> editorLoadBefore_;
 };

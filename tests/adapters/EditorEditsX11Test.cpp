@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -212,6 +213,9 @@ public:
     // is never emptied; the editor's edits join it as the host's own sets), and plays a block at every step; its
     // controls show its own last set (or edit) or the value the plug-in reported after it.
     void sendEverySetAgain() { sendsAgain_ = true; }
+    // A host whose controls take the output parameter changes of its blocks into a cache of its own only, as Ardour
+    // 7.3 does: they show what it sets, the edits it hears and what it reads back.
+    void cacheOutputChanges() { cachesMoves_ = true; }
     double shown(int index) override
     {
         follow();
@@ -267,7 +271,8 @@ public:
         bundle_.changes.clear();
         for (const auto& [id, v] : Vst3Test::lastPoints(outputs)) {
             moves_.push_back({static_cast<int>(id), v});
-            shown_[static_cast<int>(id)] = v;
+            if (!cachesMoves_)
+                shown_[static_cast<int>(id)] = v;
         }
         follow();
     }
@@ -342,6 +347,7 @@ private:
     bool open_ = false;
     std::vector<std::pair<int, double>> moves_; // output parameter changes, in order
     bool sendsAgain_ = false;
+    bool cachesMoves_ = false;
     std::map<int, double> sets_;  // what a host that sends every set again has set, by parameter
     std::map<int, double> shown_; // what the host's controls show
     size_t editsSeen_ = 0;
@@ -606,6 +612,30 @@ std::string described(size_t n, const PresetStep& step)
 
 class EditorPresetLoadsX11 : public FormatEditorX11,
                              public ::testing::WithParamInterface<std::tuple<Format, PresetLoadCase>> {};
+
+// The hosts whose controls follow the editor's whole presets: one of each format that keeps its copy from what it
+// sends, reads back and is told, a VST 3 host that sends every set and every edit it heard again in every block
+// (Carla), and one whose controls leave out what its blocks report (Ardour).
+struct PickHost {
+    const char* name;
+    Format format;
+    bool sendsEverySetAgain = false;
+    bool cachesOutputChanges = false;
+};
+
+const PickHost kPickHosts[] = {
+    {"Vst2", Format::Vst2},
+    {"Vst3", Format::Vst3},
+    {"Vst3_SendsEverySetAgain", Format::Vst3, true},
+    {"Vst3_CachesWhatBlocksReport", Format::Vst3, false, true},
+};
+
+void PrintTo(const PickHost& h, std::ostream* os)
+{
+    *os << h.name;
+}
+
+class EditorPresetPicksX11 : public FormatEditorX11, public ::testing::WithParamInterface<PickHost> {};
 
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
@@ -925,6 +955,112 @@ TEST_P(EditorPresetLoadsX11, AfterEveryStepTheHostShowsTheEffectsSplits)
     expectNothingLeft(host);
 }
 
+// The user drags band 1's Attack knob and the lowest crossover line in the editor, then picks four whole presets in
+// turn in the editor's preset list while the instance runs. Each preset sets every value a whole preset holds (the
+// splits, band 1's threshold at -28, -26, -22 and -20 dB, and every other value at random); after each pick the effect
+// holds the preset's values, also in a host that sends the edits it heard again in every block, and the host's copy of
+// every value is the effect's.
+TEST_P(EditorPresetPicksX11, AfterEachPresetTheHostHoldsTheEffectsValues)
+{
+    const PickHost& h = GetParam();
+    ASSERT_TRUE(EditorX11::clearWholePresets()) << "the whole presets' folder was not emptied";
+    constexpr int kPresets = 4;
+    const float thresholds[kPresets] = {-28.0f, -26.0f, -22.0f, -20.0f};
+    std::vector<std::vector<double>> expected(kPresets); // by host index; -1 for a value no whole preset holds
+    // What a whole preset holds: the values up to the output pan and the bands' rows but their display rows.
+    const auto inWholePreset = [](int id) {
+        return id <= MBCParam::kOutputPan || (id >= MBCParam::kFirstBand && id < MBCParam::kScopeEcoMode &&
+                                              (id - MBCParam::kFirstBand) % MBCParam::kBandStride <
+                                                  MBCParam::kDisplayTime);
+    };
+    for (int k = 0; k < kPresets; ++k) {
+        const std::string name = "Pick " + std::to_string(k + 1); // listed in this order
+        ASSERT_TRUE(EditorX11::writeWholePreset(name, [&](CMBCPlugin& effect) {
+            std::mt19937 random(static_cast<uint32_t>(101 + k));
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            effect.beginLoad();
+            for (int j = 0; j < effect.getHostParameterCount(); ++j) {
+                Norix::CProperty* p = effect.getHostParameter(j);
+                if (inWholePreset(p->getId()) && p->getId() > MBCParam::kHighSplit)
+                    p->setNormalizedValue(unit(random)); // the splits are given below, the band count stays
+            }
+            const float splits[3] = {150.0f + 60.0f * k, 900.0f + 350.0f * k, 4000.0f + 1100.0f * k};
+            for (int i = 0; i < 3; ++i)
+                effect.getParameterById(MBCParam::kLowSplit + i)->setValue(splits[i]);
+            effect.getParameterById(MBCParam::bandId(0, MBCParam::kThreshold))->setValue(thresholds[k]);
+            effect.endLoad();
+            for (int j = 0; j < effect.getHostParameterCount(); ++j) {
+                Norix::CProperty* p = effect.getHostParameter(j);
+                expected[static_cast<size_t>(k)].push_back(inWholePreset(p->getId()) ? p->getNormalizedValue() : -1.0);
+            }
+        })) << name;
+    }
+    if (h.format == Format::Vst2) {
+        make(Format::Vst2);
+    } else {
+        auto vst3 = std::make_unique<Vst3Editor>();
+        if (h.sendsEverySetAgain)
+            vst3->sendEverySetAgain();
+        if (h.cachesOutputChanges)
+            vst3->cacheOutputChanges();
+        editor = std::move(vst3);
+    }
+    ASSERT_NE(show(), 0u);
+    const auto idle = [this] { editor->step(); };
+    const SplitParameters splits;
+    const EditorX11::DisplaySpots& display = EditorX11::displaySpots();
+    const EditorX11::KnobSpot attack = EditorX11::knobOf(MBCParam::bandId(0, MBCParam::kAttack));
+    ASSERT_GE(attack.tag, 0) << "the editor shows no knob of band 1's attack";
+    ASSERT_GE(display.crossoverX, 0) << "the editor shows no multiband display";
+    drag(attack.x, attack.y, 0, -40);
+    settle();
+    drag(display.crossoverX, display.crossoverY, 40, 0);
+    settle();
+    for (int b = 0; b < 2; ++b)
+        editor->block();
+
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    const int threshold = reference->getParameterById(MBCParam::bandId(0, MBCParam::kThreshold))->getHostIndex();
+    const int count = reference->getHostParameterCount();
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    for (int pick = 0; pick < kPresets; ++pick) {
+        const double before = editor->value(threshold);
+        client.click(hx + spots.browserNext.x, hy + spots.browserNext.y);
+        client.sync();
+        const bool moved = TestX11::waitUntil([&] { return editor->value(threshold) != before; },
+                                              [&] {
+                                                  editor->step();
+                                                  editor->block();
+                                              });
+        ASSERT_TRUE(moved) << "pick " << pick + 1 << ": band 1's threshold did not move";
+        for (int b = 0; b < 3; ++b) {
+            idleFor(30, idle);
+            editor->block();
+        }
+        // The preset picked, by its threshold (the list's order is the browser's).
+        const double picked = reference->getHostParameter(threshold)->toPlain(editor->value(threshold));
+        const int k = static_cast<int>(std::find_if(std::begin(thresholds), std::end(thresholds),
+                                                    [&](float t) { return std::fabs(t - picked) < 0.01; }) -
+                                       std::begin(thresholds));
+        ASSERT_LT(k, kPresets) << "pick " << pick + 1 << ": no preset has band 1's threshold at " << picked << " dB";
+        const std::string where = "pick " + std::to_string(pick + 1) + ", Pick " + std::to_string(k + 1);
+        for (int j = 0; j < count; ++j) {
+            const double value = editor->value(j);
+            const double want = expected[static_cast<size_t>(k)][static_cast<size_t>(j)];
+            const std::string name = reference->getHostParameter(j)->getName();
+            if (want >= 0.0) {
+                EXPECT_NEAR(value, want, 1e-6) << where << ": the effect's " << name;
+            }
+            EXPECT_NEAR(editor->shown(j), value, 1e-6) << where << ": the host's control of " << name;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(editor->shown(splits.index[i]), editor->value(splits.index[i]), 1e-6)
+                << where << ": the host's control of " << kSplitNames[i];
+    }
+    editor->close();
+    expectNothingLeft(host);
+}
+
 // The host hides its window (unmaps it, as Carla does on Escape and a window manager on close, minimise or a desktop
 // switch) while the user holds a knob or a display line in a drag; the button is released meanwhile, the window is
 // shown again, and the user moves on over the editor, past where the drag ended, and clicks a spot of the display's
@@ -1135,6 +1271,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorPresetLoadsX11,
                          ::testing::Combine(::testing::Values(Format::Vst2, Format::Vst3),
                                             ::testing::ValuesIn(kPresetLoadCases)),
                          FormatCaseName());
+INSTANTIATE_TEST_SUITE_P(Hosts, EditorPresetPicksX11, ::testing::ValuesIn(kPickHosts),
+                         [](const ::testing::TestParamInfo<PickHost>& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Formats, DisplayRoomX11, ::testing::Values(Format::Vst2, Format::Vst3),
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return std::string(info.param == Format::Vst2 ? "Vst2" : "Vst3");

@@ -448,6 +448,7 @@ void NorixVST::setParameter(int32_t index, float value)
             previous = slot->sent.exchange(value, std::memory_order_relaxed);
             slot->sentLast.store(true);
         }
+        const bool sentAgain = std::memcmp(&previous, &value, sizeof value) == 0;
         // Queued changes are applied only while quantising; otherwise the value is set at once and nothing is
         // handed to the audio thread (it would only be dropped there).
         bool queued = false;
@@ -468,10 +469,21 @@ void NorixVST::setParameter(int32_t index, float value)
             } else {
                 // The effect holds another value (a split frequency kept apart from its neighbours), or another
                 // thread is placing this one now: the host learns where the effect keeps it, once for each new
-                // value of its own; the same value sent again is answered no more. A value another thread places
-                // is compared and reported once it is in (that thread's notice of it marks it).
-                if (std::memcmp(&previous, &value, sizeof value) != 0)
+                // value of its own. The same value sent again, after the host was told where the effect keeps it,
+                // may show on the host's control again (a typed value, a slider at the end of its travel): it is
+                // answered once more, and then no more until the host is told of a move again (some hosts send the
+                // same value in every block). A value another thread places is compared and reported once it is in
+                // (that thread's notice of it marks it).
+                const float told = slot->reported.load(std::memory_order_relaxed);
+                const float answeredAt = slot->answeredAt.load(std::memory_order_relaxed);
+                if (!sentAgain) {
+                    slot->answeredAt.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
                     slot->reported.store(value, std::memory_order_relaxed);
+                } else if (inNow && std::memcmp(&told, &value, sizeof value) != 0 &&
+                           std::memcmp(&told, &answeredAt, sizeof told) != 0) {
+                    slot->answeredAt.store(told, std::memory_order_relaxed);
+                    slot->reported.store(value, std::memory_order_relaxed);
+                }
                 if (inNow)
                     slot->moved.store(true);
             }
@@ -922,12 +934,16 @@ int NorixVST::getHostInterface()
 
 void NorixVST::valuesLoaded()
 {
+    // A load of the host's own runs inside setChunk (loadingState_); any other is the editor's.
+    const bool hostLoad = loadingState_.load(std::memory_order_acquire);
     for (int i = 0; i < hostValueCount_; ++i) {
         HostValue& slot = hostValues_[static_cast<size_t>(i)];
         slot.sent.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
         slot.sentLast.store(false);
-        if (Norix::CProperty* property = hostParameter(i))
-            slot.reported.store(property->getNormalizedValue(), std::memory_order_relaxed);
+        slot.answeredAt.store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        if (hostLoad)
+            if (Norix::CProperty* property = hostParameter(i))
+                slot.reported.store(property->getNormalizedValue(), std::memory_order_relaxed);
     }
 }
 

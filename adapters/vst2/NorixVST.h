@@ -20,6 +20,7 @@
 #include "platform/vst2/AudioEffectX.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -118,9 +119,11 @@ public:
     float getTempo() override;                                // [any thread]
     int getHostInterface() override;                          // [any thread]
     void parametersChanged() override;                        // [main thread]
-    // [the thread that loads] The host's values are the loaded ones from now on (it reads them back after its own
-    // load, and hears of the editor's as the values move): none of its own earlier values is its last word, and
-    // each value is reported again once it moves away from the loaded one.
+    // [the thread that loads] None of the host's own earlier values is its last word any more. After its own load
+    // the host reads every value back: the loaded values are what it has, and each is reported again once it moves
+    // away from them. After the editor's load the host has what it was told as the values moved (each one reported
+    // from this wrapper's listener, a value that a set of the host's under way moves meanwhile included), which
+    // stands.
     void valuesLoaded() override;
 
     CNorixVST2_Editor* getEditorWindow() const { return editorWindow_; }
@@ -199,6 +202,9 @@ private:
         std::atomic<int> hostSetting{0};         // host setParameter calls applying their value now
         std::atomic<bool> queuedByHost{false};   // in the effect's change queue while the audio thread applies it
         std::atomic<bool> moved{false};          // moved while a host's change was applied: to be reported
+        // What the host had been told when its value, sent again unchanged while the effect holds another, was
+        // answered with the effect's (NaN: not answered since its last new value). Answered once until told again.
+        std::atomic<float> answeredAt{std::numeric_limits<float>::quiet_NaN()};
     };
     // [any thread] The index's entry; null outside the host indices.
     HostValue* hostValue(int hostIndex) const noexcept;

@@ -88,6 +88,12 @@ public:
         return sent;
     }
 
+    // [audio thread] Whether the host's value sent again unchanged, while the effect holds another, was answered with
+    // the effect's value since the host was last told of a move: a host that sends the same value again in every
+    // block hears the answer once, not in every block.
+    bool answeredAgain() const noexcept { return answeredAgain_; }
+    void setAnsweredAgain(bool on) noexcept { answeredAgain_ = on; }
+
     // [any thread] Ignored while being edited; otherwise the property takes v (without telling this parameter)
     // and so does this parameter, or the property's value where the property holds another one (the step of a
     // switch, a split frequency kept apart from its neighbours). Always true.
@@ -118,4 +124,5 @@ private:
     bool sentFresh_ = false;                      // audio thread
     Steinberg::Vst::ParamValue sentValue_ = 0.0;  // audio thread
     Steinberg::Vst::ParamValue lastSent_ = -1.0;  // audio thread: the host's previous value (none: -1)
+    bool answeredAgain_ = false;                  // audio thread
 };

@@ -401,21 +401,29 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
         // changed from what the host was told before it, for a host that learns the loaded values from the blocks.
         const bool sentByHost = parameter->takeSentByHost(sent, fresh);
         const bool dueAfterLoad = afterLoad && parameter->takeReportAfterLoad();
+        bool answerAgain = false;
         if (sentByHost && !afterLoad) {
+            const bool holdsSent = std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance;
             if (fresh) {
+                parameter->setAnsweredAgain(false);
                 // The host's own new value, give or take the single-precision round trip: not sent back.
-                if (std::fabs(static_cast<double>(now) - sent) <= kEchoTolerance) {
+                if (holdsSent) {
                     parameter->setHostKnown(now);
                     continue;
                 }
                 // The effect holds another value (a split frequency kept apart from its neighbours): the host's
                 // new value is answered with it.
                 parameter->setHostKnown(static_cast<float>(sent));
+            } else {
+                // A value sent again unchanged, while the effect holds another: the host may show it again (a typed
+                // value, a slider at the end of its travel, a controller sent twice), or send it again in every
+                // block while its control follows what it is told. It is answered with where the effect stands,
+                // once until the host is told of a move again.
+                answerAgain = !holdsSent && !parameter->answeredAgain();
             }
-            // A value sent again unchanged is no proof that the host's control shows it (some hosts send every
-            // value they have set again in every block, while their controls follow what they are told): what
-            // the host was last given, its own new value or a report, stands until it is told otherwise.
-            if (now == parameter->getHostKnown()) {
+            // Otherwise what the host was last given, its own new value or a report, stands until it is told
+            // otherwise.
+            if (now == parameter->getHostKnown() && !answerAgain) {
                 parameter->mirrorNormalized(now);
                 continue;
             }
@@ -432,6 +440,7 @@ void Norix_VST3::reportParameterMoves(IParameterChanges* changes, bool afterLoad
         if (queue != nullptr && queue->addPoint(0, now, point) == kResultOk) {
             parameter->setHostKnown(now);
             parameter->setTold(true);
+            parameter->setAnsweredAgain(answerAgain);
         }
     }
 }

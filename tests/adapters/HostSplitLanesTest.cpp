@@ -373,6 +373,9 @@ public:
     // Carla 2.5 and 2.6 do), in the order of the parameters; its controls show its own last set or what the
     // plug-in reported since (the copy), not what it sends again.
     void sendEverySetAgain(bool on) { sendsAgain_ = on; }
+    // A host that reads no value back when a state load returns and takes no restart request: it learns the loaded
+    // values from the output parameter changes of its blocks alone.
+    void learnLoadsFromBlocks(bool on) { fromBlocks_ = on; }
     void block() override
     {
         for (const auto& [index, value] : takeEchoes())
@@ -411,7 +414,8 @@ public:
         if (p_.plugin->setState(bytes) != kResultOk)
             return false;
         takeRestarts();
-        readEveryValue();
+        if (!fromBlocks_)
+            readEveryValue();
         return true;
     }
     bool loadChunk(const std::vector<uint8_t>& chunk, bool program) override
@@ -441,7 +445,7 @@ private:
     {
         const std::vector<int32> restarts = p_.plugin->handler().restarts();
         for (size_t i = restartsSeen_; i < restarts.size(); ++i)
-            if ((restarts[i] & kParamValuesChanged) != 0) {
+            if ((restarts[i] & kParamValuesChanged) != 0 && !fromBlocks_) {
                 reports_.push_back({-1, 0.0, 0.0});
                 readEveryValue();
             }
@@ -451,6 +455,7 @@ private:
     Vst3Test::BundlePlugin p_;
     size_t restartsSeen_ = 0;
     bool sendsAgain_ = false;
+    bool fromBlocks_ = false;
     std::map<int, double> sets_; // what a host that sends every set again has set, by parameter
 };
 
@@ -558,8 +563,8 @@ private:
 
 // Low and Mid played back as constant lanes every block while High is swept to the top of its range (the value
 // 1.0, beyond the 14000 Hz the effect ends at) and held there. Low and Mid keep their frequencies and texts all
-// along; High ends at 14000 Hz and the host is told so; once High is held, nothing is reported and no value moves
-// by a bit, block after block.
+// along; High ends at 14000 Hz and the host is told so; once High is held, its lane's value sent again is answered
+// with 14000 Hz once, and then nothing is reported and no value moves by a bit, block after block.
 TEST_P(HostSplitLanes, LanesKeepTheirSplitsWhileHighIsSweptToTheTopAndHeld)
 {
     std::unique_ptr<SplitLaneHost> host = freshHost();
@@ -604,7 +609,11 @@ TEST_P(HostSplitLanes, LanesKeepTheirSplitsWhileHighIsSweptToTheTopAndHeld)
             EXPECT_EQ(f[2], kTopSplit) << where;
             EXPECT_LE(reports.size(), 1u) << where;
             heldValues = host->values();
-        } else if (b >= kSweep) {
+        } else if (b == kSweep) {
+            // The lane's 1.0 sent again, which its control shows again: answered with 14000 Hz once more.
+            EXPECT_EQ(reports.size(), 1u) << where;
+            EXPECT_EQ(host->values(), heldValues) << where << ": a value drifted";
+        } else if (b > kSweep) {
             EXPECT_TRUE(reports.empty()) << where << ": " << reports.size() << " reports while nothing changes";
             EXPECT_EQ(host->values(), heldValues) << where << ": a value drifted";
         }
@@ -1045,6 +1054,65 @@ TEST_P(HostSplitLanes, AValueTheUserSendsStandsEvenOneThatWasAPlaceBefore)
     }
 }
 
+// A value the host sends again unchanged after it was told that the effect keeps the split elsewhere shows on the
+// host's control again (a frequency typed twice, a slider held at the end of its travel, a controller's value sent
+// twice): it moves nothing, and the host is told once more where the split stands. A host that then sends the same
+// value in every block (an automation lane, Carla's queue of changes) is told at most twice in 200 blocks. Each case
+// plays its sends (a block after each), then sends one of them again, block after block; the host's copy of every
+// split equals the effect's after the first of those blocks.
+TEST_P(HostSplitLanes, AValueSentAgainAfterTheHostWasToldAnotherIsAnsweredOnce)
+{
+    struct Send {
+        int split;
+        double value; // Hz, or the normalized value itself where normalized
+        bool normalized;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Send> sends;
+        size_t again; // the send that is sent again
+    };
+    const Case cases[] = {
+        {"Mid 836.5 Hz, Low 1846.7 Hz pushes it, Mid 836.5 Hz again", {{1, 836.5, false}, {0, 1846.7, false}}, 0},
+        {"Mid at the top of its range, where the spacing holds it", {{1, 1.0, true}}, 0},
+        {"Low at 0.9, pushing Mid and High", {{0, 0.9, true}}, 0},
+        {"Mid at the bottom of its range, pushing Low", {{1, 0.0, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SplitLaneHost> host = freshHost();
+        ASSERT_TRUE(host);
+        SCOPED_TRACE(std::string(host->format()) + ": " + c.what);
+        auto sent = [&](const Send& s) { return s.normalized ? s.value : normalizedOf(s.split, s.value); };
+        for (const Send& s : c.sends) {
+            host->send(split[s.split], sent(s));
+            host->block();
+        }
+        const Send& again = c.sends[c.again];
+        const Splits before = host->splits();
+        ASSERT_GT(std::fabs(host->value(split[again.split]) - sent(again)), kNormalizedRoundTrip)
+            << "the effect holds the host's value: " << splitsText(before);
+        host->takeReports();
+        int told = 0;
+        for (int b = 0; b < 200; ++b) {
+            host->send(split[again.split], sent(again));
+            host->block();
+            for (const Report& r : host->takeReports()) {
+                EXPECT_EQ(r.index, split[again.split]) << "block " << b << ": " << describe(r);
+                told += r.index == split[again.split] ? 1 : 0;
+            }
+            if (b != 0)
+                continue; // the lane's control shows its own value again from then on
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip)
+                    << "block " << b << ": the host's control of split " << i << " shows " << host->shownText(split[i])
+                    << ", the effect holds " << host->text(split[i]);
+        }
+        EXPECT_GE(told, 1);
+        EXPECT_LE(told, 2) << "the same value sent in every block is answered again and again";
+        EXPECT_EQ(host->splits(), before) << "a value sent again moved a split";
+    }
+}
+
 // ---- A session saved while a split stands pushed aside ----
 
 // Where the splits' own values come from: the host's values, or a state loaded (values given all at once).
@@ -1197,9 +1265,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSplitSaves,
 
 // ---- Loads into a running instance ----
 
-// A host that reads every value back when a load returns and sends a value only when its control moves; the load
-// goes into the instance that runs, as the state the host keeps in its projects or as a program chunk (VST 2.4), and
-// the host's next value goes with the first block after it, or after the host has played on for a few blocks.
+// A host that reads every value back when a load returns (or, in VST 3, one that learns the loaded values from the
+// blocks alone) and sends a value only when its control moves; the load goes into the instance that runs, as the
+// state the host keeps in its projects or as a program chunk (VST 2.4), and the host's next value goes with the first
+// block after it, or after the host has played on for a few blocks.
 enum class LoadAs { State, ProgramChunk };
 
 struct LoadCase {
@@ -1207,6 +1276,7 @@ struct LoadCase {
     Format format;
     LoadAs load;
     int blocksAfterLoad;
+    bool readsBack = true;
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os)
@@ -1222,6 +1292,8 @@ protected:
             split[i] = hostIndexOf(MBCParam::kLowSplit + i);
         host = makeHost(GetParam().format);
         ASSERT_TRUE(host->open());
+        if (!GetParam().readsBack)
+            static_cast<Vst3LaneHost&>(*host).learnLoadsFromBlocks(true);
     }
     double normalizedOf(int i, double hz)
     {
@@ -1244,12 +1316,13 @@ protected:
         expectTheHostShowsTheEffectsSplits(step);
         return true;
     }
+    // The host's copy of every value is the effect's, the splits' above all.
     void expectTheHostShowsTheEffectsSplits(const char* step)
     {
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(host->copy(split[i]), host->value(split[i]), kNormalizedRoundTrip)
-                << step << ": the host's control of split " << i << " shows " << host->shownText(split[i])
-                << ", the effect holds " << host->text(split[i]);
+        for (int j = 0; j < kHostParameters; ++j)
+            EXPECT_NEAR(host->copy(j), host->value(j), kNormalizedRoundTrip)
+                << step << ": the host's control of " << host->name(j) << " shows " << host->shownText(j)
+                << ", the effect holds " << host->text(j);
     }
 
     int split[3] = {0, 0, 0};
@@ -1329,6 +1402,7 @@ const LoadCase kLoadCases[] = {
     {"Vst2_StatePlayedOn", Format::Vst2, LoadAs::State, 2},
     {"Vst3_State", Format::Vst3, LoadAs::State, 0},
     {"Vst3_StatePlayedOn", Format::Vst3, LoadAs::State, 2},
+    {"Vst3_StateLearnedFromTheBlocks", Format::Vst3, LoadAs::State, 1, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostSplitLoads, ::testing::ValuesIn(kLoadCases),

@@ -538,7 +538,9 @@ TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndItsOwnOnlyWhereIt
         EXPECT_EQ(reported, moved) << "each moved value reported once";
         host.expectTheEffectsValues();
 
-        // The same value again, and the split values read back: nothing moves and nothing is reported.
+        // The same value again, and the split values read back: nothing moves, and nothing is reported but, where
+        // the effect holds another value than the host's, that value once more (the host's control shows its own
+        // value again).
         host.reports.clear();
         host.set(own, sent);
         for (int id = MBCParam::kLowSplit; id <= MBCParam::kHighSplit; ++id) {
@@ -547,7 +549,10 @@ TEST(HostSplitValues, AVst2HostIsToldTheValuesItsOwnSetMovesAndItsOwnOnlyWhereIt
         }
         host.block();
         EXPECT_EQ(host.effectValues(), after);
-        EXPECT_TRUE(host.reports.empty()) << host.reports.size() << " reports";
+        std::vector<std::pair<int, float>> answered;
+        if (change.limited)
+            answered.push_back({own, after[static_cast<size_t>(own)]});
+        EXPECT_EQ(host.reports, answered) << host.reports.size() << " reports";
     }
 }
 

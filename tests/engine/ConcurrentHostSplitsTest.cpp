@@ -5,6 +5,7 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
+#include "tests/engine/HeldAt.h"
 #include "tests/support/Concurrently.h"
 
 #include <gtest/gtest.h>
@@ -108,57 +109,8 @@ TEST(ConcurrentHostSplits, NeitherAHostValueNorAnEditorValueIsLostToTheOtherAtOn
     }
 }
 
-namespace {
-
 using Step = DSP::CBandSplitter::PlacingStep;
-
-// Holds the thread that runs held() at a step of the main splitter's placing, the first time it gets there, while
-// another thread runs other() to its end; then lets it go on. So the moment two threads meet by chance is met every
-// time.
-class HeldAtStep {
-public:
-    HeldAtStep(CMBCPlugin& effect, Step at) : splitter_(effect.getSplitterLeft()), at_(at)
-    {
-        splitter_.setStepHook(&HeldAtStep::reached, this);
-    }
-    ~HeldAtStep() { splitter_.setStepHook(nullptr, nullptr); }
-
-    // False (a failure) when held() never got to the step (other() then ran after it).
-    bool run(const std::function<void()>& held, const std::function<void()>& other)
-    {
-        holder_ = std::this_thread::get_id();
-        std::thread second([&] {
-            while (!go_.load())
-                std::this_thread::yield();
-            other();
-            done_.store(true);
-        });
-        held();
-        const bool met = fired_.load();
-        go_.store(true);
-        second.join();
-        EXPECT_TRUE(met) << "the placing never got to the step";
-        return met;
-    }
-
-private:
-    static void reached(void* context, Step step) noexcept
-    {
-        auto* self = static_cast<HeldAtStep*>(context);
-        if (step != self->at_ || std::this_thread::get_id() != self->holder_ || self->fired_.exchange(true))
-            return;
-        self->go_.store(true);
-        while (!self->done_.load())
-            std::this_thread::yield();
-    }
-
-    DSP::CBandSplitter& splitter_;
-    const Step at_;
-    std::thread::id holder_;
-    std::atomic<bool> fired_{false}, go_{false}, done_{false};
-};
-
-} // namespace
+using EffectTest::HeldAtStep;
 
 // A value that comes while another thread places the splits is left to that thread: whether it comes as that
 // thread lets the placing go (which then looks again), or while it places what it read before the value came (which

@@ -238,6 +238,15 @@ public:
     DSP::CBandSplitter& getSplitterLeft() noexcept { return splitterLeft; }
     const DSP::CBandSplitter& getSplitterRight() const noexcept { return splitterRight; }
     const DSP::DELAY::CSimpleStereoDelay& getDisplayDelay() const noexcept { return displayDelay; }
+    // A point where a test may hold the thread that builds a state or preset chunk: called with the name of each
+    // parameter record just before the record is written, after every value the chunk holds has been read.
+    using RecordHook = void (*)(void* context, const char* record) noexcept;
+    // [main thread, before other threads use it] Null: none (as in the effect).
+    void setRecordHook(RecordHook hook, void* context)
+    {
+        recordHook_ = hook;
+        recordHookContext_ = context;
+    }
 
     // ---- Set-up outside the editor (preset building, benchmarks, tests) ----
     // [main thread] Band 0..3's DPC pattern speed (0 "1/16", 1 "1/8", 2 "1/4") into its pattern and its property
@@ -378,9 +387,13 @@ private:
     void applyWholeChunk(Norix::CPresetChunk& chunk, const char* loadedName);
     void applyBandChunk(Norix::CPresetChunk& chunk, int band, const char* loadedName);
     void loadPattern(Norix::CPresetChunk& chunk, int bandIndex, const char* subChunk, int bandNumber);
-    // The group of parameters firstId..lastId; the records of the properties readings name are written from them.
+    // The value and range of every parameter, read once for a chunk before any of its records is written (a value
+    // that two records hold is the same in both), with the main splitter's wishes: the splits' values and ranges
+    // are those of the reading the wishes come from.
+    std::vector<Norix::CPropertyManager::Reading> readParameters(DSP::SplitWishes& wishes) const;
+    // The group of parameters firstId..lastId, written from readings.
     void addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId,
-                           const std::vector<Norix::CPropertyManager::Reading>& readings = {});
+                           const std::vector<Norix::CPropertyManager::Reading>& readings);
     // The main splitter's wishes, when they say more than the split values do.
     void addSplitWishes(Norix::CPresetChunk& chunk, const DSP::SplitWishes& wishes);
     void loadParameterChunk(Norix::CPresetChunk& chunk, const char* name, int band);
@@ -390,6 +403,9 @@ private:
     // The editor's own chunk container (the host's is presetChunk) and the lock of every state call.
     Norix::CPresetChunk editorChunk_;
     std::recursive_mutex stateLock_;
+    // Where a test holds the thread that builds a chunk (setRecordHook).
+    RecordHook recordHook_ = nullptr;
+    void* recordHookContext_ = nullptr;
 
     // Settings laid out from the rate and the lookahead.
     std::atomic<int> compensationSamples_{0};

@@ -55,9 +55,29 @@ void copyName(char* field, const void* data, int size)
 
 // ---- Writing ----
 
+std::vector<Norix::CPropertyManager::Reading> CMBCPlugin::readParameters(DSP::SplitWishes& wishes) const
+{
+    DSP::CBandSplitter::SplitRanges ranges;
+    splitterLeft.captureWishes(wishes, &ranges);
+    std::vector<Norix::CPropertyManager::Reading> readings;
+    for (int id = 0; id < kMBCParamCount; ++id) {
+        const Norix::CProperty* property = propertyManager->getProperty(id);
+        if (property == nullptr)
+            continue;
+        const int split = id - MBCParam::kLowSplit;
+        if (split >= 0 && split < DSP::SplitWishes::kSplits)
+            readings.push_back({property, wishes.stood[split], ranges.min[split], ranges.max[split]});
+        else
+            readings.push_back({property, property->getValue(), property->getMin(), property->getMax()});
+    }
+    return readings;
+}
+
 void CMBCPlugin::addParameterChunk(Norix::CPresetChunk& chunk, const char* name, int firstId, int lastId,
                                    const std::vector<Norix::CPropertyManager::Reading>& readings)
 {
+    if (recordHook_ != nullptr)
+        recordHook_(recordHookContext_, name);
     std::vector<Norix::CProperty*> list;
     for (int id = firstId; id <= lastId; ++id)
         list.push_back(propertyManager->getProperty(id));
@@ -79,9 +99,15 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
     if (band != -1 && (band < 1 || band > kBandCount))
         return 0;
 
+    // Every record is written from one reading of the values: a value that two records hold (the master section's
+    // and the band rows in "SystemData" and their own records) is of one moment in both, and so are the splits
+    // and their wishes (a host may move values while it saves).
+    DSP::SplitWishes wishes;
+    const std::vector<Norix::CPropertyManager::Reading> readings = readParameters(wishes);
+
     auto addComp = [&](int n) {
         addParameterChunk(chunk, bandName("Comp%i", n).c_str(), MBCParam::bandId(n - 1, kCompFirst),
-                          MBCParam::bandId(n - 1, kCompLast));
+                          MBCParam::bandId(n - 1, kCompLast), readings);
     };
     auto addPattern = [&](int n) {
         CMBCBand& b = bands[n - 1];
@@ -93,7 +119,7 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
     };
     auto addDpc = [&](int n) {
         addParameterChunk(chunk, bandName("DPC%i", n).c_str(), MBCParam::bandId(n - 1, kDpcFirst),
-                          MBCParam::bandId(n - 1, kDpcLast));
+                          MBCParam::bandId(n - 1, kDpcLast), readings);
     };
 
     if (mode == kChunkWholeState || mode == kChunkWholePreset) {
@@ -104,21 +130,12 @@ int CMBCPlugin::buildChunk(Norix::CPresetChunk& chunk, int mode, int band, void*
         for (int n = 1; n <= kBandCount; ++n)
             chunk.addChunk(bandName("DPC%iNAME", n).c_str(), bands[n - 1].dpcPresetName,
                            static_cast<int>(strlen(bands[n - 1].dpcPresetName)) + 1);
-        // The splits of one moment in every record that holds them: the values, ranges and wishes of a single
-        // reading (a host may move the splits while it saves).
-        DSP::SplitWishes wishes;
-        DSP::CBandSplitter::SplitRanges ranges;
-        splitterLeft.captureWishes(wishes, &ranges);
-        std::vector<Norix::CPropertyManager::Reading> splits;
-        for (int i = 0; i < DSP::SplitWishes::kSplits; ++i)
-            if (const Norix::CProperty* split = propertyManager->getProperty(MBCParam::kLowSplit + i))
-                splits.push_back({split, wishes.stood[i], ranges.min[i], ranges.max[i]});
-        addParameterChunk(chunk, "Multiband", 0, MBCParam::kOutputPan, splits);
+        addParameterChunk(chunk, "Multiband", 0, MBCParam::kOutputPan, readings);
         if (mode == kChunkWholeState) {
-            addParameterChunk(chunk, "SystemData", MBCParam::kSplitterType, MBCParam::kShowReadouts);
+            addParameterChunk(chunk, "SystemData", MBCParam::kSplitterType, MBCParam::kShowReadouts, readings);
             for (int n = 1; n <= kBandCount; ++n)
                 addParameterChunk(chunk, bandName("AddComp%i", n).c_str(), MBCParam::bandId(n - 1, kScopeFirst),
-                                  MBCParam::bandId(n - 1, kScopeLast));
+                                  MBCParam::bandId(n - 1, kScopeLast), readings);
         }
         const int32_t index = splitterLeft.getPresetIndex();
         const uint8_t bytes[4] = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8),

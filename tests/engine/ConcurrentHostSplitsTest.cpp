@@ -5,15 +5,18 @@
 #include "engine/effect/CMBCPlugin.h"
 #include "engine/effect/MBCParamTable.h"
 #include "tests/engine/EffectTestSupport.h"
+#include "tests/engine/HeldAt.h"
 #include "tests/support/Concurrently.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,57 +111,8 @@ TEST(ConcurrentHostSplits, NeitherAHostValueNorAnEditorValueIsLostToTheOtherAtOn
     }
 }
 
-namespace {
-
 using Step = DSP::CBandSplitter::PlacingStep;
-
-// Holds the thread that runs held() at a step of the main splitter's placing, the first time it gets there, while
-// another thread runs other() to its end; then lets it go on. So the moment two threads meet by chance is met every
-// time.
-class HeldAtStep {
-public:
-    HeldAtStep(CMBCPlugin& effect, Step at) : splitter_(effect.getSplitterLeft()), at_(at)
-    {
-        splitter_.setStepHook(&HeldAtStep::reached, this);
-    }
-    ~HeldAtStep() { splitter_.setStepHook(nullptr, nullptr); }
-
-    // False (a failure) when held() never got to the step (other() then ran after it).
-    bool run(const std::function<void()>& held, const std::function<void()>& other)
-    {
-        holder_ = std::this_thread::get_id();
-        std::thread second([&] {
-            while (!go_.load())
-                std::this_thread::yield();
-            other();
-            done_.store(true);
-        });
-        held();
-        const bool met = fired_.load();
-        go_.store(true);
-        second.join();
-        EXPECT_TRUE(met) << "the placing never got to the step";
-        return met;
-    }
-
-private:
-    static void reached(void* context, Step step) noexcept
-    {
-        auto* self = static_cast<HeldAtStep*>(context);
-        if (step != self->at_ || std::this_thread::get_id() != self->holder_ || self->fired_.exchange(true))
-            return;
-        self->go_.store(true);
-        while (!self->done_.load())
-            std::this_thread::yield();
-    }
-
-    DSP::CBandSplitter& splitter_;
-    const Step at_;
-    std::thread::id holder_;
-    std::atomic<bool> fired_{false}, go_{false}, done_{false};
-};
-
-} // namespace
+using EffectTest::HeldAtStep;
 
 // A value that comes while another thread places the splits is left to that thread: whether it comes as that
 // thread lets the placing go (which then looks again), or while it places what it read before the value came (which
@@ -256,15 +210,6 @@ private:
     std::atomic<bool> holding_{false}, read_{false};
 };
 
-std::vector<uint8_t> stateOf(CMBCPlugin& effect)
-{
-    void* data = nullptr;
-    const int size = effect.getChunk(&data);
-    return size > 0 && data != nullptr ? std::vector<uint8_t>(static_cast<uint8_t*>(data),
-                                                              static_cast<uint8_t*>(data) + size)
-                                       : std::vector<uint8_t>();
-}
-
 } // namespace
 
 // A host saves its session on one thread while its automation on another sends the low split up past the mid split
@@ -279,7 +224,7 @@ TEST(ConcurrentHostSplits, AStateSavedWhileTheSplitsArePlacedHoldsOneMomentOfThe
     std::vector<uint8_t> state;
     {
         HeldUntilRead held(*s.effect);
-        held.run([&] { s.host(0, 1847.0f); }, [&] { state = stateOf(*s.effect); });
+        held.run([&] { s.host(0, 1847.0f); }, [&] { state = EffectTest::hostState(*s.effect); });
     }
     ASSERT_FALSE(state.empty());
     Splits loaded;
@@ -297,33 +242,100 @@ TEST(ConcurrentHostSplits, AStateSavedWhileTheSplitsArePlacedHoldsOneMomentOfThe
     EXPECT_EQ(failures, 0);
 }
 
-// A host saves its session while its automation on another thread sends the low split up past the mid split, the
-// whole value placed while the save reads what the splits remember (its first reading held there): every record of
-// the state holds the splits of the one moment that reading ends with. A reader that knows only the split values
-// (an earlier version, which skips the record) loads the same splits as one that reads the record, and the effect
-// that loads the state writes the same bytes again.
+namespace {
+
+using Moment = std::array<float, 3>;
+
+Moment splitsOf(const Splits& s)
+{
+    return {s.split[0]->getValue(), s.split[1]->getValue(), s.split[2]->getValue()};
+}
+
+// Where the splits stand by the chunk's record of their wishes; none when the chunk has no such record.
+std::optional<Moment> wishesStood(const std::vector<uint8_t>& chunkBytes)
+{
+    Norix::CPresetChunk chunk;
+    chunk.setIdent("OXR-MBC-Preset");
+    void* data = nullptr;
+    int size = 0;
+    if (chunk.load(chunkBytes.data(), static_cast<int>(chunkBytes.size())) == Norix::CPresetChunk::kLoadOk)
+        size = chunk.findChunk("SplitWishes", &data);
+    DSP::SplitWishes wishes;
+    if (data == nullptr || wishes.read(data, size) != DSP::SplitWishes::ReadResult::kRead)
+        return std::nullopt;
+    return Moment{wishes.stood[0], wishes.stood[1], wishes.stood[2]};
+}
+
+// The hosts' whole state, or a whole preset of the editor's.
+std::vector<uint8_t> saveWhole(CMBCPlugin& effect, bool preset)
+{
+    return preset ? EffectTest::presetChunk(effect, CMBCPlugin::kChunkWholePreset, -1) : EffectTest::hostState(effect);
+}
+void loadWhole(CMBCPlugin& effect, const std::vector<uint8_t>& chunk, bool preset)
+{
+    if (!preset) {
+        effect.setChunk(chunk.data(), static_cast<int>(chunk.size()));
+        return;
+    }
+    EXPECT_TRUE(effect.setChunkFor(-1, chunk.data(), static_cast<int>(chunk.size())));
+}
+
+} // namespace
+
+// A host saves its session (or the editor a whole preset) while its automation on another thread sends the low split
+// from 230 Hz up past the mid split to 1847 Hz, the whole move made while the save is held at a point: in its reading
+// of what the splits remember, which then reads again (the chunk is of the moment after the move), or after that
+// reading, just before the first record that holds the split values (the chunk is of the moment before the move).
+// Every record holds the splits of that one moment: the effect that loads the chunk stands where the saved one stood
+// then, and where the chunk's own record of the wishes (when it has one) says; a reader that knows only the split
+// values (an earlier version, which skips that record) loads the same splits; and the effect that loads the chunk
+// writes the same bytes again.
 TEST(ConcurrentHostSplits, EveryRecordOfAStateSavedWhileASplitMovesHoldsTheSameMoment)
 {
-    Splits s;
-    s.host(0, 230.0f);
-    s.host(1, 500.0f);
-    std::vector<uint8_t> state;
-    {
-        HeldAtStep held(*s.effect, Step::kCaptured);
-        held.run([&] { state = stateOf(*s.effect); }, [&] { s.host(0, 1847.0f); });
-    }
-    ASSERT_FALSE(state.empty());
-    Splits loaded;
-    loaded.effect->setChunk(state.data(), static_cast<int>(state.size()));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(loaded.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
-    EXPECT_EQ(stateOf(*loaded.effect), state);
+    struct Case {
+        const char* what;
+        bool inTheReading; // held in the splitter's reading, else before the record "Multiband"
+        bool preset;
+    };
+    const Case cases[] = {
+        {"a state, the move made in the reading", true, false},
+        {"a state, the move made before the first record", false, false},
+        {"a whole preset, the move made before the first record", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Splits s;
+        s.host(0, 230.0f);
+        s.host(1, 500.0f);
+        const Moment before = splitsOf(s);
+        std::vector<uint8_t> chunk;
+        {
+            std::unique_ptr<EffectTest::HeldAt> held;
+            if (c.inTheReading)
+                held = std::make_unique<HeldAtStep>(*s.effect, Step::kCaptured);
+            else
+                held = std::make_unique<EffectTest::HeldAtRecord>(*s.effect, "Multiband");
+            held->run([&] { chunk = saveWhole(*s.effect, c.preset); }, [&] { s.host(0, 1847.0f); });
+        }
+        ASSERT_FALSE(chunk.empty());
+        const Moment after = splitsOf(s);
+        ASSERT_GT(after[0], before[1]) << "the low split moved past the mid split";
+        ASSERT_GT(after[1], after[0]) << "and pushed it";
+        const Moment saved = c.inTheReading ? after : before;
+        if (const std::optional<Moment> stood = wishesStood(chunk)) {
+            EXPECT_EQ(*stood, saved) << "the record of the wishes";
+        }
 
-    const std::vector<uint8_t> valuesAlone = EffectTest::rebuild(state, [](EffectTest::Entries& e) {
-        std::erase_if(e, [](const auto& entry) { return entry.first == "SplitWishes"; });
-    });
-    Splits older;
-    older.effect->setChunk(valuesAlone.data(), static_cast<int>(valuesAlone.size()));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(older.split[i]->getValue(), s.split[i]->getValue()) << "split " << i;
+        Splits loaded;
+        loadWhole(*loaded.effect, chunk, c.preset);
+        EXPECT_EQ(splitsOf(loaded), saved) << "the loaded effect";
+        EXPECT_EQ(saveWhole(*loaded.effect, c.preset), chunk) << "saved again";
+
+        const std::vector<uint8_t> valuesAlone = EffectTest::rebuild(chunk, [](EffectTest::Entries& e) {
+            std::erase_if(e, [](const auto& entry) { return entry.first == "SplitWishes"; });
+        });
+        Splits older;
+        loadWhole(*older.effect, valuesAlone, c.preset);
+        EXPECT_EQ(splitsOf(older), saved) << "a reader of the values alone";
+    }
 }

@@ -4,6 +4,7 @@
 #include "framework/CPresetChunk.h"
 #include "framework/CPropertyManager.h"
 #include "tests/engine/EffectTestSupport.h"
+#include "tests/engine/HeldAt.h"
 #include "tests/support/Mutator.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,49 @@ TEST(ConcurrentEffectState, HostSaveDuringEditorPresetSaveStoresTheWholeState)
         EXPECT_TRUE(names.size() > 9 && names[9] == "SystemData") << "save " << i;
     }
     editor.join();
+}
+
+// A host saves its session while another thread (its automation, the editor) gives a new value to a parameter that
+// the state keeps in two records: the master section's (in "Multiband" and "SystemData") or a band's row (in
+// "SystemData" and the band's own record), the new value given while the save is held just before the second of
+// them. Every record holds the one value the save read before it wrote any: the effect that loads the state takes
+// it, and writes the same bytes again.
+TEST(ConcurrentEffectState, AValueKeptInTwoRecordsIsReadOnceForBoth)
+{
+    struct Case {
+        const char* what;
+        int id;
+        float value;        // given while the save is held
+        const char* record; // the second record that holds it
+    };
+    const Case cases[] = {
+        {"Input Gain", MBCParam::kInputGain, 2.5f, "SystemData"},
+        {"Input Pan", MBCParam::kInputPan, -0.6f, "SystemData"},
+        {"Output Gain", MBCParam::kOutputGain, 0.3f, "SystemData"},
+        {"Output Pan", MBCParam::kOutputPan, 0.75f, "SystemData"},
+        {"the splitter type", MBCParam::kSplitterType, 6.0f, "SystemData"},
+        {"the master limiter", MBCParam::kMasterLimiter, 1.0f, "SystemData"},
+        {"band 2's threshold", MBCParam::bandId(1, MBCParam::kThreshold), -20.0f, "Comp2"},
+        {"band 3's DPC strength", MBCParam::bandId(2, MBCParam::kDpcStrength), 0.6f, "DPC3"},
+        {"band 4's display time", MBCParam::bandId(3, MBCParam::kDisplayTime), 9000.0f, "AddComp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto effect = std::make_unique<CMBCPlugin>(nullptr);
+        const float read = param(*effect, c.id);
+        std::vector<uint8_t> state;
+        {
+            EffectTest::HeldAtRecord held(*effect, c.record);
+            held.run([&] { state = hostState(*effect); }, [&] { setParam(*effect, c.id, c.value); });
+        }
+        ASSERT_FALSE(state.empty());
+        ASSERT_NE(param(*effect, c.id), read) << "the value moved while the state was saved";
+
+        auto loaded = std::make_unique<CMBCPlugin>(nullptr);
+        loaded->setChunk(state.data(), static_cast<int>(state.size()));
+        EXPECT_EQ(param(*loaded, c.id), read);
+        EXPECT_EQ(hostState(*loaded), state) << "saved again";
+    }
 }
 
 TEST(EffectState, ChunkWithoutANameDoesNotKeepAStaleName)

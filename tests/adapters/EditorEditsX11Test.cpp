@@ -635,7 +635,23 @@ void PrintTo(const PickHost& h, std::ostream* os)
     *os << h.name;
 }
 
-class EditorPresetPicksX11 : public FormatEditorX11, public ::testing::WithParamInterface<PickHost> {};
+class EditorPresetPicksX11 : public FormatEditorX11, public ::testing::WithParamInterface<PickHost> {
+protected:
+    // Makes the editor of the host's format, driven as that host drives it.
+    void makePickHost(const PickHost& h)
+    {
+        if (h.format == Format::Vst2) {
+            make(Format::Vst2);
+            return;
+        }
+        auto vst3 = std::make_unique<Vst3Editor>();
+        if (h.sendsEverySetAgain)
+            vst3->sendEverySetAgain();
+        if (h.cachesOutputChanges)
+            vst3->cacheOutputChanges();
+        editor = std::move(vst3);
+    }
+};
 
 TEST_P(EditorEditsX11, EveryReportedValueLiesInsideAnEditOfItsParameter)
 {
@@ -995,16 +1011,7 @@ TEST_P(EditorPresetPicksX11, AfterEachPresetTheHostHoldsTheEffectsValues)
             }
         })) << name;
     }
-    if (h.format == Format::Vst2) {
-        make(Format::Vst2);
-    } else {
-        auto vst3 = std::make_unique<Vst3Editor>();
-        if (h.sendsEverySetAgain)
-            vst3->sendEverySetAgain();
-        if (h.cachesOutputChanges)
-            vst3->cacheOutputChanges();
-        editor = std::move(vst3);
-    }
+    makePickHost(h);
     ASSERT_NE(show(), 0u);
     const auto idle = [this] { editor->step(); };
     const SplitParameters splits;
@@ -1057,6 +1064,107 @@ TEST_P(EditorPresetPicksX11, AfterEachPresetTheHostHoldsTheEffectsValues)
             EXPECT_NEAR(editor->shown(splits.index[i]), editor->value(splits.index[i]), 1e-6)
                 << where << ": the host's control of " << kSplitNames[i];
     }
+    editor->close();
+    expectNothingLeft(host);
+}
+
+// The user drags band 1's Attack knob; the host's Low at 3000 Hz pushes Mid and High up to 4000 and 5333 Hz; the user
+// picks band 1's compressor preset and then its DPC preset in the editor (each the only one listed, the DPC one on
+// band 1's DPC view); the host's Low back to 150 Hz brings Mid and High back to their own 744 and 4027 Hz, as without
+// the band presets. Each preset sets band 1's values (the compressor's threshold and attack, the DPC strength), also
+// in a host that sends the edits it heard again in every block, and after each step the host's copy of every value is
+// the effect's.
+TEST_P(EditorPresetPicksX11, ABandsPresetsLeaveTheSplitsAndReachTheHost)
+{
+    const PickHost& h = GetParam();
+    ASSERT_TRUE(EditorX11::clearPresets(EditorX11::PresetKind::BandComp));
+    ASSERT_TRUE(EditorX11::clearPresets(EditorX11::PresetKind::BandDpc));
+    const int thresholdId = MBCParam::bandId(0, MBCParam::kThreshold);
+    const int strengthId = MBCParam::bandId(0, MBCParam::kDpcStrength);
+    const int attackId = MBCParam::bandId(0, MBCParam::kAttack);
+    ASSERT_TRUE(EditorX11::writePreset(EditorX11::PresetKind::BandComp, "Band Glue", [&](CMBCPlugin& effect) {
+        effect.getParameterById(thresholdId)->setValue(-28.0f);
+        effect.getParameterById(MBCParam::bandId(0, MBCParam::kRatio))->setValue(3.0f);
+        effect.getParameterById(attackId)->setValue(20.0f);
+    }));
+    ASSERT_TRUE(EditorX11::writePreset(EditorX11::PresetKind::BandDpc, "Band Pump", [&](CMBCPlugin& effect) {
+        effect.getParameterById(strengthId)->setValue(0.6f);
+    }));
+    makePickHost(h);
+    ASSERT_NE(show(), 0u);
+    const auto idle = [this] { editor->step(); };
+    const SplitParameters splits;
+    auto reference = std::make_unique<CMBCPlugin>(nullptr);
+    const int count = reference->getHostParameterCount();
+    // A host whose controls leave out what its blocks report does not show where its own Low pushed Mid and High
+    // (until it reads the values again): the splits are not looked at there.
+    auto expectTheHostHoldsTheEffectsValues = [&](const char* where) {
+        for (int j = 0; j < count; ++j) {
+            const bool split = j == splits.index[0] || j == splits.index[1] || j == splits.index[2];
+            if (split && h.cachesOutputChanges)
+                continue;
+            EXPECT_NEAR(editor->shown(j), editor->value(j), 1e-6)
+                << where << ": the host's control of " << reference->getHostParameter(j)->getName();
+        }
+    };
+    auto hz = [&](int i) { return splits.split[i]->toPlain(editor->value(splits.index[i])); };
+
+    // Band 1's Attack knob dragged first: a host that sends the edits it heard again keeps sending the drag's value.
+    const EditorX11::KnobSpot attack = EditorX11::knobOf(attackId);
+    ASSERT_GE(attack.tag, 0) << "the editor shows no knob of band 1's attack";
+    drag(attack.x, attack.y, 0, -40);
+    settle();
+    editor->hostSets(splits.index[0], splits.split[0]->toNormalized(3000.0));
+    editor->block();
+    ASSERT_NEAR(hz(1), 4000.0, 0.01);
+    ASSERT_NEAR(hz(2), 16000.0 / 3.0, 0.01);
+    const EditorX11::EditorSpots& spots = EditorX11::editorSpots();
+    struct Pick {
+        const char* what;
+        const EditorX11::Spot* tab; // clicked first: the view that shows the browser
+        EditorX11::Spot next;
+        int id;
+        double plain;
+    };
+    const Pick picks[] = {{"band 1's compressor preset", nullptr, spots.compBrowserNext, thresholdId, -28.0},
+                          {"band 1's DPC preset", &spots.dpcTab, spots.dpcBrowserNext, strengthId, 0.6}};
+    for (const Pick& pick : picks) {
+        const int index = reference->getParameterById(pick.id)->getHostIndex();
+        const double before = editor->value(index);
+        if (pick.tab != nullptr) {
+            client.click(hx + pick.tab->x, hy + pick.tab->y);
+            client.sync();
+            idleFor(100, idle);
+        }
+        client.click(hx + pick.next.x, hy + pick.next.y);
+        client.sync();
+        ASSERT_TRUE(TestX11::waitUntil([&] { return editor->value(index) != before; },
+                                       [&] {
+                                           editor->step();
+                                           editor->block();
+                                       }))
+            << pick.what << " did not load";
+        for (int b = 0; b < 3; ++b) {
+            idleFor(30, idle);
+            editor->block();
+        }
+        EXPECT_NEAR(reference->getParameterById(pick.id)->toPlain(editor->value(index)), pick.plain, 1e-4) << pick.what;
+        Norix::CProperty* attackProperty = reference->getParameterById(attackId);
+        EXPECT_NEAR(attackProperty->toPlain(editor->value(attackProperty->getHostIndex())), 20.0, 1e-3)
+            << pick.what << ": band 1's attack is not the compressor preset's";
+        EXPECT_NEAR(hz(1), 4000.0, 0.01) << pick.what << " moved Mid";
+        expectTheHostHoldsTheEffectsValues(pick.what);
+    }
+
+    editor->hostSets(splits.index[0], splits.split[0]->toNormalized(150.0));
+    for (int b = 0; b < 3; ++b) {
+        idleFor(30, idle);
+        editor->block();
+    }
+    EXPECT_NEAR(hz(0), 150.0, 0.01);
+    EXPECT_NEAR(hz(1), 744.0, 0.01) << "Mid did not go back to its own value";
+    EXPECT_NEAR(hz(2), 4027.0, 0.01) << "High did not go back to its own value";
+    expectTheHostHoldsTheEffectsValues("Low back at 150 Hz");
     editor->close();
     expectNothingLeft(host);
 }

@@ -255,6 +255,43 @@ Spot centreOf(const CViewRect& r)
     return Spot{static_cast<int>((r.left + r.right) / 2.0), static_cast<int>((r.top + r.bottom) / 2.0)};
 }
 
+// The next button of band 1's preset browser of a kind (compressor or DPC), inside its panel, where it shows.
+void bandBrowserNext(CFrame* frame, int32_t kind, Spot& at)
+{
+    auto* band = static_cast<CPresetBrowser*>(findView(frame, [kind](Vesto::CView* v) {
+        if (!v->isTypeOf("CPresetBrowser"))
+            return false;
+        const auto* b = static_cast<CPresetBrowser*>(v);
+        return b->getKind() == kind && b->getRecord().manager != nullptr && b->getRecord().manager->getBand() == 1;
+    }));
+    if (band == nullptr)
+        return;
+    const CViewPoint next = inWindow(band, band->getNextButton().getCenter());
+    at = Spot{static_cast<int>(next.x), static_cast<int>(next.y)};
+}
+
+// Band 1's display-type bar's DPC button, and (once the frame's editor shows band 1's DPC view, which the button
+// selects) its DPC preset browser.
+void findBandDpcSpots(CFrame* frame, CMBCPlugin& effect, EditorSpots& spots)
+{
+    Norix::CProperty* type = effect.getParameterById(MBCParam::bandId(0, MBCParam::kDisplayType));
+    auto* bar = static_cast<Vesto_ButtonBar*>(findView(frame, [type](Vesto::CView* v) {
+        return v->isTypeOf("Vesto_ButtonBar") && static_cast<Vesto::CControl*>(v)->getParameter() == type;
+    }));
+    if (type == nullptr || bar == nullptr || bar->getButtonCount() <= kBandDpcView)
+        return;
+    const CViewRect& area = bar->getMouseableArea();
+    const double width = (area.right - area.left) / bar->getButtonCount();
+    const CViewPoint at = inWindow(bar, CViewPoint(area.left + width * (kBandDpcView + 0.5), (area.top + area.bottom) / 2.0));
+    spots.dpcTab = Spot{static_cast<int>(at.x), static_cast<int>(at.y)};
+    type->setValue(static_cast<float>(kBandDpcView));
+    for (int pass = 0; pass < 10; ++pass) {
+        plat_timer_pump();
+        plat_window_pump();
+    }
+    bandBrowserNext(frame, kBrowserDpc, spots.dpcBrowserNext);
+}
+
 // The preset controls and the system page's folder row of the frame (all of them its own views, in its
 // coordinates, which are window pixels).
 EditorSpots findSpots(CFrame* frame)
@@ -276,6 +313,7 @@ EditorSpots findSpots(CFrame* frame)
             return v->isTypeOf("CControl") && static_cast<Vesto::CControl*>(v)->getTag() == kSystemPageTag;
         }))
         spots.systemButton = centreOf(button->getMouseableArea());
+    bandBrowserNext(frame, kBrowserComp, spots.compBrowserNext);
     auto* page = static_cast<CSysPageDisplay*>(
         findTopView(frame, [](Vesto::CView* v) { return v->isTypeOf("CSysPageDisplay"); }));
     if (page == nullptr)
@@ -353,6 +391,7 @@ const Reference& reference()
                 r.display = findDisplaySpots(frame, *effect);
                 r.onOff = findSwitch(frame);
                 r.bar = findButtonBar(frame);
+                findBandDpcSpots(frame, *effect, r.spots); // last: it shows band 1's DPC view
                 KnobSpot at;
                 if (Vesto::CControl* readout = findReadout(frame, at)) {
                     // The text of the range's middle, and what the parameter makes of it.
@@ -429,23 +468,53 @@ Area renamePresetEntry()
     return Area{r.left, r.top, r.right, r.bottom};
 }
 
-bool writeWholePreset(const std::string& name, const std::function<void(CMBCPlugin&)>& prepare)
+namespace {
+
+// The folder of each kind of preset file under the preset folder.
+const char* folderOf(PresetKind kind)
+{
+    switch (kind) {
+    case PresetKind::Whole: return "Presets/";
+    case PresetKind::BandComp: return "comps/";
+    case PresetKind::BandDpc: return "dpc/";
+    }
+    return "Presets/";
+}
+
+} // namespace
+
+bool writePreset(PresetKind kind, const std::string& name, const std::function<void(CMBCPlugin&)>& prepare)
 {
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     if (prepare)
         prepare(*effect);
     CPresetManager manager;
     manager.setEffect(effect.get());
-    manager.setFolder("Presets/");
-    return manager.savePreset(name.c_str(), true);
+    manager.setFolder(folderOf(kind));
+    switch (kind) {
+    case PresetKind::Whole: return manager.savePreset(name.c_str(), true);
+    case PresetKind::BandComp: manager.setBand(1); return manager.saveCompPreset(name.c_str(), true);
+    case PresetKind::BandDpc: manager.setBand(1); return manager.saveDpcPreset(name.c_str(), true);
+    }
+    return false;
+}
+
+bool writeWholePreset(const std::string& name, const std::function<void(CMBCPlugin&)>& prepare)
+{
+    return writePreset(PresetKind::Whole, name, prepare);
 }
 
 bool clearWholePresets()
 {
+    return clearPresets(PresetKind::Whole);
+}
+
+bool clearPresets(PresetKind kind)
+{
     auto effect = std::make_unique<CMBCPlugin>(nullptr);
     CPresetManager manager;
     manager.setEffect(effect.get());
-    manager.setFolder("Presets/");
+    manager.setFolder(folderOf(kind));
     const std::filesystem::path folder = withSlashes(manager.getFolder());
     const char* home = getenv("HOME");
     if (home == nullptr || home[0] != '/' || folder.string().rfind(std::string(home) + "/", 0) != 0)

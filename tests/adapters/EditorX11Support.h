@@ -115,7 +115,14 @@ struct EditorSpots {
     Spot limiterReleaseDial;
     int outputGainIndex = -1;
     int limiterReleaseIndex = -1;
+    // The next buttons of band 1's compressor and DPC preset browsers; the second shows once band 1's DPC view does,
+    // which the DPC button of its display-type bar selects.
+    Spot compBrowserNext;
+    Spot dpcTab;
+    Spot dpcBrowserNext;
 };
+// The value of a band's display type that shows its DPC view.
+constexpr int kBandDpcView = 2;
 const EditorSpots& editorSpots();
 // Where "Rename Preset" lies in the window of a preset menu (the preset menu button's and the preset browser's
 // menus begin with the same entries).
@@ -124,10 +131,16 @@ Area renamePresetEntry();
 // folder the plug-in takes (in the test program's home sandbox); prepare, when given, sets the effect up first, and
 // the file holds the effect as it leaves it. False when it could not.
 bool writeWholePreset(const std::string& name, const std::function<void(CMBCPlugin&)>& prepare = nullptr);
+// The kinds of preset file, each in a folder of its own: whole presets, band compressor and band DPC presets.
+enum class PresetKind { Whole, BandComp, BandDpc };
+// writeWholePreset for a kind; a band's preset is band 1's settings of the effect.
+bool writePreset(PresetKind kind, const std::string& name, const std::function<void(CMBCPlugin&)>& prepare);
 // Empties the whole presets' folder the plug-in takes (its files and category folders, whatever earlier tests of the
 // program left there), so that the preset browser lists only the presets written after it. False when it could not,
 // or when the folder does not lie in the home sandbox.
 bool clearWholePresets();
+// clearWholePresets for a kind's folder.
+bool clearPresets(PresetKind kind);
 
 // Pixels that differ between two renderings of the editor's size; the second form counts only those inside the
 // rectangle (window pixels, half-open).
